@@ -1,0 +1,3 @@
+#include "arcade/arcade_types.h"
+
+void registerArcadeTypes(engine::TypeRegistry&) {}

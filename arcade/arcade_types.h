@@ -1,0 +1,6 @@
+// Registers this folder's component types with the engine's type registry.
+#pragma once
+
+namespace engine { class TypeRegistry; }
+
+void registerArcadeTypes(engine::TypeRegistry& registry);

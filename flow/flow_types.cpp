@@ -1,0 +1,3 @@
+#include "flow/flow_types.h"
+
+void registerFlowTypes(engine::TypeRegistry&) {}

@@ -1,0 +1,3 @@
+#include "frontend/frontend_types.h"
+
+void registerFrontendTypes(engine::TypeRegistry&) {}

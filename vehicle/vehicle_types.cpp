@@ -1,0 +1,3 @@
+#include "vehicle/vehicle_types.h"
+
+void registerVehicleTypes(engine::TypeRegistry&) {}
