@@ -1,0 +1,124 @@
+// Components: the behaviours attached to scene objects.
+//
+// A component overrides the hooks it needs; the engine calls them by its rules:
+//   onCreate        once, when its object is first active in the hierarchy (even if disabled)
+//   onShow          each time it becomes enabled and active (after onCreate the first time)
+//   onStart         once, before its first step of any kind, while enabled and active
+//   onFrame         every frame (update phase)          } only while enabled
+//   onLateFrame     every frame after animation          } and active in the
+//   onPhysicsStep   every fixed physics step (0.02 s)    } hierarchy
+//   onHide          when it stops being enabled and active
+//   onRemove        when it is removed (after onHide), or with its scene
+//   onTriggerEnter / onTriggerExit / onCollisionStart   physics contacts (disabled ones too)
+// Fields that scenes set are public members, registered in the type registry with the
+// operations that can be called by name (messages, buttons, animation events, delayed calls).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/arg.h"
+#include "platform/core/handle.h"
+#include "platform/core/routine.h"
+
+namespace engine {
+
+class Engine;
+class SceneObject;
+struct TypeInfo;
+class Collider;    // platform/physics
+struct Collision;  // platform/physics
+
+class Component {
+public:
+    virtual ~Component();
+
+    SceneObject& object() const { return *object_; }
+    Engine& engine() const;
+    // Ref to this component, typed as the caller needs (Ref<Garage> r = ref<Garage>()).
+    template <class T = Component>
+    Ref<T> ref() {
+        return Ref<T>(static_cast<T*>(this), life_);
+    }
+    const TypeInfo* type() const { return type_; }
+    std::string_view typeName() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+    bool removalPending() const { return removalPending_; }
+    bool started() const { return started_; }
+
+    // Lifecycle hooks; see the table above.
+    virtual void onCreate() {}
+    virtual void onShow() {}
+    virtual void onStart() {}
+    virtual void onFrame() { unusedHooks_ |= kFrameHook; }
+    virtual void onLateFrame() { unusedHooks_ |= kLateHook; }
+    virtual void onPhysicsStep() { unusedHooks_ |= kPhysicsHook; }
+    virtual void onHide() {}
+    virtual void onRemove() {}
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+    virtual void onTriggerExit(Collider& /*other*/) {}
+    virtual void onCollisionStart(const Collision& /*collision*/) {}
+    // For engine modules (animation players): runs in the animation phase with the scaled dt.
+    virtual void onAnimate(float /*dt*/) { unusedHooks_ |= kAnimateHook; }
+
+    // Timed routines, owned by this component.
+    RoutineHandle startRoutine(Routine routine);
+    RoutineHandle startRoutine(std::string_view name);
+    RoutineHandle startRoutine(std::string_view name, const Arg& arg);
+    RoutineHandle startAsync(Routine routine);
+    void stopRoutine(RoutineHandle handle);
+    void stopRoutine(std::string_view name);
+    void stopAllRoutines();
+    bool isRunning(RoutineHandle handle) const;
+
+    // Delayed calls of an operation by name, in scaled seconds.
+    void invoke(std::string_view operation, double seconds);
+    void cancelInvoke(std::string_view operation);
+    void cancelInvoke();
+    bool isInvoking(std::string_view operation) const;
+
+    // Short forms used everywhere in game code.
+    template <class T>
+    T* getComponent() const;
+    float deltaTime() const;
+    double time() const;
+
+protected:
+    Component() = default;
+    // Copies of templates copy the fields; identity and run state start afresh.
+    Component(const Component& other) : enabled_(other.enabled_) {}
+    Component& operator=(const Component&) = delete;
+
+private:
+    friend class Engine;
+    friend class SceneObject;
+    static constexpr unsigned kFrameHook = 1, kLateHook = 2, kPhysicsHook = 4, kAnimateHook = 8;
+
+    SceneObject* object_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    LifeToken life_ = std::make_shared<char>(0);
+    bool enabled_ = true;
+    bool created_ = false;
+    bool shown_ = false;  // onShow ran without a matching onHide
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool removalPending_ = false;
+    bool removed_ = false;
+    unsigned unusedHooks_ = 0;
+    std::vector<uint64_t> routines_;
+};
+
+}  // namespace engine
+
+#include "platform/core/scene_object.h"
+
+namespace engine {
+template <class T>
+T* Component::getComponent() const {
+    return object_->getComponent<T>();
+}
+}  // namespace engine

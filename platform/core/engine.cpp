@@ -1,0 +1,981 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/core/log.h"
+
+namespace engine {
+
+// The bookkeeping of one started routine.
+struct RoutineState {
+    uint64_t id = 0;
+    Routine::Handle handle;
+    Component* owner = nullptr;
+    std::weak_ptr<const void> ownerLife;
+    std::string name;
+    bool async = false;
+    bool stopped = false;
+    bool running = false;
+    // The wait it is suspended on.
+    WaitKind wait = WaitKind::NextFrame;
+    uint64_t requestFrame = 0;
+    uint64_t requestStep = 0;
+    std::function<bool()> until;
+};
+
+struct Engine::DelayedCall {
+    Component* owner = nullptr;
+    std::weak_ptr<const void> ownerLife;
+    std::string name;
+    uint64_t requestFrame = 0;
+};
+
+struct Engine::TimerEntry {
+    double due;
+    uint64_t seq;
+    uint64_t id;       // routine id or delayed-call id
+    bool delayedCall;
+};
+
+bool Engine::TimerOrder::operator()(const TimerEntry& a, const TimerEntry& b) const {
+    if (a.due != b.due) return a.due > b.due;
+    return a.seq > b.seq;
+}
+
+namespace {
+Engine* gCurrent = nullptr;
+thread_local RoutineState* gRunning = nullptr;
+
+std::string describe(const Component& c) {
+    return std::string(c.typeName()) + " on '" + c.object().path() + "'";
+}
+
+// Runs a component hook; an exception ends that step only, with an error line.
+template <class F>
+void guarded(Component& c, const char* hook, F&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        log::error(std::string(hook) + " of " + describe(c) + " failed: " + e.what());
+    } catch (...) {
+        log::error(std::string(hook) + " of " + describe(c) + " failed");
+    }
+}
+}  // namespace
+
+void Routine::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        log::error(std::string("routine failed: ") + e.what());
+    } catch (...) {
+        log::error("routine failed");
+    }
+}
+
+namespace detail {
+void scheduleWait(RoutineState* state, WaitRequest request) {
+    if (!state || !state->owner) return;
+    state->owner->engine().scheduleWait(*state, std::move(request));
+}
+}  // namespace detail
+
+// --- Construction --------------------------------------------------------------------------
+
+using TimerQueue = std::priority_queue<Engine::TimerEntry, std::vector<Engine::TimerEntry>, Engine::TimerOrder>;
+
+Engine::Engine()
+    : scaledTimers_(new TimerQueue()), realTimers_(new TimerQueue()) {
+    gCurrent = this;
+    log::setClock([this] { return time_.time; }, [this] { return time_.realTime; });
+}
+
+Engine::~Engine() {
+    clearScene(false);
+    for (auto& [id, st] : routines_)
+        if (st->handle) st->handle.destroy();
+    routines_.clear();
+    delete scaledTimers_;
+    delete realTimers_;
+    systems_.clear();
+    while (!services_.empty()) services_.pop_back();
+    if (gCurrent == this) {
+        gCurrent = nullptr;
+        log::setClock(nullptr, nullptr);
+    }
+}
+
+Engine* Engine::current() { return gCurrent; }
+
+void Engine::addService(std::type_index type, std::shared_ptr<void> service, System* system) {
+    services_.emplace_back(type, std::move(service));
+    if (system) systems_.push_back(system);
+}
+
+void* Engine::lookupService(std::type_index type) const {
+    for (auto& [t, s] : services_)
+        if (t == type) return s.get();
+    return nullptr;
+}
+
+// --- The frame -----------------------------------------------------------------------------
+//
+// One frame, in this order (nothing else advances time):
+//  1. scene switch, if a load was asked for in the previous frame;
+//  2. clock: dt = min(real delta x time scale, max delta); time += dt; input sampling;
+//  3. pending start-ups;
+//  4. fixed physics steps while fixedTime + h <= time: start-ups, per-step hooks, pose push,
+//     simulation with trigger then collision callbacks, then routines waiting for a step;
+//  5. update: UI pointer events, per-frame hooks, due routines and delayed calls (next-frame
+//     waits, then elapsed scaled waits and calls oldest request first, then real-time waits,
+//     then condition waits), start-ups of what was created or shown in this phase;
+//  6. animation: players advance by dt and fire their events;
+//  7. late per-frame hooks;
+//  8. removals that are due; end of frame (render, audio).
+
+void Engine::frame(double realDelta) {
+    if (realDelta < 0) realDelta = 0;
+    ++time_.frameCount;
+
+    phase_ = Phase::SceneSwitch;
+    if (pendingLoad_) switchScene();
+
+    const float scale = time_.timeScale;
+    double dt = std::min(realDelta * scale, static_cast<double>(time_.maxDeltaTime));
+    time_.deltaTime = static_cast<float>(dt);
+    time_.unscaledDeltaTime = static_cast<float>(realDelta);
+    time_.time += dt;
+    time_.realTime += realDelta;
+    for (System* s : systems_) s->frameStart(*this, static_cast<float>(realDelta));
+
+    phase_ = Phase::Start;
+    runStartups();
+
+    phase_ = Phase::Physics;
+    const double h = time_.fixedDeltaTime;
+    while (time_.fixedTime + h <= time_.time + 1e-9) physicsStep();
+
+    phase_ = Phase::Update;
+    updatePhase();
+
+    phase_ = Phase::Animation;
+    {
+        const size_t n = steppers_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = steppers_[i];
+            if (!c || (c->unusedHooks_ & Component::kAnimateHook) || c->removed_ || !c->enabled_ ||
+                !c->object_->activeInHierarchy_ || !c->started_)
+                continue;
+            guarded(*c, "animation step", [&] { c->onAnimate(time_.deltaTime); });
+        }
+        for (System* s : systems_) s->animate(*this, time_.deltaTime);
+    }
+
+    lateAndRemovals();
+
+    phase_ = Phase::End;
+    for (System* s : systems_) s->frameEnd(*this);
+    phase_ = Phase::Idle;
+}
+
+void Engine::runFrames(int count, double realDelta) {
+    for (int i = 0; i < count; ++i) frame(realDelta);
+}
+
+void Engine::runFor(double seconds, double realDelta) {
+    if (realDelta <= 0) return;
+    const double end = time_.realTime + seconds - 1e-9;
+    while (time_.realTime < end) frame(realDelta);
+}
+
+void Engine::setTimeScale(float scale) {
+    if (!(scale >= 0)) return;  // negatives and NaN are ignored
+    time_.timeScale = std::min(scale, 100.f);
+}
+
+void Engine::physicsStep() {
+    const double h = time_.fixedDeltaTime;
+    time_.fixedTime += h;
+    const double savedTime = time_.time;
+    const float savedDt = time_.deltaTime;
+    time_.time = time_.fixedTime;
+    time_.deltaTime = static_cast<float>(h);
+    time_.inPhysicsStep = true;
+    ++time_.physicsStepCount;
+
+    runStartups();
+    const size_t n = steppers_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = steppers_[i];
+        if (!c || (c->unusedHooks_ & Component::kPhysicsHook) || c->removed_ || !c->enabled_ ||
+            !c->object_->activeInHierarchy_ || !c->started_)
+            continue;
+        guarded(*c, "physics step", [&] { c->onPhysicsStep(); });
+    }
+    for (System* s : systems_) s->beforePhysicsStep(*this);
+    for (System* s : systems_) s->physicsStep(*this, static_cast<float>(h));
+
+    // Routines waiting for a step that began after they asked.
+    std::vector<uint64_t> waiting;
+    waiting.swap(physicsWaits_);
+    for (uint64_t id : waiting) {
+        auto it = routines_.find(id);
+        if (it == routines_.end()) continue;
+        if (it->second->requestStep >= time_.physicsStepCount) {
+            physicsWaits_.push_back(id);
+            continue;
+        }
+        resume(id);
+    }
+
+    time_.inPhysicsStep = false;
+    time_.time = savedTime;
+    time_.deltaTime = savedDt;
+}
+
+void Engine::updatePhase() {
+    for (System* s : systems_) s->pointerEvents(*this);
+    const size_t n = steppers_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = steppers_[i];
+        if (!c || (c->unusedHooks_ & Component::kFrameHook) || c->removed_ || !c->enabled_ ||
+            !c->object_->activeInHierarchy_ || !c->started_)
+            continue;
+        guarded(*c, "frame step", [&] { c->onFrame(); });
+    }
+    resumeDue();
+    runStartups();
+}
+
+void Engine::lateAndRemovals() {
+    phase_ = Phase::Late;
+    const size_t n = steppers_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = steppers_[i];
+        if (!c || (c->unusedHooks_ & Component::kLateHook) || c->removed_ || !c->enabled_ ||
+            !c->object_->activeInHierarchy_ || !c->started_)
+            continue;
+        guarded(*c, "late step", [&] { c->onLateFrame(); });
+    }
+
+    phase_ = Phase::Removal;
+    if (!removals_.empty()) {
+        std::vector<PendingRemoval> due, later;
+        for (auto& r : removals_) (r.due <= time_.time + 1e-9 ? due : later).push_back(r);
+        removals_.swap(later);
+        for (auto& r : due) {
+            if (SceneObject* o = r.object.get()) {
+                if (!o->removed_) removeNow(*o);
+            } else if (Component* c = r.component.get()) {
+                if (!c->removed_) removeComponentNow(*c);
+            }
+        }
+    }
+    compactStepLists();
+}
+
+// --- Start-ups -----------------------------------------------------------------------------
+
+void Engine::queueStart(Component& c) {
+    if (c.started_ || c.startQueued_ || c.removed_) return;
+    c.startQueued_ = true;
+    startQueue_.push_back(&c);
+}
+
+void Engine::runStartups() {
+    // Start-ups may create or show objects, which queue more start-ups: run until none is left.
+    while (!startQueue_.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(startQueue_);
+        for (Component* c : batch) {
+            if (!c) continue;
+            c->startQueued_ = false;
+            if (c->removed_ || c->started_) continue;
+            if (!c->enabled_ || !c->object_->activeInHierarchy_) continue;  // re-queued when shown
+            c->started_ = true;
+            guarded(*c, "start-up", [&] { c->onStart(); });
+        }
+    }
+}
+
+// --- Objects -------------------------------------------------------------------------------
+
+void Engine::addRoot(std::unique_ptr<SceneObject> object) {
+    object->parent_ = nullptr;
+    roots_.push_back(std::move(object));
+}
+
+SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
+    auto obj = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject& o = *obj;
+    o.inScene_ = true;
+    if (parent) {
+        o.parent_ = parent;
+        parent->children_.push_back(std::move(obj));
+    } else {
+        addRoot(std::move(obj));
+    }
+    o.activeInHierarchy_ = !building_ && o.activeSelf_ && (!parent || parent->activeInHierarchy_);
+    return o;
+}
+
+void Engine::attachComponent(SceneObject& object, std::unique_ptr<Component> component) {
+    Component& c = *component;
+    c.object_ = &object;
+    if (!c.type_) c.type_ = TypeRegistry::global().find(typeid(c));
+    object.components_.push_back(std::move(component));
+    if (!object.inScene_) return;  // part of a copy being made; attached later
+    steppers_.push_back(&c);
+    if (!building_ && object.activeInHierarchy_) {
+        c.created_ = true;
+        guarded(c, "creation step", [&] { c.onCreate(); });
+        if (c.enabled_ && object.activeInHierarchy_ && !c.removed_) showComponent(c);
+    }
+}
+
+void Engine::showComponent(Component& c) {
+    if (c.shown_) return;
+    c.shown_ = true;
+    guarded(c, "on-enable step", [&] { c.onShow(); });
+    queueStart(c);
+}
+
+void Engine::hideComponent(Component& c) {
+    if (!c.shown_) return;
+    c.shown_ = false;
+    guarded(c, "on-disable step", [&] { c.onHide(); });
+}
+
+// Marks the subtree active and runs its creation and on-enable steps, parent first.
+void Engine::showSubtree(SceneObject& o) {
+    if (!o.activeSelf_ || o.activeInHierarchy_ || o.removed_) return;
+    if (o.parent_ && !o.parent_->activeInHierarchy_) return;
+    o.activeInHierarchy_ = true;
+    // Index loops: steps may add components or children.
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (c.removed_) continue;
+        if (!o.activeInHierarchy_) return;  // a step hid the object again
+        if (!c.created_) {
+            c.created_ = true;
+            guarded(c, "creation step", [&] { c.onCreate(); });
+        }
+        if (c.enabled_ && o.activeInHierarchy_) showComponent(c);
+    }
+    for (size_t i = 0; i < o.children_.size(); ++i) showSubtree(*o.children_[i]);
+}
+
+void Engine::hideSubtree(SceneObject& o) {
+    if (!o.activeInHierarchy_) return;
+    o.activeInHierarchy_ = false;
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        hideComponent(c);
+        stopAllRoutines(c, false);
+    }
+    for (size_t i = 0; i < o.children_.size(); ++i) hideSubtree(*o.children_[i]);
+}
+
+void Engine::objectActivationChanged(SceneObject& o, bool nowActive) {
+    if (building_) return;
+    if (nowActive) showSubtree(o);
+    else hideSubtree(o);
+}
+
+void Engine::componentEnabledChanged(Component& c, bool enabled) {
+    if (building_ || !c.object_->inScene_ || !c.object_->activeInHierarchy_ || c.removed_) return;
+    if (enabled) {
+        if (!c.created_) {
+            c.created_ = true;
+            guarded(c, "creation step", [&] { c.onCreate(); });
+        }
+        showComponent(c);
+    } else {
+        hideComponent(c);
+    }
+}
+
+std::unique_ptr<SceneObject> Engine::detach(SceneObject& o) {
+    auto& list = o.parent_ ? o.parent_->children_ : roots_;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == &o) {
+            auto owned = std::move(*it);
+            list.erase(it);
+            return owned;
+        }
+    return nullptr;
+}
+
+void Engine::reparented(SceneObject& o, SceneObject* newParent) {
+    const bool wasActive = o.activeInHierarchy_;
+    auto owned = detach(o);
+    if (!owned) return;
+    o.parent_ = newParent;
+    if (newParent) newParent->children_.push_back(std::move(owned));
+    else addRoot(std::move(owned));
+    if (!o.inScene_ || building_) return;
+    const bool nowActive = o.activeSelf_ && (!newParent || newParent->activeInHierarchy_);
+    if (nowActive && !wasActive) showSubtree(o);
+    else if (!nowActive && wasActive) hideSubtree(o);
+}
+
+void Engine::keepAcrossLoads(SceneObject& o) {
+    SceneObject* r = o.root();
+    r->survives_ = true;
+}
+
+// --- Copies --------------------------------------------------------------------------------
+
+std::unique_ptr<SceneObject> Engine::cloneTree(const SceneObject& src, RefRemap& remap,
+                                               std::vector<std::pair<Component*, const Component*>>& pairs) {
+    auto copy = std::make_unique<SceneObject>(*this, src.name_);
+    copy->tag_ = src.tag_;
+    copy->activeSelf_ = src.activeSelf_;
+    copy->localPosition_ = src.localPosition_;
+    copy->localRotation_ = src.localRotation_;
+    copy->localScale_ = src.localScale_;
+    remap.objects[&src] = copy.get();
+    for (auto& c : src.components_) {
+        if (c->removed_) continue;
+        const TypeInfo* t = c->type_ ? c->type_ : TypeRegistry::global().find(typeid(*c));
+        if (!t || !t->clone) {
+            log::error("cannot copy " + describe(*c) + ": its type is not registered");
+            continue;
+        }
+        auto cc = t->clone(*c);
+        cc->type_ = t;
+        cc->object_ = copy.get();
+        remap.components[c.get()] = cc.get();
+        pairs.emplace_back(cc.get(), c.get());
+        copy->components_.push_back(std::move(cc));
+    }
+    for (auto& ch : src.children_) {
+        if (ch->removed_) continue;
+        auto cc = cloneTree(*ch, remap, pairs);
+        cc->parent_ = copy.get();
+        copy->children_.push_back(std::move(cc));
+    }
+    return copy;
+}
+
+SceneObject& Engine::instantiate(const SceneObject& original, SceneObject* parent) {
+    return instantiate(original, original.position(), original.rotation(), parent);
+}
+
+SceneObject& Engine::instantiate(const SceneObject& original, const Vec3& position,
+                                 const Quat& rotation, SceneObject* parent) {
+    RefRemap remap;
+    std::vector<std::pair<Component*, const Component*>> pairs;
+    auto copy = cloneTree(original, remap, pairs);
+    copy->name_ = original.name_ + "(Clone)";
+    for (auto& [cc, src] : pairs)
+        for (const FieldInfo& f : cc->type_->fields)
+            if (f.remap) f.remap(*cc, remap);
+
+    SceneObject& o = *copy;
+    o.parent_ = parent;
+    if (parent) parent->children_.push_back(std::move(copy));
+    else addRoot(std::move(copy));
+    o.setPosition(position);
+    o.setRotation(rotation);
+
+    // Attach the whole tree, then run its steps if it is active.
+    std::function<void(SceneObject&)> attach = [&](SceneObject& x) {
+        x.inScene_ = true;
+        for (auto& c : x.components_) steppers_.push_back(c.get());
+        for (auto& ch : x.children_) attach(*ch);
+    };
+    attach(o);
+    if (!building_ && o.activeSelf_ && (!parent || parent->activeInHierarchy_)) showSubtree(o);
+    return o;
+}
+
+// --- Removal -------------------------------------------------------------------------------
+
+void Engine::destroy(SceneObject& o, double delay) {
+    if (o.removed_) return;
+    o.removalPending_ = true;
+    removals_.push_back({time_.time + std::max(0.0, delay), o.ref(), {}});
+}
+
+void Engine::destroy(Component& c, double delay) {
+    if (c.removed_) return;
+    c.removalPending_ = true;
+    removals_.push_back({time_.time + std::max(0.0, delay), {}, c.ref()});
+}
+
+void Engine::removeComponentNow(Component& c) {
+    if (c.removed_) return;
+    hideComponent(c);
+    stopAllRoutines(c, true);
+    cancelDelayedCalls(c, std::nullopt);
+    guarded(c, "removal step", [&] { c.onRemove(); });
+    c.removed_ = true;
+    for (System* s : systems_) s->componentRemoved(c);
+}
+
+void Engine::removeNow(SceneObject& o) {
+    // Hide first (on-disable steps of the whole subtree), then removal steps, then free.
+    std::function<void(SceneObject&)> mark = [&](SceneObject& x) {
+        for (size_t i = 0; i < x.components_.size(); ++i) {
+            Component& c = *x.components_[i];
+            if (c.removed_) continue;
+            hideComponent(c);
+        }
+        x.activeInHierarchy_ = false;
+        for (size_t i = 0; i < x.children_.size(); ++i) mark(*x.children_[i]);
+    };
+    mark(o);
+    std::function<void(SceneObject&)> finish = [&](SceneObject& x) {
+        for (size_t i = 0; i < x.components_.size(); ++i) removeComponentNow(*x.components_[i]);
+        x.removed_ = true;
+        for (size_t i = 0; i < x.children_.size(); ++i) finish(*x.children_[i]);
+        for (System* s : systems_) s->objectRemoved(x);
+    };
+    finish(o);
+    // Drop every pointer to the dying components before freeing them.
+    compactStepLists();
+    auto owned = detach(o);
+    owned.reset();
+}
+
+void Engine::compactStepLists() {
+    auto dead = [](Component* c) { return c == nullptr || c->removed_; };
+    steppers_.erase(std::remove_if(steppers_.begin(), steppers_.end(), dead), steppers_.end());
+    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), dead), startQueue_.end());
+}
+
+// --- Finding -------------------------------------------------------------------------------
+
+void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
+    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+        if (o.removed_) return;
+        fn(o);
+        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
+    };
+    for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+}
+
+size_t Engine::liveObjectCount() const {
+    size_t n = 0;
+    forEachObject([&](SceneObject&) { ++n; });
+    return n;
+}
+
+SceneObject* Engine::find(std::string_view name) const {
+    SceneObject* found = nullptr;
+    forEachObject([&](SceneObject& o) {
+        if (!found && o.activeInHierarchy_ && o.name_ == name) found = &o;
+    });
+    return found;
+}
+
+SceneObject* Engine::findPath(std::string_view path) const {
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (auto& r : roots_) {
+        if (r->removed_ || r->name_ != first) continue;
+        if (slash == std::string_view::npos) return r.get();
+        if (SceneObject* o = r->find(path.substr(slash + 1))) return o;
+    }
+    return nullptr;
+}
+
+SceneObject* Engine::findWithTag(std::string_view tag) const {
+    SceneObject* found = nullptr;
+    forEachObject([&](SceneObject& o) {
+        if (!found && o.activeInHierarchy_ && o.tag_ == tag) found = &o;
+    });
+    return found;
+}
+
+std::vector<SceneObject*> Engine::findAllWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    forEachObject([&](SceneObject& o) {
+        if (o.activeInHierarchy_ && o.tag_ == tag) out.push_back(&o);
+    });
+    return out;
+}
+
+// --- Calls by name -------------------------------------------------------------------------
+
+bool Engine::callOperation(Component& c, const OperationInfo& op, const Arg& arg, bool) {
+    if (op.param != ArgKind::None) {
+        if (arg.empty()) {
+            log::error("'" + op.name + "' of " + describe(c) + " needs an argument; not called");
+            return false;
+        }
+        if (!arg.convertibleTo(op.param)) {
+            log::error("'" + op.name + "' of " + describe(c) + " cannot take the argument " +
+                       arg.describe());
+            return false;
+        }
+    }
+    if (op.routine) {
+        Routine r;
+        guarded(c, op.name.c_str(), [&] { r = op.makeRoutine(c, arg); });
+        if (r) startRoutineFor(c, std::move(r), op.name, false);
+        return true;
+    }
+    guarded(c, op.name.c_str(), [&] { op.call(c, arg); });
+    return true;
+}
+
+bool Engine::sendMessage(SceneObject& target, std::string_view name, const Arg& arg) {
+    if (!target.activeInHierarchy_ || target.removed_) return false;
+    bool received = false;
+    // Snapshot: an operation may add or remove components.
+    std::vector<Ref<Component>> list;
+    for (auto& c : target.components_)
+        if (!c->removed_) list.push_back(c->ref());
+    for (auto& r : list) {
+        Component* c = r.get();
+        if (!c || c->removed_ || !c->type_) continue;
+        if (const OperationInfo* op = c->type_->operation(name)) {
+            received = true;
+            callOperation(*c, *op, arg, true);
+        }
+    }
+    if (!received)
+        log::error("message '" + std::string(name) + "' to '" + target.path() + "' has no receiver");
+    return received;
+}
+
+bool Engine::call(Component& c, std::string_view name, const Arg& arg) {
+    const OperationInfo* op = c.type_ ? c.type_->operation(name) : nullptr;
+    if (!op) {
+        log::error("no operation '" + std::string(name) + "' on " + describe(c));
+        return false;
+    }
+    return callOperation(c, *op, arg, false);
+}
+
+bool Engine::invoke(const Binding& b) {
+    SceneObject* t = b.target.get();
+    if (!t) {
+        log::error("binding '" + b.operation + "' has no target");
+        return false;
+    }
+    for (auto& c : t->components_) {
+        if (c->removed_ || !c->type_) continue;
+        if (!b.component.empty() && c->type_->name != b.component) continue;
+        if (c->type_->operation(b.operation)) return call(*c, b.operation, b.argument);
+    }
+    log::error("binding: no " + (b.component.empty() ? std::string("component") : b.component) +
+               " with '" + b.operation + "' on '" + t->path() + "'");
+    return false;
+}
+
+// --- Routines ------------------------------------------------------------------------------
+
+RoutineHandle Engine::startRoutineFor(Component& owner, Routine routine, std::string name, bool async) {
+    if (!routine) return {};
+    if (owner.removed_ || !owner.object_->activeInHierarchy_) {
+        log::error("routine " + (name.empty() ? std::string() : "'" + name + "' ") +
+                   "not started: " + describe(owner) + " is inactive");
+        return {};
+    }
+    auto st = std::make_unique<RoutineState>();
+    st->id = nextRoutineId_++;
+    st->handle = routine.release();
+    st->owner = &owner;
+    st->ownerLife = owner.life_;
+    st->name = std::move(name);
+    st->async = async;
+    st->handle.promise().state = st.get();
+    const uint64_t id = st->id;
+    routines_.emplace(id, std::move(st));
+    owner.routines_.push_back(id);
+    resume(id);  // the first step runs inside the start call
+    return RoutineHandle{routines_.count(id) ? id : id};
+}
+
+void Engine::resume(uint64_t id) {
+    auto it = routines_.find(id);
+    if (it == routines_.end()) return;
+    RoutineState& st = *it->second;
+    if (st.stopped || st.ownerLife.expired()) {
+        finishRoutine(id);
+        return;
+    }
+    RoutineState* prev = gRunning;
+    gRunning = &st;
+    st.running = true;
+    st.handle.resume();
+    st.running = false;
+    gRunning = prev;
+    if (st.stopped || st.handle.done()) finishRoutine(id);
+}
+
+void Engine::finishRoutine(uint64_t id) {
+    auto it = routines_.find(id);
+    if (it == routines_.end()) return;
+    RoutineState& st = *it->second;
+    if (st.running) {  // stopped from inside itself: freed when it suspends
+        st.stopped = true;
+        return;
+    }
+    if (!st.ownerLife.expired() && st.owner) {
+        auto& v = st.owner->routines_;
+        v.erase(std::remove(v.begin(), v.end(), id), v.end());
+    }
+    if (st.handle) st.handle.destroy();
+    routines_.erase(it);
+}
+
+void Engine::scheduleWait(RoutineState& st, WaitRequest req) {
+    if (st.stopped) return;
+    st.wait = req.kind;
+    st.requestFrame = time_.frameCount;
+    st.requestStep = time_.physicsStepCount;
+    switch (req.kind) {
+        case WaitKind::NextFrame: nextFrameWaits_.push_back(st.id); break;
+        case WaitKind::PhysicsStep: physicsWaits_.push_back(st.id); break;
+        case WaitKind::Seconds:
+            scaledTimers_->push({time_.time + std::max(0.0, req.amount), nextSeq_++, st.id, false});
+            break;
+        case WaitKind::RealSeconds:
+            realTimers_->push({time_.realTime + std::max(0.0, req.amount), nextSeq_++, st.id, false});
+            break;
+        case WaitKind::Until:
+            st.until = std::move(req.until);
+            untilWaits_.push_back(st.id);
+            break;
+    }
+}
+
+void Engine::stopRoutine(Component& owner, RoutineHandle handle) {
+    auto it = routines_.find(handle.id);
+    if (it == routines_.end() || it->second->owner != &owner) return;
+    it->second->stopped = true;
+    finishRoutine(handle.id);
+}
+
+void Engine::stopRoutinesNamed(Component& owner, std::string_view name) {
+    auto ids = owner.routines_;
+    for (uint64_t id : ids) {
+        auto it = routines_.find(id);
+        if (it != routines_.end() && it->second->name == name) {
+            it->second->stopped = true;
+            finishRoutine(id);
+        }
+    }
+}
+
+void Engine::stopAllRoutines(Component& owner, bool includeAsync) {
+    auto ids = owner.routines_;
+    for (uint64_t id : ids) {
+        auto it = routines_.find(id);
+        if (it == routines_.end()) continue;
+        if (it->second->async && !includeAsync) continue;
+        it->second->stopped = true;
+        finishRoutine(id);
+    }
+}
+
+bool Engine::isRoutineRunning(RoutineHandle handle) const {
+    auto it = routines_.find(handle.id);
+    return it != routines_.end() && !it->second->stopped;
+}
+
+// --- Delayed calls -------------------------------------------------------------------------
+
+void Engine::addDelayedCall(Component& owner, std::string_view name, double seconds) {
+    auto call = std::make_unique<DelayedCall>();
+    call->owner = &owner;
+    call->ownerLife = owner.life_;
+    call->name = std::string(name);
+    call->requestFrame = time_.frameCount;
+    const uint64_t id = nextSeq_++;
+    scaledTimers_->push({time_.time + std::max(0.0, seconds), id, id, true});
+    delayedCalls_.emplace(id, std::move(call));
+}
+
+void Engine::cancelDelayedCalls(Component& owner, std::optional<std::string_view> name) {
+    for (auto it = delayedCalls_.begin(); it != delayedCalls_.end();) {
+        if (it->second->owner == &owner && (!name || it->second->name == *name))
+            it = delayedCalls_.erase(it);
+        else ++it;
+    }
+}
+
+bool Engine::hasDelayedCall(const Component& owner, std::string_view name) const {
+    for (auto& [id, c] : delayedCalls_)
+        if (c->owner == &owner && c->name == name) return true;
+    return false;
+}
+
+size_t Engine::pendingDelayedCallCount() const { return delayedCalls_.size(); }
+
+void Engine::resumeDue() {
+    // Next-frame waits asked in an earlier frame.
+    {
+        std::vector<uint64_t> waiting;
+        waiting.swap(nextFrameWaits_);
+        for (uint64_t id : waiting) {
+            auto it = routines_.find(id);
+            if (it == routines_.end()) continue;
+            if (it->second->requestFrame >= time_.frameCount) {
+                nextFrameWaits_.push_back(id);
+                continue;
+            }
+            resume(id);
+        }
+    }
+    // Elapsed scaled waits and delayed calls, oldest request first.
+    auto popDue = [&](TimerQueue& q, double now) {
+        std::vector<TimerEntry> due, notYet;
+        while (!q.empty() && q.top().due <= now + 1e-9) {
+            due.push_back(q.top());
+            q.pop();
+        }
+        std::sort(due.begin(), due.end(), [](const TimerEntry& a, const TimerEntry& b) { return a.seq < b.seq; });
+        return due;
+    };
+    {
+        auto due = popDue(*scaledTimers_, time_.time);
+        std::vector<TimerEntry> tooEarly;
+        for (const TimerEntry& e : due) {
+            if (e.delayedCall) {
+                auto it = delayedCalls_.find(e.id);
+                if (it == delayedCalls_.end()) continue;
+                if (it->second->requestFrame >= time_.frameCount) {
+                    tooEarly.push_back(e);
+                    continue;
+                }
+                auto call = std::move(it->second);
+                delayedCalls_.erase(it);
+                if (call->ownerLife.expired() || call->owner->removed_) continue;
+                this->call(*call->owner, call->name);
+            } else {
+                auto it = routines_.find(e.id);
+                if (it == routines_.end() || it->second->wait != WaitKind::Seconds) continue;
+                if (it->second->requestFrame >= time_.frameCount) {
+                    tooEarly.push_back(e);
+                    continue;
+                }
+                resume(e.id);
+            }
+        }
+        for (auto& e : tooEarly) scaledTimers_->push(e);
+    }
+    {
+        auto due = popDue(*realTimers_, time_.realTime);
+        std::vector<TimerEntry> tooEarly;
+        for (const TimerEntry& e : due) {
+            auto it = routines_.find(e.id);
+            if (it == routines_.end() || it->second->wait != WaitKind::RealSeconds) continue;
+            if (it->second->requestFrame >= time_.frameCount) {
+                tooEarly.push_back(e);
+                continue;
+            }
+            resume(e.id);
+        }
+        for (auto& e : tooEarly) realTimers_->push(e);
+    }
+    if (!untilWaits_.empty()) {
+        std::vector<uint64_t> waiting;
+        waiting.swap(untilWaits_);
+        for (uint64_t id : waiting) {
+            auto it = routines_.find(id);
+            if (it == routines_.end()) continue;
+            RoutineState& st = *it->second;
+            bool ready = st.requestFrame < time_.frameCount;
+            if (ready) {
+                try {
+                    ready = !st.until || st.until();
+                } catch (...) {
+                    ready = true;
+                }
+            }
+            if (ready) resume(id);
+            else untilWaits_.push_back(id);
+        }
+    }
+}
+
+// --- Scenes --------------------------------------------------------------------------------
+
+void Engine::setBuildList(std::vector<BuildEntry> list) { buildList_ = std::move(list); }
+
+void Engine::loadScene(std::string_view name) {
+    for (size_t i = 0; i < buildList_.size(); ++i)
+        if (buildList_[i].name == name) {
+            pendingLoad_ = LoadRequest{buildList_[i].name, static_cast<int>(i)};
+            return;
+        }
+    log::error("scene '" + std::string(name) + "' is not in the build list");
+}
+
+void Engine::loadScene(int index) {
+    if (index < 0 || index >= static_cast<int>(buildList_.size())) {
+        log::error("scene index " + std::to_string(index) + " is not in the build list");
+        return;
+    }
+    pendingLoad_ = LoadRequest{buildList_[index].name, index};
+}
+
+bool Engine::loadSceneNow(std::string_view name) {
+    loadScene(name);
+    if (!pendingLoad_) return false;
+    switchScene();
+    return sceneName_ == name;
+}
+
+void Engine::clearScene(bool keepSurvivors) {
+    // Every object that does not survive: hide, removal steps, then free.
+    std::vector<SceneObject*> doomed;
+    for (auto& r : roots_)
+        if (!(keepSurvivors && r->survives_) && !r->removed_) doomed.push_back(r.get());
+    for (SceneObject* o : doomed) removeNow(*o);
+    removals_.erase(std::remove_if(removals_.begin(), removals_.end(),
+                                   [](const PendingRemoval& r) { return !r.object && !r.component; }),
+                    removals_.end());
+}
+
+void Engine::switchScene() {
+    LoadRequest req = *pendingLoad_;
+    pendingLoad_.reset();
+    const BuildEntry* entry = (req.index >= 0 && req.index < static_cast<int>(buildList_.size()))
+                                  ? &buildList_[req.index]
+                                  : nullptr;
+    if (!entry) return;
+    SceneSource source = entry->source;  // the source may replace the build list
+    buildScene(req.name, [&](Engine& e) {
+        std::string error;
+        if (!source || !source(e, error))
+            log::error("scene '" + req.name + "' failed to load: " + (error.empty() ? "no source" : error));
+    }, req.index);
+}
+
+void Engine::buildScene(std::string name, const std::function<void(Engine&)>& build, int buildIndex) {
+    const Phase saved = phase_;
+    phase_ = Phase::SceneSwitch;
+    clearScene(true);
+    for (System* s : systems_) s->sceneChanged(*this);
+    sceneName_ = std::move(name);
+    sceneIndex_ = buildIndex;
+    ++sceneLoads_;
+    loadHistory_.push_back({time_.time, time_.realTime, sceneName_});
+
+    const size_t firstNew = roots_.size();
+    building_ = true;
+    try {
+        build(*this);
+    } catch (const std::exception& e) {
+        log::error("building scene '" + sceneName_ + "' failed: " + e.what());
+    }
+    building_ = false;
+    // Creation and on-enable steps of the whole new scene, before any start-up.
+    std::vector<SceneObject*> fresh;
+    for (size_t i = firstNew; i < roots_.size(); ++i) fresh.push_back(roots_[i].get());
+    for (SceneObject* o : fresh) {
+        if (o->removed_) continue;
+        o->activeInHierarchy_ = false;
+        showSubtree(*o);
+    }
+    phase_ = saved;
+}
+
+}  // namespace engine

@@ -1,0 +1,298 @@
+// The engine: owns the live scene and runs frames.
+//
+// frame(realDelta) is the only thing that advances time. Its order (see engine.cpp) is:
+// scene switch, clock, start-ups, fixed physics steps, update (UI events, per-frame steps,
+// due routines and delayed calls), animation, late steps, removals, end of frame.
+//
+// Scenes come from the build list (name -> source, in build-index order). A load asked in a
+// frame takes effect at the start of the next one; the last request of a frame wins. Objects
+// marked to survive loads are kept. Tests build scenes in code with buildScene(), which runs
+// the creation and on-enable steps of the whole scene before any start-up, as a load does.
+//
+// Engine modules (physics, input, UI, animation, audio) are services: one instance per
+// engine, made on first use; a service that is also a System takes part in the frame phases.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <queue>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/arg.h"
+#include "platform/core/component.h"
+#include "platform/core/registry.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene_object.h"
+
+namespace engine {
+
+struct TimeState {
+    double time = 0;            // scaled seconds since start, at frame start
+    double fixedTime = 0;       // time of the last physics step
+    double realTime = 0;        // real seconds since start (sum of real frame deltas)
+    float deltaTime = 0;        // scaled frame time, capped (= fixedDeltaTime inside a step)
+    float unscaledDeltaTime = 0;
+    float fixedDeltaTime = 0.02f;
+    float maxDeltaTime = 1.f / 3.f;
+    float timeScale = 1;
+    uint64_t frameCount = 0;
+    uint64_t physicsStepCount = 0;
+    bool inPhysicsStep = false;
+};
+
+// A phase hook for engine modules. All hooks have empty defaults.
+class System {
+public:
+    virtual ~System() = default;
+    virtual void frameStart(Engine&, float /*realDelta*/) {}  // input sampling
+    virtual void beforePhysicsStep(Engine&) {}                 // push set poses to bodies
+    virtual void physicsStep(Engine&, float /*h*/) {}          // simulate, deliver contacts
+    virtual void pointerEvents(Engine&) {}                      // UI events, start of update
+    virtual void animate(Engine&, float /*dt*/) {}
+    virtual void frameEnd(Engine&) {}                           // after removals: render, audio
+    virtual void objectRemoved(SceneObject&) {}
+    virtual void componentRemoved(Component&) {}
+    virtual void sceneChanged(Engine&) {}
+};
+
+using SceneSource = std::function<bool(Engine&, std::string& error)>;
+
+struct BuildEntry {
+    std::string name;
+    SceneSource source;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine made most recently that is still alive (for process-wide helpers).
+    static Engine* current();
+
+    // --- Frames and time ---
+    void frame(double realDelta);
+    void runFrames(int count, double realDelta);
+    // Runs frames of realDelta until `seconds` of real time have passed.
+    void runFor(double seconds, double realDelta);
+    const TimeState& time() const { return time_; }
+    void setTimeScale(float scale);  // negatives ignored, at most 100
+    float timeScale() const { return time_.timeScale; }
+    // Which phase is running (for tests and diagnostics).
+    enum class Phase { Idle, SceneSwitch, Start, Physics, Update, Animation, Late, Removal, End };
+    Phase phase() const { return phase_; }
+
+    // --- Objects ---
+    SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
+    // Deep copy of a template with its children, components and fields. References inside
+    // the template point at the copy; outside ones are kept. With no pose given the copy
+    // takes the template's world pose. An active copy runs its creation steps inside this call.
+    SceneObject& instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+    SceneObject& instantiate(const SceneObject& original, const Vec3& position,
+                             const Quat& rotation, SceneObject* parent = nullptr);
+    // Removal at the end of the frame (or of the frame the delay falls due in).
+    void destroy(SceneObject& object, double delay = 0);
+    void destroy(Component& component, double delay = 0);
+    void keepAcrossLoads(SceneObject& root);
+
+    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
+    SceneObject* find(std::string_view name) const;  // first active object with this name
+    // An absolute path from a root ("Canvas/Panel/Text"), inactive objects included.
+    SceneObject* findPath(std::string_view path) const;
+    SceneObject* findWithTag(std::string_view tag) const;
+    std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
+    template <class T>
+    T* findComponent() const;  // first on an active object, scene order
+    template <class T>
+    std::vector<T*> findComponents() const;
+    // Visits every object, depth-first in scene order (inactive included).
+    void forEachObject(const std::function<void(SceneObject&)>& fn) const;
+    size_t liveObjectCount() const;
+
+    // --- Calls by name ---
+    // Every component of an active target that has the operation runs it; false (and an
+    // error line) when none has it.
+    bool sendMessage(SceneObject& target, std::string_view name, const Arg& arg = {});
+    // Calls an operation on one component, as a wired button does.
+    bool call(Component& target, std::string_view name, const Arg& arg = {});
+    bool invoke(const Binding& binding);
+
+    // --- Scenes ---
+    void setBuildList(std::vector<BuildEntry> list);
+    const std::vector<BuildEntry>& buildList() const { return buildList_; }
+    void loadScene(std::string_view name);
+    void loadScene(int buildIndex);
+    // Replaces the current scene at once (start of a run, tests): no frame needed.
+    bool loadSceneNow(std::string_view name);
+    // Builds a scene in code as a load would (creation + on-enable of all, then start-ups
+    // queued), replacing the current one.
+    void buildScene(std::string name, const std::function<void(Engine&)>& build, int buildIndex = -1);
+    const std::string& sceneName() const { return sceneName_; }
+    int sceneIndex() const { return sceneIndex_; }
+    bool loadPending() const { return pendingLoad_.has_value(); }
+    // Counts scene switches (tests assert "loaded once").
+    uint64_t sceneLoads() const { return sceneLoads_; }
+    // Every switch: (scaled time, real time, scene name).
+    struct SceneLoadRecord {
+        double time;
+        double realTime;
+        std::string name;
+    };
+    const std::vector<SceneLoadRecord>& loadHistory() const { return loadHistory_; }
+
+    // --- Services ---
+    template <class T>
+    T& service();
+    template <class T>
+    T* findService() const;
+
+    // --- Counters for soak tests and benchmarks ---
+    size_t pendingRoutineCount() const { return routines_.size(); }
+    size_t pendingDelayedCallCount() const;
+
+    // Internal: used by Component and the routine machinery.
+    RoutineHandle startRoutineFor(Component& owner, Routine routine, std::string name, bool async);
+    void stopRoutine(Component& owner, RoutineHandle handle);
+    void stopRoutinesNamed(Component& owner, std::string_view name);
+    void stopAllRoutines(Component& owner, bool includeAsync);
+    bool isRoutineRunning(RoutineHandle handle) const;
+    void scheduleWait(RoutineState& state, WaitRequest request);
+    void addDelayedCall(Component& owner, std::string_view name, double seconds);
+    void cancelDelayedCalls(Component& owner, std::optional<std::string_view> name);
+    bool hasDelayedCall(const Component& owner, std::string_view name) const;
+    void attachComponent(SceneObject& object, std::unique_ptr<Component> component);
+    void objectActivationChanged(SceneObject& root, bool nowActive);
+    void componentEnabledChanged(Component& component, bool enabled);
+    void reparented(SceneObject& object, SceneObject* oldParent);
+
+    struct TimerEntry;
+    struct TimerOrder {
+        bool operator()(const TimerEntry& a, const TimerEntry& b) const;
+    };
+
+private:
+    struct DelayedCall;
+
+    void switchScene();
+    void clearScene(bool keepSurvivors);
+    void activateLoadedScene();
+    void runStartups();
+    void physicsStep();
+    void updatePhase();
+    void lateAndRemovals();
+    void resumeDue();
+    void resume(uint64_t id);
+    void runCreation(SceneObject& object, bool deep);
+    void showSubtree(SceneObject& object);
+    void hideSubtree(SceneObject& object);
+    void showComponent(Component& c);
+    void hideComponent(Component& c);
+    void queueStart(Component& c);
+    void removeNow(SceneObject& object);
+    void removeComponentNow(Component& c);
+    void finishRoutine(uint64_t id);
+    void compactStepLists();
+    std::unique_ptr<SceneObject> cloneTree(const SceneObject& original, RefRemap& remap,
+                                           std::vector<std::pair<Component*, const Component*>>& pairs);
+    std::unique_ptr<SceneObject> detach(SceneObject& object);
+    bool callOperation(Component& c, const OperationInfo& op, const Arg& arg, bool fromMessage);
+    void addRoot(std::unique_ptr<SceneObject> object);
+
+    TimeState time_;
+    Phase phase_ = Phase::Idle;
+    std::vector<std::unique_ptr<SceneObject>> roots_;
+    bool building_ = false;  // inside a scene build: steps wait until the whole scene exists
+
+    // Components in attach order, for the step phases (dead entries compacted each frame).
+    std::vector<Component*> steppers_;
+    bool steppersDirty_ = false;
+    std::vector<Component*> startQueue_;
+
+    // Removals due at the end of this or a later frame.
+    struct PendingRemoval {
+        double due;
+        Ref<SceneObject> object;
+        Ref<Component> component;
+    };
+    std::vector<PendingRemoval> removals_;
+
+    // Routines and timers.
+    std::unordered_map<uint64_t, std::unique_ptr<RoutineState>> routines_;
+    uint64_t nextRoutineId_ = 1;
+    uint64_t nextSeq_ = 1;
+    std::vector<uint64_t> nextFrameWaits_;
+    std::vector<uint64_t> physicsWaits_;
+    std::vector<uint64_t> untilWaits_;
+    std::priority_queue<TimerEntry, std::vector<TimerEntry>, TimerOrder>* scaledTimers_;
+    std::priority_queue<TimerEntry, std::vector<TimerEntry>, TimerOrder>* realTimers_;
+    std::unordered_map<uint64_t, std::unique_ptr<DelayedCall>> delayedCalls_;
+    uint64_t runningRoutine_ = 0;
+
+    // Scenes.
+    std::vector<BuildEntry> buildList_;
+    struct LoadRequest {
+        std::string name;
+        int index = -1;
+    };
+    std::optional<LoadRequest> pendingLoad_;
+    std::string sceneName_;
+    int sceneIndex_ = -1;
+    uint64_t sceneLoads_ = 0;
+    std::vector<SceneLoadRecord> loadHistory_;
+
+    // Services and systems.
+    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
+    std::vector<System*> systems_;
+    void addService(std::type_index type, std::shared_ptr<void> service, System* system);
+    void* lookupService(std::type_index type) const;
+};
+
+template <class T>
+T* Engine::findComponent() const {
+    T* found = nullptr;
+    forEachObject([&](SceneObject& o) {
+        if (!found && o.activeInHierarchy())
+            if (T* t = o.getComponent<T>()) found = t;
+    });
+    return found;
+}
+
+template <class T>
+std::vector<T*> Engine::findComponents() const {
+    std::vector<T*> out;
+    forEachObject([&](SceneObject& o) {
+        if (o.activeInHierarchy())
+            for (T* t : o.getComponents<T>()) out.push_back(t);
+    });
+    return out;
+}
+
+template <class T>
+T& Engine::service() {
+    if (void* p = lookupService(typeid(T))) return *static_cast<T*>(p);
+    std::shared_ptr<T> s;
+    if constexpr (std::is_constructible_v<T, Engine&>)
+        s = std::make_shared<T>(*this);
+    else
+        s = std::make_shared<T>();
+    System* sys = nullptr;
+    if constexpr (std::is_base_of_v<System, T>) sys = s.get();
+    T& ref = *s;
+    addService(typeid(T), std::static_pointer_cast<void>(s), sys);
+    return ref;
+}
+
+template <class T>
+T* Engine::findService() const {
+    return static_cast<T*>(lookupService(typeid(T)));
+}
+
+}  // namespace engine

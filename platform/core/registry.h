@@ -1,0 +1,94 @@
+// The type registry: one descriptor per component class, naming its scene-visible fields
+// and the operations that can be called by name.
+//
+// The same descriptor serves the scene loader (create by type name, read fields), copies of
+// templates (clone, then point internal references at the copy), messages by name, wired
+// buttons and animation events, delayed calls, and the scenario runner (print and set
+// fields, call operations). Each folder registers its types with one explicit function;
+// descriptors are built with TypeBuilder (registry_builder.h).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/arg.h"
+#include "platform/core/routine.h"
+
+namespace engine {
+
+class Component;
+class SceneObject;
+class Engine;
+class LoadContext;
+
+// Where copied references point: template object/component -> its copy.
+struct RefRemap {
+    std::unordered_map<const SceneObject*, SceneObject*> objects;
+    std::unordered_map<const Component*, Component*> components;
+};
+
+struct FieldInfo {
+    std::string name;
+    std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
+    std::function<nlohmann::json(const Component&)> write;
+    std::function<void(Component&, const RefRemap&)> remap;  // empty if it holds no refs
+};
+
+struct OperationInfo {
+    std::string name;
+    ArgKind param = ArgKind::None;  // None: takes no argument
+    bool routine = false;           // starts a timed routine on the component
+    std::function<void(Component&, const Arg&)> call;
+    std::function<Routine(Component&, const Arg&)> makeRoutine;
+};
+
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct TypeInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;
+    std::function<std::unique_ptr<Component>(const Component&)> clone;
+    std::vector<FieldInfo> fields;
+    std::unordered_map<std::string, OperationInfo, StringHash, std::equal_to<>> operations;
+
+    const FieldInfo* field(std::string_view n) const;
+    const OperationInfo* operation(std::string_view n) const;
+};
+
+class TypeRegistry {
+public:
+    // The process-wide registry the loader, messages and runner use.
+    static TypeRegistry& global();
+
+    TypeInfo& add(TypeInfo info);
+    const TypeInfo* find(std::string_view name) const;
+    const TypeInfo* find(std::type_index type) const;
+    std::vector<const TypeInfo*> all() const;
+
+private:
+    std::vector<std::unique_ptr<TypeInfo>> types_;
+    std::unordered_map<std::string, TypeInfo*, StringHash, std::equal_to<>> byName_;
+    std::unordered_map<std::type_index, TypeInfo*> byType_;
+};
+
+// A wired call: a button's click, an animation event, a UI event. The target component is
+// the first one of type `component` on `target` (any component with the operation when
+// `component` is empty).
+struct Binding {
+    Ref<SceneObject> target;
+    std::string component;
+    std::string operation;
+    Arg argument;
+};
+
+}  // namespace engine

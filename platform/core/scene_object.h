@@ -1,0 +1,218 @@
+// Scene objects: the nodes of a scene, with a name, a tag, an active flag, a transform in a
+// parent/child hierarchy and a list of components.
+//
+// Contract:
+// - An object is active in the hierarchy when its own flag and every ancestor's are set;
+//   only such objects run steps, collide, are found or receive messages.
+// - setActive() runs the show/hide steps of the subtree at once (see Engine for the rules).
+// - Objects are created and removed through the Engine; removal takes effect at the end of
+//   the frame, until then the object stays fully live.
+// - Transform: local position/rotation/scale relative to the parent; world values are
+//   composed up the parents on demand. Angles are in degrees, the frame is x right, y up,
+//   z forward.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/core/handle.h"
+#include "platform/core/types.h"
+
+namespace engine {
+
+class Component;
+class Engine;
+
+enum class Space { Self, World };
+
+class SceneObject {
+public:
+    SceneObject(Engine& engine, std::string name);
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    Engine& engine() const { return *engine_; }
+    Ref<SceneObject> ref() { return Ref<SceneObject>(this, life_); }
+
+    // Identity.
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+    // "Root/Child/Leaf" from the scene root.
+    std::string path() const;
+
+    // Activation.
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void setActive(bool active);
+    // True once removal was asked (the object is still live until the end of the frame).
+    bool removalPending() const { return removalPending_; }
+    // Marks a root object to survive scene loads.
+    bool survivesLoads() const { return survives_; }
+
+    // Hierarchy.
+    SceneObject* parent() const { return parent_; }
+    SceneObject* root();
+    // Moves this object under `parent` (nullptr: to the scene root). keepWorldPose keeps the
+    // world position, rotation and (approximately) scale.
+    void setParent(SceneObject* parent, bool keepWorldPose = true);
+    size_t childCount() const { return children_.size(); }
+    SceneObject* child(size_t index) const;
+    const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
+    // Direct children by name, inactive ones included, "/" separated: find("Base/Text").
+    SceneObject* find(std::string_view path) const;
+    bool isChildOf(const SceneObject& ancestor) const;  // true for itself too
+    int siblingIndex() const;
+
+    // Local transform.
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    const Vec3& localScale() const { return localScale_; }
+    void setLocalPosition(const Vec3& p);
+    void setLocalRotation(const Quat& q);
+    void setLocalScale(const Vec3& s);
+    Vec3 localEulerAngles() const;
+    void setLocalEulerAngles(const Vec3& degrees);
+
+    // World transform.
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    void setPosition(const Vec3& p);
+    void setRotation(const Quat& q);
+    void setPositionAndRotation(const Vec3& p, const Quat& q);
+    Vec3 eulerAngles() const;
+    void setEulerAngles(const Vec3& degrees);
+    Vec3 forward() const;
+    Vec3 right() const;
+    Vec3 up() const;
+    void setForward(const Vec3& direction);
+
+    // Conversions between this object's local space and the world.
+    Vec3 transformPoint(const Vec3& p) const;
+    Vec3 inverseTransformPoint(const Vec3& p) const;
+    Vec3 transformVector(const Vec3& v) const;
+    Vec3 inverseTransformVector(const Vec3& v) const;
+    Vec3 transformDirection(const Vec3& v) const;
+    Vec3 inverseTransformDirection(const Vec3& v) const;
+    Mat4 localToWorld() const;
+
+    void translate(const Vec3& v, Space space = Space::Self);
+    void rotate(const Vec3& eulerDegrees, Space space = Space::Self);
+    void rotate(const Vec3& axis, float degrees, Space space = Space::Self);
+    void lookAt(const Vec3& target, const Vec3& up = Vec3(0, 1, 0));
+
+    // Bumps whenever this object's pose, or an ancestor's, was set. Physics uses it to tell
+    // a pose set by game code (move the body) from its own write-back.
+    uint64_t poseStamp() const;
+
+    // Components.
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    template <class T, class... Args>
+    T& addComponent(Args&&... args);
+    Component& addComponent(std::unique_ptr<Component> component);
+    template <class T>
+    T* getComponent() const;
+    template <class T>
+    std::vector<T*> getComponents() const;
+    // Self, then children depth-first; active objects only unless includeInactive.
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* getComponentInParent() const;
+    // By registered type name ("AudioSource").
+    Component* getComponent(std::string_view typeName) const;
+
+private:
+    friend class Engine;
+    friend class Component;
+
+    void setActiveInHierarchyRecursive(bool parentActive, std::vector<SceneObject*>& changed);
+    void touchPose();
+    Quat parentRotation() const;
+
+    Engine* engine_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool removalPending_ = false;
+    bool removed_ = false;  // removal carried out; freed right after
+    bool survives_ = false;
+    bool inScene_ = false;  // attached to the engine's object tree
+    SceneObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_ = kIdentity;
+    Vec3 localScale_{1, 1, 1};
+    uint64_t poseStamp_ = 0;
+    LifeToken life_;
+};
+
+}  // namespace engine
+
+#include "platform/core/component.h"
+
+namespace engine {
+
+template <class T, class... Args>
+T& SceneObject::addComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    addComponent(std::unique_ptr<Component>(std::move(c)));
+    return ref;
+}
+
+template <class T>
+T* SceneObject::getComponent() const {
+    for (auto& c : components_)
+        if (!c->removed_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::getComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+        if (!c->removed_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* SceneObject::getComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (T* t = getComponent<T>()) return t;
+    for (auto& ch : children_)
+        if (T* t = ch->getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::getComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    if (!includeInactive && !activeInHierarchy_) return out;
+    for (T* t : getComponents<T>()) out.push_back(t);
+    for (auto& ch : children_)
+        for (T* t : ch->getComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* SceneObject::getComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (T* t = o->getComponent<T>()) return t;
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,364 @@
+// The engine's frame rules: order of phases, activation, routines, messages, delayed calls,
+// scene loads, copies and removal.
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/registry_builder.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* gTrace = nullptr;
+void trace(const std::string& s) {
+    if (gTrace) gTrace->push_back(s);
+}
+
+struct Probe : Component {
+    std::string label = "p";
+    int hits = 0;
+    float lastValue = 0;
+    int lastWhole = 0;
+    Ref<SceneObject> other;
+    void onCreate() override { trace(label + ".create"); }
+    void onShow() override { trace(label + ".show"); }
+    void onStart() override { trace(label + ".start"); }
+    void onFrame() override { trace(label + ".frame"); }
+    void onLateFrame() override { trace(label + ".late"); }
+    void onPhysicsStep() override { trace(label + ".step"); }
+    void onHide() override { trace(label + ".hide"); }
+    void onRemove() override { trace(label + ".remove"); }
+    void Hit() { ++hits; trace(label + ".Hit"); }
+    void SetWhole(int v) { lastWhole = v; }
+    void SetReal(float v) { lastValue = v; }
+    Routine Ticker() {
+        trace(label + ".tick0");
+        co_await WaitSeconds{0.5};
+        trace(label + ".tick1");
+        co_await WaitSeconds{0.5};
+        trace(label + ".tick2");
+    }
+    Routine RealTicker() {
+        co_await WaitRealSeconds{0.5};
+        trace(label + ".real");
+    }
+    Routine Frames() {
+        trace(label + ".f0");
+        co_await WaitNextFrame{};
+        trace(label + ".f1");
+    }
+    Routine Steps() {
+        co_await WaitPhysicsStep{};
+        trace(label + ".afterstep");
+    }
+};
+
+struct Quiet : Component {
+    int frames = 0;
+    void Hit() { trace("quiet.Hit"); }
+};
+
+void registerProbe() {
+    auto& r = TypeRegistry::global();
+    registerType<Probe>(r, "Probe")
+        .field("label", &Probe::label)
+        .field("other", &Probe::other)
+        .op("Hit", &Probe::Hit)
+        .op("SetWhole", &Probe::SetWhole)
+        .op("SetReal", &Probe::SetReal)
+        .op("Ticker", &Probe::Ticker)
+        .op("RealTicker", &Probe::RealTicker);
+    registerType<Quiet>(r, "Quiet").op("Hit", &Quiet::Hit);
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerProbe();
+        gTrace = &trace_;
+    }
+    void TearDown() override { gTrace = nullptr; }
+    size_t count(const std::string& s) const { return std::count(trace_.begin(), trace_.end(), s); }
+    long indexOf(const std::string& s) const {
+        auto it = std::find(trace_.begin(), trace_.end(), s);
+        return it == trace_.end() ? -1 : it - trace_.begin();
+    }
+    Probe& probe(SceneObject& o, std::string label) {
+        auto& p = o.addComponent<Probe>();
+        p.label = std::move(label);
+        return p;
+    }
+    std::vector<std::string> trace_;
+    Engine e;
+    static constexpr double kDt = 1.0 / 64;
+};
+
+TEST_F(EngineTest, SceneBuildRunsCreationAndShowBeforeAnyStart) {
+    e.buildScene("S", [&](Engine& en) {
+        auto& a = en.createObject("A");
+        probe(a, "a");
+        auto& b = en.createObject("B", &a);
+        probe(b, "b");
+    });
+    EXPECT_EQ(trace_, (std::vector<std::string>{"a.create", "a.show", "b.create", "b.show"}));
+    e.frame(0.02);
+    // Start-ups, then a physics step, then frame, then late.
+    std::vector<std::string> expected{"a.start", "b.start", "a.step", "b.step",
+                                      "a.frame", "b.frame", "a.late",  "b.late"};
+    std::vector<std::string> got(trace_.begin() + 4, trace_.end());
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(EngineTest, HidingStopsRoutinesButNotDelayedCallsDisablingStopsNeither) {
+    SceneObject* a = nullptr;
+    Probe* p = nullptr;
+    e.buildScene("S", [&](Engine& en) {
+        a = &en.createObject("A");
+        p = &probe(*a, "a");
+    });
+    e.frame(kDt);
+    p->startRoutine("Ticker");
+    p->invoke("Hit", 0.25);
+    EXPECT_EQ(count("a.tick0"), 1u);  // first step inside the start call
+    a->setActive(false);
+    e.runFor(2.0, kDt);
+    EXPECT_EQ(count("a.tick1"), 0u);
+    EXPECT_EQ(p->hits, 1);  // the delayed call fired on the hidden object
+    a->setActive(true);
+    e.runFor(2.0, kDt);
+    EXPECT_EQ(count("a.tick1"), 0u);  // not resumed by showing again
+
+    trace_.clear();
+    p->startRoutine("Ticker");
+    p->setEnabled(false);
+    e.runFor(1.5, kDt);
+    EXPECT_EQ(count("a.tick2"), 1u);
+    EXPECT_EQ(count("a.frame"), 0u);
+}
+
+TEST_F(EngineTest, ScaledWaitsFreezeAtScaleZeroRealWaitsGoOn) {
+    Probe* p = nullptr;
+    e.buildScene("S", [&](Engine& en) { p = &probe(en.createObject("A"), "a"); });
+    e.frame(kDt);
+    e.setTimeScale(0);
+    p->startRoutine("Ticker");
+    p->startRoutine("RealTicker");
+    e.runFor(3.0, kDt);
+    EXPECT_EQ(count("a.tick1"), 0u);
+    EXPECT_EQ(count("a.real"), 1u);
+    EXPECT_EQ(count("a.step"), 0u);  // no physics steps at scale 0
+    e.setTimeScale(1);
+    e.runFor(0.5, kDt);
+    EXPECT_EQ(count("a.tick1"), 1u);
+}
+
+TEST_F(EngineTest, WaitsSnapToFramesAndNeverEndInTheAskingFrame) {
+    Probe* p = nullptr;
+    e.buildScene("S", [&](Engine& en) { p = &probe(en.createObject("A"), "a"); });
+    e.frame(0.25);
+    p->startRoutine(p->Frames());
+    EXPECT_EQ(count("a.f1"), 0u);
+    e.frame(0.25);
+    EXPECT_EQ(count("a.f1"), 1u);
+    // 0.5 s asked at t=0.25 ends in the frame whose time reaches 0.75.
+    p->startRoutine("Ticker");
+    e.frame(0.25);  // t = 0.75? no: asked at 0.5 (after this frame's clock)
+    EXPECT_EQ(count("a.tick1"), 0u);
+    e.frame(0.25);  // t = 1.0
+    EXPECT_EQ(count("a.tick1"), 1u);
+}
+
+TEST_F(EngineTest, PhysicsStepWaitResumesAfterTheNextStep) {
+    Probe* p = nullptr;
+    e.buildScene("S", [&](Engine& en) { p = &probe(en.createObject("A"), "a"); });
+    e.frame(0.01);  // no step yet (0.01 < 0.02)
+    p->startRoutine(p->Steps());
+    trace_.clear();
+    e.frame(0.01);  // time 0.02: one step
+    EXPECT_LT(indexOf("a.step"), indexOf("a.afterstep"));
+    EXPECT_LT(indexOf("a.afterstep"), indexOf("a.frame"));
+}
+
+TEST_F(EngineTest, MessagesReachEveryComponentWithTheOperation) {
+    SceneObject* a = nullptr;
+    Probe* p = nullptr;
+    e.buildScene("S", [&](Engine& en) {
+        a = &en.createObject("A");
+        p = &probe(*a, "a");
+        a->addComponent<Quiet>();
+    });
+    log::Capture cap;
+    EXPECT_TRUE(e.sendMessage(*a, "Hit"));
+    EXPECT_EQ(p->hits, 1);
+    EXPECT_EQ(count("quiet.Hit"), 1u);
+    p->setEnabled(false);  // disabled components still get messages
+    e.sendMessage(*a, "Hit");
+    EXPECT_EQ(p->hits, 2);
+
+    // Real -> whole truncates toward zero and saturates.
+    struct Case { Arg arg; int whole; };
+    for (const Case& c : {Case{2.9f, 2}, Case{-2.9f, -2}, Case{1e20f, INT32_MAX}, Case{7, 7}}) {
+        e.sendMessage(*a, "SetWhole", c.arg);
+        EXPECT_EQ(p->lastWhole, c.whole);
+    }
+    EXPECT_FALSE(cap.contains("no receiver"));
+    EXPECT_FALSE(e.sendMessage(*a, "Nobody"));
+    EXPECT_TRUE(cap.contains("no receiver"));
+    cap.clear();
+    e.sendMessage(*a, "SetWhole");  // needs an argument: not called, error
+    EXPECT_TRUE(cap.contains("needs an argument"));
+    // A message naming a routine starts it; inactive targets get nothing.
+    e.sendMessage(*a, "Ticker");
+    EXPECT_EQ(count("a.tick0"), 1u);
+    a->setActive(false);
+    EXPECT_FALSE(e.sendMessage(*a, "Hit"));
+    EXPECT_EQ(p->hits, 2);
+}
+
+TEST_F(EngineTest, LoadAskedInAFrameTakesEffectAtTheNextAndEndsTheOldScene) {
+    Probe* old = nullptr;
+    e.setBuildList({{"One", [&](Engine& en, std::string&) {
+                         old = &probe(en.createObject("A"), "one");
+                         return true;
+                     }},
+                    {"Two", [&](Engine& en, std::string&) {
+                         probe(en.createObject("B"), "two");
+                         return true;
+                     }}});
+    ASSERT_TRUE(e.loadSceneNow("One"));
+    e.frame(kDt);
+    old->startRoutine("Ticker");
+    old->invoke("Hit", 0.1);
+    e.loadScene("Two");
+    EXPECT_EQ(e.sceneName(), "One");
+    EXPECT_EQ(e.sceneIndex(), 0);
+    trace_.clear();
+    e.runFor(2.0, kDt);
+    EXPECT_EQ(e.sceneName(), "Two");
+    EXPECT_EQ(e.sceneIndex(), 1);
+    EXPECT_EQ(count("one.tick1"), 0u);
+    EXPECT_EQ(count("one.Hit"), 0u);
+    EXPECT_LT(indexOf("one.remove"), indexOf("two.create"));
+    EXPECT_EQ(e.pendingRoutineCount(), 0u);
+    EXPECT_EQ(e.pendingDelayedCallCount(), 0u);
+}
+
+TEST_F(EngineTest, SurvivingObjectKeepsItsStateAcrossLoads) {
+    e.setBuildList({{"One", [&](Engine& en, std::string&) {
+                         auto& m = en.createObject("Music");
+                         probe(m, "m");
+                         en.keepAcrossLoads(m);
+                         return true;
+                     }},
+                    {"Two", [](Engine&, std::string&) { return true; }}});
+    e.loadSceneNow("One");
+    e.frame(kDt);
+    e.loadScene("Two");
+    trace_.clear();
+    e.frame(kDt);
+    EXPECT_EQ(count("m.remove"), 0u);
+    EXPECT_EQ(count("m.create"), 0u);
+    EXPECT_NE(e.findPath("Music"), nullptr);
+}
+
+TEST_F(EngineTest, CopiesRunCreationInsideTheCallAndPointInternalRefsAtTheCopy) {
+    SceneObject* tmpl = nullptr;
+    SceneObject* outside = nullptr;
+    e.buildScene("S", [&](Engine& en) {
+        outside = &en.createObject("Outside");
+        tmpl = &en.createObject("Piece");
+        auto& child = en.createObject("Child", tmpl);
+        auto& p = probe(*tmpl, "t");
+        p.other = child.ref();
+        auto& q = probe(child, "c");
+        q.other = outside->ref();
+        tmpl->setActive(false);
+    });
+    EXPECT_EQ(count("t.create"), 0u);  // inactive template: no steps
+    e.frame(kDt);
+    tmpl->setActive(true);  // copies of an active template are active
+    trace_.clear();
+    SceneObject& copy = e.instantiate(*tmpl, Vec3(5, 0, 0), kIdentity);
+    EXPECT_EQ(count("t.create"), 1u);  // inside the call
+    EXPECT_EQ(count("t.start"), 0u);
+    auto* cp = copy.getComponent<Probe>();
+    ASSERT_NE(cp, nullptr);
+    EXPECT_EQ(cp->other.get(), copy.find("Child"));
+    EXPECT_EQ(copy.find("Child")->getComponent<Probe>()->other.get(), outside);
+    EXPECT_FLOAT_EQ(copy.position().x, 5);
+    e.frame(kDt);
+    EXPECT_EQ(count("t.start"), 2u);  // the shown template and its copy
+}
+
+TEST_F(EngineTest, RemovalHappensAtTheEndOfTheFrame) {
+    SceneObject* a = nullptr;
+    e.buildScene("S", [&](Engine& en) {
+        a = &en.createObject("A");
+        probe(*a, "a");
+    });
+    e.frame(kDt);
+    Ref<SceneObject> r = a->ref();
+    e.destroy(*a);
+    EXPECT_TRUE(r);  // still live after the call
+    EXPECT_EQ(e.find("A"), a);
+    trace_.clear();
+    e.frame(kDt);
+    // Its steps of this frame still ran; then on-disable and removal.
+    EXPECT_LT(indexOf("a.late"), indexOf("a.hide"));
+    EXPECT_LT(indexOf("a.hide"), indexOf("a.remove"));
+    EXPECT_FALSE(r);
+    EXPECT_EQ(e.find("A"), nullptr);
+}
+
+TEST_F(EngineTest, StartingARoutineOnAnInactiveObjectIsRefused) {
+    SceneObject* a = nullptr;
+    Probe* p = nullptr;
+    e.buildScene("S", [&](Engine& en) {
+        a = &en.createObject("A");
+        p = &probe(*a, "a");
+    });
+    a->setActive(false);
+    log::Capture cap;
+    EXPECT_FALSE(p->startRoutine("Ticker"));
+    EXPECT_EQ(count("a.tick0"), 0u);
+    EXPECT_TRUE(cap.contains("inactive"));
+}
+
+TEST_F(EngineTest, ComponentsCreatedInUpdateStartBeforeTheLatePhase) {
+    struct Spawner : Component {
+        bool done = false;
+        void onFrame() override {
+            if (done) return;
+            done = true;
+            auto& o = engine().createObject("New");
+            auto& p = o.addComponent<Probe>();
+            p.label = "n";
+        }
+    };
+    e.buildScene("S", [&](Engine& en) { en.createObject("Sp").addComponent<Spawner>(); });
+    e.frame(kDt);
+    EXPECT_LT(indexOf("n.start"), indexOf("n.late"));
+    EXPECT_EQ(count("n.frame"), 0u);  // first per-frame step next frame
+    e.frame(kDt);
+    EXPECT_EQ(count("n.frame"), 1u);
+}
+
+TEST_F(EngineTest, TransformHierarchyComposes) {
+    e.buildScene("S", [&](Engine& en) {
+        auto& parent = en.createObject("P");
+        parent.setPosition({1, 0, 0});
+        parent.setEulerAngles({0, 90, 0});
+        auto& child = en.createObject("C", &parent);
+        child.setLocalPosition({0, 0, 1});
+        Vec3 w = child.position();
+        EXPECT_NEAR(w.x, 2, 1e-5);
+        EXPECT_NEAR(w.z, 0, 1e-5);
+        EXPECT_NEAR(child.forward().x, 1, 1e-5);  // yaw 90 faces +x
+        child.setPosition({1, 0, -3});
+        EXPECT_NEAR(child.localPosition().z, -0.0, 1e-5);
+        EXPECT_NEAR(child.localPosition().x, 3, 1e-5);
+    });
+}
+
+}  // namespace
