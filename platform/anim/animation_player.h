@@ -1,0 +1,81 @@
+// AnimationPlayer: plays animation clips on its object, one state per clip.
+//
+// - clips: the clips it can play, by their names; `clip` is the default (added to the states
+//   too). With playAutomatically the default clip starts each time the player is shown.
+// - play() / play(name): stops the other states and starts the named one at 0, unless it is
+//   already playing (then it just continues). False when there is no such clip, or when the
+//   player is not active and enabled (a play asked while hidden is lost).
+// - The animation phase advances playing states by the scaled dt times their speed; a
+//   non-looping clip that reaches its end shows its last pose, stops and rewinds to 0; a
+//   looping one wraps. stop() stops and rewinds every state; stop(name) that one.
+// - Events fire when playback passes their time te (previous < te <= current; an event at 0
+//   fires on the first advance after a start), several per frame in time order. Each is sent
+//   as a message to the player's object (every component that has the operation runs it; no
+//   receiver is an error line). After the events, the poses of the playing states are applied.
+// - state(name) gives a state's time and speed to read and set; setting the time jumps there
+//   (no events between); sample() applies the poses of every state at its time at once,
+//   playing or not.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/anim/animation_clip.h"
+#include "platform/core/component.h"
+
+namespace engine {
+
+struct AnimationState {
+    std::string name;
+    AnimationClipPtr clip;
+    float time = 0;
+    float speed = 1;
+    bool playing = false;
+    bool fresh = false;  // started and not advanced yet (events at 0 are due)
+    bool sampled = false;  // time was set or sampled since the last advance
+    float length() const { return clip ? clip->length : 0.f; }
+};
+
+class AnimationPlayer : public Component {
+public:
+    AnimationClipPtr clip;                 // the default clip
+    std::vector<AnimationClipPtr> clips;   // every clip it can play
+    bool playAutomatically = true;
+
+    AnimationPlayer() = default;
+    AnimationPlayer(const AnimationPlayer& other);
+
+    bool play();
+    bool play(std::string_view name);
+    void stop();
+    void stop(std::string_view name);
+    bool isPlaying() const;
+    bool isPlaying(std::string_view name) const;
+    AnimationState* state(std::string_view name);
+    const AnimationState* state(std::string_view name) const;
+    AnimationState* defaultState();
+    const std::vector<AnimationState>& states() const;
+    void addClip(AnimationClipPtr clip, std::string name = {});
+    void sample();
+
+    void onShow() override;
+    void onAnimate(float dt) override;
+
+    // Used by Animator-driven and runner code: apply one clip's pose at a time.
+    void applyPose(const AnimationClip& clip, float time);
+
+    // Scene-visible operation forms.
+    void playDefault() { play(); }
+    void playNamed(std::string name) { play(name); }
+    void stopAll() { stop(); }
+
+private:
+    void syncStates() const;
+    mutable std::vector<AnimationState> states_;
+    mutable size_t syncedClips_ = 0;
+    mutable const AnimationClip* syncedDefault_ = nullptr;
+};
+
+}  // namespace engine

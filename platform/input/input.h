@@ -1,0 +1,137 @@
+// Input: named axes and buttons, keys and the primary pointer, as the game reads them.
+//
+// A backend (window events) or a script (tests, the scenario runner) feeds key and pointer
+// events with press()/release()/pointerDown()/pointerMove()/pointerUp(). Events are queued and
+// sampled once per frame, at frame start: a key "went down" only in the frame that sampled its
+// press, and a press and release between two frames still count as a tap (down and up in the
+// same frame). Reads between frames see the flags of the last frame.
+//
+// Axes:
+// - Keyboard entries smooth per frame with the real frame time (time scale has no effect):
+//   a positive key alone moves toward 1 by sensitivity*dt (snapping from below 0 to 0 first),
+//   a negative key alone mirrors that, neither or both return toward 0 by gravity*dt without
+//   overshoot; |value| below the dead zone reads 0. getAxisRaw gives -1/0/1 from the keys.
+// - Raw entries (gamepad-like) take a fed value with their dead zone and no smoothing.
+// - Virtual axes (on-screen controls, scripted drivers) are set by the game.
+// All entries of one name combine as "largest magnitude wins". An axis override, set by a
+// script, replaces every entry of that name until cleared.
+//
+// The primary pointer is the left mouse button or the first touch; it is key Mouse0 for the
+// button bindings, so a tap counts as "Fire1". Positions are pixels, origin bottom-left.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/types.h"
+
+namespace engine {
+
+enum class Key {
+    None,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    Space, Return, KeypadEnter, Escape, Tab, Backspace,
+    LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
+    LeftArrow, RightArrow, UpArrow, DownArrow,
+    Mouse0, Mouse1, Mouse2,
+    Pad0, Pad1, Pad2, Pad3,
+    Count
+};
+
+// "space", "left shift", "a", "mouse 0", "joystick button 0", ... (case-insensitive);
+// Key::None when unknown.
+Key keyFromName(std::string_view name);
+const char* keyName(Key key);
+
+// One entry of a named axis.
+struct AxisEntry {
+    enum class Kind { Keys, Raw };
+    std::string name;
+    Kind kind = Kind::Keys;
+    Key negative = Key::None, positive = Key::None;
+    Key altNegative = Key::None, altPositive = Key::None;
+    float sensitivity = 3;
+    float gravity = 3;
+    float dead = 0.001f;
+    bool snap = true;
+    float value = 0;     // smoothed (keys) or last fed value (raw)
+};
+
+class Input : public System {
+public:
+    Input();
+
+    // --- Reading ---
+    float getAxis(std::string_view name) const;
+    float getAxisRaw(std::string_view name) const;
+    bool hasAxis(std::string_view name) const;
+    bool getButton(std::string_view name) const;      // held
+    bool getButtonDown(std::string_view name) const;  // went down this frame
+    bool getButtonUp(std::string_view name) const;    // went up this frame
+    bool hasButton(std::string_view name) const;
+    bool getKey(Key key) const;
+    bool getKeyDown(Key key) const;
+    bool getKeyUp(Key key) const;
+
+    // The primary pointer.
+    Vec2 pointerPosition() const { return pointerPosition_; }
+    Vec3 mousePosition() const { return {pointerPosition_.x, pointerPosition_.y, 0.f}; }
+    bool pointerWentDown() const { return getKeyDown(Key::Mouse0); }
+    bool pointerWentUp() const { return getKeyUp(Key::Mouse0); }
+    bool pointerHeld() const { return getKey(Key::Mouse0); }
+    int touchCount() const { return getKey(Key::Mouse0) ? 1 : 0; }
+
+    // Screen size in pixels, for mapping the pointer onto the interface.
+    Vec2 screenSize{1280, 720};
+
+    // --- Feeding (backends and scripts) ---
+    void press(Key key);
+    void release(Key key);
+    void releaseAll();
+    void pointerDown(Vec2 position);  // also presses Mouse0
+    void pointerMove(Vec2 position);
+    void pointerUp();                 // also releases Mouse0
+    // A script's value for a whole axis, until cleared.
+    void setAxisOverride(std::string_view name, float value);
+    void clearAxisOverride(std::string_view name);
+    // Named virtual axes for on-screen controls; read through getAxis with the others.
+    void setVirtualAxis(std::string_view name, float value);
+    void clearVirtualAxis(std::string_view name);
+    float virtualAxis(std::string_view name) const;
+    // Value of the raw (gamepad-like) entries of an axis.
+    void setRawAxis(std::string_view name, float value);
+
+    // --- Configuration ---
+    void addAxis(AxisEntry entry);
+    void addButton(std::string name, std::vector<Key> keys);
+    const std::vector<AxisEntry>& axes() const { return axes_; }
+
+    // Samples the queued events and smooths the keyboard axes with the real frame time.
+    void frameStart(Engine& engine, float realDelta) override;
+    // The same, for code that drives Input without an engine.
+    void sample(float realDelta);
+
+private:
+    struct KeyEvent {
+        Key key;
+        bool down;
+    };
+    bool keyHeldNow(Key k) const { return held_[static_cast<size_t>(k)]; }
+
+    std::vector<AxisEntry> axes_;
+    std::map<std::string, std::vector<Key>, std::less<>> buttons_;
+    std::map<std::string, float, std::less<>> overrides_;
+    std::map<std::string, float, std::less<>> virtualAxes_;
+    std::vector<KeyEvent> queue_;
+    std::vector<bool> held_;        // state after the last sample
+    std::vector<bool> pending_;     // state after the queued events
+    std::vector<bool> wentDown_;
+    std::vector<bool> wentUp_;
+    Vec2 pointerPosition_{0, 0};
+};
+
+}  // namespace engine

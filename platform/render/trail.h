@@ -1,0 +1,37 @@
+// Trail: a ribbon of points left behind a moving object (skid marks).
+//
+// While emitting, the late step adds the object's world position when it has moved at least
+// minVertexDistance from the last point; points older than `time` scaled seconds fade out
+// and are dropped, emitting or not.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/types.h"
+
+namespace engine {
+
+struct TrailPoint {
+    Vec3 position{0, 0, 0};
+    double time = 0;  // scaled time it was laid
+};
+
+class Trail : public Component {
+public:
+    bool emitting = true;
+    float time = 5;
+    float width = 0.2f;
+    float minVertexDistance = 0.1f;
+    Color color = Color::black();
+
+    const std::vector<TrailPoint>& points() const { return points_; }
+    void clear() { points_.clear(); }
+
+    void onLateFrame() override;
+
+private:
+    std::vector<TrailPoint> points_;
+};
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+// Button: a pressable interface element.
+//
+// Pointer events come from the EventSystem. A button that is not interactable (or disabled,
+// or hidden) gets none. onClick runs when the pointer goes down and up on it; onPointerDown
+// and onPointerUp run at those moments. Each list entry is a wired call (target object,
+// component type, operation, argument) run through the engine; code can add listeners too.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/registry.h"
+
+namespace engine {
+
+class Button : public Component {
+public:
+    bool interactable = true;
+    std::vector<Binding> onClick;
+    std::vector<Binding> onPointerDown;
+    std::vector<Binding> onPointerUp;
+
+    Button() = default;
+    Button(const Button& other);  // listeners are not copied
+
+    void addClickListener(std::function<void()> fn) { clickListeners_.push_back(std::move(fn)); }
+    void clearClickListeners() { clickListeners_.clear(); }
+
+    // Runs the click list and listeners now (the EventSystem and scripts use it); false, and
+    // nothing runs, when the button cannot be pressed.
+    bool click();
+    void pointerDown();
+    void pointerUp();
+    bool canPress() const;
+    // Scene operation: same as click() (for the runner and other wiring).
+    void press() { click(); }
+
+private:
+    std::vector<std::function<void()>> clickListeners_;
+};
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+// Canvas: the root of an interface. Its rect is the whole screen; its scale factor turns
+// canvas units into pixels. ConstantPixelSize: scaleFactor as set. ScaleWithScreenSize: the
+// screen over the reference resolution, blended between the width ratio (match 0) and the
+// height ratio (match 1). sortOrder orders canvases for drawing and hit tests (higher on top).
+#pragma once
+
+#include "platform/core/component.h"
+#include "platform/core/types.h"
+
+namespace engine {
+
+enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+
+class Canvas : public Component {
+public:
+    Vec2 referenceResolution{1280, 720};
+    CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
+    float matchWidthOrHeight = 0.5f;
+    float scaleFactor = 1;  // for ConstantPixelSize
+    int sortOrder = 0;
+
+    Vec2 screenSize() const;  // from Input
+    float effectiveScale() const;
+};
+
+}  // namespace engine

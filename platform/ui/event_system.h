@@ -1,0 +1,48 @@
+// EventSystem: routes the primary pointer to interface elements, one per engine.
+//
+// In the update phase, before the per-frame steps, it reads the pointer from Input:
+// - pointer went down: the element under it gets pointer-down and becomes the pressed and
+//   selected element. An element is a shown object with a UiRect and an enabled Button that is
+//   interactable, an enabled PointerTrigger or a PointerHandler component; the topmost one
+//   (the highest canvas sort order, then the last in scene order: drawn last) wins.
+// - pointer went up: the pressed element gets pointer-up, even if the pointer left it; when
+//   the pointer is still over it, its Button is clicked.
+// A press and release within one frame is a click too. Scripts can click(button) directly.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/handle.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/types.h"
+
+namespace engine {
+
+class Button;
+
+class EventSystem : public System {
+public:
+    explicit EventSystem(Engine& engine) : engine_(engine) {}
+    static EventSystem& of(Engine& engine) { return engine.service<EventSystem>(); }
+
+    SceneObject* selected() const { return selected_.get(); }
+    void setSelected(SceneObject* object);
+    SceneObject* pressed() const { return pressed_.get(); }
+    // The topmost element under a screen point, or nullptr.
+    SceneObject* elementAt(Vec2 screenPoint) const;
+    bool click(Button& button);
+
+    void pointerEvents(Engine& engine) override;
+    void sceneChanged(Engine& engine) override;
+
+private:
+    void sendDown(SceneObject& element);
+    void sendUp(SceneObject& element);
+
+    Engine& engine_;
+    Ref<SceneObject> selected_;
+    Ref<SceneObject> pressed_;
+};
+
+}  // namespace engine

@@ -1,0 +1,8 @@
+// Registers the interface components (Canvas, UiRect, TextLabel, Image, Button, PointerTrigger)
+// with their scene fields and operations.
+#pragma once
+
+namespace engine {
+class TypeRegistry;
+void registerUiTypes(TypeRegistry& registry);
+}  // namespace engine
