@@ -65,12 +65,17 @@ void guarded(Component& c, const char* hook, F&& fn) {
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() {
+    // The routine ends here; the frame goes on.
+    std::string who = "routine";
+    if (state && state->owner && !state->ownerLife.expired())
+        who = "routine " + (state->name.empty() ? std::string() : "'" + state->name + "' ") + "of " +
+              describe(*state->owner);
     try {
         throw;
     } catch (const std::exception& e) {
-        log::error(std::string("routine failed: ") + e.what());
+        log::error(who + " failed: " + e.what());
     } catch (...) {
-        log::error("routine failed");
+        log::error(who + " failed");
     }
 }
 

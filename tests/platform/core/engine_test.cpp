@@ -362,3 +362,39 @@ TEST_F(EngineTest, TransformHierarchyComposes) {
 }
 
 }  // namespace
+
+#include "platform/core/scene_error.h"
+
+namespace {
+struct Needy : Component {
+    std::vector<int> levels{1, 2};
+    int after = 0;
+    void onFrame() override {
+        need(levels, 5, "levels");
+        ++after;
+    }
+    Routine Seq() {
+        co_await WaitNextFrame{};
+        need(levels, -1, "levels");
+        ++after;
+    }
+};
+
+TEST(SceneErrors, AMissingEntryEndsTheStepWithTheObjectAndFieldNamed) {
+    registerType<Needy>(TypeRegistry::global(), "Needy").op("Seq", &Needy::Seq);
+    Engine e;
+    Needy* n = nullptr;
+    e.buildScene("S", [&](Engine& en) { n = &en.createObject("Holder").addComponent<Needy>(); });
+    log::Capture cap;
+    e.frame(0.02);
+    EXPECT_TRUE(cap.contains("Needy on 'Holder'"));
+    EXPECT_TRUE(cap.contains("field 'levels' has no entry 5"));
+    n->startRoutine("Seq");
+    e.frame(0.02);
+    EXPECT_TRUE(cap.contains("routine 'Seq' of Needy on 'Holder' failed"));
+    EXPECT_EQ(n->after, 0);
+    EXPECT_EQ(e.pendingRoutineCount(), 0u);
+    e.frame(0.02);  // the game goes on
+    EXPECT_EQ(e.time().frameCount, 3u);
+}
+}  // namespace
