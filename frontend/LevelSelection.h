@@ -1,0 +1,11 @@
+// LevelSelection: front-end screen component. Its cross-scene selection `LevelSelection::LevelNo` is read by the
+// campaign scene, so this header stays light.
+#pragma once
+
+#include "platform/core/component.h"
+
+class LevelSelection : public engine::Component {
+public:
+    // Process-wide selection: keeps its value across scene loads, 0 at every start of the app.
+    static inline int LevelNo = 0;
+};
