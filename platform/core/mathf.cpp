@@ -1,0 +1,131 @@
+#include "platform/core/mathf.h"
+
+namespace engine::math {
+
+namespace {
+
+constexpr Vec3 kRight(1.f, 0.f, 0.f);
+constexpr Vec3 kUp(0.f, 1.f, 0.f);
+constexpr Vec3 kForward(0.f, 0.f, 1.f);
+
+// Into [0, 360); the rounding of a tiny negative angle would otherwise read 360, and
+// +0 replaces −0 so read-backs compare and print cleanly.
+float wrap360(float deg) {
+    float r = deg - std::floor(deg / 360.f) * 360.f;
+    if (r >= 360.f) r -= 360.f;
+    if (r < 0.f) r = 0.f;
+    return r + 0.f;
+}
+
+}  // namespace
+
+Vec2 lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * clamp01(t); }
+Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * clamp01(t); }
+Vec3 lerpUnclamped(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+Color lerp(Color a, Color b, float t) {
+    t = clamp01(t);
+    return {lerpUnclamped(a.r, b.r, t), lerpUnclamped(a.g, b.g, t), lerpUnclamped(a.b, b.b, t),
+            lerpUnclamped(a.a, b.a, t)};
+}
+
+float magnitude(Vec3 v) { return std::sqrt(glm::dot(v, v)); }
+
+Vec3 normalize(Vec3 v) {
+    float m = magnitude(v);
+    return m > 1e-5f ? v / m : Vec3(0.f);
+}
+
+Vec3 moveTowards(Vec3 c, Vec3 t, float d) {
+    Vec3 diff = t - c;
+    float dist = magnitude(diff);
+    if (dist == 0.f || (d >= 0.f && dist <= d)) return t;
+    return c + diff / dist * d;
+}
+
+float angle(Vec3 a, Vec3 b) {
+    float den = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
+    if (den < 1e-15f) return 0.f;
+    return std::acos(clamp(glm::dot(a, b) / den, -1.f, 1.f)) * kRad2Deg;
+}
+
+float signedAngle(Vec3 a, Vec3 b, Vec3 axis) {
+    float s = glm::dot(axis, glm::cross(a, b)) >= 0.f ? 1.f : -1.f;
+    return angle(a, b) * s;
+}
+
+Quat axisAngle(float deg, Vec3 axis) {
+    Vec3 n = normalize(axis);
+    if (n == Vec3(0.f)) return kIdentity;
+    return glm::angleAxis(deg * kDeg2Rad, n);
+}
+
+Quat quatFromEuler(Vec3 deg) {
+    return glm::angleAxis(deg.y * kDeg2Rad, kUp) * glm::angleAxis(deg.x * kDeg2Rad, kRight) *
+           glm::angleAxis(deg.z * kDeg2Rad, kForward);
+}
+
+Vec3 eulerFromQuat(Quat q) {
+    Mat3 m = glm::mat3_cast(glm::normalize(q));
+    auto R = [&m](int row, int col) { return m[col][row]; };  // glm is column-major
+    float r12 = R(1, 2);
+    float x, y, z;
+    // Within about 0.1° of a pole y and z turn about the same axis; keep it all in y.
+    if (std::fabs(r12) > 0.999999f) {
+        x = r12 < 0.f ? 90.f : -90.f;
+        y = std::atan2(-R(2, 0), R(0, 0)) * kRad2Deg;
+        z = 0.f;
+    } else {
+        x = std::asin(-r12) * kRad2Deg;
+        y = std::atan2(R(0, 2), R(2, 2)) * kRad2Deg;
+        z = std::atan2(R(1, 0), R(1, 1)) * kRad2Deg;
+    }
+    return {wrap360(x), wrap360(y), wrap360(z)};
+}
+
+Quat fromToRotation(Vec3 a, Vec3 b) {
+    Vec3 na = normalize(a), nb = normalize(b);
+    if (na == Vec3(0.f) || nb == Vec3(0.f)) return kIdentity;
+    float d = glm::dot(na, nb);
+    if (d >= 1.f - 1e-6f) return kIdentity;
+    if (d <= -1.f + 1e-6f) {
+        // Half a turn about any axis square to a.
+        Vec3 axis = glm::cross(kRight, na);
+        if (glm::dot(axis, axis) < 1e-6f) axis = glm::cross(kUp, na);
+        axis = glm::normalize(axis);
+        return Quat(0.f, axis.x, axis.y, axis.z);
+    }
+    Vec3 c = glm::cross(na, nb);
+    return glm::normalize(Quat(1.f + d, c.x, c.y, c.z));
+}
+
+Quat lookRotation(Vec3 forward, Vec3 up) {
+    Vec3 z = normalize(forward);
+    if (z == Vec3(0.f)) return kIdentity;
+    Vec3 x = glm::cross(up, z);
+    float xm = magnitude(x);
+    if (xm < 1e-5f) return fromToRotation(kForward, z);
+    x /= xm;
+    Vec3 y = glm::cross(z, x);
+    return glm::normalize(glm::quat_cast(Mat3(x, y, z)));
+}
+
+Vec3 rotateVector(Quat q, Vec3 v) { return q * v; }
+
+Quat inverse(Quat q) { return glm::inverse(q); }
+
+Quat slerp(Quat a, Quat b, float t) {
+    t = clamp01(t);
+    float d = glm::dot(a, b);
+    if (d < 0.f) {
+        b = -b;
+        d = -d;
+    }
+    if (d > 0.9995f) return glm::normalize(a + (b - a) * t);
+    float theta0 = std::acos(d);
+    float s0 = std::sin(theta0);
+    float wa = std::sin(theta0 * (1.f - t)) / s0;
+    float wb = std::sin(theta0 * t) / s0;
+    return glm::normalize(a * wa + b * wb);
+}
+
+}  // namespace engine::math
