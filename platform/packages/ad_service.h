@@ -1,0 +1,49 @@
+// The advertising package: interstitial adverts and banners at fixed screen places.
+//
+// The game asks for adverts at fixed steps of its flow and relies on no result, so every
+// operation returns at once and never fails. There is no advert network here: each request is
+// recorded (operation name, scaled and real time, frame number of the running engine) for
+// tests and the scenario runner, and the set of banners on screen is kept so that a window can
+// draw labelled placeholders where the banners would be.
+//
+// Banner places: "AdaptiveTop", "Bottom", "TopLeft", "RectangleTop", "RectangleBottomLeft".
+// HideTopBanner takes down the three top places (adaptive top, top-left, rectangle top);
+// HideBottomLeftBanner takes down the rectangle bottom-left; only HideAllBanners takes down the
+// bottom banner. Showing a banner that is already up changes nothing on screen. The
+// interstitial covers the screen until closed by the player and keeps no banner state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AdRequest {
+    std::string operation;  // "ShowInterstitial", "HideAllBanners", ...
+    double time = 0;        // scaled game time of the frame it was made in
+    double realTime = 0;    // real time of that frame
+    uint64_t frame = 0;     // frame number (0 without a running engine)
+};
+
+struct AdService {
+    static void ShowInterstitial();
+    static void ShowAdaptiveBannerTop();
+    static void ShowBannerBottom();
+    static void ShowBannerTopLeft();
+    static void ShowRectangleBannerTop();
+    static void ShowRectangleBannerBottomLeft();
+    static void HideTopBanner();
+    static void HideBottomLeftBanner();
+    static void HideAllBanners();
+
+    // Every request since the last reset, oldest first.
+    static const std::vector<AdRequest>& requests();
+    // The operation names only, in order (handy for table asserts).
+    static std::vector<std::string> operations();
+    // The banner places shown now, in the fixed order of the header comment.
+    static std::vector<std::string> shownBanners();
+    static bool isShown(const std::string& place);
+    // How many interstitials have been asked for since the last reset.
+    static int interstitialCount();
+    // Forgets every request and takes all banners down (tests, new runs).
+    static void reset();
+};
