@@ -8,6 +8,10 @@ namespace engine {
 
 Component::~Component() = default;
 
+void Component::refreshLive() {
+    live_ = started_ && enabled_ && !removed_ && object_ && object_->activeInHierarchy();
+}
+
 Engine& Component::engine() const { return object_->engine(); }
 
 std::string_view Component::typeName() const {

@@ -96,6 +96,7 @@ protected:
 private:
     friend class Engine;
     friend class SceneObject;
+    void refreshLive();
     static constexpr unsigned kFrameHook = 1, kLateHook = 2, kPhysicsHook = 4, kAnimateHook = 8;
 
     SceneObject* object_ = nullptr;
@@ -108,6 +109,7 @@ private:
     bool startQueued_ = false;
     bool removalPending_ = false;
     bool removed_ = false;
+    bool live_ = false;  // started, enabled, active and not removed: gets step hooks
     unsigned unusedHooks_ = 0;
     std::vector<uint64_t> routines_;
 };

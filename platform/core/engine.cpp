@@ -165,17 +165,9 @@ void Engine::frame(double realDelta) {
     updatePhase();
 
     phase_ = Phase::Animation;
-    {
-        const size_t n = steppers_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = steppers_[i];
-            if (!c || (c->unusedHooks_ & Component::kAnimateHook) || c->removed_ || !c->enabled_ ||
-                !c->object_->activeInHierarchy_ || !c->started_)
-                continue;
-            guarded(*c, "animation step", [&] { c->onAnimate(time_.deltaTime); });
-        }
-        for (System* s : systems_) s->animate(*this, time_.deltaTime);
-    }
+    runHook(kAnimateList, Component::kAnimateHook, "animation step",
+            [this](Component& c) { c.onAnimate(time_.deltaTime); });
+    for (System* s : systems_) s->animate(*this, time_.deltaTime);
 
     lateAndRemovals();
 
@@ -210,14 +202,8 @@ void Engine::physicsStep() {
     ++time_.physicsStepCount;
 
     runStartups();
-    const size_t n = steppers_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = steppers_[i];
-        if (!c || (c->unusedHooks_ & Component::kPhysicsHook) || c->removed_ || !c->enabled_ ||
-            !c->object_->activeInHierarchy_ || !c->started_)
-            continue;
-        guarded(*c, "physics step", [&] { c->onPhysicsStep(); });
-    }
+    runHook(kPhysicsList, Component::kPhysicsHook, "physics step",
+            [](Component& c) { c.onPhysicsStep(); });
     for (System* s : systems_) s->beforePhysicsStep(*this);
     for (System* s : systems_) s->physicsStep(*this, static_cast<float>(h));
 
@@ -241,28 +227,14 @@ void Engine::physicsStep() {
 
 void Engine::updatePhase() {
     for (System* s : systems_) s->pointerEvents(*this);
-    const size_t n = steppers_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = steppers_[i];
-        if (!c || (c->unusedHooks_ & Component::kFrameHook) || c->removed_ || !c->enabled_ ||
-            !c->object_->activeInHierarchy_ || !c->started_)
-            continue;
-        guarded(*c, "frame step", [&] { c->onFrame(); });
-    }
+    runHook(kFrameList, Component::kFrameHook, "frame step", [](Component& c) { c.onFrame(); });
     resumeDue();
     runStartups();
 }
 
 void Engine::lateAndRemovals() {
     phase_ = Phase::Late;
-    const size_t n = steppers_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = steppers_[i];
-        if (!c || (c->unusedHooks_ & Component::kLateHook) || c->removed_ || !c->enabled_ ||
-            !c->object_->activeInHierarchy_ || !c->started_)
-            continue;
-        guarded(*c, "late step", [&] { c->onLateFrame(); });
-    }
+    runHook(kLateList, Component::kLateHook, "late step", [](Component& c) { c.onLateFrame(); });
 
     phase_ = Phase::Removal;
     if (!removals_.empty()) {
@@ -277,7 +249,7 @@ void Engine::lateAndRemovals() {
             }
         }
     }
-    compactStepLists();
+    if (steppersDirty_) compactStepLists();
 }
 
 // --- Start-ups -----------------------------------------------------------------------------
@@ -299,6 +271,7 @@ void Engine::runStartups() {
             if (c->removed_ || c->started_) continue;
             if (!c->enabled_ || !c->object_->activeInHierarchy_) continue;  // re-queued when shown
             c->started_ = true;
+            c->refreshLive();
             guarded(*c, "start-up", [&] { c->onStart(); });
         }
     }
@@ -331,7 +304,7 @@ void Engine::attachComponent(SceneObject& object, std::unique_ptr<Component> com
     if (!c.type_) c.type_ = TypeRegistry::global().find(typeid(c));
     object.components_.push_back(std::move(component));
     if (!object.inScene_) return;  // part of a copy being made; attached later
-    steppers_.push_back(&c);
+    addStepper(c);
     if (!building_ && object.activeInHierarchy_) {
         c.created_ = true;
         guarded(c, "creation step", [&] { c.onCreate(); });
@@ -366,6 +339,7 @@ void Engine::showSubtree(SceneObject& o) {
             c.created_ = true;
             guarded(c, "creation step", [&] { c.onCreate(); });
         }
+        c.refreshLive();
         if (c.enabled_ && o.activeInHierarchy_) showComponent(c);
     }
     for (size_t i = 0; i < o.children_.size(); ++i) showSubtree(*o.children_[i]);
@@ -376,6 +350,7 @@ void Engine::hideSubtree(SceneObject& o) {
     o.activeInHierarchy_ = false;
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
+        c.refreshLive();
         hideComponent(c);
         stopAllRoutines(c, false);
     }
@@ -389,6 +364,7 @@ void Engine::objectActivationChanged(SceneObject& o, bool nowActive) {
 }
 
 void Engine::componentEnabledChanged(Component& c, bool enabled) {
+    c.refreshLive();
     if (building_ || !c.object_->inScene_ || !c.object_->activeInHierarchy_ || c.removed_) return;
     if (enabled) {
         if (!c.created_) {
@@ -488,7 +464,7 @@ SceneObject& Engine::instantiate(const SceneObject& original, const Vec3& positi
     // Attach the whole tree, then run its steps if it is active.
     std::function<void(SceneObject&)> attach = [&](SceneObject& x) {
         x.inScene_ = true;
-        for (auto& c : x.components_) steppers_.push_back(c.get());
+        for (auto& c : x.components_) addStepper(*c);
         for (auto& ch : x.children_) attach(*ch);
     };
     attach(o);
@@ -517,6 +493,8 @@ void Engine::removeComponentNow(Component& c) {
     cancelDelayedCalls(c, std::nullopt);
     guarded(c, "removal step", [&] { c.onRemove(); });
     c.removed_ = true;
+    c.live_ = false;
+    steppersDirty_ = true;
     for (System* s : systems_) s->componentRemoved(c);
 }
 
@@ -529,6 +507,7 @@ void Engine::removeNow(SceneObject& o) {
             hideComponent(c);
         }
         x.activeInHierarchy_ = false;
+        for (auto& c : x.components_) c->refreshLive();
         for (size_t i = 0; i < x.children_.size(); ++i) mark(*x.children_[i]);
     };
     mark(o);
@@ -547,8 +526,43 @@ void Engine::removeNow(SceneObject& o) {
 
 void Engine::compactStepLists() {
     auto dead = [](Component* c) { return c == nullptr || c->removed_; };
-    steppers_.erase(std::remove_if(steppers_.begin(), steppers_.end(), dead), steppers_.end());
+    for (auto& list : steppers_) list.erase(std::remove_if(list.begin(), list.end(), dead), list.end());
     startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), dead), startQueue_.end());
+    steppersDirty_ = false;
+}
+
+void Engine::addStepper(Component& c) {
+    for (auto& list : steppers_) list.push_back(&c);
+}
+
+// One step phase over its list, in attach order. Entries added during the phase wait for the
+// next frame; a component whose hook is the empty default drops out of the list.
+template <class Call>
+void Engine::runHook(HookList which, unsigned unusedBit, const char* what, Call&& call) {
+    auto& list = steppers_[which];
+    const size_t n = list.size();
+    size_t i = 0;
+    // One try block around the loop keeps the hot path tight; a failing step is logged and
+    // the loop goes on with the next component.
+    while (i < n) {
+        try {
+            for (; i < n; ++i) {
+                Component* c = list[i];
+                if (!c || !c->live_) continue;
+                call(*c);
+                if (c->unusedHooks_ & unusedBit) {
+                    list[i] = nullptr;
+                    steppersDirty_ = true;
+                }
+            }
+        } catch (const std::exception& e) {
+            log::error(std::string(what) + " of " + describe(*list[i]) + " failed: " + e.what());
+            ++i;
+        } catch (...) {
+            log::error(std::string(what) + " of " + describe(*list[i]) + " failed");
+            ++i;
+        }
+    }
 }
 
 // --- Finding -------------------------------------------------------------------------------

@@ -211,9 +211,14 @@ private:
     std::vector<std::unique_ptr<SceneObject>> roots_;
     bool building_ = false;  // inside a scene build: steps wait until the whole scene exists
 
-    // Components in attach order, for the step phases (dead entries compacted each frame).
-    std::vector<Component*> steppers_;
+    // Components in attach order, one list per step hook. A component whose hook turns out to
+    // be the empty default leaves that list; removed ones are compacted at the end of a frame.
+    enum HookList { kFrameList, kLateList, kPhysicsList, kAnimateList, kHookLists };
+    std::vector<Component*> steppers_[kHookLists];
     bool steppersDirty_ = false;
+    template <class Call>
+    void runHook(HookList list, unsigned unusedBit, const char* what, Call&& call);
+    void addStepper(Component& c);
     std::vector<Component*> startQueue_;
 
     // Removals due at the end of this or a later frame.

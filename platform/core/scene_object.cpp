@@ -195,7 +195,7 @@ void SceneObject::rotate(const Vec3& axis, float degrees, Space space) {
 }
 void SceneObject::lookAt(const Vec3& target, const Vec3& up) {
     Vec3 d = target - position();
-    if (glm::length(d) < 1e-6f) return;  // looking at itself keeps the rotation
+    if (glm::length(d) < 1e-5f) return;  // looking at (nearly) itself keeps the rotation
     setRotation(math::lookRotation(d, up));
 }
 
