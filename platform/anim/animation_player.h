@@ -13,8 +13,9 @@
 //   as a message to the player's object (every component that has the operation runs it; no
 //   receiver is an error line). After the events, the poses of the playing states are applied.
 // - state(name) gives a state's time and speed to read and set; setting the time jumps there
-//   (no events between); sample() applies the poses of every state at its time at once,
-//   playing or not.
+//   (no events between); sample() applies at once the poses of the playing states and of
+//   any stopped state whose time was set away from 0.
+// - While an Animator on the same object is disabled, the player holds its pose (no advance).
 #pragma once
 
 #include <memory>
@@ -33,8 +34,8 @@ struct AnimationState {
     float time = 0;
     float speed = 1;
     bool playing = false;
-    bool fresh = false;  // started and not advanced yet (events at 0 are due)
-    bool sampled = false;  // time was set or sampled since the last advance
+    bool fresh = false;    // started and not advanced yet (events at 0 are due)
+    bool sampled = false;  // sample() applied this state's pose since the last advance
     float length() const { return clip ? clip->length : 0.f; }
 };
 
@@ -66,13 +67,17 @@ public:
     // Used by Animator-driven and runner code: apply one clip's pose at a time.
     void applyPose(const AnimationClip& clip, float time);
 
-    // Scene-visible operation forms.
+    // Scene-visible operation forms ("Play" with a clip name; an empty name plays the default).
     void playDefault() { play(); }
-    void playNamed(std::string name) { play(name); }
+    void playNamed(std::string name) { name.empty() ? play() : play(name); }
     void stopAll() { stop(); }
+
+    void onHide() override;
 
 private:
     void syncStates() const;
+    void warnOnce(const std::string& what);
+    std::vector<std::string> warned_;
     mutable std::vector<AnimationState> states_;
     mutable size_t syncedClips_ = 0;
     mutable const AnimationClip* syncedDefault_ = nullptr;

@@ -4,7 +4,7 @@
 // a warning and changes nothing. The enabled flag is the component's: a disabled animator
 // holds its pose. When it has bindings, an animator also drives an AnimationPlayer on its
 // object: each binding names a parameter and the clip to play while it is true (and,
-// optionally, the clip while it is false).
+// optionally, the clip while it is false), and entryClip plays each time it is shown.
 #pragma once
 
 #include <string>
@@ -41,6 +41,7 @@ class Animator : public Component {
 public:
     std::vector<AnimatorParameter> parameters;
     std::vector<AnimatorBinding> bindings;
+    std::string entryClip;  // played on the object's AnimationPlayer when shown, may be empty
     float speed = 1;
 
     void setBool(std::string_view name, bool value);

@@ -36,6 +36,8 @@ public:
     // Scene operation: same as click() (for the runner and other wiring).
     void press() { click(); }
 
+    void onCreate() override;  // makes sure the engine routes pointer events
+
 private:
     std::vector<std::function<void()>> clickListeners_;
 };

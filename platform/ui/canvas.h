@@ -21,6 +21,8 @@ public:
 
     Vec2 screenSize() const;  // from Input
     float effectiveScale() const;
+
+    void onCreate() override;  // makes sure the engine routes pointer events
 };
 
 }  // namespace engine

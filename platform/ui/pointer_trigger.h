@@ -25,6 +25,8 @@ public:
 
     void firePointerDown();
     void firePointerUp();
+
+    void onCreate() override;  // makes sure the engine routes pointer events
 };
 
 }  // namespace engine

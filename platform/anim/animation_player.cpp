@@ -1,0 +1,345 @@
+#include "platform/anim/animation_player.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/anim/animator.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/mathf.h"
+#include "platform/core/registry_builder.h"
+#include "platform/core/scene_object.h"
+
+namespace engine {
+
+AnimationPlayer::AnimationPlayer(const AnimationPlayer& other)
+    : Component(other), clip(other.clip), clips(other.clips), playAutomatically(other.playAutomatically) {}
+
+void AnimationPlayer::syncStates() const {
+    // Clips may be set straight into the fields; states follow them lazily.
+    const AnimationClip* def = clip.get();
+    if (syncedClips_ == clips.size() && syncedDefault_ == def) return;
+    auto ensure = [this](const AnimationClipPtr& c) {
+        if (!c) return;
+        for (const AnimationState& s : states_)
+            if (s.clip == c) return;
+        AnimationState s;
+        s.name = c->name;
+        s.clip = c;
+        states_.push_back(std::move(s));
+    };
+    ensure(clip);
+    for (const AnimationClipPtr& c : clips) ensure(c);
+    syncedClips_ = clips.size();
+    syncedDefault_ = def;
+}
+
+void AnimationPlayer::addClip(AnimationClipPtr c, std::string name) {
+    if (!c) return;
+    syncStates();
+    if (name.empty()) name = c->name;
+    for (const AnimationState& s : states_)
+        if (s.name == name) return;
+    AnimationState s;
+    s.name = name;
+    s.clip = c;
+    states_.push_back(std::move(s));
+    if (std::find(clips.begin(), clips.end(), c) == clips.end()) clips.push_back(c);
+    syncedClips_ = clips.size();
+}
+
+const std::vector<AnimationState>& AnimationPlayer::states() const {
+    syncStates();
+    return states_;
+}
+
+AnimationState* AnimationPlayer::state(std::string_view name) {
+    syncStates();
+    for (AnimationState& s : states_)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+const AnimationState* AnimationPlayer::state(std::string_view name) const {
+    return const_cast<AnimationPlayer*>(this)->state(name);
+}
+
+AnimationState* AnimationPlayer::defaultState() {
+    syncStates();
+    if (!clip) return nullptr;
+    for (AnimationState& s : states_)
+        if (s.clip == clip) return &s;
+    return nullptr;
+}
+
+bool AnimationPlayer::play() {
+    if (!clip) return false;
+    AnimationState* s = defaultState();
+    return s && play(s->name);
+}
+
+bool AnimationPlayer::play(std::string_view name) {
+    AnimationState* target = state(name);
+    if (!target) return false;
+    if (!isActiveAndEnabled()) return false;  // a play asked while hidden is lost
+    if (target->playing) return true;         // already playing: continue, no rewind
+    for (AnimationState& s : states_) {
+        if (&s == target || !s.playing) continue;
+        s.playing = false;
+        s.time = 0;
+    }
+    target->time = 0;
+    target->playing = true;
+    target->fresh = true;
+    return true;
+}
+
+void AnimationPlayer::stop() {
+    syncStates();
+    for (AnimationState& s : states_) {
+        s.playing = false;
+        s.fresh = false;
+        s.time = 0;
+    }
+}
+
+void AnimationPlayer::stop(std::string_view name) {
+    if (AnimationState* s = state(name)) {
+        s->playing = false;
+        s->fresh = false;
+        s->time = 0;
+    }
+}
+
+bool AnimationPlayer::isPlaying() const {
+    syncStates();
+    return std::any_of(states_.begin(), states_.end(), [](const AnimationState& s) { return s.playing; });
+}
+
+bool AnimationPlayer::isPlaying(std::string_view name) const {
+    const AnimationState* s = state(name);
+    return s && s->playing;
+}
+
+void AnimationPlayer::onShow() {
+    if (playAutomatically && clip) play();
+}
+
+void AnimationPlayer::onHide() { stop(); }
+
+void AnimationPlayer::sample() {
+    syncStates();
+    for (AnimationState& s : states_) {
+        if (!s.clip || (!s.playing && s.time == 0)) continue;
+        applyPose(*s.clip, std::clamp(s.time, 0.f, s.length()));
+        s.sampled = true;
+    }
+}
+
+void AnimationPlayer::onAnimate(float dt) {
+    if (const Animator* a = object().getComponent<Animator>(); a && !a->enabled()) return;
+    syncStates();
+
+    struct Due {
+        AnimationClipPtr clip;  // keeps the event alive while it runs
+        size_t event;
+    };
+    std::vector<Due> due;
+    std::vector<size_t> ended;
+
+    // Events in (from, to], or [from, to] right after a start or a wrap.
+    auto collect = [&](const AnimationClipPtr& c, float from, float to, bool inclusive) {
+        for (size_t i = 0; i < c->events.size(); ++i) {
+            const float te = c->events[i].time;
+            if ((inclusive ? te >= from : te > from) && te <= to) due.push_back({c, i});
+        }
+    };
+
+    for (size_t i = 0; i < states_.size(); ++i) {
+        AnimationState& s = states_[i];
+        if (!s.playing || !s.clip) continue;
+        s.sampled = false;
+        const float len = s.length();
+        float prev = s.time;
+        float cur = prev + dt * s.speed;
+        bool inclusive = s.fresh;
+        s.fresh = false;
+        if (s.speed < 0) {
+            // Playing backwards: no events, stop at the start.
+            if (cur <= 0) {
+                cur = 0;
+                if (!s.clip->loop) ended.push_back(i);
+            }
+            s.time = cur;
+            continue;
+        }
+        if (s.clip->loop && len > 0) {
+            int wraps = 0;
+            while (cur > len && wraps < 1000) {
+                collect(s.clip, prev, len, inclusive);
+                cur -= len;
+                prev = 0;
+                inclusive = true;
+                ++wraps;
+            }
+            if (cur > len) cur = std::fmod(cur, len);
+            collect(s.clip, prev, cur, inclusive);
+            s.time = cur;
+        } else if (cur >= len) {
+            collect(s.clip, prev, len, inclusive);
+            s.time = len;
+            ended.push_back(i);
+        } else {
+            collect(s.clip, prev, cur, inclusive);
+            s.time = cur;
+        }
+    }
+
+    // A clip that reached its end shows its last pose, stops and rewinds.
+    std::vector<std::pair<AnimationClipPtr, float>> finalPoses;
+    for (size_t i : ended) {
+        AnimationState& s = states_[i];
+        finalPoses.emplace_back(s.clip, s.time);
+        s.playing = false;
+        s.time = 0;
+    }
+
+    for (const Due& d : due) {
+        if (!object().activeInHierarchy()) break;  // an event hid the object: the rest is moot
+        const AnimationEvent& e = d.clip->events[d.event];
+        engine().sendMessage(object(), e.function, e.parameter);
+    }
+
+    for (auto& [c, t] : finalPoses) applyPose(*c, t);
+    for (AnimationState& s : states_)
+        if (s.playing && s.clip) applyPose(*s.clip, s.time);
+}
+
+void AnimationPlayer::warnOnce(const std::string& what) {
+    if (std::find(warned_.begin(), warned_.end(), what) != warned_.end()) return;
+    if (warned_.size() < 64) warned_.push_back(what);
+    log::warning("animation on '" + object().path() + "': " + what);
+}
+
+namespace {
+
+int axisIndex(std::string_view part) {
+    if (part == "x" || part == "r") return 0;
+    if (part == "y" || part == "g") return 1;
+    if (part == "z" || part == "b") return 2;
+    if (part == "w" || part == "a") return 3;
+    return -1;
+}
+
+// Sets one real (or one part of a vector or colour) field of a component by its registry entry.
+bool setComponentValue(Component& c, std::string_view fieldName, std::string_view part, float value,
+                       std::string& error) {
+    const TypeInfo* info = c.type();
+    const FieldInfo* f = info ? info->field(fieldName) : nullptr;
+    if (!f) {
+        error = "no field '" + std::string(fieldName) + "'";
+        return false;
+    }
+    json j;
+    if (part.empty()) {
+        j = value;
+    } else {
+        const int idx = axisIndex(part);
+        j = f->write(c);
+        if (idx < 0 || !j.is_array() || static_cast<size_t>(idx) >= j.size()) {
+            error = "no part '" + std::string(part) + "' in field '" + std::string(fieldName) + "'";
+            return false;
+        }
+        j[static_cast<size_t>(idx)] = value;
+    }
+    LoadContext ctx;
+    ctx.file = "<animation>";
+    ctx.field = std::string(fieldName);
+    f->read(c, j, ctx);
+    if (!ctx.ok()) {
+        error = ctx.errors.front();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void AnimationPlayer::applyPose(const AnimationClip& c, float time) {
+    struct EulerEdit {
+        SceneObject* target;
+        bool set[3];
+        float value[3];
+    };
+    std::vector<EulerEdit> eulers;
+
+    for (const AnimationTrack& t : c.tracks) {
+        SceneObject* target = t.path.empty() ? &object() : object().find(t.path);
+        if (!target) {
+            warnOnce("no object at path '" + t.path + "'");
+            continue;
+        }
+        const float v = t.curve.evaluate(time);
+        const std::string_view prop = t.property;
+        const size_t dot = prop.find('.');
+        const std::string_view head = prop.substr(0, dot);
+        const std::string_view rest = dot == std::string_view::npos ? std::string_view() : prop.substr(dot + 1);
+
+        if (head == "active" && rest.empty()) {
+            const bool on = v >= 0.5f;
+            if (target->activeSelf() != on) target->setActive(on);
+            continue;
+        }
+        if ((head == "position" || head == "scale" || head == "rotation") && axisIndex(rest) >= 0 &&
+            axisIndex(rest) < 3) {
+            const int i = axisIndex(rest);
+            if (head == "position") {
+                Vec3 p = target->localPosition();
+                p[i] = v;
+                target->setLocalPosition(p);
+            } else if (head == "scale") {
+                Vec3 s = target->localScale();
+                s[i] = v;
+                target->setLocalScale(s);
+            } else {
+                auto it = std::find_if(eulers.begin(), eulers.end(), [&](const EulerEdit& e) { return e.target == target; });
+                if (it == eulers.end()) {
+                    eulers.push_back({target, {false, false, false}, {0, 0, 0}});
+                    it = eulers.end() - 1;
+                }
+                it->set[i] = true;
+                it->value[i] = v;
+            }
+            continue;
+        }
+        // "Type.field" or "Type.field.part".
+        if (rest.empty()) {
+            warnOnce("unknown property '" + t.property + "'");
+            continue;
+        }
+        Component* comp = target->getComponent(head);
+        if (!comp) {
+            warnOnce("'" + target->path() + "' has no " + std::string(head) + " for '" + t.property + "'");
+            continue;
+        }
+        const size_t dot2 = rest.find('.');
+        const std::string_view field = rest.substr(0, dot2);
+        const std::string_view part = dot2 == std::string_view::npos ? std::string_view() : rest.substr(dot2 + 1);
+        if (field == "enabled" && part.empty()) {
+            const bool on = v >= 0.5f;
+            if (comp->enabled() != on) comp->setEnabled(on);
+            continue;
+        }
+        std::string error;
+        if (!setComponentValue(*comp, field, part, v, error)) warnOnce("property '" + t.property + "': " + error);
+    }
+
+    for (const EulerEdit& e : eulers) {
+        Vec3 angles = e.target->localEulerAngles();
+        for (int i = 0; i < 3; ++i)
+            if (e.set[i]) angles[i] = e.value[i];
+        e.target->setLocalEulerAngles(angles);
+    }
+}
+
+}  // namespace engine

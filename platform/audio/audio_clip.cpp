@@ -1,0 +1,32 @@
+#include "platform/audio/audio_clip.h"
+
+namespace engine {
+
+AudioLibrary& AudioLibrary::global() {
+    static AudioLibrary library;
+    return library;
+}
+
+AudioClipPtr AudioLibrary::get(std::string_view name, float length) {
+    auto it = clips_.find(name);
+    if (it == clips_.end()) {
+        auto clip = std::make_shared<AudioClip>();
+        clip->name = std::string(name);
+        it = clips_.emplace(clip->name, clip).first;
+    }
+    if (length >= 0) it->second->length = length;
+    return it->second;
+}
+
+AudioClipPtr AudioLibrary::find(std::string_view name) const {
+    auto it = clips_.find(name);
+    return it == clips_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<AudioClip> AudioClip::named(std::string_view name, float length) {
+    return AudioLibrary::global().get(name, length);
+}
+
+std::shared_ptr<AudioClip> AudioClip::find(std::string_view name) { return AudioLibrary::global().find(name); }
+
+}  // namespace engine

@@ -1,0 +1,269 @@
+#include "platform/input/input.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+constexpr size_t kKeyCount = static_cast<size_t>(Key::Count);
+
+struct KeyNameEntry {
+    Key key;
+    const char* name;
+};
+
+// Names as the scenario runner and configuration files write them.
+const KeyNameEntry kKeyNames[] = {
+    {Key::Space, "space"},           {Key::Return, "return"},         {Key::KeypadEnter, "enter"},
+    {Key::Escape, "escape"},         {Key::Tab, "tab"},               {Key::Backspace, "backspace"},
+    {Key::LeftShift, "left shift"},  {Key::RightShift, "right shift"}, {Key::LeftCtrl, "left ctrl"},
+    {Key::RightCtrl, "right ctrl"},  {Key::LeftAlt, "left alt"},      {Key::RightAlt, "right alt"},
+    {Key::LeftArrow, "left"},        {Key::RightArrow, "right"},      {Key::UpArrow, "up"},
+    {Key::DownArrow, "down"},        {Key::Mouse0, "mouse 0"},        {Key::Mouse1, "mouse 1"},
+    {Key::Mouse2, "mouse 2"},        {Key::Pad0, "joystick button 0"}, {Key::Pad1, "joystick button 1"},
+    {Key::Pad2, "joystick button 2"}, {Key::Pad3, "joystick button 3"},
+};
+
+// Aliases accepted on input only.
+const KeyNameEntry kKeyAliases[] = {
+    {Key::KeypadEnter, "keypad enter"}, {Key::LeftArrow, "left arrow"}, {Key::RightArrow, "right arrow"},
+    {Key::UpArrow, "up arrow"},         {Key::DownArrow, "down arrow"}, {Key::Return, "enter key"},
+    {Key::Mouse0, "mouse0"},            {Key::Mouse1, "mouse1"},        {Key::Mouse2, "mouse2"},
+    {Key::Pad0, "pad 0"},               {Key::Pad1, "pad 1"},           {Key::Pad2, "pad 2"},
+    {Key::Pad3, "pad 3"},               {Key::Pad0, "pad0"},            {Key::Pad1, "pad1"},
+    {Key::LeftCtrl, "left control"},    {Key::RightCtrl, "right control"}, {Key::Escape, "esc"},
+};
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+}  // namespace
+
+Key keyFromName(std::string_view name) {
+    const std::string n = lower(name);
+    if (n.size() == 1) {
+        if (n[0] >= 'a' && n[0] <= 'z') return static_cast<Key>(static_cast<int>(Key::A) + (n[0] - 'a'));
+        if (n[0] >= '0' && n[0] <= '9')
+            return static_cast<Key>(static_cast<int>(Key::Alpha0) + (n[0] - '0'));
+    }
+    for (const auto& e : kKeyNames)
+        if (n == e.name) return e.key;
+    for (const auto& e : kKeyAliases)
+        if (n == e.name) return e.key;
+    return Key::None;
+}
+
+const char* keyName(Key key) {
+    static const char* letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
+                                    "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
+    static const char* digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    const int k = static_cast<int>(key);
+    if (k >= static_cast<int>(Key::A) && k <= static_cast<int>(Key::Z)) return letters[k - static_cast<int>(Key::A)];
+    if (k >= static_cast<int>(Key::Alpha0) && k <= static_cast<int>(Key::Alpha9))
+        return digits[k - static_cast<int>(Key::Alpha0)];
+    for (const auto& e : kKeyNames)
+        if (e.key == key) return e.name;
+    return "none";
+}
+
+Input::Input()
+    : held_(kKeyCount, false), pending_(kKeyCount, false), wentDown_(kKeyCount, false),
+      wentUp_(kKeyCount, false) {
+    AxisEntry h;
+    h.name = "Horizontal";
+    h.negative = Key::LeftArrow;
+    h.positive = Key::RightArrow;
+    h.altNegative = Key::A;
+    h.altPositive = Key::D;
+    addAxis(h);
+    AxisEntry v = h;
+    v.name = "Vertical";
+    v.negative = Key::DownArrow;
+    v.positive = Key::UpArrow;
+    v.altNegative = Key::S;
+    v.altPositive = Key::W;
+    addAxis(v);
+    // Gamepad sticks: fed as raw values, with a wide dead zone and no smoothing.
+    for (const char* name : {"Horizontal", "Vertical"}) {
+        AxisEntry pad;
+        pad.name = name;
+        pad.kind = AxisEntry::Kind::Raw;
+        pad.dead = 0.19f;
+        pad.snap = false;
+        addAxis(pad);
+    }
+    addButton("Submit", {Key::Return, Key::KeypadEnter, Key::Space, Key::Pad0});
+    addButton("Cancel", {Key::Escape, Key::Pad1});
+    addButton("Fire1", {Key::LeftCtrl, Key::Mouse0, Key::Pad0});
+    addButton("Fire2", {Key::LeftAlt, Key::Mouse1, Key::Pad1});
+    addButton("Jump", {Key::Space, Key::Pad3});
+}
+
+void Input::addAxis(AxisEntry entry) { axes_.push_back(std::move(entry)); }
+
+void Input::addButton(std::string name, std::vector<Key> keys) { buttons_[std::move(name)] = std::move(keys); }
+
+// --- Reading --------------------------------------------------------------------------------
+
+namespace {
+float pickLarger(float best, float v) { return std::fabs(v) > std::fabs(best) ? v : best; }
+}  // namespace
+
+float Input::getAxis(std::string_view name) const {
+    if (auto it = overrides_.find(name); it != overrides_.end()) return it->second;
+    float best = 0;
+    for (const AxisEntry& a : axes_) {
+        if (a.name != name) continue;
+        float v = a.value;
+        if (std::fabs(v) < a.dead) v = 0;
+        best = pickLarger(best, v);
+    }
+    if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) best = pickLarger(best, it->second);
+    return best;
+}
+
+float Input::getAxisRaw(std::string_view name) const {
+    if (auto it = overrides_.find(name); it != overrides_.end()) return it->second;
+    float best = 0;
+    for (const AxisEntry& a : axes_) {
+        if (a.name != name) continue;
+        float v = 0;
+        if (a.kind == AxisEntry::Kind::Keys) {
+            const bool pos = keyHeldNow(a.positive) || keyHeldNow(a.altPositive);
+            const bool neg = keyHeldNow(a.negative) || keyHeldNow(a.altNegative);
+            v = (pos ? 1.f : 0.f) - (neg ? 1.f : 0.f);
+        } else {
+            v = std::fabs(a.value) < a.dead ? 0.f : a.value;
+        }
+        best = pickLarger(best, v);
+    }
+    if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) best = pickLarger(best, it->second);
+    return best;
+}
+
+bool Input::hasAxis(std::string_view name) const {
+    for (const AxisEntry& a : axes_)
+        if (a.name == name) return true;
+    return virtualAxes_.count(name) > 0 || overrides_.count(name) > 0;
+}
+
+bool Input::getButton(std::string_view name) const {
+    auto it = buttons_.find(name);
+    if (it == buttons_.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(), [&](Key k) { return getKey(k); });
+}
+
+bool Input::getButtonDown(std::string_view name) const {
+    auto it = buttons_.find(name);
+    if (it == buttons_.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(), [&](Key k) { return getKeyDown(k); });
+}
+
+bool Input::getButtonUp(std::string_view name) const {
+    auto it = buttons_.find(name);
+    if (it == buttons_.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(), [&](Key k) { return getKeyUp(k); });
+}
+
+bool Input::hasButton(std::string_view name) const { return buttons_.count(name) > 0; }
+
+bool Input::getKey(Key key) const { return key != Key::None && key != Key::Count && held_[static_cast<size_t>(key)]; }
+bool Input::getKeyDown(Key key) const {
+    return key != Key::None && key != Key::Count && wentDown_[static_cast<size_t>(key)];
+}
+bool Input::getKeyUp(Key key) const { return key != Key::None && key != Key::Count && wentUp_[static_cast<size_t>(key)]; }
+
+// --- Feeding --------------------------------------------------------------------------------
+
+void Input::press(Key key) {
+    if (key == Key::None || key == Key::Count) return;
+    queue_.push_back({key, true});
+    pending_[static_cast<size_t>(key)] = true;
+}
+
+void Input::release(Key key) {
+    if (key == Key::None || key == Key::Count) return;
+    queue_.push_back({key, false});
+    pending_[static_cast<size_t>(key)] = false;
+}
+
+void Input::releaseAll() {
+    for (size_t k = 1; k < kKeyCount; ++k)
+        if (pending_[k]) release(static_cast<Key>(k));
+}
+
+void Input::pointerDown(Vec2 position) {
+    pointerPosition_ = position;
+    press(Key::Mouse0);
+}
+
+void Input::pointerMove(Vec2 position) { pointerPosition_ = position; }
+
+void Input::pointerUp() { release(Key::Mouse0); }
+
+void Input::setAxisOverride(std::string_view name, float value) { overrides_[std::string(name)] = value; }
+
+void Input::clearAxisOverride(std::string_view name) {
+    if (auto it = overrides_.find(name); it != overrides_.end()) overrides_.erase(it);
+}
+
+void Input::setVirtualAxis(std::string_view name, float value) { virtualAxes_[std::string(name)] = value; }
+
+void Input::clearVirtualAxis(std::string_view name) {
+    if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) virtualAxes_.erase(it);
+}
+
+float Input::virtualAxis(std::string_view name) const {
+    auto it = virtualAxes_.find(name);
+    return it == virtualAxes_.end() ? 0.f : it->second;
+}
+
+void Input::setRawAxis(std::string_view name, float value) {
+    for (AxisEntry& a : axes_)
+        if (a.name == name && a.kind == AxisEntry::Kind::Raw) a.value = std::clamp(value, -1.f, 1.f);
+}
+
+// --- Sampling -------------------------------------------------------------------------------
+
+void Input::frameStart(Engine&, float realDelta) { sample(realDelta); }
+
+void Input::sample(float dt) {
+    std::fill(wentDown_.begin(), wentDown_.end(), false);
+    std::fill(wentUp_.begin(), wentUp_.end(), false);
+    // Replay the queue so a press and release between two frames still reads as a tap.
+    std::vector<bool> state = held_;
+    for (const KeyEvent& e : queue_) {
+        const size_t k = static_cast<size_t>(e.key);
+        if (e.down && !state[k]) wentDown_[k] = true;
+        if (!e.down && state[k]) wentUp_[k] = true;
+        state[k] = e.down;
+    }
+    queue_.clear();
+    held_ = state;
+    pending_ = state;
+
+    if (dt < 0) dt = 0;
+    for (AxisEntry& a : axes_) {
+        if (a.kind != AxisEntry::Kind::Keys) continue;
+        const bool pos = keyHeldNow(a.positive) || keyHeldNow(a.altPositive);
+        const bool neg = keyHeldNow(a.negative) || keyHeldNow(a.altNegative);
+        if (pos && !neg) {
+            if (a.snap && a.value < 0) a.value = 0;
+            a.value = std::min(1.f, a.value + a.sensitivity * dt);
+        } else if (neg && !pos) {
+            if (a.snap && a.value > 0) a.value = 0;
+            a.value = std::max(-1.f, a.value - a.sensitivity * dt);
+        } else {
+            const float step = a.gravity * dt;
+            a.value = std::fabs(a.value) <= step ? 0.f : a.value - std::copysign(step, a.value);
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,164 @@
+#include "platform/render/render_codecs.h"
+
+#include "platform/render/primitives.h"
+
+namespace engine {
+
+namespace {
+
+float number(const json& j, const char* key, float fallback, LoadContext& c) {
+    if (!j.contains(key)) return fallback;
+    float v = fallback;
+    const std::string outer = c.field;
+    c.field = outer + "." + key;
+    readField(j[key], v, c);
+    c.field = outer;
+    return v;
+}
+
+MeshPtr primitiveFromObject(const json& j, LoadContext& c) {
+    std::string kind;
+    readField(j["primitive"], kind, c);
+    if (kind == "box" || kind == "cube") {
+        Vec3 size(1);
+        if (j.contains("size")) readField(j["size"], size, c);
+        return primitives::box(size);
+    }
+    if (kind == "plane")
+        return primitives::plane(number(j, "width", 10, c), number(j, "depth", 10, c),
+                                 static_cast<int>(number(j, "divisions", 10, c)));
+    if (kind == "quad") return primitives::quad(number(j, "width", 1, c), number(j, "height", 1, c));
+    if (kind == "cylinder")
+        return primitives::cylinder(number(j, "radius", 0.5f, c), number(j, "height", 2, c),
+                                    static_cast<int>(number(j, "segments", 24, c)));
+    if (kind == "sphere")
+        return primitives::sphere(number(j, "radius", 0.5f, c), static_cast<int>(number(j, "segments", 24, c)),
+                                  static_cast<int>(number(j, "rings", 16, c)));
+    if (kind == "wheel")
+        return primitives::wheel(number(j, "radius", 0.35f, c), number(j, "width", 0.25f, c),
+                                 static_cast<int>(number(j, "segments", 24, c)));
+    c.fail("unknown primitive '" + kind + "'");
+    return nullptr;
+}
+
+MeshPtr meshFromData(const json& j, LoadContext& c) {
+    auto m = std::make_shared<Mesh>();
+    readField(j["positions"], m->positions, c);
+    if (j.contains("normals")) readField(j["normals"], m->normals, c);
+    if (j.contains("uvs")) readField(j["uvs"], m->uvs, c);
+    if (j.contains("indices")) {
+        std::vector<int> idx;
+        readField(j["indices"], idx, c);
+        for (int i : idx) {
+            if (i < 0 || static_cast<size_t>(i) >= m->positions.size()) {
+                c.fail("mesh index " + std::to_string(i) + " is outside the vertex list");
+                return nullptr;
+            }
+            m->indices.push_back(static_cast<uint32_t>(i));
+        }
+        if (m->indices.size() % 3 != 0) c.fail("mesh indices must come in threes");
+    }
+    if (j.contains("name")) readField(j["name"], m->name, c);
+    if (m->normals.size() != m->positions.size()) m->recalculateNormals();
+    return m;
+}
+
+}  // namespace
+
+void FieldCodec<MeshPtr>::read(const json& j, MeshPtr& v, LoadContext& c) {
+    if (j.is_null()) {
+        v = nullptr;
+    } else if (j.is_string()) {
+        const std::string name = j.get<std::string>();
+        v = primitives::primitive(name);
+        if (!v) c.fail("unknown mesh '" + name + "'");
+    } else if (j.is_object() && j.contains("primitive")) {
+        v = primitiveFromObject(j, c);
+    } else if (j.is_object() && j.contains("positions")) {
+        v = meshFromData(j, c);
+    } else {
+        c.fail(std::string("expected a mesh name or object, got ") + jsonTypeName(j));
+    }
+}
+
+json FieldCodec<MeshPtr>::write(const MeshPtr& v) {
+    if (!v) return nullptr;
+    if (!v->name.empty() && primitives::primitive(v->name) == v) return v->name;
+    return json{{"name", v->name}, {"vertices", v->positions.size()}, {"triangles", v->triangleCount()}};
+}
+
+void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c) {
+    if (j.is_null()) {
+        v = nullptr;
+        return;
+    }
+    if (j.is_string()) {
+        const std::string name = j.get<std::string>();
+        v = MaterialLibrary::global().find(name);
+        if (!v) c.fail("unknown material '" + name + "'");
+        return;
+    }
+    if (!j.is_object()) return c.fail(std::string("expected a material name or object, got ") + jsonTypeName(j));
+    auto m = std::make_shared<Material>();
+    const std::string outer = c.field;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        c.field = outer + "." + it.key();
+        const std::string& k = it.key();
+        if (k == "name") readField(it.value(), m->name, c);
+        else if (k == "shader") readField(it.value(), m->shader, c);
+        else if (k == "color") readField(it.value(), m->color, c);
+        else if (k == "texture") readField(it.value(), m->mainTexture, c);
+        else if (k == "offset") readField(it.value(), m->mainTextureOffset, c);
+        else if (k == "scale") readField(it.value(), m->mainTextureScale, c);
+        else if (k == "keywords") {
+            std::vector<std::string> kw;
+            readField(it.value(), kw, c);
+            m->keywords.insert(kw.begin(), kw.end());
+        } else if (k == "colors" || k == "floats") {
+            if (!it.value().is_object()) {
+                c.fail("expected an object of named values");
+                continue;
+            }
+            for (auto p = it.value().begin(); p != it.value().end(); ++p) {
+                c.field = outer + "." + k + "." + p.key();
+                if (k == "colors") {
+                    Color col;
+                    readField(p.value(), col, c);
+                    m->setColor(p.key(), col);
+                } else {
+                    float f = 0;
+                    readField(p.value(), f, c);
+                    m->setFloat(p.key(), f);
+                }
+            }
+        } else {
+            c.fail("unknown material field (expected name, shader, color, texture, offset, scale, keywords, colors, floats)");
+        }
+    }
+    c.field = outer;
+    if (!m->name.empty()) MaterialLibrary::global().add(m);
+    v = m;
+}
+
+json materialToJson(const Material& m) {
+    json out = {{"name", m.name}, {"shader", m.shader}, {"color", writeField(m.color)}};
+    if (!m.mainTexture.empty()) out["texture"] = m.mainTexture;
+    if (m.mainTextureOffset != Vec2(0)) out["offset"] = writeField(m.mainTextureOffset);
+    if (m.mainTextureScale != Vec2(1)) out["scale"] = writeField(m.mainTextureScale);
+    if (!m.keywords.empty()) out["keywords"] = json(std::vector<std::string>(m.keywords.begin(), m.keywords.end()));
+    if (!m.colors.empty()) {
+        json cols = json::object();
+        for (const auto& [k, col] : m.colors) cols[k] = writeField(col);
+        out["colors"] = cols;
+    }
+    if (!m.floats.empty()) {
+        json fl = json::object();
+        for (const auto& [k, f] : m.floats) fl[k] = f;
+        out["floats"] = fl;
+    }
+    return out;
+}
+
+json FieldCodec<MaterialPtr>::write(const MaterialPtr& v) { return v ? materialToJson(*v) : json(nullptr); }
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#include "platform/ui/event_system.h"
+
+#include "platform/input/input.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/pointer_handler.h"
+#include "platform/ui/pointer_trigger.h"
+#include "platform/ui/ui_rect.h"
+
+namespace engine {
+
+namespace {
+
+// Whether an object takes pointer events at all (its rect aside).
+bool takesPointer(const SceneObject& o) {
+    if (!o.activeInHierarchy() || o.removalPending()) return false;
+    for (const auto& c : o.components()) {
+        if (c->removalPending() || !c->enabled()) continue;
+        if (auto* b = dynamic_cast<const Button*>(c.get())) {
+            if (b->interactable) return true;
+            continue;
+        }
+        if (dynamic_cast<const PointerTrigger*>(c.get()) || dynamic_cast<const PointerHandler*>(c.get())) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void EventSystem::setSelected(SceneObject* object) { selected_ = object ? object->ref() : Ref<SceneObject>(); }
+
+SceneObject* EventSystem::elementAt(Vec2 p) const {
+    SceneObject* best = nullptr;
+    int bestOrder = 0;
+    engine_.forEachObject([&](SceneObject& o) {
+        if (!takesPointer(o)) return;
+        const UiRect* r = o.getComponent<UiRect>();
+        if (!r || !r->enabled() || !r->screenRect().contains(p)) return;
+        const Canvas* cv = r->canvas();
+        const int order = cv ? cv->sortOrder : 0;
+        // Later in scene order is drawn later, so it is on top within one sort order.
+        if (!best || order >= bestOrder) {
+            best = &o;
+            bestOrder = order;
+        }
+    });
+    return best;
+}
+
+void EventSystem::sendDown(SceneObject& element) {
+    Ref<SceneObject> keep = element.ref();
+    // Collect first: handlers may add or remove components.
+    std::vector<Ref<Component>> targets;
+    for (const auto& c : element.components()) targets.push_back(c->ref());
+    for (Ref<Component>& r : targets) {
+        Component* c = r.get();
+        if (!c || c->removalPending() || !c->enabled() || !keep) continue;
+        if (auto* b = dynamic_cast<Button*>(c)) b->pointerDown();
+        else if (auto* t = dynamic_cast<PointerTrigger*>(c)) t->firePointerDown();
+        if (auto* h = dynamic_cast<PointerHandler*>(c)) h->onPointerDown();
+    }
+}
+
+void EventSystem::sendUp(SceneObject& element) {
+    Ref<SceneObject> keep = element.ref();
+    std::vector<Ref<Component>> targets;
+    for (const auto& c : element.components()) targets.push_back(c->ref());
+    for (Ref<Component>& r : targets) {
+        Component* c = r.get();
+        if (!c || !keep) continue;
+        // Releases reach the element even if it was hidden meanwhile, so nothing stays held.
+        if (auto* b = dynamic_cast<Button*>(c)) b->pointerUp();
+        else if (auto* t = dynamic_cast<PointerTrigger*>(c)) t->firePointerUp();
+        if (auto* h = dynamic_cast<PointerHandler*>(c)) h->onPointerUp();
+    }
+}
+
+bool EventSystem::click(Button& button) { return button.click(); }
+
+void EventSystem::pointerEvents(Engine& engine) {
+    Input* input = engine.findService<Input>();
+    if (!input) return;
+    const Vec2 p = input->pointerPosition();
+    if (input->pointerWentDown()) {
+        SceneObject* hit = elementAt(p);
+        pressed_ = hit ? hit->ref() : Ref<SceneObject>();
+        if (hit) {
+            selected_ = hit->ref();
+            sendDown(*hit);
+        }
+    }
+    if (input->pointerWentUp()) {
+        Ref<SceneObject> was = pressed_;
+        pressed_.reset();
+        if (SceneObject* o = was.get()) {
+            sendUp(*o);
+            if (elementAt(p) == o)
+                if (Button* b = o->getComponent<Button>()) b->click();
+        }
+    }
+}
+
+void EventSystem::sceneChanged(Engine&) {
+    pressed_.reset();
+    selected_.reset();
+}
+
+}  // namespace engine

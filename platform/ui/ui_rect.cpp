@@ -1,0 +1,40 @@
+#include "platform/ui/ui_rect.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/scene_object.h"
+#include "platform/input/input.h"
+#include "platform/ui/canvas.h"
+
+namespace engine {
+
+Canvas* UiRect::canvas() const {
+    for (SceneObject* o = &object(); o; o = o->parent())
+        if (Canvas* c = o->getComponent<Canvas>()) return c;
+    return nullptr;
+}
+
+Rect UiRect::screenRect() const {
+    const Canvas* cv = canvas();
+    if (cv && &cv->object() == &object()) return {Vec2(0), cv->screenSize()};  // the canvas spans the screen
+    Rect parentRect;
+    const UiRect* parentUi = nullptr;
+    for (SceneObject* o = object().parent(); o && !parentUi; o = o->parent()) parentUi = o->getComponent<UiRect>();
+    if (parentUi) {
+        parentRect = parentUi->screenRect();
+    } else {
+        const Vec2 screen = cv ? cv->screenSize() : engine().service<Input>().screenSize;
+        parentRect = {Vec2(0), screen};
+    }
+    const float scale = cv ? cv->effectiveScale() : 1.f;
+    const Vec2 psize = parentRect.size();
+    const Vec2 aMin = parentRect.min + anchorMin * psize;
+    const Vec2 aMax = parentRect.min + anchorMax * psize;
+    const Vec2 size = (aMax - aMin) + sizeDelta * scale;
+    // The pivot sits at the anchors' reference point plus the anchored position.
+    const Vec2 ref = aMin + (aMax - aMin) * pivot;
+    const Vec2 pivotPos = ref + anchoredPosition * scale;
+    const Vec2 lo = pivotPos - size * pivot;
+    return {lo, lo + size};
+}
+
+}  // namespace engine

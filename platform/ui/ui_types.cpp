@@ -1,0 +1,58 @@
+#include "platform/ui/ui_types.h"
+
+#include "platform/core/registry_builder.h"
+#include "platform/render/render_codecs.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/pointer_trigger.h"
+#include "platform/ui/text_label.h"
+#include "platform/ui/ui_rect.h"
+
+namespace engine {
+
+void registerUiTypes(TypeRegistry& registry) {
+    registerType<Canvas>(registry, "Canvas")
+        .field("referenceResolution", &Canvas::referenceResolution)
+        .field("scaleMode", &Canvas::scaleMode)
+        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .field("scaleFactor", &Canvas::scaleFactor)
+        .field("sortOrder", &Canvas::sortOrder);
+
+    registerType<UiRect>(registry, "UiRect")
+        .field("anchorMin", &UiRect::anchorMin)
+        .field("anchorMax", &UiRect::anchorMax)
+        .field("pivot", &UiRect::pivot)
+        .field("anchoredPosition", &UiRect::anchoredPosition)
+        .field("sizeDelta", &UiRect::sizeDelta);
+
+    registerType<TextLabel>(registry, "TextLabel")
+        .field("text", &TextLabel::text)
+        .field("color", &TextLabel::color)
+        .field("fontSize", &TextLabel::fontSize)
+        .field("alignment", &TextLabel::alignment)
+        .field("font", &TextLabel::font);
+
+    registerType<Image>(registry, "Image")
+        .field("color", &Image::color)
+        .field("sprite", &Image::sprite)
+        .field("fillMethod", &Image::fillMethod)
+        .field("fillAmount", &Image::fillAmount)
+        .field("raycastTarget", &Image::raycastTarget)
+        .field("material", &Image::material);
+
+    registerType<Button>(registry, "Button")
+        .field("interactable", &Button::interactable)
+        .field("onClick", &Button::onClick)
+        .field("onPointerDown", &Button::onPointerDown)
+        .field("onPointerUp", &Button::onPointerUp)
+        .op("Click", &Button::press);
+
+    registerType<PointerTrigger>(registry, "PointerTrigger")
+        .field("pointerDown", &PointerTrigger::pointerDown)
+        .field("pointerUp", &PointerTrigger::pointerUp)
+        .op("PointerDown", &PointerTrigger::firePointerDown)
+        .op("PointerUp", &PointerTrigger::firePointerUp);
+}
+
+}  // namespace engine
