@@ -3,6 +3,7 @@
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
 #include "platform/ui/pointer_handler.h"
 #include "platform/ui/pointer_trigger.h"
 #include "platform/ui/ui_rect.h"
@@ -11,18 +12,25 @@ namespace engine {
 
 namespace {
 
-// Whether an object takes pointer events at all (its rect aside).
-bool takesPointer(const SceneObject& o) {
-    if (!o.activeInHierarchy() || o.removalPending()) return false;
+// What an object under the pointer does with it.
+enum class HitKind { None, Blocks, Receives };
+
+HitKind hitKind(const SceneObject& o) {
+    if (!o.activeInHierarchy() || o.removalPending()) return HitKind::None;
+    HitKind kind = HitKind::None;
     for (const auto& c : o.components()) {
         if (c->removalPending() || !c->enabled()) continue;
         if (auto* b = dynamic_cast<const Button*>(c.get())) {
-            if (b->interactable) return true;
-            continue;
+            // A button that cannot be pressed still covers what lies beneath it.
+            if (b->interactable) return HitKind::Receives;
+            kind = HitKind::Blocks;
+        } else if (dynamic_cast<const PointerTrigger*>(c.get()) || dynamic_cast<const PointerHandler*>(c.get())) {
+            return HitKind::Receives;
+        } else if (auto* img = dynamic_cast<const Image*>(c.get()); img && img->raycastTarget) {
+            kind = HitKind::Blocks;
         }
-        if (dynamic_cast<const PointerTrigger*>(c.get()) || dynamic_cast<const PointerHandler*>(c.get())) return true;
     }
-    return false;
+    return kind;
 }
 
 }  // namespace
@@ -31,9 +39,11 @@ void EventSystem::setSelected(SceneObject* object) { selected_ = object ? object
 
 SceneObject* EventSystem::elementAt(Vec2 p) const {
     SceneObject* best = nullptr;
+    HitKind bestKind = HitKind::None;
     int bestOrder = 0;
     engine_.forEachObject([&](SceneObject& o) {
-        if (!takesPointer(o)) return;
+        const HitKind kind = hitKind(o);
+        if (kind == HitKind::None) return;
         const UiRect* r = o.getComponent<UiRect>();
         if (!r || !r->enabled() || !r->screenRect().contains(p)) return;
         const Canvas* cv = r->canvas();
@@ -41,10 +51,11 @@ SceneObject* EventSystem::elementAt(Vec2 p) const {
         // Later in scene order is drawn later, so it is on top within one sort order.
         if (!best || order >= bestOrder) {
             best = &o;
+            bestKind = kind;
             bestOrder = order;
         }
     });
-    return best;
+    return bestKind == HitKind::Receives ? best : nullptr;
 }
 
 void EventSystem::sendDown(SceneObject& element) {

@@ -3,8 +3,10 @@
 // In the update phase, before the per-frame steps, it reads the pointer from Input:
 // - pointer went down: the element under it gets pointer-down and becomes the pressed and
 //   selected element. An element is a shown object with a UiRect and an enabled Button that is
-//   interactable, an enabled PointerTrigger or a PointerHandler component; the topmost one
-//   (the highest canvas sort order, then the last in scene order: drawn last) wins.
+//   interactable, an enabled PointerTrigger or a PointerHandler component. The topmost object
+//   under the pointer (the highest canvas sort order, then the last in scene order: drawn
+//   last) decides; a non-interactable button or a raycast-target Image on top covers what
+//   lies beneath, and gets nothing itself.
 // - pointer went up: the pressed element gets pointer-up, even if the pointer left it; when
 //   the pointer is still over it, its Button is clicked.
 // A press and release within one frame is a click too. Scripts can click(button) directly.
@@ -29,7 +31,7 @@ public:
     SceneObject* selected() const { return selected_.get(); }
     void setSelected(SceneObject* object);
     SceneObject* pressed() const { return pressed_.get(); }
-    // The topmost element under a screen point, or nullptr.
+    // The element that takes a press at a screen point, or nullptr (nothing, or covered).
     SceneObject* elementAt(Vec2 screenPoint) const;
     bool click(Button& button);
 
