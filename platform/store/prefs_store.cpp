@@ -1,0 +1,431 @@
+#include "platform/store/prefs_store.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/core/log.h"
+
+namespace engine {
+
+namespace {
+
+std::filesystem::path withSuffix(const std::filesystem::path& p, std::string_view suffix) {
+    std::string s = p.native();
+    s += suffix;
+    return std::filesystem::path(std::move(s));
+}
+
+std::string quoted(const std::filesystem::path& p) {
+    std::string s = "'";  // appended, not "'" + ...: GCC 12 warns falsely on that (-Wrestrict)
+    s += p.string();
+    s += '\'';
+    return s;
+}
+
+// No such file (also when a folder on the way is missing or is a file: nothing to move aside).
+bool isMissing(const std::error_code& ec) {
+    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+}
+
+template <class T>
+std::optional<T> typed(const StoreValueMap& values, std::string_view key) {
+    auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    if (const T* v = std::get_if<T>(&it->second)) return *v;
+    return std::nullopt;  // the key holds the other type
+}
+
+std::vector<std::string> keyList(const StoreValueMap& values) {
+    std::vector<std::string> out;
+    out.reserve(values.size());
+    for (const auto& [k, v] : values) out.push_back(k);
+    return out;  // std::map order: sorted by bytes
+}
+
+}  // namespace
+
+StoreBackend::~StoreBackend() = default;
+
+// ---------------------------------------------------------------------------------------------
+// MemoryStore
+
+std::optional<int> MemoryStore::getInt(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return typed<int>(values_, key);
+}
+std::optional<float> MemoryStore::getFloat(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return typed<float>(values_, key);
+}
+void MemoryStore::setInt(std::string_view key, int v) {
+    std::lock_guard lock(mutex_);
+    values_.insert_or_assign(std::string(key), StoreValue(v));
+}
+void MemoryStore::setFloat(std::string_view key, float v) {
+    std::lock_guard lock(mutex_);
+    values_.insert_or_assign(std::string(key), StoreValue(v));
+}
+bool MemoryStore::hasKey(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return values_.find(key) != values_.end();
+}
+std::vector<std::string> MemoryStore::keys() const {
+    std::lock_guard lock(mutex_);
+    return keyList(values_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// FileStore
+
+FileStore::FileStore(std::filesystem::path file, std::shared_ptr<FileLayer> fs,
+                     std::size_t maxFileBytes)
+    : file_(std::move(file)), fs_(fs ? std::move(fs) : FileLayer::real()), maxBytes_(maxFileBytes) {
+    dir_ = file_.parent_path();
+    tmp_ = withSuffix(file_, ".tmp");
+    bak_ = withSuffix(file_, ".bak");
+    bakTmp_ = withSuffix(bak_, ".tmp");
+    std::lock_guard lock(mutex_);
+    try {
+        load();
+    } catch (const std::exception& ex) {  // allocation failure: start empty rather than crash
+        values_.clear();
+        log::error("PrefsStore: cannot load " + quoted(file_) + " (" + ex.what() +
+                   "); starting empty");
+    }
+}
+
+FileStore::~FileStore() {
+    try {
+        flush();
+    } catch (...) {
+    }
+}
+
+std::filesystem::path FileStore::backupPath() const {
+    return bak_;
+}
+
+bool FileStore::pendingWrite() const {
+    std::lock_guard lock(mutex_);
+    return dirty_;
+}
+
+std::optional<int> FileStore::getInt(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return typed<int>(values_, key);
+}
+std::optional<float> FileStore::getFloat(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return typed<float>(values_, key);
+}
+bool FileStore::hasKey(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return values_.find(key) != values_.end();
+}
+std::vector<std::string> FileStore::keys() const {
+    std::lock_guard lock(mutex_);
+    return keyList(values_);
+}
+void FileStore::setInt(std::string_view key, int v) {
+    set(key, StoreValue(v));
+}
+void FileStore::setFloat(std::string_view key, float v) {
+    set(key, StoreValue(v));
+}
+
+void FileStore::set(std::string_view key, StoreValue v) {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it != values_.end()) {
+        // The file already holds exactly this value: nothing to write.
+        if (store_format::sameValue(it->second, v) && !dirty_) return;
+        it->second = v;
+    } else {
+        values_.emplace(std::string(key), v);
+    }
+    dirty_ = true;
+    save();
+}
+
+void FileStore::flush() {
+    std::lock_guard lock(mutex_);
+    if (dirty_ || !pendingAside_.empty()) save();
+}
+
+std::error_code FileStore::renameAside(const std::filesystem::path& bad, const std::string& suffix,
+                                       std::filesystem::path& to) {
+    to.clear();
+    for (int n = 1; n <= 100000; ++n) {
+        std::filesystem::path cand = withSuffix(bad, suffix + std::to_string(n));
+        std::error_code ec = fs_->renameNoReplace(bad, cand);
+        if (!ec) {
+            to = cand;
+            fs_->syncDir(dir_.empty() ? std::filesystem::path(".") : dir_);
+            return {};
+        }
+        if (ec != std::errc::file_exists) return ec;
+    }
+    return std::make_error_code(std::errc::file_exists);  // 100000 old copies
+}
+
+std::filesystem::path FileStore::moveAside(const std::filesystem::path& bad,
+                                           const std::string& suffix) {
+    std::filesystem::path to;
+    if (std::error_code ec = renameAside(bad, suffix, to)) {
+        log::error("PrefsStore: cannot move " + quoted(bad) + " aside (" + ec.message() +
+                   "); it will not be overwritten");
+        pendingAside_.emplace_back(bad, suffix);
+    }
+    return to;
+}
+
+std::error_code FileStore::flushAside() {
+    while (!pendingAside_.empty()) {
+        const auto& [bad, suffix] = pendingAside_.back();
+        std::filesystem::path to;
+        std::error_code ec = renameAside(bad, suffix, to);
+        if (ec && !isMissing(ec)) return ec;  // (missing: gone meanwhile, nothing to protect)
+        if (!ec) log::info("PrefsStore: moved " + quoted(bad) + " aside to " + quoted(to));
+        pendingAside_.pop_back();
+    }
+    return {};
+}
+
+void FileStore::load() {
+    // Leftovers of a write that was cut short; the file itself is always whole.
+    fs_->remove(tmp_);
+    fs_->remove(bakTmp_);
+
+    enum class Got { Missing, Loaded, Bad };
+    // Reads one candidate file. A bad one is logged and moved aside; a newer one is kept aside
+    // intact (it is read, and then rewritten in our format).
+    auto readCandidate = [&](const std::filesystem::path& p, StoreValueMap& out, std::string& text,
+                             bool& exact) -> Got {
+        exact = false;
+        std::error_code ec = fs_->read(p, text, maxBytes_);
+        if (isMissing(ec)) return Got::Missing;
+        std::string why;
+        int newerFormat = 0;
+        if (ec) {
+            why = ec == std::errc::file_too_large
+                      ? "larger than " + std::to_string(maxBytes_) + " bytes"
+                      : "cannot read it: " + ec.message();
+        } else {
+            store_format::Decoded d = store_format::decode(text);
+            using S = store_format::Decoded::Status;
+            if (d.status == S::Ok) {
+                out = std::move(d.values);
+                exact = true;
+                return Got::Loaded;
+            }
+            if (d.status == S::Newer) {
+                out = std::move(d.values);
+                newerFormat = d.format;
+                std::string suffix = ".format" + std::to_string(d.format) + "-";
+                std::filesystem::path kept = moveAside(p, suffix);
+                log::warning("PrefsStore: " + quoted(p) + " is of format " +
+                             std::to_string(newerFormat) + ", newer than this build's " +
+                             std::to_string(store_format::kFormat) + "; took the " +
+                             std::to_string(out.size()) + " values it understands (skipped " +
+                             std::to_string(d.skipped) + ") and kept the file " +
+                             (kept.empty() ? std::string("in place until it can be moved")
+                                           : "as " + quoted(kept)));
+                return Got::Loaded;
+            }
+            why = d.status == S::Incompatible ? d.error : "corrupt: " + d.error;
+        }
+        std::filesystem::path aside = moveAside(p, ".corrupt-");
+        log::error("PrefsStore: " + quoted(p) + " is unreadable (" + why + "); " +
+                   (aside.empty() ? std::string("left in place, not to be overwritten")
+                                  : "moved it aside to " + quoted(aside)));
+        return Got::Bad;
+    };
+
+    std::string text;
+    bool exact = false;
+    Got main = readCandidate(file_, values_, text, exact);
+    if (main == Got::Loaded) {
+        if (exact) {
+            lastGood_ = std::move(text);
+            mainExists_ = true;
+        } else {
+            dirty_ = true;  // newer format: write what we took back in ours
+            save();
+        }
+        return;
+    }
+    values_.clear();
+    Got bak = readCandidate(bak_, values_, text, exact);
+    if (bak == Got::Loaded) {
+        log::warning("PrefsStore: " + quoted(file_) +
+                     (main == Got::Missing ? " is missing" : " was bad") + "; restored " +
+                     std::to_string(values_.size()) + " values from the backup " + quoted(bak_));
+        dirty_ = true;  // put the recovered store back in place at once
+        save();
+        return;
+    }
+    values_.clear();
+    if (main == Got::Bad || bak == Got::Bad)
+        log::error("PrefsStore: no readable save or backup for " + quoted(file_) +
+                   "; starting with an empty store");
+}
+
+std::error_code FileStore::writeThrough(const std::string& text, std::string& step) {
+    const std::filesystem::path dir = dir_.empty() ? std::filesystem::path(".") : dir_;
+    std::error_code ec;
+    if (!mainExists_) {
+        step = "creating the folder";
+        if ((ec = fs_->createDirectories(dir_))) return ec;
+    }
+    step = "writing " + quoted(tmp_);
+    ec = fs_->writeFile(tmp_, text);
+    if (isMissing(ec) && mainExists_) {  // the folder was removed meanwhile: make it again
+        step = "creating the folder";
+        if ((ec = fs_->createDirectories(dir_))) return ec;
+        step = "writing " + quoted(tmp_);
+        ec = fs_->writeFile(tmp_, text);
+    }
+    if (ec) return ec;
+    step = "syncing " + quoted(tmp_);
+    if ((ec = fs_->syncFile(tmp_))) return ec;
+    if (mainExists_) {
+        // Keep the current good file as the backup before replacing it.
+        fs_->remove(bakTmp_);
+        if (fs_->link(file_, bakTmp_)) {
+            // No hard links here (or the file vanished): write the backup from its text.
+            step = "writing " + quoted(bakTmp_);
+            if ((ec = fs_->writeFile(bakTmp_, lastGood_))) return ec;
+            step = "syncing " + quoted(bakTmp_);
+            if ((ec = fs_->syncFile(bakTmp_))) return ec;
+        }
+        step = "renaming the backup to " + quoted(bak_);
+        if ((ec = fs_->rename(bakTmp_, bak_))) return ec;
+    }
+    step = "renaming " + quoted(tmp_) + " over the file";
+    if ((ec = fs_->rename(tmp_, file_))) return ec;
+    mainExists_ = true;
+    lastGood_ = text;
+    dirSynced_ = false;
+    step = "syncing the folder";
+    if ((ec = fs_->syncDir(dir))) return ec;
+    dirSynced_ = true;
+    return {};
+}
+
+bool FileStore::save() {
+    std::error_code ec;
+    std::string step;
+    try {
+        if ((ec = flushAside())) {
+            step = "moving " + quoted(pendingAside_.back().first) + " aside first";
+        } else {
+            std::vector<std::string> leftOut;
+            std::string text = store_format::encode(values_, &leftOut);
+            for (const std::string& k : leftOut) {
+                if (std::find(warnedUnsaved_.begin(), warnedUnsaved_.end(), k) !=
+                    warnedUnsaved_.end())
+                    continue;
+                warnedUnsaved_.push_back(k);
+                log::warning("PrefsStore: a key is not valid UTF-8 and is kept in memory only (" +
+                             std::to_string(k.size()) + " bytes)");
+            }
+            if (text.size() > maxBytes_) {
+                step = "the store is " + std::to_string(text.size()) +
+                       " bytes, over the limit of " + std::to_string(maxBytes_);
+                ec = std::make_error_code(std::errc::file_too_large);
+            } else if (!(mainExists_ && text == lastGood_)) {
+                ec = writeThrough(text, step);
+            } else if (!dirSynced_) {  // the file holds it; only the folder sync failed
+                step = "syncing the folder";
+                ec = fs_->syncDir(dir_.empty() ? std::filesystem::path(".") : dir_);
+                if (!ec) dirSynced_ = true;
+            }
+        }
+    } catch (const std::exception& ex) {
+        step = std::string("out of memory: ") + ex.what();
+        ec = std::make_error_code(std::errc::not_enough_memory);
+    }
+    if (ec) {
+        fs_->remove(tmp_);
+        fs_->remove(bakTmp_);
+        dirty_ = true;
+        if (isMissing(ec)) mainExists_ = false;  // the folder went away: recreate it next time
+        if (!failing_) {
+            failing_ = true;
+            log::error("PrefsStore: cannot save " + quoted(file_) + " (" + step + ": " +
+                       ec.message() +
+                       "); the last good file stays, values are kept in memory and saving is "
+                       "retried on every change");
+        }
+        return false;
+    }
+    dirty_ = false;
+    if (failing_) {
+        failing_ = false;
+        log::info("PrefsStore: " + quoted(file_) + " saved again, with every value set meanwhile");
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PrefsStore
+
+namespace {
+std::shared_ptr<StoreBackend>& slot() {
+    static std::shared_ptr<StoreBackend> s = std::make_shared<MemoryStore>();
+    return s;
+}
+}  // namespace
+
+int PrefsStore::GetInt(std::string_view key) {
+    return GetInt(key, 0);
+}
+int PrefsStore::GetInt(std::string_view key, int def) {
+    return backend().getInt(key).value_or(def);
+}
+void PrefsStore::SetInt(std::string_view key, int value) {
+    backend().setInt(key, value);
+}
+float PrefsStore::GetFloat(std::string_view key, float def) {
+    return backend().getFloat(key).value_or(def);
+}
+float PrefsStore::GetFloat(std::string_view key) {
+    return GetFloat(key, 0.0f);
+}
+void PrefsStore::SetFloat(std::string_view key, float value) {
+    backend().setFloat(key, value);
+}
+bool PrefsStore::HasKey(std::string_view key) {
+    return backend().hasKey(key);
+}
+void PrefsStore::use(std::shared_ptr<StoreBackend> backend) {
+    slot() = backend ? std::move(backend) : std::make_shared<MemoryStore>();
+}
+StoreBackend& PrefsStore::backend() {
+    return *slot();
+}
+
+std::filesystem::path defaultSavePath() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        std::string home;
+        if (const char* h = std::getenv("HOME"); h && *h) {
+            home = h;
+        } else {
+            struct passwd pw {};
+            struct passwd* found = nullptr;
+            char buf[4096];
+            if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir)
+                home = found->pw_dir;
+        }
+        base = std::filesystem::path(home.empty() ? "." : home) / ".local" / "share";
+    }
+    return base / "gearshift" / "save.json";
+}
+
+}  // namespace engine
