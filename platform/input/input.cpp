@@ -198,6 +198,25 @@ void Input::releaseAll() {
         if (pending_[k]) release(static_cast<Key>(k));
 }
 
+std::vector<Key> Input::buttonKeys(std::string_view name) const {
+    auto it = buttons_.find(name);
+    return it == buttons_.end() ? std::vector<Key>{} : it->second;
+}
+
+bool Input::pressButton(std::string_view name) {
+    auto it = buttons_.find(name);
+    if (it == buttons_.end() || it->second.empty()) return false;
+    press(it->second.front());
+    return true;
+}
+
+bool Input::releaseButton(std::string_view name) {
+    auto it = buttons_.find(name);
+    if (it == buttons_.end() || it->second.empty()) return false;
+    release(it->second.front());
+    return true;
+}
+
 void Input::pointerDown(Vec2 position) {
     pointerPosition_ = position;
     press(Key::Mouse0);

@@ -92,6 +92,9 @@ public:
     void press(Key key);
     void release(Key key);
     void releaseAll();
+    // Presses / releases the first key bound to a named button (scripts); false if unknown.
+    bool pressButton(std::string_view name);
+    bool releaseButton(std::string_view name);
     void pointerDown(Vec2 position);  // also presses Mouse0
     void pointerMove(Vec2 position);
     void pointerUp();                 // also releases Mouse0
@@ -108,6 +111,7 @@ public:
     // --- Configuration ---
     void addAxis(AxisEntry entry);
     void addButton(std::string name, std::vector<Key> keys);
+    std::vector<Key> buttonKeys(std::string_view name) const;
     const std::vector<AxisEntry>& axes() const { return axes_; }
 
     // Samples the queued events and smooths the keyboard axes with the real frame time.

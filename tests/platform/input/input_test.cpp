@@ -117,6 +117,16 @@ TEST_F(InputTest, DefaultButtonBindings) {
         frames(1);
     }
     EXPECT_FALSE(in.getButton("NoSuchButton"));
+
+    // Scripts press a button by name (its first key).
+    EXPECT_TRUE(in.pressButton("Cancel"));
+    frames(1);
+    EXPECT_TRUE(in.getButtonDown("Cancel"));
+    EXPECT_TRUE(in.getKey(Key::Escape));
+    EXPECT_TRUE(in.releaseButton("Cancel"));
+    frames(1);
+    EXPECT_TRUE(in.getButtonUp("Cancel"));
+    EXPECT_FALSE(in.pressButton("NoSuchButton"));
 }
 
 TEST_F(InputTest, PressedThisFrameLastsOneFrameAndATapBetweenFramesCounts) {
