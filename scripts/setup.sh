@@ -7,6 +7,9 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libbullet-dev nlohmann-json3-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # window, renderer and sound output; offscreen rendering through EGL on Mesa
+  libsdl2-dev libopenal-dev libstb-dev libegl-dev libgl-dev libgles-dev
+  libegl-mesa0 libgl1-mesa-dri fonts-dejavu-core xvfb
 )
 # Extra package sets, asked for by name: scripts/setup.sh fuzz
 for extra in "$@"; do
