@@ -1,0 +1,55 @@
+#include "platform/packages/mobile_controls.h"
+
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/core/mathf.h"
+#include "platform/input/input.h"
+#include "platform/packages/vehicle_physics.h"
+#include "platform/ui/ui_rect.h"
+
+namespace m = engine::math;
+
+void VehicleTouchButton::set(bool down) {
+    held_ = down;
+    VehiclePhysics::MobileInput& in = VehiclePhysics::mobileInput();
+    switch (action) {
+        case Throttle: in.throttle = down; break;
+        case Brake: in.brake = down; break;
+        case Left: in.left = down; break;
+        case Right: in.right = down; break;
+        case Handbrake: in.handbrake = down; break;
+        default: break;
+    }
+}
+
+float VehicleSteeringWheel::pointerAngle() const {
+    engine::Vec2 centre = engine::Vec2(0);
+    if (auto* rect = object().getComponent<engine::UiRect>()) centre = rect->screenRect().center();
+    engine::Vec2 d = engine().service<engine::Input>().pointerPosition() - centre;
+    // Clockwise from straight up, the way a driver turns a wheel to the right.
+    return std::atan2(d.x, d.y) * m::kRad2Deg;
+}
+
+void VehicleSteeringWheel::onPointerDown() {
+    held_ = true;
+    lastPointer_ = pointerAngle();
+}
+
+void VehicleSteeringWheel::onHide() {
+    held_ = false;
+    angle_ = 0;
+    VehiclePhysics::mobileInput().wheel = 0;
+}
+
+void VehicleSteeringWheel::onFrame() {
+    if (held_) {
+        float now = pointerAngle();
+        angle_ = m::clamp(angle_ + m::deltaAngle(lastPointer_, now), -maxAngle, maxAngle);
+        lastPointer_ = now;
+    } else {
+        angle_ = m::moveTowards(angle_, 0.f, returnSpeed * engine().time().unscaledDeltaTime);
+    }
+    VehiclePhysics::mobileInput().wheel = maxAngle > 0 ? angle_ / maxAngle : 0.f;
+    object().setLocalEulerAngles({0, 0, -angle_});
+}

@@ -1,0 +1,61 @@
+#include "platform/packages/packages_types.h"
+
+#include "platform/core/registry_builder.h"
+#include "platform/packages/character_controller.h"
+#include "platform/packages/chase_camera.h"
+#include "platform/packages/mobile_controls.h"
+#include "platform/packages/vehicle_controller.h"
+#include "platform/packages/waypoint_mover.h"
+#include "platform/physics/physics_wheel.h"
+
+void registerPackageTypes(engine::TypeRegistry& registry) {
+    using engine::registerType;
+
+    registerType<VehicleController>(registry, "VehicleController")
+        .field("wheels", &VehicleController::wheels)
+        .field("maxMotorTorque", &VehicleController::maxMotorTorque)
+        .field("maxBrakeTorque", &VehicleController::maxBrakeTorque)
+        .field("handbrakeTorque", &VehicleController::handbrakeTorque)
+        .field("maxSteerAngle", &VehicleController::maxSteerAngle)
+        .field("highSpeedSteerAngle", &VehicleController::highSpeedSteerAngle)
+        .field("steerSpeed", &VehicleController::steerSpeed)
+        .field("topSpeed", &VehicleController::topSpeed)
+        .field("reverseSpeed", &VehicleController::reverseSpeed)
+        .field("downforce", &VehicleController::downforce)
+        .field("stability", &VehicleController::stability)
+        .field("driftRearGrip", &VehicleController::driftRearGrip)
+        .field("handbrakeRearGrip", &VehicleController::handbrakeRearGrip)
+        .field("driftMinSpeed", &VehicleController::driftMinSpeed);
+
+    registerType<ChaseCamera>(registry, "ChaseCamera")
+        .field("target", &ChaseCamera::target)
+        .field("distance", &ChaseCamera::distance)
+        .field("height", &ChaseCamera::height)
+        .field("pitch", &ChaseCamera::pitch)
+        .field("followSpeed", &ChaseCamera::followSpeed)
+        .field("turnSpeed", &ChaseCamera::turnSpeed)
+        .op("snap", &ChaseCamera::snap);
+
+    registerType<VehicleTouchButton>(registry, "VehicleTouchButton")
+        .field("action", &VehicleTouchButton::action);
+    registerType<VehicleSteeringWheel>(registry, "VehicleSteeringWheel")
+        .field("maxAngle", &VehicleSteeringWheel::maxAngle)
+        .field("returnSpeed", &VehicleSteeringWheel::returnSpeed);
+
+    registerType<WaypointMover>(registry, "WaypointMover")
+        .field("points", &WaypointMover::points)
+        .field("movementSpeed", &WaypointMover::movementSpeed)
+        .field("turnSpeed", &WaypointMover::turnSpeed)
+        .field("loop", &WaypointMover::loop);
+
+    registerType<CharacterController>(registry, "CharacterController")
+        .field("view", &CharacterController::view)
+        .field("walkSpeed", &CharacterController::walkSpeed)
+        .field("runSpeed", &CharacterController::runSpeed)
+        .field("turnSpeed", &CharacterController::turnSpeed)
+        .field("stepHeight", &CharacterController::stepHeight)
+        .field("groundReach", &CharacterController::groundReach)
+        .field("fallSpeed", &CharacterController::fallSpeed);
+
+    // The traffic car's types register here too (one line, next to the others).
+}

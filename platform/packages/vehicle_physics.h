@@ -1,0 +1,41 @@
+// The vehicle-physics package: process-wide driving settings and the on-screen control state.
+//
+// SetBehavior picks the handling preset (2 drift: the rear lets go under throttle and
+// steering; 3 simple: the rear holds), SetMobileController the on-screen control mode (0 touch
+// buttons, 2 steering wheel). Both are read by every VehicleController at each physics step,
+// so they apply to whatever is driven from then on, the vehicle on the road included. Values
+// the package does not know are refused with a warning and change nothing.
+//
+// The on-screen controls (mobile_controls.h) write their state into mobileInput(); the
+// controllers read the part that the chosen control mode uses. reset() puts everything back
+// to the start-of-run state (simple handling, touch buttons, nothing pressed) for tests.
+#pragma once
+
+struct VehiclePhysics {
+    static constexpr int BehaviorDrift = 2;
+    static constexpr int BehaviorSimple = 3;
+    static constexpr int ControllerTouchButtons = 0;
+    static constexpr int ControllerSteeringWheel = 2;
+
+    static void SetBehavior(int preset);
+    static void SetMobileController(int mode);
+    static int behavior();
+    static int mobileController();
+
+    // What the on-screen controls hold right now.
+    struct MobileInput {
+        bool throttle = false;   // pedal buttons: both control modes
+        bool brake = false;      // brake / reverse pedal
+        bool handbrake = false;
+        bool left = false;       // steering buttons: touch-button mode only
+        bool right = false;
+        float wheel = 0;         // steering wheel, -1..1: steering-wheel mode only
+    };
+    static MobileInput& mobileInput();
+    // Throttle (-1..1, negative = brake/reverse) and steering (-1..1) from the on-screen
+    // controls of the current mode.
+    static float mobileThrottle();
+    static float mobileSteering();
+
+    static void reset();
+};
