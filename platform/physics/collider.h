@@ -47,6 +47,7 @@ struct ShapeDesc {
     int direction = 1;   // capsule axis: 0 x, 1 y, 2 z
     const Mesh* mesh = nullptr;
     uint64_t meshVersion = 0;
+    uint64_t revision = 0;  // bumped by MeshCollider::setMesh
     bool convex = false;
     bool operator==(const ShapeDesc&) const = default;
 };

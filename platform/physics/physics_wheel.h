@@ -1,9 +1,10 @@
 // PhysicsWheel: a raycast wheel with suspension and tyre friction, on a child of a chassis.
 //
 // Contract:
-// - The wheel belongs to the nearest RigidBody above its object (the chassis). Each physics
-//   step a ray goes down the chassis' up axis from the wheel's anchor (its object's world
-//   position plus `center`) over suspensionDistance + radius. On a hit the suspension
+// - The wheel belongs to the nearest RigidBody at or above its object (the chassis); its
+//   frame is its object's (normally unrotated on the chassis). Each physics step a ray goes
+//   down the object's up axis from the anchor (`center` in the object's frame) over
+//   suspensionDistance + radius. On a hit the suspension
 //   (spring, damper, sprung-weight preload so the car rests at targetPosition) pushes the
 //   chassis, and the tyre grips up to its friction curves times the load.
 // - Spin: the wheel has inertia (mass, radius); motor torque (N·m, + forward) drives it,
@@ -14,7 +15,7 @@
 // - Ground contact only while the ray hits. forwardSlip = (v_long − ω·r) / max(|v_long|, 0.1)
 //   (negative when spinning under power, positive when braking); sidewaysSlip =
 //   atan2(v_lat, |v_long|) in radians, + when sliding right. Off the ground both are 0.
-// - World pose: the centre after suspension travel; rotation = chassis · steer · spin.
+// - World pose: the centre after suspension travel; rotation = object · steer · spin.
 // - The wheel is simulated only while its object is active and it is enabled.
 #pragma once
 

@@ -1,0 +1,111 @@
+// Internal to the physics module: what the world keeps per body, collider and wheel.
+// Only the module's sources include this (it pulls in Bullet).
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/handle.h"
+#include "platform/core/types.h"
+#include "platform/physics/collider.h"
+
+namespace engine {
+class RigidBody;
+class PhysicsWheel;
+class PhysicsWorld;
+}  // namespace engine
+
+namespace engine::physics_detail {
+
+inline btVector3 toBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+inline Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+// Broadphase groups. Masks (physics_world.cpp) keep out the pairs that report nothing:
+// static–static, kinematic–static, kinematic–kinematic and trigger–trigger.
+enum Group : int {
+    kStatic = 1,
+    kDynamic = 2,
+    kKinematic = 4,
+    kTriggerStatic = 8,  // trigger without a body
+    kTriggerBody = 16,   // trigger riding on a body
+};
+
+// What a Bullet object's user pointer names.
+enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };
+
+struct BodyRecord;
+
+
+struct ColliderRecord {
+    PhysicsWorld* world = nullptr;
+    Collider* comp = nullptr;
+    Ref<Collider> ref;
+    uint64_t id = 0;
+    bool inWorld = false;
+    bool trigger = false;           // isTrigger when placed
+    BodyRecord* owner = nullptr;    // solid collider inside this body's compound shape
+    RigidBody* attached = nullptr;  // body it moves with (solid or trigger), cached
+    uint64_t attachedGeneration = 0;
+    int group = 0;
+    uint64_t stamp = 0;             // object's pose stamp when last seen in place
+    btTransform local;              // in the owner's centre-of-mass frame
+    std::unique_ptr<btCollisionObject> object;  // its own object: static solid or trigger
+    // The built shape and what it was built from.
+    ShapeDesc desc;
+    Vec3 scale{1, 1, 1};
+    bool hull = false;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleMesh> triangles;
+};
+
+struct BodyRecord {
+    PhysicsWorld* world = nullptr;
+    RigidBody* comp = nullptr;
+    uint64_t id = 0;
+    bool inWorld = false;  // wanted in the simulation (object active)
+    bool added = false;    // currently in the Bullet world
+    bool dirty = true;     // compound shape or mass properties need rebuilding
+    bool kinematic = false;
+    float mass = 1;
+    Vec3 com{0, 0, 0};
+    uint64_t stamp = 0;  // object's pose stamp after the last write-back or push
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<ColliderRecord*> children;  // compound child order
+    // Scratch for one step.
+    Vec3 v{0, 0, 0}, w{0, 0, 0};
+    Vec3 preVelocity{0, 0, 0};
+    Mat3 invInertia{0.f};
+    float invMass = 0;
+    Vec3 comWorld{0, 0, 0};
+};
+
+struct WheelRecord {
+    PhysicsWorld* world = nullptr;
+    PhysicsWheel* comp = nullptr;
+    uint64_t id = 0;
+    BodyRecord* body = nullptr;
+    uint64_t bodyGeneration = 0;
+    uint64_t stamp = 0;
+    bool active = false;
+    // Scratch for one step.
+    bool hit = false;
+    Vec3 point{0, 0, 0}, normal{0, 0, 0};
+    Vec3 rc{0, 0, 0};              // contact point relative to the chassis centre of mass
+    Vec3 fwd{0, 0, 0}, side{0, 0, 0};
+    ColliderRecord* ground = nullptr;
+    BodyRecord* groundBody = nullptr;
+    float load = 0;                // N
+    float limitF = 0, limitS = 0;  // friction impulse limits for this step
+    float accF = 0, accS = 0, accB = 0;
+    float invMassF = 0, invMassS = 0;
+    float inertia = 1;
+    float slipVelF = 0, slipVelS = 0;  // last step's slip speeds, m/s
+};
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,1116 @@
+#include "platform/physics/physics_world.h"
+
+#include <BulletCollision/CollisionShapes/btShapeHull.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/core/mathf.h"
+#include "platform/physics/physics_records.h"
+#include "platform/physics/physics_wheel.h"
+#include "platform/physics/rigid_body.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+
+int maskFor(int group) {
+    switch (group) {
+        case kStatic: return kDynamic | kTriggerBody;
+        case kDynamic: return kStatic | kDynamic | kKinematic | kTriggerStatic | kTriggerBody;
+        case kKinematic: return kDynamic | kTriggerStatic | kTriggerBody;
+        case kTriggerStatic: return kDynamic | kKinematic;
+        case kTriggerBody: return kStatic | kDynamic | kKinematic;
+        default: return 0;
+    }
+}
+
+// Which body a Bullet object moves with (0: none); a trigger never overlaps its own body.
+int bodyTag(const btCollisionObject* o) { return o->getUserIndex2(); }
+
+struct OverlapFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
+        if (!(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) return false;
+        const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (!a || !b) return true;
+        const int ta = bodyTag(a), tb = bodyTag(b);
+        return !(ta != 0 && ta == tb);
+    }
+};
+
+// Closest ray hit that can skip one object and remembers which compound child it hit.
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    const btCollisionObject* skip = nullptr;
+    int childIndex = -1;
+    RayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (proxy->m_clientObject == skip) return false;
+        return ClosestRayResultCallback::needsCollision(proxy);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        childIndex = (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
+                         ? r.m_localShapeInfo->m_triangleIndex
+                         : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
+Mat3 toMat3(const btMatrix3x3& m) {
+    // glm is column-major: Mat3[c][r].
+    Mat3 out;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) out[c][r] = m[r][c];
+    return out;
+}
+
+template <class F>
+void guardedCall(Component& c, const char* hook, F&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        log::error(std::string(c.typeName()) + " " + hook + " on '" + c.object().path() +
+                   "' failed: " + e.what());
+    } catch (...) {
+        log::error(std::string(c.typeName()) + " " + hook + " on '" + c.object().path() +
+                   "' failed");
+    }
+}
+
+// The objects that hear about a collider's contacts: its own and its body's.
+std::vector<Ref<SceneObject>> listeners(Collider& c) {
+    std::vector<Ref<SceneObject>> out{c.object().ref()};
+    if (RigidBody* b = c.attachedBody())
+        if (&b->object() != &c.object()) out.push_back(b->object().ref());
+    return out;
+}
+
+template <class F>
+void tellObjects(const std::vector<Ref<SceneObject>>& targets, const char* hook, F&& fn) {
+    for (const Ref<SceneObject>& r : targets) {
+        SceneObject* o = r.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        for (Component* c : o->getComponents<Component>()) {
+            if (!r.get() || !o->activeInHierarchy()) break;
+            guardedCall(*c, hook, [&] { fn(*c); });
+        }
+    }
+}
+
+constexpr int kWheelIterations = 8;
+
+}  // namespace
+
+struct PairState {
+    ColliderRecord* a = nullptr;  // lower id
+    ColliderRecord* b = nullptr;
+    bool trigger = false;
+    bool overlapping = false;  // trigger pairs
+    bool touching = false;     // collision pairs
+};
+
+struct StepPair {
+    ColliderRecord* a = nullptr;
+    ColliderRecord* b = nullptr;
+    bool trigger = false;
+    bool overlap = false;  // trigger: a point at or inside the surface
+    bool any = false;      // collision: the manifold still holds points
+    bool touch = false;    // collision: a point touching or carrying an impulse
+    Vec3 impulseOnA{0, 0, 0};
+    std::vector<ContactPoint> contactsOnA;
+};
+
+struct PhysicsWorld::Impl {
+    PhysicsWorld& self;
+    Engine& engine;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    OverlapFilter filter;
+    Vec3 gravity{0, -9.81f, 0};
+    uint64_t nextId = 1;
+    uint64_t steps = 0;
+    uint64_t bodyGeneration = 1;
+    std::vector<std::unique_ptr<BodyRecord>> bodies;
+    std::vector<std::unique_ptr<ColliderRecord>> colliders;
+    std::vector<std::unique_ptr<WheelRecord>> wheels;
+    std::map<std::pair<uint64_t, uint64_t>, PairState> pairs;
+    // Shapes replaced during a sync are freed at its end, once no compound refers to them.
+    std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
+    std::vector<std::unique_ptr<btTriangleMesh>> retiredMeshes;
+    std::vector<std::unique_ptr<btCompoundShape>> retiredCompounds;
+
+    Impl(PhysicsWorld& s, Engine& e) : self(s), engine(e) {
+        world.setGravity(btVector3(0, 0, 0));  // gravity is ours, applied with the drag rule
+        world.getPairCache()->setOverlapFilterCallback(&filter);
+    }
+
+    ~Impl() {
+        for (auto& b : bodies)
+            if (b->added) world.removeRigidBody(b->body.get());
+        for (auto& c : colliders)
+            if (c->object && c->inWorld && !c->owner) world.removeCollisionObject(c->object.get());
+    }
+
+    // --- Registration ----------------------------------------------------------------------
+
+    template <class R, class V>
+    static void eraseRecord(V& list, R* rec) {
+        list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == rec; }),
+                   list.end());
+    }
+
+    void removeBody(BodyRecord* b) {
+        takeOut(*b);
+        for (auto& c : colliders)
+            if (c->attached == b->comp) c->attached = nullptr;
+        for (auto& w : wheels)
+            if (w->body == b) w->body = nullptr;
+        b->comp->record_ = nullptr;
+        retiredCompounds.push_back(std::move(b->compound));
+        eraseRecord(bodies, b);
+        ++bodyGeneration;
+        freeRetired();
+    }
+
+    void removeCollider(ColliderRecord* c) {
+        leave(*c, true);
+        c->comp->record_ = nullptr;
+        // A body compound may still list it until its rebuild; rebuild now.
+        for (auto& b : bodies)
+            if (b->added && std::find(b->children.begin(), b->children.end(), c) != b->children.end())
+                rebuildBody(*b);
+        for (auto& b : bodies) {
+            auto& ch = b->children;
+            ch.erase(std::remove(ch.begin(), ch.end(), c), ch.end());
+        }
+        for (auto& w : wheels)
+            if (w->ground == c) w->ground = nullptr;
+        eraseRecord(colliders, c);
+        freeRetired();
+    }
+
+    void removeWheel(WheelRecord* w) {
+        w->comp->record_ = nullptr;
+        eraseRecord(wheels, w);
+    }
+
+    void freeRetired() {
+        retiredCompounds.clear();
+        retiredShapes.clear();
+        retiredMeshes.clear();
+    }
+
+    // --- Pairs -----------------------------------------------------------------------------
+
+    void dropPairs(const ColliderRecord& c) {
+        for (auto it = pairs.begin(); it != pairs.end();) {
+            if (it->second.a == &c || it->second.b == &c)
+                it = pairs.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    // --- Shapes ----------------------------------------------------------------------------
+
+    static std::unique_ptr<btCollisionShape> buildShape(const ShapeDesc& d, Vec3 scale, bool hull,
+                                                        std::unique_ptr<btTriangleMesh>& tris) {
+        const Vec3 s = glm::abs(scale);
+        const float smax = std::max({s.x, s.y, s.z});
+        switch (d.kind) {
+            case ShapeDesc::Kind::Box: {
+                Vec3 half = glm::max(glm::abs(d.size) * s * 0.5f, Vec3(1e-3f));
+                auto box = std::make_unique<btBoxShape>(toBt(half));
+                box->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
+                return box;
+            }
+            case ShapeDesc::Kind::Sphere:
+                return std::make_unique<btSphereShape>(std::max(1e-3f, std::fabs(d.radius) * smax));
+            case ShapeDesc::Kind::Capsule: {
+                const int axis = std::clamp(d.direction, 0, 2);
+                float rs = 0;
+                for (int i = 0; i < 3; ++i)
+                    if (i != axis) rs = std::max(rs, s[i]);
+                const float r = std::max(1e-3f, std::fabs(d.radius) * rs);
+                const float len = std::max(0.f, std::fabs(d.height) * s[axis] - 2 * r);
+                if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, len);
+                if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, len);
+                return std::make_unique<btCapsuleShape>(r, len);
+            }
+            case ShapeDesc::Kind::Mesh: {
+                if (!d.mesh) return nullptr;
+                const Mesh& m = *d.mesh;
+                const size_t nv = m.positions.size();
+                if (hull) {
+                    if (nv == 0) return nullptr;
+                    btConvexHullShape raw;
+                    for (const Vec3& p : m.positions) raw.addPoint(toBt(p * scale), false);
+                    raw.recalcLocalAabb();
+                    auto out = std::make_unique<btConvexHullShape>();
+                    if (nv > 48) {
+                        // Dense meshes: a reduced hull keeps contact generation cheap.
+                        btShapeHull reduced(&raw);
+                        reduced.buildHull(raw.getMargin());
+                        for (int i = 0; i < reduced.numVertices(); ++i)
+                            out->addPoint(reduced.getVertexPointer()[i], false);
+                    } else {
+                        for (int i = 0; i < raw.getNumPoints(); ++i)
+                            out->addPoint(raw.getUnscaledPoints()[i], false);
+                    }
+                    out->recalcLocalAabb();
+                    out->setMargin(0.01f);
+                    return out;
+                }
+                auto mesh = std::make_unique<btTriangleMesh>(true, false);
+                int count = 0;
+                for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+                    const uint32_t a = m.indices[i], b = m.indices[i + 1], c = m.indices[i + 2];
+                    if (a >= nv || b >= nv || c >= nv) continue;
+                    mesh->addTriangle(toBt(m.positions[a] * scale), toBt(m.positions[b] * scale),
+                                      toBt(m.positions[c] * scale), false);
+                    ++count;
+                }
+                if (count == 0) return nullptr;
+                auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
+                tris = std::move(mesh);
+                return shape;
+            }
+            case ShapeDesc::Kind::None: break;
+        }
+        return nullptr;
+    }
+
+    // Where a collider's shape sits in the world (object pose, centre offset, no scale).
+    static btTransform colliderWorld(const Collider& c, const ShapeDesc& d) {
+        const SceneObject& o = c.object();
+        btTransform t;
+        t.setOrigin(toBt(o.transformPoint(d.center)));
+        t.setRotation(toBt(o.rotation()));
+        return t;
+    }
+
+    static btTransform bodyWorld(const BodyRecord& b) {
+        const SceneObject& o = b.comp->object();
+        const Quat q = o.rotation();
+        btTransform t;
+        t.setOrigin(toBt(o.position() + q * b.comp->centerOfMass));
+        t.setRotation(toBt(q));
+        return t;
+    }
+
+    // --- Bodies in and out -----------------------------------------------------------------
+
+    void takeOut(BodyRecord& b) {
+        if (b.added) world.removeRigidBody(b.body.get());
+        b.added = false;
+        b.inWorld = false;
+        b.dirty = true;
+        for (auto& c : colliders)
+            if (c->owner == &b) {
+                c->owner = nullptr;
+                c->inWorld = false;
+                dropPairs(*c);
+            }
+        b.children.clear();
+        ++bodyGeneration;
+    }
+
+    void rebuildBody(BodyRecord& b) {
+        RigidBody& r = *b.comp;
+        if (b.added) world.removeRigidBody(b.body.get());
+        b.added = false;
+        b.kinematic = r.isKinematic;
+        b.mass = std::max(r.mass, 1e-4f);
+        b.com = r.centerOfMass;
+
+        const btTransform bodyT = bodyWorld(b);
+        auto compound = std::make_unique<btCompoundShape>(false, 4);
+        b.children.clear();
+        for (auto& c : colliders) {
+            if (c->owner != &b || !c->shape) continue;
+            c->local = bodyT.inverse() * colliderWorld(*c->comp, c->desc);
+            compound->addChildShape(c->local, c->shape.get());
+            b.children.push_back(c.get());
+        }
+        btVector3 inertia(0, 0, 0);
+        if (compound->getNumChildShapes() > 0)
+            compound->calculateLocalInertia(b.mass, inertia);
+        else
+            inertia = btVector3(1, 1, 1) * (b.mass / 6.f);
+
+        if (!b.body) {
+            btRigidBody::btRigidBodyConstructionInfo info(b.mass, nullptr, compound.get(), inertia);
+            b.body = std::make_unique<btRigidBody>(info);
+            b.body->setUserPointer(&b);
+            b.body->setUserIndex(kBodyObject);
+        } else {
+            b.body->setCollisionShape(compound.get());
+        }
+        if (b.compound) retiredCompounds.push_back(std::move(b.compound));
+        b.compound = std::move(compound);
+        b.body->setUserIndex2(static_cast<int>(b.id));
+        b.body->setDamping(0, 0);
+        b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        b.body->setActivationState(DISABLE_DEACTIVATION);
+        int flags = b.body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                                    btCollisionObject::CF_STATIC_OBJECT);
+        if (b.kinematic) {
+            b.body->setMassProps(0, btVector3(0, 0, 0));
+            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        } else {
+            b.body->setMassProps(b.mass, inertia);
+        }
+        b.body->setCollisionFlags(flags);
+        b.body->setWorldTransform(bodyT);
+        b.body->setInterpolationWorldTransform(bodyT);
+        b.body->setLinearVelocity(btVector3(0, 0, 0));
+        b.body->setAngularVelocity(btVector3(0, 0, 0));
+        b.body->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+        b.body->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+        b.body->updateInertiaTensor();
+        const int group = b.kinematic ? kKinematic : kDynamic;
+        world.addRigidBody(b.body.get(), group, maskFor(group));
+        b.body->setGravity(btVector3(0, 0, 0));
+        b.added = true;
+        b.dirty = false;
+        b.stamp = r.object().poseStamp();
+    }
+
+    // --- Colliders in and out --------------------------------------------------------------
+
+    void leave(ColliderRecord& c, bool forget) {
+        if (c.inWorld) {
+            if (c.owner)
+                c.owner->dirty = true;
+            else if (c.object)
+                world.removeCollisionObject(c.object.get());
+        }
+        c.inWorld = false;
+        c.owner = nullptr;
+        if (forget) dropPairs(c);
+    }
+
+    void placeStandalone(ColliderRecord& c) {
+        c.object->setWorldTransform(colliderWorld(*c.comp, c.desc));
+        c.object->setInterpolationWorldTransform(c.object->getWorldTransform());
+        if (c.object->getBroadphaseHandle()) world.updateSingleAabb(c.object.get());
+        c.stamp = c.comp->object().poseStamp();
+    }
+
+    void enter(ColliderRecord& c, BodyRecord* owner, BodyRecord* attached, int group) {
+        c.group = group;
+        c.inWorld = true;
+        if (owner) {
+            c.owner = owner;
+            owner->dirty = true;
+            c.stamp = c.comp->object().poseStamp();
+            return;
+        }
+        if (!c.object) {
+            c.object = std::make_unique<btCollisionObject>();
+            c.object->setUserPointer(&c);
+            c.object->setUserIndex(kColliderObject);
+        }
+        c.object->setCollisionShape(c.shape.get());
+        int flags = btCollisionObject::CF_STATIC_OBJECT;
+        if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (attached) flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) |
+                              btCollisionObject::CF_KINEMATIC_OBJECT;
+        c.object->setCollisionFlags(flags);
+        c.object->setUserIndex2(attached ? static_cast<int>(attached->id) : 0);
+        if (c.trigger) c.object->setActivationState(DISABLE_DEACTIVATION);
+        placeStandalone(c);
+        world.addCollisionObject(c.object.get(), group, maskFor(group));
+    }
+
+    void syncCollider(ColliderRecord& c) {
+        Collider& k = *c.comp;
+        const SceneObject& o = k.object();
+        bool want = o.activeInHierarchy() && k.enabled();
+        const uint64_t stamp = want ? o.poseStamp() : 0;
+        const bool moved = want && stamp != c.stamp;
+        if (want && (moved || c.attachedGeneration != bodyGeneration)) {
+            c.attached = k.attachedBody();
+            c.attachedGeneration = bodyGeneration;
+        }
+        BodyRecord* body = want && c.attached ? c.attached->record_ : nullptr;
+        if (body && !body->inWorld) body = nullptr;
+        const ShapeDesc d = want ? k.shape() : ShapeDesc{};
+        if (d.kind == ShapeDesc::Kind::None) want = false;
+        if (!want) {
+            if (c.inWorld) leave(c, true);
+            return;
+        }
+
+        const bool trigger = k.isTrigger;
+        if (c.inWorld && trigger != c.trigger) leave(c, true);
+        BodyRecord* owner = (!trigger && body) ? body : nullptr;
+        const int group = trigger ? (body ? kTriggerBody : kTriggerStatic)
+                                  : (body ? (body->comp->isKinematic ? kKinematic : kDynamic) : kStatic);
+        const bool hull = d.kind == ShapeDesc::Kind::Mesh &&
+                          (d.convex || trigger || (body && !body->comp->isKinematic));
+        const Vec3 scale = o.lossyScale();
+        const bool shapeChanged = !c.shape || !(d == c.desc) || scale != c.scale || hull != c.hull;
+        const int attachedTag = body ? static_cast<int>(body->id) : 0;
+        const bool placeChanged =
+            !c.inWorld || owner != c.owner ||
+            (!owner && (group != c.group || !c.object || c.object->getUserIndex2() != attachedTag));
+
+        if (shapeChanged || placeChanged) {
+            if (c.inWorld) leave(c, false);
+            if (shapeChanged) {
+                std::unique_ptr<btTriangleMesh> tris;
+                auto shape = buildShape(d, scale, hull, tris);
+                if (c.shape) retiredShapes.push_back(std::move(c.shape));
+                if (c.triangles) retiredMeshes.push_back(std::move(c.triangles));
+                c.shape = std::move(shape);
+                c.triangles = std::move(tris);
+                c.desc = d;
+                c.scale = scale;
+                c.hull = hull;
+                if (!c.shape) {
+                    dropPairs(c);
+                    return;
+                }
+            }
+            c.trigger = trigger;
+            enter(c, owner, body, group);
+            return;
+        }
+        if (!owner) {
+            // Its own object: triggers riding a body follow it every step, static ones only
+            // when code moved them.
+            if (body || moved) placeStandalone(c);
+            return;
+        }
+        if (moved && &o != &owner->comp->object()) {
+            // A child of the body's object: did code move it relative to the body?
+            const btTransform local = bodyWorld(*owner).inverse() * colliderWorld(k, d);
+            const btTransform& old = c.local;
+            if ((local.getOrigin() - old.getOrigin()).length2() > 1e-10f ||
+                std::fabs(std::fabs(local.getRotation().dot(old.getRotation())) - 1) > 1e-6f)
+                owner->dirty = true;
+        }
+        c.stamp = stamp;
+    }
+
+    void syncBody(BodyRecord& b) {
+        RigidBody& r = *b.comp;
+        if (r.isKinematic != b.kinematic) {
+            // Either way round the body starts at rest.
+            r.velocity_ = Vec3(0);
+            r.angularVelocity_ = Vec3(0);
+            b.dirty = true;
+        }
+        if (std::max(r.mass, 1e-4f) != b.mass || r.centerOfMass != b.com) b.dirty = true;
+        if (b.dirty) {
+            rebuildBody(b);
+            return;
+        }
+        const uint64_t stamp = r.object().poseStamp();
+        if (stamp == b.stamp) return;
+        const btTransform t = bodyWorld(b);
+        b.body->setWorldTransform(t);
+        // A kinematic body keeps its last pose as the interpolation start, so the step sees
+        // the move as a velocity and pushes what it meets; a dynamic one is placed outright.
+        if (!b.kinematic) b.body->setInterpolationWorldTransform(t);
+        b.body->updateInertiaTensor();
+        b.stamp = stamp;
+    }
+
+    void syncWheel(WheelRecord& w) {
+        PhysicsWheel& k = *w.comp;
+        w.active = k.object().activeInHierarchy() && k.enabled();
+        if (!w.active) return;
+        const uint64_t stamp = k.object().poseStamp();
+        if (stamp != w.stamp || w.bodyGeneration != bodyGeneration) {
+            RigidBody* rb = k.attachedBody();
+            w.body = rb ? rb->record_ : nullptr;
+            w.bodyGeneration = bodyGeneration;
+            w.stamp = stamp;
+        }
+    }
+
+    void sync() {
+        for (auto& b : bodies) {
+            const bool want = b->comp->object().activeInHierarchy();
+            if (!want && b->inWorld) takeOut(*b);
+            if (want && !b->inWorld) {
+                b->inWorld = true;
+                b->dirty = true;
+                ++bodyGeneration;
+            }
+        }
+        for (auto& c : colliders) syncCollider(*c);
+        for (auto& b : bodies)
+            if (b->inWorld) syncBody(*b);
+        for (auto& w : wheels) syncWheel(*w);
+        freeRetired();
+    }
+
+    // --- Stepping --------------------------------------------------------------------------
+
+    void integrateForces(float h) {
+        for (auto& bp : bodies) {
+            BodyRecord& b = *bp;
+            if (!b.added) continue;
+            RigidBody& r = *b.comp;
+            b.comWorld = fromBt(b.body->getCenterOfMassPosition());
+            if (b.kinematic) {
+                b.v = b.w = Vec3(0);
+                b.invMass = 0;
+                b.invInertia = Mat3(0.f);
+            } else {
+                b.invMass = 1.f / b.mass;
+                b.invInertia = toMat3(b.body->getInvInertiaTensorWorld());
+                const Vec3 g = r.useGravity ? gravity : Vec3(0);
+                b.v = r.velocity_ + (g + r.force_ * b.invMass + r.acceleration_) * h +
+                      r.impulse_ * b.invMass + r.velocityChange_;
+                b.w = r.angularVelocity_ + b.invInertia * (r.torque_ * h + r.angularImpulse_) +
+                      r.angularAcceleration_ * h + r.angularVelocityChange_;
+            }
+            r.force_ = r.acceleration_ = r.impulse_ = r.velocityChange_ = Vec3(0);
+            r.torque_ = r.angularAcceleration_ = r.angularImpulse_ = r.angularVelocityChange_ = Vec3(0);
+        }
+    }
+
+    static void applyImpulse(BodyRecord& b, const Vec3& j, const Vec3& at) {
+        if (b.kinematic || !b.added) return;
+        b.v += j * b.invMass;
+        b.w += b.invInertia * glm::cross(at - b.comWorld, j);
+    }
+
+    static Vec3 pointVel(const BodyRecord& b, const Vec3& p) {
+        return b.v + glm::cross(b.w, p - b.comWorld);
+    }
+
+    ColliderRecord* colliderOf(const btCollisionObject* o, int index) const {
+        if (!o) return nullptr;
+        if (o->getUserIndex() == kColliderObject) return static_cast<ColliderRecord*>(o->getUserPointer());
+        if (o->getUserIndex() == kBodyObject) {
+            auto* b = static_cast<BodyRecord*>(o->getUserPointer());
+            if (b->children.empty()) return nullptr;
+            if (index < 0 || index >= static_cast<int>(b->children.size())) index = 0;
+            return b->children[index];
+        }
+        return nullptr;
+    }
+
+    bool castRay(const Vec3& from, const Vec3& to, const btCollisionObject* skip, int mask,
+                 RaycastHit& hit) const {
+        RayCallback cb(toBt(from), toBt(to));
+        cb.skip = skip;
+        cb.m_collisionFilterGroup = kDynamic;
+        cb.m_collisionFilterMask = mask;
+        // The default sub-simplex cast is centimetres off on large boxes: a suspension
+        // resting on one would jitter.
+        cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        world.rayTest(toBt(from), toBt(to), cb);
+        if (!cb.hasHit()) return false;
+        const Vec3 dir = to - from;
+        Vec3 n = fromBt(cb.m_hitNormalWorld);
+        const float len = glm::length(n);
+        n = len > 1e-12f ? n / len : -glm::normalize(dir);
+        if (glm::dot(n, dir) > 0) n = -n;
+        hit.point = fromBt(cb.m_hitPointWorld);
+        hit.normal = n;
+        hit.distance = cb.m_closestHitFraction * glm::length(dir);
+        ColliderRecord* c = colliderOf(cb.m_collisionObject, cb.childIndex);
+        hit.collider = c ? c->comp : nullptr;
+        hit.body = c ? c->comp->attachedBody() : nullptr;
+        hit.object = c ? &c->comp->object() : nullptr;
+        return true;
+    }
+
+    void solveWheels(float h);
+    void gatherAndDeliver();
+
+    void step(float h) {
+        ++steps;
+        integrateForces(h);
+        solveWheels(h);
+        for (auto& bp : bodies) {
+            BodyRecord& b = *bp;
+            if (!b.added) continue;
+            RigidBody& r = *b.comp;
+            if (b.kinematic) {
+                b.preVelocity = Vec3(0);
+                continue;
+            }
+            b.v *= std::max(0.f, 1.f - r.drag * h);
+            b.w *= std::max(0.f, 1.f - r.angularDrag * h);
+            const float wl = glm::length(b.w);
+            if (r.maxAngularVelocity >= 0 && wl > r.maxAngularVelocity) b.w *= r.maxAngularVelocity / wl;
+            b.preVelocity = b.v;
+            b.body->setLinearVelocity(toBt(b.v));
+            b.body->setAngularVelocity(toBt(b.w));
+            b.body->clearForces();
+        }
+
+        world.stepSimulation(h, 0, h);
+
+        for (auto& bp : bodies) {
+            BodyRecord& b = *bp;
+            if (!b.added) continue;
+            RigidBody& r = *b.comp;
+            if (b.kinematic) {
+                r.velocity_ = r.angularVelocity_ = Vec3(0);
+                continue;
+            }
+            const btTransform& t = b.body->getWorldTransform();
+            const Quat q = fromBt(t.getRotation());
+            r.object().setPositionAndRotation(fromBt(t.getOrigin()) - q * b.com, q);
+            r.velocity_ = fromBt(b.body->getLinearVelocity());
+            r.angularVelocity_ = fromBt(b.body->getAngularVelocity());
+        }
+        // Poses written back do not count as set by code.
+        for (auto& b : bodies)
+            if (b->added) b->stamp = b->comp->object().poseStamp();
+        for (auto& c : colliders)
+            if (c->inWorld && (c->owner || (c->attached && c->object))) c->stamp = c->comp->object().poseStamp();
+        for (auto& w : wheels)
+            if (w->active) w->stamp = w->comp->object().poseStamp();
+
+        gatherAndDeliver();
+    }
+};
+
+// --- Wheels ----------------------------------------------------------------------------------
+
+void PhysicsWorld::Impl::solveWheels(float h) {
+    if (wheels.empty()) return;
+    // Wheels grouped by chassis, in registration order.
+    std::vector<BodyRecord*> chassis;
+    std::vector<std::vector<WheelRecord*>> perBody;
+    for (auto& wp : wheels) {
+        WheelRecord& w = *wp;
+        PhysicsWheel& k = *w.comp;
+        w.hit = false;
+        w.ground = nullptr;
+        w.groundBody = nullptr;
+        if (!w.active) continue;
+        k.radius = std::max(k.radius, 1e-3f);
+        w.inertia = std::max(0.5f * std::max(k.mass, 1e-3f) * k.radius * k.radius, 1e-4f);
+        if (!w.body || !w.body->added) {
+            // No chassis in the simulation: the wheel spins freely.
+            k.grounded_ = false;
+            k.compression_ = 0;
+            k.hit_ = WheelHit{};
+            float om = k.omega_ + k.motorTorque * h / w.inertia;
+            const float brake = std::max(0.f, k.brakeTorque) * h / w.inertia;
+            om = std::fabs(om) <= brake ? 0.f : om - math::sign(om) * brake;
+            k.omega_ = om;
+            continue;
+        }
+        auto it = std::find(chassis.begin(), chassis.end(), w.body);
+        if (it == chassis.end()) {
+            chassis.push_back(w.body);
+            perBody.push_back({&w});
+        } else {
+            perBody[it - chassis.begin()].push_back(&w);
+        }
+    }
+
+    for (size_t bi = 0; bi < chassis.size(); ++bi) {
+        BodyRecord& b = *chassis[bi];
+        std::vector<WheelRecord*>& list = perBody[bi];
+        const float n = static_cast<float>(list.size());
+        const bool dynamic = !b.kinematic;
+        const float gmag = b.comp->useGravity ? glm::length(gravity) : 0.f;
+        const float weightShare = b.mass * gmag / n;  // preload: rest at the target position
+        const float massShare = b.mass / n;
+
+        // Rays and suspension.
+        for (WheelRecord* wp : list) {
+            WheelRecord& w = *wp;
+            PhysicsWheel& k = *w.comp;
+            const SceneObject& o = k.object();
+            const Quat rot = o.rotation();
+            const Vec3 up = rot * Vec3(0, 1, 0);
+            const Vec3 anchor = o.transformPoint(k.center);
+            const float travel = std::max(0.f, k.suspensionDistance);
+            const float reach = travel + k.radius;
+            RaycastHit hit;
+            if (!castRay(anchor, anchor - up * reach, b.body.get(), kStatic | kDynamic | kKinematic, hit)) {
+                k.grounded_ = false;
+                k.compression_ = 0;
+                continue;
+            }
+            w.hit = true;
+            w.point = hit.point;
+            w.normal = hit.normal;
+            w.ground = hit.collider ? hit.collider->record_ : nullptr;
+            w.groundBody = (w.ground && w.ground->owner && w.ground->owner->added) ? w.ground->owner : nullptr;
+            const float x = travel - (hit.distance - k.radius);  // compression, may pass full travel
+            k.compression_ = std::clamp(x, 0.f, travel);
+            w.rc = w.point - b.comWorld;
+
+            const Quat steer = math::axisAngle(k.steerAngle, Vec3(0, 1, 0));
+            const Vec3 heading = rot * (steer * Vec3(0, 0, 1));
+            Vec3 f = heading - w.normal * glm::dot(w.normal, heading);
+            const float fl = glm::length(f);
+            f = fl > 1e-6f ? f / fl : glm::normalize(glm::cross(rot * Vec3(1, 0, 0), w.normal));
+            w.fwd = f;
+            w.side = glm::cross(w.normal, f);
+
+            if (!dynamic) {
+                w.load = 0;
+                continue;
+            }
+            // Spring and damper, integrated implicitly so stiff springs on light bodies stay
+            // stable; the sprung-weight preload makes the rest point the target position.
+            const Vec3 groundVel = w.groundBody ? pointVel(*w.groundBody, w.point) : Vec3(0);
+            const float den = std::max(glm::dot(up, w.normal), 0.3f);
+            const float rate = -glm::dot(pointVel(b, w.point) - groundVel, w.normal) / den;
+            const float kk = std::max(0.f, k.spring), cc = std::max(0.f, k.damper);
+            const float err = x - travel * std::clamp(k.targetPosition, 0.f, 1.f);
+            const float soft = h * (kk * h + cc);
+            float lambda = h * (kk * err + (kk * h + cc) * rate + weightShare) / (1 + soft / (massShare * den));
+            lambda = std::max(0.f, lambda);
+            applyImpulse(b, w.normal * lambda, w.point);
+            if (w.groundBody) applyImpulse(*w.groundBody, -w.normal * lambda, w.point);
+            w.load = lambda / h;
+        }
+
+        // Tyres and brakes: a few sequential-impulse passes over the grounded wheels.
+        for (WheelRecord* wp : list) {
+            WheelRecord& w = *wp;
+            PhysicsWheel& k = *w.comp;
+            k.omega_ += k.motorTorque * h / w.inertia;
+            w.accF = w.accS = w.accB = 0;
+            if (!w.hit || !dynamic) continue;
+            const float r = k.radius;
+            const Vec3 cf = glm::cross(w.rc, w.fwd), cs = glm::cross(w.rc, w.side);
+            w.invMassF = b.invMass + glm::dot(cf, b.invInertia * cf) + r * r / w.inertia;
+            w.invMassS = b.invMass + glm::dot(cs, b.invInertia * cs);
+            if (w.groundBody) {
+                const BodyRecord& g = *w.groundBody;
+                const Vec3 gf = glm::cross(w.point - g.comWorld, w.fwd), gs = glm::cross(w.point - g.comWorld, w.side);
+                w.invMassF += g.invMass + glm::dot(gf, g.invInertia * gf);
+                w.invMassS += g.invMass + glm::dot(gs, g.invInertia * gs);
+            }
+            // Grip: the peak of each curve while the tyre held last step (or barely slides),
+            // the sliding value once it broke away.
+            const WheelHit& last = k.hit_;
+            const bool slow = std::fabs(w.slipVelF) < 0.3f && std::fabs(w.slipVelS) < 0.3f;
+            auto grip = [&](const WheelFrictionCurve& c, float slip) {
+                const float s = std::fabs(slip);
+                const float v = (slow || s <= c.extremumSlip) ? c.extremumValue : c.evaluate(s);
+                return std::max(0.f, v * c.stiffness);
+            };
+            w.limitF = grip(k.forwardFriction, k.grounded_ ? last.forwardSlip : 0.f) * w.load * h;
+            w.limitS = grip(k.sidewaysFriction, k.grounded_ ? last.sidewaysSlip : 0.f) * w.load * h;
+        }
+        if (dynamic) {
+            for (int it = 0; it < kWheelIterations; ++it) {
+                for (WheelRecord* wp : list) {
+                    WheelRecord& w = *wp;
+                    PhysicsWheel& k = *w.comp;
+                    // Brake and rolling resistance hold the spin towards 0, up to their torque.
+                    const float cap = (std::max(0.f, k.brakeTorque) +
+                                       (w.hit ? k.rollingResistance * w.load * k.radius : 0.f)) * h;
+                    const float accB = std::clamp(w.accB - k.omega_ * w.inertia, -cap, cap);
+                    k.omega_ += (accB - w.accB) / w.inertia;
+                    w.accB = accB;
+                    if (!w.hit) continue;
+                    const Vec3 groundVel = w.groundBody ? pointVel(*w.groundBody, w.point) : Vec3(0);
+                    const Vec3 vc = pointVel(b, w.point) - groundVel;
+                    const float slipVel = glm::dot(vc, w.fwd) - k.omega_ * k.radius;
+                    const float latVel = glm::dot(vc, w.side);
+                    float pf = w.accF - slipVel / w.invMassF;
+                    float ps = w.accS - latVel / w.invMassS;
+                    // Friction ellipse.
+                    if (w.limitF <= 0 || w.limitS <= 0) {
+                        pf = ps = 0;
+                    } else {
+                        const float e = (pf / w.limitF) * (pf / w.limitF) + (ps / w.limitS) * (ps / w.limitS);
+                        if (e > 1) {
+                            const float sc = 1 / std::sqrt(e);
+                            pf *= sc;
+                            ps *= sc;
+                        }
+                    }
+                    const float df = pf - w.accF, ds = ps - w.accS;
+                    w.accF = pf;
+                    w.accS = ps;
+                    const Vec3 j = w.fwd * df + w.side * ds;
+                    applyImpulse(b, j, w.point);
+                    if (w.groundBody) applyImpulse(*w.groundBody, -j, w.point);
+                    k.omega_ -= df * k.radius / w.inertia;
+                }
+            }
+        } else {
+            for (WheelRecord* wp : list) {
+                PhysicsWheel& k = *wp->comp;
+                const float brake = std::max(0.f, k.brakeTorque) * h / wp->inertia;
+                k.omega_ = std::fabs(k.omega_) <= brake ? 0.f : k.omega_ - math::sign(k.omega_) * brake;
+            }
+        }
+
+        // What the wheels report for this step.
+        for (WheelRecord* wp : list) {
+            WheelRecord& w = *wp;
+            PhysicsWheel& k = *w.comp;
+            k.grounded_ = w.hit;
+            if (!w.hit) {
+                k.hit_ = WheelHit{};
+                w.slipVelF = w.slipVelS = 0;
+                continue;
+            }
+            WheelHit hit;
+            hit.point = w.point;
+            hit.normal = w.normal;
+            hit.force = w.load;
+            hit.forwardDir = w.fwd;
+            hit.sidewaysDir = w.side;
+            hit.collider = w.ground ? w.ground->comp : nullptr;
+            if (dynamic) {
+                const Vec3 groundVel = w.groundBody ? pointVel(*w.groundBody, w.point) : Vec3(0);
+                const Vec3 vc = pointVel(b, w.point) - groundVel;
+                const float vl = glm::dot(vc, w.fwd), vs = glm::dot(vc, w.side);
+                w.slipVelF = vl - k.omega_ * k.radius;
+                w.slipVelS = vs;
+                hit.forwardSlip = w.slipVelF / std::max(std::fabs(vl), 0.1f);
+                hit.sidewaysSlip = std::atan2(vs, std::max(std::fabs(vl), 0.1f));
+            }
+            k.hit_ = hit;
+        }
+    }
+
+    for (auto& wp : wheels) {
+        PhysicsWheel& k = *wp->comp;
+        if (!wp->active) continue;
+        k.rpm_ = k.omega_ * 60.f / (2 * math::kPi);
+        k.spinAngle_ = std::fmod(k.spinAngle_ + k.omega_ * h * math::kRad2Deg, 360.f);
+        if (k.spinAngle_ < 0) k.spinAngle_ += 360.f;
+    }
+}
+
+// --- Contacts and triggers -------------------------------------------------------------------
+
+void PhysicsWorld::Impl::gatherAndDeliver() {
+    std::map<std::pair<uint64_t, uint64_t>, StepPair> now;
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const int count = m->getNumContacts();
+        for (int j = 0; j < count; ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            ColliderRecord* c0 = colliderOf(m->getBody0(), pt.m_index0);
+            ColliderRecord* c1 = colliderOf(m->getBody1(), pt.m_index1);
+            if (!c0 || !c1 || c0 == c1 || !c0->inWorld || !c1->inWorld) continue;
+            const bool flip = c1->id < c0->id;
+            ColliderRecord* a = flip ? c1 : c0;
+            ColliderRecord* b = flip ? c0 : c1;
+            StepPair& s = now[{a->id, b->id}];
+            s.a = a;
+            s.b = b;
+            s.trigger = a->trigger || b->trigger;
+            const float dist = pt.getDistance();
+            if (s.trigger) {
+                if (dist <= 0) s.overlap = true;
+                continue;
+            }
+            s.any = true;
+            if (dist <= 0 || pt.getAppliedImpulse() > 0) s.touch = true;
+            // Bullet's normal points from body 1 towards body 0.
+            const Vec3 n = fromBt(pt.m_normalWorldOnB) * (flip ? -1.f : 1.f);
+            s.impulseOnA += n * pt.getAppliedImpulse();
+            s.contactsOnA.push_back(
+                {(fromBt(pt.getPositionWorldOnA()) + fromBt(pt.getPositionWorldOnB())) * 0.5f, n, dist});
+        }
+    }
+
+    struct TriggerEvent {
+        bool enter;
+        Ref<Collider> a, b;
+    };
+    struct CollisionEvent {
+        Ref<Collider> a, b;
+        StepPair data;
+        Vec3 velA, velB;
+    };
+    std::vector<TriggerEvent> triggerEvents;
+    std::vector<CollisionEvent> collisionEvents;
+
+    auto isDynamic = [](const ColliderRecord* c) { return c->owner && !c->owner->kinematic; };
+    for (auto& [key, s] : now) {
+        auto [it, fresh] = pairs.try_emplace(key);
+        PairState& p = it->second;
+        if (fresh) {
+            p.a = s.a;
+            p.b = s.b;
+            p.trigger = s.trigger;
+        }
+        if (p.trigger) {
+            if (s.overlap && !p.overlapping) triggerEvents.push_back({true, s.a->ref, s.b->ref});
+            if (!s.overlap && p.overlapping) triggerEvents.push_back({false, s.a->ref, s.b->ref});
+            p.overlapping = s.overlap;
+        } else {
+            if (!p.touching && s.touch && (isDynamic(s.a) || isDynamic(s.b))) {
+                CollisionEvent e{s.a->ref, s.b->ref, std::move(s), Vec3(0), Vec3(0)};
+                if (e.data.a->owner) e.velA = e.data.a->owner->preVelocity;
+                if (e.data.b->owner) e.velB = e.data.b->owner->preVelocity;
+                collisionEvents.push_back(std::move(e));
+                p.touching = true;
+            } else {
+                p.touching = p.touching ? s.any : s.touch;
+            }
+        }
+    }
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        if (now.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second.trigger && it->second.overlapping)
+            triggerEvents.push_back({false, it->second.a->ref, it->second.b->ref});
+        it = pairs.erase(it);
+    }
+
+    // Callbacks may show, hide, move or remove anything: only Refs are used from here on.
+    for (const TriggerEvent& e : triggerEvents) {
+        Collider* a = e.a.get();
+        Collider* b = e.b.get();
+        if (!a || !b) continue;
+        const auto la = listeners(*a), lb = listeners(*b);
+        const char* hook = e.enter ? "trigger enter" : "trigger exit";
+        tellObjects(la, hook, [&](Component& c) {
+            if (Collider* other = e.b.get()) e.enter ? c.onTriggerEnter(*other) : c.onTriggerExit(*other);
+        });
+        tellObjects(lb, hook, [&](Component& c) {
+            if (Collider* other = e.a.get()) e.enter ? c.onTriggerEnter(*other) : c.onTriggerExit(*other);
+        });
+    }
+    for (CollisionEvent& e : collisionEvents) {
+        Collider* a = e.a.get();
+        Collider* b = e.b.get();
+        if (!a || !b) continue;
+        const auto la = listeners(*a), lb = listeners(*b);
+        Collision onA;
+        onA.collider = b;
+        onA.object = &b->object();
+        onA.body = b->attachedBody();
+        onA.relativeVelocity = e.velB - e.velA;
+        onA.impulse = e.data.impulseOnA;
+        onA.contacts = e.data.contactsOnA;
+        Collision onB;
+        onB.collider = a;
+        onB.object = &a->object();
+        onB.body = a->attachedBody();
+        onB.relativeVelocity = e.velA - e.velB;
+        onB.impulse = -e.data.impulseOnA;
+        onB.contacts = e.data.contactsOnA;
+        for (ContactPoint& p : onB.contacts) p.normal = -p.normal;
+        tellObjects(la, "collision start", [&](Component& c) {
+            if (e.b.get()) c.onCollisionStart(onA);
+        });
+        tellObjects(lb, "collision start", [&](Component& c) {
+            if (e.a.get()) c.onCollisionStart(onB);
+        });
+    }
+}
+
+// --- PhysicsWorld ----------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(*this, engine)) {}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& b : impl_->bodies) b->comp->record_ = nullptr;
+    for (auto& c : impl_->colliders) c->comp->record_ = nullptr;
+    for (auto& w : impl_->wheels) w->comp->record_ = nullptr;
+}
+
+Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
+void PhysicsWorld::setGravity(const Vec3& g) { impl_->gravity = g; }
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                           RaycastHit& hit, bool hitTriggers) const {
+    const Vec3 dir = math::normalize(direction);
+    if (dir == Vec3(0) || !(maxDistance > 0)) return false;
+    const float reach = std::isfinite(maxDistance) ? maxDistance : 1e6f;
+    int mask = kStatic | kDynamic | kKinematic;
+    if (hitTriggers) mask |= kTriggerStatic | kTriggerBody;
+    return impl_->castRay(origin, origin + dir * reach, nullptr, mask, hit);
+}
+
+uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+
+size_t PhysicsWorld::bodyCount() const {
+    size_t n = 0;
+    for (auto& b : impl_->bodies) n += b->added ? 1 : 0;
+    return n;
+}
+
+size_t PhysicsWorld::colliderCount() const {
+    size_t n = 0;
+    for (auto& c : impl_->colliders) n += c->inWorld ? 1 : 0;
+    return n;
+}
+
+void PhysicsWorld::add(RigidBody& body) {
+    if (body.record_) return;
+    auto rec = std::make_unique<BodyRecord>();
+    rec->world = this;
+    rec->comp = &body;
+    rec->id = impl_->nextId++;
+    body.record_ = rec.get();
+    impl_->bodies.push_back(std::move(rec));
+    ++impl_->bodyGeneration;
+}
+
+void PhysicsWorld::add(Collider& collider) {
+    if (collider.record_) return;
+    auto rec = std::make_unique<ColliderRecord>();
+    rec->world = this;
+    rec->comp = &collider;
+    rec->ref = collider.ref<Collider>();
+    rec->id = impl_->nextId++;
+    collider.record_ = rec.get();
+    impl_->colliders.push_back(std::move(rec));
+}
+
+void PhysicsWorld::add(PhysicsWheel& wheel) {
+    if (wheel.record_) return;
+    auto rec = std::make_unique<WheelRecord>();
+    rec->world = this;
+    rec->comp = &wheel;
+    rec->id = impl_->nextId++;
+    wheel.record_ = rec.get();
+    impl_->wheels.push_back(std::move(rec));
+}
+
+void PhysicsWorld::remove(RigidBody& body) {
+    if (body.record_) impl_->removeBody(body.record_);
+}
+void PhysicsWorld::remove(Collider& collider) {
+    if (collider.record_) impl_->removeCollider(collider.record_);
+}
+void PhysicsWorld::remove(PhysicsWheel& wheel) {
+    if (wheel.record_) impl_->removeWheel(wheel.record_);
+}
+
+void PhysicsWorld::beforePhysicsStep(Engine&) { impl_->sync(); }
+
+void PhysicsWorld::physicsStep(Engine&, float h) { impl_->step(h); }
+
+void PhysicsWorld::componentRemoved(Component& component) {
+    if (auto* b = dynamic_cast<RigidBody*>(&component)) remove(*b);
+    else if (auto* c = dynamic_cast<Collider*>(&component)) remove(*c);
+    else if (auto* w = dynamic_cast<PhysicsWheel*>(&component)) remove(*w);
+}
+
+void PhysicsWorld::sceneChanged(Engine&) {}
+
+}  // namespace engine

@@ -1,0 +1,165 @@
+// Physics wheels on a 1,200 kg car on flat ground: suspension, drive, brakes, steering,
+// slips, world pose, and repeatable runs.
+#include <gtest/gtest.h>
+
+#include "physics_fixture.h"
+#include "platform/core/mathf.h"
+
+using namespace engine;
+using namespace physics_test;
+
+namespace {
+
+struct WheelTest : PhysicsTest {
+    Car car;
+    void SetUp() override {
+        ground();
+        car = Car::build(engine, {0, 1, 0});
+        step(100);  // dropped from 0.5 m above its rest height, settled after 2 s
+    }
+    float rimSpeed(const PhysicsWheel& w) const { return w.rpm() / 60.f * 2 * math::kPi * w.radius; }
+};
+
+TEST_F(WheelTest, CarSettlesOnItsSuspensionAtTheTargetPosition) {
+    for (PhysicsWheel* w : car.wheels) {
+        ASSERT_TRUE(w->isGrounded());
+        EXPECT_NEAR(w->compression(), w->suspensionDistance * w->targetPosition, 0.01f);
+        EXPECT_LT(Car::combinedSlip(*w), 0.01f);
+        WheelHit hit;
+        ASSERT_TRUE(w->getGroundHit(hit));
+        EXPECT_NEAR(hit.point.y, 0, 1e-3f);
+        EXPECT_NEAR(hit.force, 1200 * 9.81f / 4, 100.f);
+        // The wheel's centre sits one radius above the ground.
+        Vec3 p;
+        Quat q;
+        w->getWorldPose(p, q);
+        EXPECT_NEAR(p.y, w->radius, 0.01f);
+    }
+    EXPECT_LT(glm::length(car.body->velocity()), 0.01f);
+}
+
+TEST_F(WheelTest, MotorTorqueDrivesAndBrakesStopTheCar) {
+    // Forwards and backwards: the car rolls the way of the torque, rpm has its sign and matches
+    // the ground speed, and the tyres grip.
+    for (float torque : {400.f, -400.f}) {
+        SCOPED_TRACE(torque);
+        car.brake(0);
+        car.drive(torque);
+        step(100);
+        const float v = car.forwardSpeed();
+        EXPECT_GT(v * math::sign(torque), 2.5f);
+        EXPECT_LT(std::fabs(car.root->position().x), 0.05f);  // straight ahead
+        for (PhysicsWheel* w : car.wheels) {
+            EXPECT_GT(w->rpm() * math::sign(torque), 0);
+            EXPECT_NEAR(rimSpeed(*w), v, 0.05f);
+            EXPECT_LT(Car::combinedSlip(*w), 0.2f);
+        }
+
+        car.drive(0);
+        car.brake(600);
+        step(150);
+        EXPECT_LT(std::fabs(car.forwardSpeed()), 0.02f);
+        const Vec3 stoppedAt = car.root->position();
+        step(50);  // held: no creeping either way
+        EXPECT_LT(glm::length(car.root->position() - stoppedAt), 0.01f);
+        for (PhysicsWheel* w : car.wheels) EXPECT_NEAR(w->rpm(), 0, 1.f);
+    }
+}
+
+TEST_F(WheelTest, PositiveSteerAngleTurnsRight) {
+    car.drive(400);
+    step(100);
+    car.drive(0);
+    car.steer(15);
+    // The front wheels' pose turns with the steer angle (the axle is untouched by the spin).
+    step();
+    Vec3 p;
+    Quat q;
+    car.wheels[0]->getWorldPose(p, q);
+    EXPECT_NEAR(math::signedAngle(car.root->right(), q * Vec3(1, 0, 0), Vec3(0, 1, 0)), 15, 0.5f);
+    step(50);
+    EXPECT_GT(car.root->position().x, 0.5f);
+    const float yaw = math::deltaAngle(0, car.root->eulerAngles().y);
+    EXPECT_GT(yaw, 10);
+    EXPECT_LT(yaw, 90);
+}
+
+TEST_F(WheelTest, SpinningAndLockedWheelsSlip) {
+    // Far more torque than the rear tyres can hold: they spin up.
+    car.drive(3000);
+    step(10);
+    for (int i : {2, 3}) {
+        EXPECT_GT(Car::combinedSlip(*car.wheels[i]), 0.2f);
+        WheelHit hit;
+        car.wheels[i]->getGroundHit(hit);
+        EXPECT_LT(hit.forwardSlip, 0);  // spinning under power reads negative
+        EXPECT_GT(rimSpeed(*car.wheels[i]), car.forwardSpeed() + 1);
+    }
+    for (int i : {0, 1}) EXPECT_LT(Car::combinedSlip(*car.wheels[i]), 0.2f);
+
+    // Back to an easy pace, then a brake far above the grip: all four lock.
+    car.drive(300);
+    step(150);
+    ASSERT_GT(car.forwardSpeed(), 3);
+    for (PhysicsWheel* w : car.wheels) EXPECT_LT(Car::combinedSlip(*w), 0.2f);
+    car.drive(0);
+    car.brake(5000);
+    step(5);
+    ASSERT_GT(car.forwardSpeed(), 1);
+    for (PhysicsWheel* w : car.wheels) {
+        EXPECT_NEAR(w->rpm(), 0, 0.01f);
+        EXPECT_GT(Car::combinedSlip(*w), 0.2f);
+        WheelHit hit;
+        w->getGroundHit(hit);
+        EXPECT_GT(hit.forwardSlip, 0);  // braking reads positive
+    }
+}
+
+TEST_F(WheelTest, WheelOffTheGroundHasNoContactAndSpinsFreely) {
+    car.root->setPosition({0, 5, 0});
+    car.drive(50);
+    step();
+    for (PhysicsWheel* w : car.wheels) {
+        EXPECT_FALSE(w->isGrounded());
+        WheelHit hit;
+        hit.force = 123;
+        EXPECT_FALSE(w->getGroundHit(hit));
+        EXPECT_EQ(hit.force, 123);  // left alone
+        EXPECT_EQ(Car::combinedSlip(*w), 0);
+        EXPECT_EQ(w->compression(), 0);
+        // Hanging at full travel below its anchor.
+        Vec3 p;
+        Quat q;
+        w->getWorldPose(p, q);
+        EXPECT_NEAR(p.y, w->object().position().y - w->suspensionDistance, 1e-4f);
+    }
+    step(4);
+    // 50 N·m on ½·20·0.35² kg·m² for 0.1 s.
+    const float expected = 50 / (0.5f * 20 * 0.35f * 0.35f) * 0.1f * 60 / (2 * math::kPi);
+    EXPECT_NEAR(car.wheels[2]->rpm(), expected, 0.5f);
+    EXPECT_NEAR(car.wheels[0]->rpm(), 0, 0.01f);
+}
+
+TEST(WheelRuns, SameInputsGiveTheSameTrajectory) {
+    auto run = [] {
+        Engine engine;
+        SceneObject& g = engine.createObject("Ground");
+        g.setPosition({0, -0.5f, 0});
+        g.addComponent<BoxCollider>().size = {400, 1, 400};
+        Car car = Car::build(engine, {0, 1, 0});
+        const double frames[] = {1 / 60.0, 1 / 30.0, 0.02, 0.05};
+        for (int i = 0; i < 400; ++i) {
+            car.drive(i < 200 ? 900.f : 0.f);
+            car.steer(i > 150 && i < 300 ? 25.f : 0.f);
+            car.brake(i > 320 ? 800.f : 0.f);
+            engine.frame(frames[i % 4]);
+        }
+        return std::make_pair(car.root->position(), car.root->rotation());
+    };
+    const auto a = run(), b = run();
+    EXPECT_GT(glm::length(a.first), 10.f);
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_EQ(a.second, b.second);
+}
+
+}  // namespace
