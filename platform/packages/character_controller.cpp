@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/anim/animator.h"
 #include "platform/core/engine.h"
 #include "platform/core/mathf.h"
 #include "platform/input/input.h"
@@ -30,14 +29,7 @@ bool CharacterController::groundBelow(const engine::Vec3& feet, engine::Vec3& gr
     return false;
 }
 
-void CharacterController::setWalk(bool walking) {
-    if (walking == walking_) return;
-    walking_ = walking;
-    if (auto* anim = object().getComponent<engine::Animator>())
-        if (anim->hasParameter("walk")) anim->setBool("walk", walking);
-}
-
-void CharacterController::onHide() { setWalk(false); }
+void CharacterController::onHide() { walking_ = false; }
 
 void CharacterController::onPhysicsStep() {
     auto& input = engine().service<engine::Input>();
@@ -65,5 +57,5 @@ void CharacterController::onPhysicsStep() {
     if (grounded_) pos.y = ground.y;
     else pos.y -= fallSpeed * h;
     object().setPosition(pos);
-    setWalk(moving);
+    walking_ = moving;
 }

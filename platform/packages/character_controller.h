@@ -6,7 +6,8 @@
 // moves at walkSpeed (runSpeed with left Shift) in that direction — relative to the `view`
 // object's heading when one is set (the camera), else to the world — turns to face where it
 // walks, and keeps its feet on the ground below it (a downward ray; it falls at fallSpeed
-// when there is none within reach). An Animator on it, if any, gets the boolean "walk".
+// when there is none within reach). walking() tells the character's animation whether
+// it is on the move.
 #pragma once
 
 #include "platform/core/component.h"
@@ -30,7 +31,6 @@ public:
 
 private:
     bool groundBelow(const engine::Vec3& feet, engine::Vec3& ground) const;
-    void setWalk(bool walking);
     bool grounded_ = false;
     bool walking_ = false;
 };

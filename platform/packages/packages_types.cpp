@@ -23,9 +23,11 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
         .field("reverseSpeed", &VehicleController::reverseSpeed)
         .field("downforce", &VehicleController::downforce)
         .field("stability", &VehicleController::stability)
+        .field("tractionSlip", &VehicleController::tractionSlip)
         .field("driftRearGrip", &VehicleController::driftRearGrip)
         .field("handbrakeRearGrip", &VehicleController::handbrakeRearGrip)
-        .field("driftMinSpeed", &VehicleController::driftMinSpeed);
+        .field("driftMinSpeed", &VehicleController::driftMinSpeed)
+        .field("driftStability", &VehicleController::driftStability);
 
     registerType<ChaseCamera>(registry, "ChaseCamera")
         .field("target", &ChaseCamera::target)

@@ -88,6 +88,19 @@ void VehicleController::onPhysicsStep() {
     }
 
     const bool drift = VehiclePhysics::behavior() == VehiclePhysics::BehaviorDrift;
+    // Simple preset: traction control. Power is cut while a driven tyre slides sideways or
+    // spins, so the rear never gets pushed out.
+    if (!drift && motor > 0) {
+        for (const VehicleWheel& slot : wheels) {
+            engine::PhysicsWheel* w = slot.wheel.get();
+            engine::WheelHit hit;
+            if (!w || !slot.drive || !w->getGroundHit(hit)) continue;
+            if (std::fabs(hit.sidewaysSlip) > tractionSlip || hit.forwardSlip < -0.3f) {
+                motor *= 0.2f;
+                break;
+            }
+        }
+    }
     drifting_ = drift && throttle_ > 0.1f && std::fabs(steer_) > 0.1f && kmh > driftMinSpeed;
     float rearGrip = 1.f;
     if (drift && handbrake) rearGrip = handbrakeRearGrip;
@@ -99,6 +112,10 @@ void VehicleController::onPhysicsStep() {
         const VehicleWheel& slot = wheels[i];
         w->motorTorque = slot.drive ? motor : 0.f;
         w->brakeTorque = brake;
+        // Anti-lock: let go of a wheel that slides past its grip peak until it rolls again.
+        engine::WheelHit hit;
+        if (brake > 0 && w->getGroundHit(hit) && hit.forwardSlip > w->forwardFriction.extremumSlip)
+            w->brakeTorque = 0;
         w->steerAngle = slot.steer ? steerSmoothed_ * steerLimit : 0.f;
         w->sidewaysFriction.stiffness = baseSideStiffness_[i] * (slot.steer ? 1.f : rearGrip);
         if (!slot.steer && handbrake) {
@@ -110,10 +127,10 @@ void VehicleController::onPhysicsStep() {
     // Downforce keeps the car planted as speed builds; the simple preset also damps yaw.
     const engine::Vec3 up = object().up();
     b->addForce(-up * (downforce * kmh / kMsToKmh));
-    if (!drift) {
-        float yawRate = glm::dot(b->angularVelocity(), up);
-        b->addTorque(-up * (yawRate * stability * b->mass));
-    }
+    // Drift keeps a little of the damping so a slide can be caught.
+    const float damping = drift ? stability * driftStability : stability;
+    const float yawRate = glm::dot(b->angularVelocity(), up);
+    b->addTorque(-up * (yawRate * damping * b->mass));
 }
 
 void VehicleController::onLateFrame() {

@@ -5,12 +5,13 @@
 // negative = brake, then reverse once stopped) and "Horizontal" (steering), adds the
 // on-screen controls of the chosen control mode (VehiclePhysics::mobileThrottle/Steering),
 // and sets the wheels' motor, brake and steering. The handbrake (on-screen button or Space)
-// locks the non-steering wheels.
+// locks the non-steering wheels. The foot brake has anti-lock: a wheel sliding past its
+// grip peak is let go for a step, so it rolls again and braking stays short.
 //
-// The handling preset is read at every step. Simple (3): full rear grip and a yaw damper that
-// keeps the car straight. Drift (2): under throttle and steering above `driftMinSpeed` the
-// rear tyres' sideways grip drops to `driftRearGrip` of its scene value, so the rear steps
-// out; with the handbrake the rear lets go further.
+// The handling preset is read at every step. Simple (3): full rear grip, a yaw damper and
+// traction control (power is cut while a driven tyre slides past `tractionSlip` or spins). Drift (2): under throttle and steering above `driftMinSpeed` the
+// rear tyres' sideways grip drops to `driftRearGrip` of its scene value and most of the yaw
+// damping goes, so the rear steps out; with the handbrake the rear lets go further.
 //
 // Disabled (or hidden), it takes its hands off: torques and steering go to 0 once and
 // nothing more is done; the body keeps rolling under physics alone. speed() reads the
@@ -56,11 +57,13 @@ public:
     float downforce = 30;            // N per (m/s), pushes the chassis onto the road
     // Simple preset: yaw damping torque per (rad/s) per kg.
     float stability = 0.6f;
+    float tractionSlip = 0.08f;  // rad of sideways slip on a driven tyre
     // Drift preset: rear sideways grip while drifting / with the handbrake, as a share of the
     // wheels' own grip.
-    float driftRearGrip = 0.45f;
+    float driftRearGrip = 0.7f;
     float handbrakeRearGrip = 0.3f;
     float driftMinSpeed = 15;  // km/h
+    float driftStability = 0.3f;  // share of `stability` kept in the drift preset
 
     // Chassis speed in km/h (0 without a body).
     float speed() const;

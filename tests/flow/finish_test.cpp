@@ -18,8 +18,8 @@ namespace {
 class FinishTest : public CampaignTest {
 protected:
     // A trigger volume as the level designer places them: its own body and a sound.
-    Collider& volume(const std::string& name, const std::string& tag) {
-        SceneObject& v = e.createObject(name, &obj("Level0"));
+    Collider& volume(const std::string& name, const std::string& tag, const std::string& level = "Level0") {
+        SceneObject& v = e.createObject(name, &obj(level));
         v.setTag(tag);
         auto& body = v.addComponent<RigidBody>();
         body.useGravity = false;
@@ -67,6 +67,25 @@ TEST_F(FinishTest, FirstLevelPaysOnEntryAndTheBonusAtTheEndOfItsSequence) {
     };
     EXPECT_EQ(t, expected);
     EXPECT_FALSE(shown("Panel0"));  // the finish scene's animation brings the panel
+}
+
+TEST_F(FinishTest, DrivingIntoTheVolumeThroughPhysicsPaysOnce) {
+    load(0, 2);
+    settle();
+    SceneObject& car = obj("Car0");
+    car.setActive(true);
+    car.setPosition({0, 0, 0});
+    obj("Car0/Body").addComponent<BoxCollider>().size = {2, 1, 4};
+    Collider& v = volume("Finish", "Finish", "Level2");  // in the level on show
+    v.object().setPosition({0, 0, 10});
+    static_cast<BoxCollider&>(v).size = {6, 3, 1};
+    body("Car0").setVelocity({0, 0, 10});
+    run(0.5);
+    EXPECT_EQ(PrefsStore::GetInt("TotalCash"), 0);
+    run(1);
+    EXPECT_EQ(PrefsStore::GetInt("TotalCash"), 500);
+    EXPECT_EQ(PrefsStore::GetInt("Level2"), 1);
+    EXPECT_FLOAT_EQ(body("Car0").drag, 8);
 }
 
 TEST_F(FinishTest, LeavingBeforeTheEndOfTheFirstLevelSequenceForfeitsTheBonus) {
