@@ -1,0 +1,19 @@
+// CarControl: feeds the named axes "Vertical" and "Horizontal" to the traffic package's car
+// on the same object, once per physics step. The vertical value goes in as both throttle and
+// foot brake: the traffic car takes only the positive part of the one and the negative part
+// of the other.
+#pragma once
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+
+class TrafficCar;
+
+class CarControl : public engine::Component {
+public:
+    void onCreate() override;
+    void onPhysicsStep() override;
+
+private:
+    engine::Ref<TrafficCar> m_Car;
+};

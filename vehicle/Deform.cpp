@@ -1,0 +1,65 @@
+#include "vehicle/Deform.h"
+
+#include <algorithm>
+
+#include "platform/audio/audio_source.h"
+#include "platform/core/mathf.h"
+#include "platform/core/random.h"
+#include "platform/core/scene_error.h"
+#include "platform/core/scene_object.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/mesh_holder.h"
+
+namespace math = engine::math;
+using engine::need;
+using engine::Vec3;
+
+void Deform::onStart() {
+    engine::MeshHolder* holder = getComponent<engine::MeshHolder>();
+    filter = holder ? holder->ref<engine::MeshHolder>() : engine::Ref<engine::MeshHolder>();
+    engine::MeshCollider* collider = getComponent<engine::MeshCollider>();
+    coll = collider ? collider->ref<engine::MeshCollider>() : engine::Ref<engine::MeshCollider>();
+    engine::RigidBody* body = getComponent<engine::RigidBody>();
+    physics = body ? body->ref<engine::RigidBody>() : engine::Ref<engine::RigidBody>();
+
+    engine::MeshPtr mesh = need(filter, "filter").instanceMesh();
+    if (!mesh) throw engine::SceneError("field 'filter' has no mesh");
+    startingVerticies = mesh->positions;
+    meshVerticies = mesh->positions;
+}
+
+void Deform::onCollisionStart(const engine::Collision& collision) {
+    if (math::magnitude(collision.impulse) <= minDamage) return;
+
+    if (!collisionSounds.empty()) {
+        const int pick = engine::random().range(0, static_cast<int>(collisionSounds.size()));
+        engine::AudioSource::playAtPoint(engine(), need(collisionSounds, pick, "collisionSounds"),
+                                         object().position(), 0.5f);
+    }
+
+    const size_t count = std::min(meshVerticies.size(), startingVerticies.size());
+    for (const engine::ContactPoint& contact : collision.contacts) {
+        // The same local point serves every vertex of this contact.
+        const Vec3 p = object().inverseTransformPoint(contact.point);
+        for (size_t j = 0; j < count; ++j) {
+            Vec3& vertex = meshVerticies[j];
+            const float d1 = glm::distance(vertex, p);
+            if (!(d1 < deformRadius)) continue;
+            const float d2 = glm::distance(startingVerticies[j], vertex);
+            if (!(d2 < maxDeform)) continue;
+            const float f = 1 - (d1 / deformRadius) * damageFalloff;
+            const Vec3 push(math::clamp(p.x * f, 0.f, maxDeform), math::clamp(p.y * f, 0.f, maxDeform),
+                            math::clamp(p.z * f, 0.f, maxDeform));
+            vertex -= push * damageMultiplier;
+        }
+    }
+    UpdateMeshVerticies();
+}
+
+void Deform::UpdateMeshVerticies() {
+    engine::MeshPtr mesh = need(filter, "filter").instanceMesh();
+    if (!mesh) throw engine::SceneError("field 'filter' has no mesh");
+    mesh->setPositions(meshVerticies);
+    if (engine::MeshCollider* collider = coll.get()) collider->setMesh(mesh);
+}
