@@ -160,6 +160,37 @@ TEST_F(VehicleTest, OnScreenControlsFollowTheControlMode) {
     EXPECT_FLOAT_EQ(controller->throttleInput(), 0);
 }
 
+TEST(VehicleSteeringWheel, TurnsWithTheDragAndSpringsBack) {
+    registerPackageTypes(TypeRegistry::global());
+    VehiclePhysics::reset();
+    Engine e;
+    VehicleSteeringWheel* wheel = nullptr;
+    e.buildScene("Hud", [&](Engine& en) {
+        wheel = &en.createObject("Wheel").addComponent<VehicleSteeringWheel>();  // centre (0, 0)
+    });
+    auto& in = e.service<Input>();
+    in.pointerMove({0, 100});  // top of the wheel
+    e.frame(kDt);
+    wheel->onPointerDown();
+    // A quarter turn clockwise, then past full lock.
+    for (Vec2 p : {Vec2(70, 70), Vec2(100, 0)}) {
+        in.pointerMove(p);
+        e.frame(kDt);
+    }
+    EXPECT_NEAR(wheel->angle(), 90, 1e-3);
+    EXPECT_NEAR(VehiclePhysics::mobileInput().wheel, 90 / wheel->maxAngle, 1e-5);
+    for (Vec2 p : {Vec2(0, -100), Vec2(-100, 0), Vec2(0, 100)}) {
+        in.pointerMove(p);
+        e.frame(kDt);
+    }
+    EXPECT_FLOAT_EQ(wheel->angle(), wheel->maxAngle);
+    wheel->onPointerUp();
+    e.runFor(0.25, kDt);  // back at 400 degrees per second
+    EXPECT_NEAR(wheel->angle(), wheel->maxAngle - 100, 1e-3);
+    e.runFor(1, kDt);
+    EXPECT_EQ(VehiclePhysics::mobileInput().wheel, 0);
+}
+
 TEST(VehiclePhysicsSettings, UnknownValuesAreRefusedWithAWarning) {
     log::Capture logs;
     VehiclePhysics::reset();
