@@ -245,7 +245,15 @@ void Engine::lateAndRemovals() {
             if (SceneObject* o = r.object.get()) {
                 if (!o->removed_) removeNow(*o);
             } else if (Component* c = r.component.get()) {
-                if (!c->removed_) removeComponentNow(*c);
+                if (c->removed_) continue;
+                removeComponentNow(*c);
+                compactStepLists();
+                auto& list = c->object_->components_;
+                for (auto it = list.begin(); it != list.end(); ++it)
+                    if (it->get() == c) {
+                        list.erase(it);  // frees it: references to it now read empty
+                        break;
+                    }
             }
         }
     }

@@ -398,3 +398,22 @@ TEST(SceneErrors, AMissingEntryEndsTheStepWithTheObjectAndFieldNamed) {
     EXPECT_EQ(e.time().frameCount, 3u);
 }
 }  // namespace
+
+namespace {
+TEST(ComponentRemoval, ARemovedComponentIsFreedAtTheEndOfTheFrame) {
+    Engine e;
+    SceneObject* o = nullptr;
+    e.buildScene("S", [&](Engine& en) {
+        o = &en.createObject("Car");
+        o->addComponent<Quiet>();
+    });
+    e.frame(0.02);
+    Ref<Quiet> r = o->getComponent<Quiet>()->ref<Quiet>();
+    e.destroy(*r);
+    EXPECT_TRUE(r);  // live until the end of the frame
+    e.frame(0.02);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(o->getComponent<Quiet>(), nullptr);
+    EXPECT_TRUE(o->components().empty());
+}
+}  // namespace
