@@ -1,4 +1,6 @@
-// Registers this folder's component types with the engine's type registry.
+// Registers the arcade mode's components with the engine's type registry, under their plain
+// class names ("LaneGameController", "LanePlayer", ...), with their scene fields and the
+// operations that scenes, messages and delayed calls reach by name.
 #pragma once
 
 namespace engine { class TypeRegistry; }

@@ -1,0 +1,71 @@
+#include "arcade/LanePlayer.h"
+
+#include <cmath>
+
+#include "arcade/LaneHelpers.h"
+#include "platform/anim/animation_player.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/engine.h"
+#include "platform/core/mathf.h"
+#include "platform/core/random.h"
+#include "platform/core/scene_error.h"
+
+namespace LaneRun {
+
+using engine::SceneObject;
+
+void LanePlayer::onStart() {
+    thisTransform = object().ref();
+    if (SceneObject* gc = engine().findWithTag("GameController")) gameController = gc->ref();
+    if (SceneObject* s = engine().findWithTag(soundSourceTag)) soundSource = s->ref();
+    invoke("PlayerSpeed", 3);
+}
+
+void LanePlayer::onFrame() {
+    if (engine().timeScale() <= 0 || isVictorious) return;
+    SceneObject& car = object();
+    const float dt = deltaTime();
+    const float t = engine::math::clamp01(dt * turnSpeed);
+
+    const float yaw = car.eulerAngles().y;
+    const float d = engine::math::deltaAngle(yaw, turnDirection);
+    const float newYaw = std::fabs(d) > 5 ? engine::math::lerpAngle(yaw, turnDirection, t) : turnDirection;
+    detail::setWorldYaw(car, newYaw);
+
+    car.translate(engine::Vec3(0, 0, speed * dt), engine::Space::Self);
+
+    for (int i = 0; i < 2; ++i) {
+        SceneObject& wheel = detail::needEntry(wheels, i, "wheels");
+        detail::setWorldYaw(wheel, engine::math::lerpAngle(wheel.eulerAngles().y, turnDirection, t));
+    }
+}
+
+void LanePlayer::SetTurn(float direction) {
+    turnDirection = direction;
+    if (soundSource && !soundTurn.empty()) {
+        const int k = engine::randomIndex(static_cast<int>(soundTurn.size()));
+        detail::componentOf<engine::AudioSource>(*soundSource, "audio source")
+            .playOneShot(soundTurn[static_cast<size_t>(k)]);
+    }
+}
+
+void LanePlayer::PlayerSpeed() {
+    speed = 4;
+    detail::needEntry(camss, 0, "camss").setActive(false);
+    detail::needEntry(camss, 1, "camss").setActive(true);
+    cancelInvoke("PlayerSpeed");
+}
+
+void LanePlayer::Die(int /*deathType*/) {
+    engine().sendMessage(engine::need(gameController, "gameController"), "GameOver", engine::Arg(2));
+    if (deathEffect) engine().instantiate(*deathEffect, object().position(), object().rotation());
+    engine().destroy(object());
+}
+
+void LanePlayer::Victory() {
+    isVictorious = true;
+    if (animationVictory.empty()) return;
+    if (auto* anim = getComponent<engine::AnimationPlayer>()) anim->play(animationVictory);
+}
+
+}  // namespace LaneRun

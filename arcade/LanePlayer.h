@@ -1,0 +1,43 @@
+// LanePlayer: the arcade car. It drives forward along its own axis at `speed` units per second
+// of scaled time and turns towards the heading the controller sends ("SetTurn"), snapping onto
+// it once within 5 degrees. Three seconds after its start it speeds up to 4 and switches from
+// the opening camera to the running one. Die ends the run (the controller's game-over routine
+// starts 2 s later); Victory stops the car and plays its victory animation.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/core/component.h"
+
+namespace LaneRun {
+
+class LanePlayer : public engine::Component {
+public:
+    using ObjectRef = engine::Ref<engine::SceneObject>;
+
+    ObjectRef thisTransform;   // internal
+    ObjectRef gameController;  // internal
+    float speed = 0.1f;
+    float turnSpeed = 100;
+    float turnDirection = 0;  // internal: target yaw
+    std::vector<ObjectRef> wheels;
+    ObjectRef deathEffect;
+    std::string animationVictory = "PlayerVictory";
+    bool isVictorious = false;  // internal
+    std::vector<engine::AudioClipPtr> soundTurn;
+    std::string soundSourceTag = "GameController";
+    ObjectRef soundSource;  // internal
+    std::vector<ObjectRef> camss;
+
+    void onStart() override;
+    void onFrame() override;
+
+    void SetTurn(float direction);
+    void Victory();
+    void Die(int deathType);
+    void PlayerSpeed();
+};
+
+}  // namespace LaneRun
