@@ -48,6 +48,12 @@ T& need(const Ref<T>& ref, std::string_view field) {
 }
 // A list of references: the entry must exist and be set.
 template <class T>
+T& need(const std::vector<Ref<T>>& list, long long index, std::string_view field);
+template <class T>
+T& need(std::vector<Ref<T>>& list, long long index, std::string_view field) {
+    return need(static_cast<const std::vector<Ref<T>>&>(list), index, field);
+}
+template <class T>
 T& need(const std::vector<Ref<T>>& list, long long index, std::string_view field) {
     if (index < 0 || static_cast<size_t>(index) >= list.size()) missingEntry(field, index, list.size());
     T* t = list[static_cast<size_t>(index)].get();

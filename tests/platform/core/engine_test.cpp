@@ -417,3 +417,16 @@ TEST(ComponentRemoval, ARemovedComponentIsFreedAtTheEndOfTheFrame) {
     EXPECT_TRUE(o->components().empty());
 }
 }  // namespace
+
+namespace {
+TEST(SceneErrors, NeedOnAListOfReferencesGivesTheTarget) {
+    Engine e;
+    SceneObject* a = nullptr;
+    e.buildScene("S", [&](Engine& en) { a = &en.createObject("A"); });
+    std::vector<Ref<SceneObject>> list{a->ref(), {}};
+    SceneObject& got = need(list, 0, "list");  // a non-const list must give the object itself
+    EXPECT_EQ(&got, a);
+    EXPECT_THROW(need(list, 1, "list"), SceneError);
+    EXPECT_THROW(need(list, 2, "list"), SceneError);
+}
+}  // namespace
