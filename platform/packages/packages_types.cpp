@@ -1,4 +1,5 @@
 #include "platform/packages/packages_types.h"
+#include "platform/packages/traffic_car.h"
 
 #include "platform/core/registry_builder.h"
 #include "platform/packages/character_controller.h"
@@ -60,4 +61,5 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
         .field("fallSpeed", &CharacterController::fallSpeed);
 
     // The traffic car's types register here too (one line, next to the others).
+    registerTrafficCarType(registry);
 }
