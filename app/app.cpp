@@ -1,10 +1,220 @@
 #include "app/app.h"
 
-#include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/headless.h"
+#include "app/scenario.h"
+#include "app/types.h"
+#include "platform/core/engine.h"
+#include "platform/scene/scene_loader.h"
+#include "platform/store/prefs_store.h"
 
 namespace app {
-int main(int, char**) {
-    std::puts("gearshift: nothing to run yet");
-    return 0;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kHelp = R"(Usage: gearshift [MODE] [OPTIONS]
+
+Modes:
+  (none)                  run the example scenario (docs/examples/hello.script) until the
+                          game's window exists
+  --scenario SCRIPT       run a scenario script headless; prints one JSON line per print,
+                          expectation and scene switch (docs/scenario-runner.md)
+  --headless              play the build list's first scene (or --scene NAME) without a
+                          window for --seconds S, printing each scene switch
+  --check-scene FILE      check a scene file against the registered component types
+  --help                  show this text
+
+Options:
+  --scene NAME            start in this scene of the build list
+  --scene-file FILE       start in this scene file (scenario mode)
+  --build-list FILE       the build list (default: scenes/build_list.json)
+  --save FILE             use this save file (default: an empty in-memory store)
+  --empty-save            start from an empty in-memory store
+  --data-dir DIR          keep the save in DIR/save.json (headless default: the user's
+                          data folder)
+  --seed N                random seed (default 0)
+  --dt SECONDS            fixed frame time (default 0.015625, 1/64 s)
+  --seconds S             how long --headless plays (default 10)
+  --keep-going            scenario mode: run on after a failed expectation
+
+Exit codes: 0 ok, 1 an expectation failed, 2 a bad script line or command line,
+3 a bad scene file or build list.
+)";
+
+// Data files are looked up from the working folder, then from the source tree the program
+// was built from (so a build run from elsewhere still finds the game's scenes).
+fs::path findDataFile(const fs::path& relative) {
+    std::error_code ec;
+    if (fs::exists(relative, ec)) return relative;
+#ifdef GS_SOURCE_DIR
+    fs::path fromSource = fs::path(GS_SOURCE_DIR) / relative;
+    if (fs::exists(fromSource, ec)) return fromSource;
+#endif
+    return relative;
 }
+
+struct Args {
+    std::string mode;  // "", "scenario", "headless", "check-scene", "help"
+    fs::path modeFile;
+    std::optional<std::string> scene;
+    std::optional<fs::path> sceneFile;
+    std::optional<fs::path> buildList;
+    std::optional<fs::path> save;
+    std::optional<fs::path> dataDir;
+    bool emptySave = false;
+    uint64_t seed = 0;
+    double dt = 1.0 / 64;
+    double seconds = 10;
+    bool keepGoing = false;
+};
+
+bool parseNumber(std::string_view text, double& out) {
+    std::string s(text);
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && end == s.c_str() + s.size() && std::isfinite(out);
+}
+
+// Returns an error message, or empty when the arguments are good.
+std::string parseArgs(int argc, char** argv, Args& a) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    auto setMode = [&](std::string m) -> std::string {
+        if (!a.mode.empty() && a.mode != m) return "choose one mode (--" + a.mode + " and --" + m + " given)";
+        a.mode = std::move(m);
+        return {};
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view opt = args[i];
+        auto value = [&](std::string_view& v) -> bool {
+            if (i + 1 >= args.size()) return false;
+            v = args[++i];
+            return true;
+        };
+        std::string_view v;
+        double d = 0;
+        if (opt == "--help" || opt == "-h") {
+            a.mode = "help";
+            return {};
+        } else if (opt == "--scenario" || opt == "--check-scene") {
+            if (!value(v)) return std::string(opt) + " needs a file";
+            if (auto e = setMode(std::string(opt.substr(2))); !e.empty()) return e;
+            a.modeFile = fs::path(v);
+        } else if (opt == "--headless") {
+            if (auto e = setMode("headless"); !e.empty()) return e;
+        } else if (opt == "--scene") {
+            if (!value(v)) return "--scene needs a scene name";
+            a.scene = std::string(v);
+        } else if (opt == "--scene-file") {
+            if (!value(v)) return "--scene-file needs a file";
+            a.sceneFile = fs::path(v);
+        } else if (opt == "--build-list") {
+            if (!value(v)) return "--build-list needs a file";
+            a.buildList = fs::path(v);
+        } else if (opt == "--save") {
+            if (!value(v)) return "--save needs a file";
+            a.save = fs::path(v);
+        } else if (opt == "--data-dir") {
+            if (!value(v)) return "--data-dir needs a folder";
+            a.dataDir = fs::path(v);
+        } else if (opt == "--empty-save") {
+            a.emptySave = true;
+        } else if (opt == "--seed") {
+            if (!value(v) || !parseNumber(v, d) || d < 0 || d != std::floor(d))
+                return "--seed needs a whole number of at least 0";
+            a.seed = static_cast<uint64_t>(d);
+        } else if (opt == "--dt") {
+            if (!value(v) || !parseNumber(v, d) || !(d > 0 && d <= 1))
+                return "--dt needs a frame time above 0 and at most 1 second";
+            a.dt = d;
+        } else if (opt == "--seconds") {
+            if (!value(v) || !parseNumber(v, d) || d < 0) return "--seconds needs a number of at least 0";
+            a.seconds = d;
+        } else if (opt == "--keep-going") {
+            a.keepGoing = true;
+        } else {
+            return "unknown option '" + std::string(opt) + "'";
+        }
+    }
+    if (a.scene && a.sceneFile) return "give --scene or --scene-file, not both";
+    if ((a.save ? 1 : 0) + (a.emptySave ? 1 : 0) + (a.dataDir ? 1 : 0) > 1)
+        return "give one of --save, --empty-save and --data-dir";
+    if (a.sceneFile && a.mode == "headless") return "--headless plays the build list: use --scene NAME";
+    return {};
+}
+
+std::optional<fs::path> saveFileFor(const Args& a, bool userDefault) {
+    if (a.save) return *a.save;
+    if (a.dataDir) return *a.dataDir / "save.json";
+    if (a.emptySave || !userDefault) return std::nullopt;
+    return engine::defaultSavePath();
+}
+
+int checkScene(const fs::path& file) {
+    registerAllTypes();
+    engine::Engine scratch;
+    std::string error;
+    auto doc = engine::readSceneFile(file, error);
+    if (doc && engine::validateScene(scratch, *doc, error)) {
+        std::cout << file.string() << ": ok\n";
+        return kExitOk;
+    }
+    std::cerr << error << "\n";
+    return kExitBadScene;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args a;
+    if (std::string e = parseArgs(argc, argv, a); !e.empty()) {
+        std::cerr << "gearshift: " << e << "\n(gearshift --help lists the modes and options)\n";
+        return kExitBadScript;
+    }
+    const fs::path buildList = a.buildList ? *a.buildList : findDataFile("scenes/build_list.json");
+
+    if (a.mode == "help") {
+        std::cout << kHelp;
+        return kExitOk;
+    }
+    if (a.mode == "check-scene") return checkScene(a.modeFile);
+    if (a.mode == "headless") {
+        HeadlessOptions h;
+        h.buildList = buildList;
+        h.sceneName = a.scene;
+        h.saveFile = saveFileFor(a, true);
+        h.seconds = a.seconds;
+        h.dt = a.dt;
+        h.seed = a.seed;
+        return runHeadless(h, std::cout, std::cerr);
+    }
+
+    ScenarioOptions s;
+    if (a.mode == "scenario") {
+        s.script = a.modeFile;
+    } else {
+        s.script = findDataFile("docs/examples/hello.script");
+        std::cerr << "gearshift: the window is not built yet; running the example scenario "
+                  << s.script.string() << "\n";
+    }
+    s.sceneFile = a.sceneFile;
+    s.sceneName = a.scene;
+    std::error_code ec;
+    if (a.buildList || fs::exists(buildList, ec)) s.buildList = buildList;
+    s.saveFile = saveFileFor(a, false);
+    s.seed = a.seed;
+    s.dt = a.dt;
+    s.keepGoing = a.keepGoing;
+    return runScenario(s, std::cout, std::cerr);
+}
+
 }  // namespace app

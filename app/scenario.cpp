@@ -1,0 +1,780 @@
+#include "app/scenario.h"
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "app/script.h"
+#include "app/types.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/device.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/registry_builder.h"
+#include "platform/input/input.h"
+#include "platform/packages/ad_service.h"
+#include "platform/scene/build_list.h"
+#include "platform/scene/scene_loader.h"
+#include "platform/scene/scene_writer.h"
+#include "platform/store/prefs_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/text_label.h"
+
+namespace app {
+
+namespace {
+
+using engine::Arg;
+using engine::Component;
+using engine::Engine;
+using engine::SceneObject;
+using json = nlohmann::json;
+
+// Ends the run with an exit code; the message is for people.
+struct Failure {
+    int code;
+    std::string message;
+};
+
+// Something to print or compare: "text HUD/Coins", "store TotalCash", "scene", ...
+struct Query {
+    std::string kind;
+    std::string path;       // object path, for the kinds that take one
+    std::string component;  // field queries
+    std::string name;       // field name, store key, axis, button or key name
+    std::string label;      // as written back in output lines
+};
+
+struct Step {
+    int line = 0;
+    std::function<void()> run;
+};
+
+std::string quoteIfNeeded(const std::string& s) {
+    if (!s.empty() && s.find_first_of(" \t\"") == std::string::npos) return s;
+    return dumpJson(json(s));
+}
+
+// "Type.name" -> ("Type", "name"); the last dot splits, so type names may hold dots.
+std::pair<std::string, std::string> splitMember(const std::string& s) {
+    const size_t dot = s.rfind('.');
+    if (dot == std::string::npos) return {"", s};
+    return {s.substr(0, dot), s.substr(dot + 1)};
+}
+
+double tidyTime(double t) { return std::round(t * 1e6) / 1e6; }
+
+json storeValue(const engine::StoreBackend& store, const std::string& key) {
+    if (auto i = store.getInt(key)) return *i;
+    if (auto f = store.getFloat(key)) {
+        json v = *f;
+        engine::tidyNumbers(v);
+        return v;
+    }
+    return nullptr;
+}
+
+class Runner {
+public:
+    Runner(const ScenarioOptions& options, std::ostream& out, std::ostream& err)
+        : options_(options), out_(out), err_(err), dt_(options.dt) {
+        if (options.scriptText) {
+            scriptName_ = options.script.empty() ? "<script>" : options.script.string();
+        } else {
+            scriptName_ = options.script.string();
+        }
+        baseDir_ = options.script.empty() ? std::filesystem::path() : options.script.parent_path();
+    }
+
+    int run() {
+        registerAllTypes();
+        std::vector<Step> steps;
+        try {
+            steps = parseScript(readScript());
+        } catch (const Failure& f) {
+            err_ << f.message << "\n";
+            return f.code;
+        }
+
+        engine::log::Sink previousSink = engine::log::setSink([this](const engine::log::Line& line) {
+            if (logLines_.size() < 100000) logLines_.push_back(line);
+            if (line.level != engine::log::Level::Info)
+                err_ << "[" << engine::log::levelName(line.level) << "] " << line.text << "\n";
+        });
+        int code = kExitOk;
+        try {
+            setUp();
+            for (const Step& step : steps) {
+                currentLine_ = step.line;
+                try {
+                    step.run();
+                } catch (const ScriptError& e) {
+                    throw Failure{kExitBadScript, e.what()};
+                } catch (const std::exception& e) {
+                    throw Failure{kExitBadScript, std::string("failed: ") + e.what()};
+                }
+            }
+            if (failedExpectations_ > 0) code = kExitExpectation;
+        } catch (const Failure& f) {
+            code = f.code;
+            emitError(f.message);
+        }
+        engine_.reset();
+        engine::PrefsStore::use(nullptr);
+        engine::log::setSink(std::move(previousSink));
+        return code;
+    }
+
+private:
+    // --- Reading the script ---------------------------------------------------------------
+
+    std::string readScript() {
+        if (options_.scriptText) return *options_.scriptText;
+        std::ifstream in(options_.script, std::ios::binary);
+        if (!in) throw Failure{kExitBadScript, scriptName_ + ": cannot read the script"};
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    std::vector<Step> parseScript(const std::string& text) {
+        std::vector<Step> steps;
+        std::istringstream in(text);
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            LineReader probe(line);
+            if (probe.atEnd() || probe.nextStartsWith("#")) continue;
+            try {
+                steps.push_back(parseLine(number, line));
+            } catch (const ScriptError& e) {
+                throw Failure{kExitBadScript, scriptName_ + ":" + std::to_string(number) + ": " + e.what() +
+                                                  "\n  " + line};
+            }
+        }
+        return steps;
+    }
+
+    // Checks a line and returns the work it will do.
+    Step parseLine(int number, const std::string& line) {
+        LineReader r(line);
+        const std::string cmd = r.word("command");
+        Step step;
+        step.line = number;
+        auto& s = step.run;
+
+        auto endOfLine = [&r] {
+            if (!r.atEnd()) throw ScriptError("unexpected text: " + r.rest());
+        };
+        auto number_ = [](const std::string& text, const char* what) {
+            auto v = parseValue(text);
+            if (!v || !v->is_number()) throw ScriptError(std::string("expected ") + what + ", got '" + text + "'");
+            return v->get<double>();
+        };
+
+        if (cmd == "dt") {
+            const double v = number_(r.word("frame time"), "a frame time in seconds");
+            endOfLine();
+            if (!(v > 0 && v <= 1)) throw ScriptError("the frame time must be above 0 and at most 1 s");
+            s = [this, v] { dt_ = v; };
+        } else if (cmd == "seed") {
+            const double v = number_(r.word("seed"), "a whole number");
+            endOfLine();
+            if (v < 0 || v != std::floor(v) || v > 9.007e15) throw ScriptError("the seed is a whole number of at least 0");
+            s = [v] { engine::seedRandom(static_cast<uint64_t>(v)); };
+        } else if (cmd == "save") {
+            auto v = parseValue(r.rest());
+            if (!v || !v->is_object()) throw ScriptError("expected an object of store values, e.g. {\"TotalCash\": 500}");
+            for (auto it = v->begin(); it != v->end(); ++it)
+                if (!it->is_number()) throw ScriptError("store value '" + it.key() + "' is not a number");
+            s = [v = *v] {
+                auto store = std::make_shared<engine::MemoryStore>();
+                for (auto it = v.begin(); it != v.end(); ++it) {
+                    if (it->is_number_float()) store->setFloat(it.key(), it->get<float>());
+                    else store->setInt(it.key(), static_cast<int>(std::clamp<long long>(it->get<long long>(), INT32_MIN, INT32_MAX)));
+                }
+                engine::PrefsStore::use(store);
+            };
+        } else if (cmd == "save-file") {
+            const auto path = resolvePath(r.word("save file path"));
+            endOfLine();
+            s = [path] { engine::PrefsStore::use(std::make_shared<engine::FileStore>(path)); };
+        } else if (cmd == "load") {
+            const std::string name = r.nextStartsWith("\"") ? r.word("scene name") : r.rest();
+            endOfLine();
+            if (name.empty()) throw ScriptError("missing scene name");
+            s = [this, name] { loadByName(name); };
+        } else if (cmd == "load-file") {
+            const auto path = resolvePath(r.word("scene file path"));
+            endOfLine();
+            s = [this, path] { loadFile(path); };
+        } else if (cmd == "frames") {
+            const double n = number_(r.word("frame count"), "a whole number of frames");
+            endOfLine();
+            if (n < 0 || n != std::floor(n) || n > 1e8) throw ScriptError("the frame count is a whole number of at least 0");
+            s = [this, n] { runFrames(static_cast<long long>(n)); };
+        } else if (cmd == "seconds") {
+            const double sec = number_(r.word("seconds"), "a number of seconds");
+            endOfLine();
+            if (sec < 0 || sec > 1e6) throw ScriptError("seconds must be at least 0");
+            s = [this, sec] { runSeconds(sec); };
+        } else if (cmd == "until") {
+            std::string text = r.rest();
+            const double maxSeconds = takeMax(text).value_or(60.0);
+            LineReader qr(text);
+            Query q = parseQuery(qr, true);
+            std::string valueText = qr.rest();
+            auto tol = takeTolerance(valueText);
+            auto expected = parseValue(valueText);
+            if (!expected) throw ScriptError("missing the value to wait for");
+            s = [this, q, e = *expected, tol, maxSeconds] { waitUntil(q, e, tol, maxSeconds); };
+        } else if (cmd == "expect") {
+            Query q = parseQuery(r, true);
+            std::string valueText = r.rest();
+            auto tol = takeTolerance(valueText);
+            auto expected = parseValue(valueText);
+            if (!expected) throw ScriptError("missing the expected value");
+            s = [this, q, e = *expected, tol] { expect(q, e, tol); };
+        } else if (cmd == "print") {
+            Query q = parseQuery(r, false);
+            endOfLine();
+            s = [this, q] { print(q); };
+        } else if (cmd == "call") {
+            const std::string path = r.word("object path");
+            auto [type, op] = splitMember(r.word("operation (Component.Operation)"));
+            if (op.empty()) throw ScriptError("missing the operation name");
+            if (!type.empty()) {
+                const engine::TypeInfo* t = requireType(type);
+                if (!t->operation(op)) throw ScriptError(type + " has no operation '" + op + "'");
+            }
+            auto arg = parseValue(r.rest());
+            checkArg(arg);
+            s = [this, path, type, op, arg] { callOperation(path, type, op, arg); };
+        } else if (cmd == "message") {
+            const std::string path = r.word("object path");
+            const std::string name = r.word("message name");
+            auto arg = parseValue(r.rest());
+            checkArg(arg);
+            s = [this, path, name, arg] { engine_->sendMessage(object(path), name, makeArg(arg)); };
+        } else if (cmd == "press" || cmd == "release" || cmd == "tap") {
+            const engine::Key key = parseKey(r);
+            s = [this, cmd, key] {
+                auto& in = input();
+                if (cmd != "release") in.press(key);
+                if (cmd != "press") in.release(key);
+            };
+        } else if (cmd == "hold") {
+            const std::string name = r.word("key name");
+            const engine::Key key = engine::keyFromName(name);
+            if (key == engine::Key::None) throw ScriptError("unknown key '" + name + "'");
+            const double sec = number_(r.word("seconds"), "a number of seconds");
+            endOfLine();
+            if (sec < 0) throw ScriptError("seconds must be at least 0");
+            s = [this, key, sec] {
+                input().press(key);
+                runSeconds(sec);
+                input().release(key);
+            };
+        } else if (cmd == "axis") {
+            const std::string name = r.word("axis name");
+            const std::string v = r.word("axis value (or off)");
+            endOfLine();
+            if (v == "off") {
+                s = [this, name] { input().clearAxisOverride(name); };
+            } else {
+                const double value = number_(v, "an axis value or off");
+                s = [this, name, value] { input().setAxisOverride(name, static_cast<float>(value)); };
+            }
+        } else if (cmd == "pointer") {
+            const std::string what = r.word("down, move or up");
+            if (what == "up") {
+                endOfLine();
+                s = [this] { input().pointerUp(); };
+            } else if (what == "down" || what == "move") {
+                const double x = number_(r.word("x"), "a pixel position");
+                const double y = number_(r.word("y"), "a pixel position");
+                endOfLine();
+                const engine::Vec2 p(static_cast<float>(x), static_cast<float>(y));
+                if (what == "down") s = [this, p] { input().pointerDown(p); };
+                else s = [this, p] { input().pointerMove(p); };
+            } else {
+                throw ScriptError("pointer takes down X Y, move X Y or up");
+            }
+        } else if (cmd == "click") {
+            const std::string path = r.word("object path");
+            endOfLine();
+            s = [this, path] { click(path); };
+        } else if (cmd == "set") {
+            const std::string path = r.word("object path");
+            auto [type, field] = splitMember(r.word("field (Component.field)"));
+            if (type.empty()) throw ScriptError("name the field as Component.field");
+            const engine::TypeInfo* t = requireType(type);
+            if (!t->field(field)) throw ScriptError(type + " has no field '" + field + "'");
+            auto value = parseValue(r.rest());
+            if (!value) throw ScriptError("missing the value");
+            s = [this, number, path, type, field, v = *value] { setField(number, path, type, field, v); };
+        } else if (cmd == "show" || cmd == "hide") {
+            const std::string path = r.word("object path");
+            endOfLine();
+            const bool active = cmd == "show";
+            s = [this, path, active] { object(path).setActive(active); };
+        } else if (cmd == "enable" || cmd == "disable") {
+            const std::string path = r.word("object path");
+            const std::string type = r.word("component type");
+            endOfLine();
+            requireType(type);
+            const bool enabled = cmd == "enable";
+            s = [this, path, type, enabled] { component(object(path), type).setEnabled(enabled); };
+        } else if (cmd == "timescale") {
+            const double v = number_(r.word("time scale"), "a time scale");
+            endOfLine();
+            if (v < 0 || v > 100) throw ScriptError("the time scale is between 0 and 100");
+            s = [this, v] { engine_->setTimeScale(static_cast<float>(v)); };
+        } else if (cmd == "echo") {
+            const std::string text = r.rest();
+            s = [this, text] { emit({{"echo", text}}); };
+        } else if (cmd == "clear") {
+            const std::string what = r.word("log, sounds or adverts");
+            endOfLine();
+            if (what == "log") s = [this] { logLines_.clear(); };
+            else if (what == "sounds") s = [this] { engine_->service<engine::AudioSystem>().clearEvents(); };
+            else if (what == "adverts") s = [] { AdService::reset(); };
+            else throw ScriptError("clear takes log, sounds or adverts");
+        } else {
+            throw ScriptError("unknown command '" + cmd + "' (see docs/scenario-runner.md)");
+        }
+        return step;
+    }
+
+    Query parseQuery(LineReader& r, bool forExpect) {
+        Query q;
+        q.kind = r.word("what to print or expect");
+        static const std::map<std::string, int> kinds = {
+            {"scene", 0},  {"scene-index", 0}, {"scene-file", 0}, {"time", 0},   {"realtime", 0},
+            {"timescale", 0}, {"frame", 0},    {"adverts", 0},    {"sounds", 0}, {"log", 0},
+            {"device", 0}, {"urls", 0},        {"tree", 0},       {"selected", 0},
+            {"object", 1}, {"text", 1},        {"active", 1},     {"exists", 1},
+            {"axis", 1},   {"button", 1},      {"key", 1},        {"field", 2},  {"store", -1},
+        };
+        auto it = kinds.find(q.kind);
+        if (it == kinds.end()) throw ScriptError("cannot print or expect '" + q.kind + "'");
+        q.label = q.kind;
+        if (it->second >= 1) {
+            const std::string arg = r.word(q.kind == "axis" || q.kind == "button" || q.kind == "key"
+                                               ? "name"
+                                               : "object path");
+            q.label += " " + quoteIfNeeded(arg);
+            if (q.kind == "axis" || q.kind == "button") q.name = arg;
+            else if (q.kind == "key") {
+                if (engine::keyFromName(arg) == engine::Key::None) throw ScriptError("unknown key '" + arg + "'");
+                q.name = arg;
+            } else q.path = arg;
+        }
+        if (it->second == 2) {
+            auto [type, field] = splitMember(r.word("field (Component.field)"));
+            if (type.empty()) throw ScriptError("name the field as Component.field");
+            const engine::TypeInfo* t = requireType(type);
+            if (!t->field(field)) throw ScriptError(type + " has no field '" + field + "'");
+            q.component = type;
+            q.name = field;
+            q.label += " " + type + "." + field;
+        }
+        if (it->second == -1) {
+            // "store KEY" or the whole store; in an expectation a '{' starts the value.
+            const bool hasKey = forExpect ? !r.atEnd() && !r.nextStartsWith("{") : !r.atEnd();
+            if (hasKey) {
+                q.name = r.word("store key");
+                q.label += " " + quoteIfNeeded(q.name);
+            }
+        }
+        return q;
+    }
+
+    const engine::TypeInfo* requireType(const std::string& type) {
+        const engine::TypeInfo* t = engine::TypeRegistry::global().find(type);
+        if (!t) throw ScriptError("unknown component type '" + type + "'");
+        return t;
+    }
+
+    engine::Key parseKey(LineReader& r) {
+        // Key names may hold spaces ("left shift"): the rest of the line, or one quoted word.
+        const std::string name = r.nextStartsWith("\"") ? r.word("key name") : r.rest();
+        if (!r.atEnd()) throw ScriptError("unexpected text: " + r.rest());
+        if (name.empty()) throw ScriptError("missing key name");
+        const engine::Key key = engine::keyFromName(name);
+        if (key == engine::Key::None) throw ScriptError("unknown key '" + name + "'");
+        return key;
+    }
+
+    static void checkArg(const std::optional<json>& arg) {
+        if (!arg || arg->is_null() || arg->is_boolean() || arg->is_number() || arg->is_string()) return;
+        if (arg->is_object() && arg->size() == 1 && arg->contains("object") && (*arg)["object"].is_string()) return;
+        throw ScriptError("an argument is a number, true/false, text or {\"object\": \"path\"}");
+    }
+
+    std::filesystem::path resolvePath(const std::string& p) const {
+        std::filesystem::path path(p);
+        if (path.is_relative() && !baseDir_.empty()) path = baseDir_ / path;
+        return path;
+    }
+
+    // --- Running --------------------------------------------------------------------------
+
+    void setUp() {
+        AdService::reset();
+        engine::seedRandom(options_.seed);
+        if (options_.saveFile) engine::PrefsStore::use(std::make_shared<engine::FileStore>(*options_.saveFile));
+        else engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
+
+        engine_ = std::make_unique<Engine>();
+        engine_->service<engine::Device>().setOpenerEnabled(false);
+        engine_->service<engine::Input>();
+        if (!options_.buildList.empty()) {
+            std::string error;
+            auto entries = engine::readBuildListEntries(options_.buildList, error);
+            if (!entries) throw Failure{kExitBadScene, error};
+            buildList_ = *entries;
+            std::vector<engine::BuildEntry> list;
+            for (const auto& e : buildList_) {
+                auto source = engine::sceneFileSource(e.file);
+                list.push_back({e.name, [this, source](Engine& en, std::string& err) {
+                                    const bool ok = source(en, err);
+                                    if (!ok) sceneFailure_ = err;
+                                    return ok;
+                                }});
+            }
+            engine_->setBuildList(std::move(list));
+        }
+        if (options_.sceneFile) loadFile(*options_.sceneFile);
+        else if (options_.sceneName) loadByName(*options_.sceneName);
+    }
+
+    void loadByName(const std::string& name) {
+        for (size_t i = 0; i < buildList_.size(); ++i) {
+            if (buildList_[i].name != name) continue;
+            std::string error;
+            if (!engine::loadSceneFile(*engine_, buildList_[i].file, error, static_cast<int>(i), name))
+                throw Failure{kExitBadScene, error};
+            reportScenes();
+            return;
+        }
+        throw ScriptError("scene '" + name + "' is not in the build list" +
+                          (buildList_.empty() ? std::string(" (no build list given)") : std::string()));
+    }
+
+    void loadFile(const std::filesystem::path& path) {
+        std::string error;
+        if (!engine::loadSceneFile(*engine_, path, error)) throw Failure{kExitBadScene, error};
+        reportScenes();
+    }
+
+    void runFrames(long long n) {
+        for (long long i = 0; i < n; ++i) oneFrame();
+    }
+
+    void runSeconds(double seconds) {
+        const double end = engine_->time().realTime + seconds - 1e-9;
+        while (engine_->time().realTime < end) oneFrame();
+    }
+
+    void oneFrame() {
+        engine_->frame(dt_);
+        reportScenes();
+        if (!sceneFailure_.empty()) throw Failure{kExitBadScene, sceneFailure_};
+        auto& device = engine_->service<engine::Device>();
+        if (device.quitRequested() && !quitReported_) {
+            quitReported_ = true;
+            emit({{"event", "quit"}});
+        }
+    }
+
+    void reportScenes() {
+        const auto& history = engine_->loadHistory();
+        for (; scenesReported_ < history.size(); ++scenesReported_) {
+            const bool last = scenesReported_ + 1 == history.size();
+            emit({{"event", "scene"},
+                  {"scene", history[scenesReported_].name},
+                  {"index", last ? json(engine_->sceneIndex()) : json(nullptr)}});
+        }
+    }
+
+    engine::Input& input() { return engine_->service<engine::Input>(); }
+
+    SceneObject* findObject(const std::string& path) const {
+        std::string_view p = path;
+        while (!p.empty() && p.front() == '/') p.remove_prefix(1);
+        if (SceneObject* o = engine_->findPath(p)) return o;
+        if (p.find('/') == std::string_view::npos) return engine_->find(p);
+        return nullptr;
+    }
+
+    SceneObject& object(const std::string& path) {
+        SceneObject* o = findObject(path);
+        if (!o) throw ScriptError("no object at '" + path + "'");
+        return *o;
+    }
+
+    Component& component(SceneObject& o, const std::string& type) {
+        Component* c = o.getComponent(type);
+        if (!c) throw ScriptError("'" + o.path() + "' has no " + type);
+        return *c;
+    }
+
+    Arg makeArg(const std::optional<json>& v) {
+        if (!v || v->is_null()) return Arg();
+        if (v->is_boolean()) return Arg(v->get<bool>());
+        if (v->is_number_integer() || v->is_number_unsigned()) {
+            const double d = v->get<double>();
+            if (d >= INT32_MIN && d <= INT32_MAX) return Arg(static_cast<int>(v->get<long long>()));
+            return Arg(static_cast<float>(d));
+        }
+        if (v->is_number()) return Arg(v->get<float>());
+        if (v->is_string()) return Arg(v->get<std::string>());
+        const std::string path = (*v)["object"].get<std::string>();
+        return Arg(object(path).ref());
+    }
+
+    void callOperation(const std::string& path, const std::string& type, const std::string& op,
+                       const std::optional<json>& argJson) {
+        SceneObject& o = object(path);
+        const Arg arg = makeArg(argJson);
+        if (!type.empty()) {
+            if (!engine_->call(component(o, type), op, arg))
+                throw ScriptError("the call " + type + "." + op + " on '" + o.path() + "' was refused (see the log)");
+            return;
+        }
+        engine::Binding b{o.ref(), "", op, arg};
+        if (!engine_->invoke(b)) throw ScriptError("no component of '" + o.path() + "' takes '" + op + "'");
+    }
+
+    void click(const std::string& path) {
+        SceneObject& o = object(path);
+        auto* button = o.getComponent<engine::Button>();
+        if (!button) throw ScriptError("'" + o.path() + "' has no Button");
+        if (!engine::EventSystem::of(*engine_).click(*button))
+            err_ << scriptName_ << ":" << currentLine_ << ": the button '" << o.path()
+                 << "' cannot be pressed (not interactable, disabled or hidden)\n";
+    }
+
+    void setField(int line, const std::string& path, const std::string& type, const std::string& field,
+                  const json& value) {
+        Component& c = component(object(path), type);
+        const engine::FieldInfo* f = c.type() ? c.type()->field(field) : nullptr;
+        if (!f || !f->read) throw ScriptError(type + " has no field '" + field + "'");
+        engine::LoadContext ctx;
+        ctx.file = scriptName_ + ":" + std::to_string(line);
+        ctx.objectPath = c.object().path();
+        ctx.field = type + "." + field;
+        ctx.resolve = [this](std::string_view p) { return findObject(std::string(p)); };
+        f->read(c, value, ctx);
+        ctx.finish();
+        if (!ctx.ok()) throw ScriptError(ctx.errors.front());
+    }
+
+    // --- Printing and expecting ------------------------------------------------------------
+
+    json value(const Query& q, json* details) {
+        Engine& e = *engine_;
+        const std::string& k = q.kind;
+        if (k == "scene") return e.sceneName();
+        if (k == "scene-index") return e.sceneIndex();
+        if (k == "scene-file") return engine::sceneToJson(e);
+        if (k == "time") return tidyTime(e.time().time);
+        if (k == "realtime") return tidyTime(e.time().realTime);
+        if (k == "timescale") {
+            json v = e.timeScale();
+            engine::tidyNumbers(v);
+            return v;
+        }
+        if (k == "frame") return e.time().frameCount;
+        if (k == "store") {
+            auto& store = engine::PrefsStore::backend();
+            if (!q.name.empty()) return storeValue(store, q.name);
+            json all = json::object();
+            for (const std::string& key : store.keys()) all[key] = storeValue(store, key);
+            return all;
+        }
+        if (k == "adverts") {
+            json names = json::array(), full = json::array();
+            for (const AdRequest& r : AdService::requests()) {
+                names.push_back(r.operation);
+                full.push_back({{"operation", r.operation}, {"time", tidyTime(r.time)},
+                                {"realTime", tidyTime(r.realTime)}, {"frame", r.frame}});
+            }
+            if (details) *details = std::move(full);
+            return names;
+        }
+        if (k == "sounds") {
+            json names = json::array(), full = json::array();
+            for (const auto& ev : e.service<engine::AudioSystem>().events()) {
+                if (ev.kind == engine::AudioEventKind::Play || ev.kind == engine::AudioEventKind::OneShot)
+                    names.push_back(ev.clip);
+                json one = {{"event", engine::audioEventKindName(ev.kind)}, {"clip", ev.clip},
+                            {"object", ev.objectPath}, {"volume", ev.volume}, {"pitch", ev.pitch},
+                            {"time", tidyTime(ev.time)}, {"realTime", tidyTime(ev.realTime)}};
+                engine::tidyNumbers(one);
+                full.push_back(std::move(one));
+            }
+            if (details) *details = std::move(full);
+            return names;
+        }
+        if (k == "log") {
+            json lines = json::array();
+            for (const auto& l : logLines_)
+                lines.push_back({{"level", engine::log::levelName(l.level)}, {"text", l.text},
+                                 {"time", tidyTime(l.time)}});
+            return lines;
+        }
+        if (k == "device" || k == "urls") {
+            auto& d = e.service<engine::Device>();
+            json urls = d.openedUrls();
+            if (k == "urls") return urls;
+            return {{"orientation", engine::orientationName(d.orientation())},
+                    {"sleepTimeout", d.sleepTimeout()},
+                    {"quitRequested", d.quitRequested()},
+                    {"openedUrls", urls}};
+        }
+        if (k == "tree") {
+            json list = json::array();
+            e.forEachObject([&](SceneObject& o) {
+                list.push_back({{"path", o.path()}, {"active", o.activeInHierarchy()}});
+            });
+            return list;
+        }
+        if (k == "selected") {
+            SceneObject* s = engine::EventSystem::of(e).selected();
+            return s ? json(s->path()) : json(nullptr);
+        }
+        if (k == "axis") {
+            json v = input().getAxis(q.name);
+            engine::tidyNumbers(v);
+            return v;
+        }
+        if (k == "button") return input().getButton(q.name);
+        if (k == "key") return input().getKey(engine::keyFromName(q.name));
+
+        // The rest look at one object; a missing one reads as null (an `until` may wait for it).
+        SceneObject* o = findObject(q.path);
+        if (k == "exists") return o != nullptr;
+        if (!o) return nullptr;
+        if (k == "active") return o->activeInHierarchy();
+        if (k == "object") return engine::describeObject(*o);
+        if (k == "text") {
+            auto* label = o->getComponent<engine::TextLabel>();
+            return label ? json(label->text) : json(nullptr);
+        }
+        if (k == "field") {
+            Component* c = o->getComponent(q.component);
+            const engine::FieldInfo* f = c && c->type() ? c->type()->field(q.name) : nullptr;
+            if (!f || !f->write) return nullptr;
+            json v = f->write(*c);
+            engine::tidyNumbers(v);
+            return v;
+        }
+        return nullptr;
+    }
+
+    bool holds(const Query& q, const json& expected, std::optional<double> tol, json& actual) {
+        actual = value(q, nullptr);
+        if (q.kind == "log" && expected.is_string()) {
+            // "expect log TEXT": some line contains the text.
+            const std::string needle = expected.get<std::string>();
+            for (const auto& l : logLines_)
+                if (l.text.find(needle) != std::string::npos) return true;
+            return false;
+        }
+        return matches(expected, actual, tol);
+    }
+
+    void print(const Query& q) {
+        json details;
+        json v = value(q, &details);
+        if (details.is_null()) emit({{"print", q.label}, {"value", std::move(v)}});
+        else emit({{"print", q.label}, {"value", std::move(v)}, {"details", std::move(details)}});
+    }
+
+    void expect(const Query& q, const json& expected, std::optional<double> tol) {
+        json actual;
+        if (holds(q, expected, tol, actual)) {
+            emit({{"expect", q.label}, {"ok", true}});
+            return;
+        }
+        fail("expect", q, expected, actual, "");
+    }
+
+    void waitUntil(const Query& q, const json& expected, std::optional<double> tol, double maxSeconds) {
+        const double start = engine_->time().realTime;
+        const uint64_t startFrame = engine_->time().frameCount;
+        json actual;
+        while (!holds(q, expected, tol, actual)) {
+            if (engine_->time().realTime - start >= maxSeconds - 1e-9) {
+                fail("until", q, expected, actual, " (waited " + std::to_string(maxSeconds) + " s)");
+                return;
+            }
+            oneFrame();
+        }
+        emit({{"until", q.label}, {"ok", true}, {"frames", engine_->time().frameCount - startFrame},
+              {"waited", tidyTime(engine_->time().realTime - start)}});
+    }
+
+    void fail(const char* what, const Query& q, const json& expected, const json& actual, const std::string& note) {
+        emit({{what, q.label}, {"ok", false}, {"expected", expected}, {"actual", actual}});
+        err_ << scriptName_ << ":" << currentLine_ << ": expectation failed: " << q.label << ": expected "
+             << dumpJson(expected) << ", got " << dumpJson(actual) << note << "\n";
+        ++failedExpectations_;
+        if (!options_.keepGoing) throw Failure{kExitExpectation, ""};
+    }
+
+    void emitError(const std::string& message) {
+        if (message.empty()) return;  // an expectation: already reported
+        const std::string where = currentLine_ ? scriptName_ + ":" + std::to_string(currentLine_) + ": " : "";
+        err_ << where << message << "\n";
+        if (engine_) emit({{"error", message}});
+        else out_ << dumpJson(json{{"line", currentLine_}, {"error", message}}) << "\n";
+    }
+
+    // One output line: where in the script and the game it was written, then the fields.
+    void emit(std::initializer_list<std::pair<std::string, json>> fields) {
+        std::string line = "{\"line\":" + std::to_string(currentLine_);
+        if (engine_) {
+            line += ",\"frame\":" + std::to_string(engine_->time().frameCount);
+            line += ",\"time\":" + dumpJson(json(tidyTime(engine_->time().time)));
+        }
+        for (const auto& [key, v] : fields) line += "," + dumpJson(json(key)) + ":" + dumpJson(v);
+        line += "}";
+        out_ << line << "\n";
+        out_.flush();
+    }
+
+    const ScenarioOptions& options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string scriptName_;
+    std::filesystem::path baseDir_;
+    double dt_;
+    std::unique_ptr<Engine> engine_;
+    std::vector<engine::BuildListEntry> buildList_;
+    std::vector<engine::log::Line> logLines_;
+    std::string sceneFailure_;
+    size_t scenesReported_ = 0;
+    int currentLine_ = 0;
+    int failedExpectations_ = 0;
+    bool quitReported_ = false;
+};
+
+}  // namespace
+
+int runScenario(const ScenarioOptions& options, std::ostream& out, std::ostream& err) {
+    Runner runner(options, out, err);
+    return runner.run();
+}
+
+}  // namespace app

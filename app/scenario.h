@@ -1,0 +1,38 @@
+// The scenario runner: a headless run driven by a script of steps, printing JSON lines.
+//
+// The whole script is read and checked before the first step runs. Then a fresh engine is
+// set up (fixed frame time, seeded random, an in-memory store unless a save file is given,
+// web addresses recorded instead of opened, adverts recorded), the scene given on the command
+// line is loaded, and the steps run in order. Every print, expectation and scene switch
+// writes one JSON object per line to `out`; messages for people go to `err`.
+//
+// Exit codes: 0 every expectation held; 1 an expectation failed (or an `until` timed out);
+// 2 a bad script line (its number is named) or a bad command line; 3 a bad scene file or
+// build list. The commands are documented in docs/scenario-runner.md.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace app {
+
+enum ExitCode { kExitOk = 0, kExitExpectation = 1, kExitBadScript = 2, kExitBadScene = 3 };
+
+struct ScenarioOptions {
+    std::filesystem::path script;            // read from this file...
+    std::optional<std::string> scriptText;   // ...unless the text is given here
+    std::optional<std::filesystem::path> sceneFile;
+    std::optional<std::string> sceneName;    // from the build list
+    std::filesystem::path buildList;         // empty: none
+    std::optional<std::filesystem::path> saveFile;  // absent: an empty in-memory store
+    uint64_t seed = 0;
+    double dt = 1.0 / 64;
+    bool keepGoing = false;  // run on after a failed expectation (the exit code is still 1)
+};
+
+int runScenario(const ScenarioOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace app

@@ -1,0 +1,308 @@
+#include "platform/scene/scene_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/core/registry_builder.h"
+#include "platform/scene/scene_writer.h"
+
+namespace {
+
+using namespace engine;
+
+std::vector<std::string>& journal() {
+    static std::vector<std::string> j;
+    return j;
+}
+
+// A component with one field of every shape the loader resolves: plain values, an object
+// reference, a component reference, a list of references and wired calls.
+struct Probe : Component {
+    int count = 0;
+    float speed = 1;
+    std::string label;
+    Vec3 offset{0, 0, 0};
+    Color tint = Color::white();
+    Ref<SceneObject> target;
+    Ref<Probe> partner;
+    std::vector<Ref<SceneObject>> items;
+    std::vector<Binding> onHit;
+
+    void onCreate() override {
+        // Creation steps must see every reference already resolved.
+        journal().push_back("create " + object().path() + " target=" + (target ? target->path() : "-") +
+                            " partner=" + (partner ? partner->object().path() : "-"));
+    }
+    void onShow() override { journal().push_back("show " + object().path()); }
+    void onStart() override { journal().push_back("start " + object().path()); }
+    void bump(int n) { count += n; }
+};
+
+struct Plain : Component {};
+
+void registerProbeTypes() {
+    auto& r = TypeRegistry::global();
+    registerType<Probe>(r, "Probe")
+        .field("count", &Probe::count)
+        .field("speed", &Probe::speed)
+        .field("label", &Probe::label)
+        .field("offset", &Probe::offset)
+        .field("tint", &Probe::tint)
+        .field("target", &Probe::target)
+        .field("partner", &Probe::partner)
+        .field("items", &Probe::items)
+        .field("onHit", &Probe::onHit)
+        .op("Bump", &Probe::bump);
+    registerType<Plain>(r, "Plain");
+}
+
+class SceneLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerProbeTypes();
+        journal().clear();
+    }
+
+    bool load(const std::string& text, std::string& error, const std::string& file = "test.json") {
+        auto doc = parseSceneText(text, file, error);
+        return doc && loadScene(engine, *doc, error);
+    }
+
+    std::string failOf(const std::string& text, const SceneLimits& limits = {}) {
+        std::string error;
+        auto doc = parseSceneText(text, "bad.json", error, limits);
+        if (doc) {
+            EXPECT_FALSE(validateScene(engine, *doc, error, limits)) << text;
+        }
+        return error;
+    }
+
+    log::Capture logs;
+    Engine engine;
+};
+
+const char* kGarage = R"({
+  "format": 1,
+  "name": "Garage",
+  "objects": [
+    {"name": "Root", "tag": "Player", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+     "components": [
+       {"type": "Probe", "fields": {"count": 3, "speed": 0.25, "label": "root", "offset": [0, 1, 0],
+                                    "tint": "#ff000080", "target": "Root/Child", "partner": "Other",
+                                    "items": ["Other", "Root/Child", null],
+                                    "onHit": [{"target": "Other", "component": "Probe", "operation": "Bump", "argument": 2}]}}
+     ],
+     "children": [
+       {"name": "Child", "active": false, "components": [{"type": "Plain"}]}
+     ]},
+    {"name": "Other", "components": [{"type": "Probe", "enabled": false, "fields": {"partner": "Root"}}]}
+  ],
+  "templates": [
+    {"name": "Coin", "components": [{"type": "Probe", "fields": {"target": "Templates/Coin/Shine", "partner": "Other"}}],
+     "children": [{"name": "Shine"}]}
+  ]
+})";
+
+TEST_F(SceneLoaderTest, LoadsValuesReferencesAndTemplates) {
+    std::string error;
+    ASSERT_TRUE(load(kGarage, error)) << error;
+    EXPECT_EQ(engine.sceneName(), "Garage");
+
+    SceneObject* root = engine.findPath("Root");
+    SceneObject* child = engine.findPath("Root/Child");
+    SceneObject* other = engine.findPath("Other");
+    ASSERT_TRUE(root && child && other);
+    EXPECT_EQ(root->tag(), "Player");
+    EXPECT_FLOAT_EQ(root->localPosition().y, 2);
+    EXPECT_NEAR(root->localEulerAngles().y, 90, 1e-3);
+    EXPECT_FLOAT_EQ(root->localScale().z, 2);
+    EXPECT_FALSE(child->activeSelf());
+
+    auto* p = root->getComponent<Probe>();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->count, 3);
+    EXPECT_FLOAT_EQ(p->speed, 0.25f);
+    EXPECT_EQ(p->label, "root");
+    EXPECT_FLOAT_EQ(p->tint.a, 128 / 255.f);
+    EXPECT_EQ(p->target.get(), child);  // inactive objects resolve too
+    EXPECT_EQ(p->partner.get(), other->getComponent<Probe>());
+    ASSERT_EQ(p->items.size(), 3u);
+    EXPECT_EQ(p->items[0].get(), other);
+    EXPECT_EQ(p->items[1].get(), child);
+    EXPECT_FALSE(p->items[2]);
+    ASSERT_EQ(p->onHit.size(), 1u);
+    EXPECT_TRUE(engine.invoke(p->onHit[0]));
+    EXPECT_EQ(other->getComponent<Probe>()->count, 2);
+    EXPECT_FALSE(other->getComponent<Probe>()->enabled());
+
+    // Templates sit under an inactive holder; their own flag stays on, so copies start active
+    // and point their inside references at the copy while outside ones are kept.
+    SceneObject* coin = engine.findPath("Templates/Coin");
+    ASSERT_TRUE(coin);
+    EXPECT_TRUE(coin->activeSelf());
+    EXPECT_FALSE(coin->activeInHierarchy());
+    EXPECT_EQ(engine.find("Coin"), nullptr);
+    SceneObject& copy = engine.instantiate(*coin);
+    EXPECT_TRUE(copy.activeInHierarchy());
+    auto* cp = copy.getComponent<Probe>();
+    EXPECT_EQ(cp->target.get(), copy.find("Shine"));
+    EXPECT_EQ(cp->partner.get(), other->getComponent<Probe>());
+}
+
+TEST_F(SceneLoaderTest, WrittenSceneReadsBackTheSame) {
+    std::string error;
+    ASSERT_TRUE(load(kGarage, error)) << error;
+    const nlohmann::json first = sceneToJson(engine);
+    EXPECT_EQ(first["templates"].size(), 1u);
+    EXPECT_EQ(first["objects"].size(), 2u);
+    ASSERT_TRUE(load(first.dump(), error)) << error;
+    EXPECT_EQ(sceneToJson(engine), first);
+    // Spot checks that the writer kept what matters (not just that it is stable).
+    const auto& probe = first["objects"][0]["components"][0]["fields"];
+    EXPECT_EQ(probe["speed"], 0.25);
+    EXPECT_EQ(probe["target"], "Root/Child");
+    EXPECT_EQ(probe["items"], nlohmann::json::parse(R"(["Other", "Root/Child", null])"));
+    EXPECT_EQ(first["objects"][1]["components"][0]["enabled"], false);
+}
+
+TEST_F(SceneLoaderTest, CreationStepsRunAfterTheWholeSceneIsBuilt) {
+    std::string error;
+    ASSERT_TRUE(load(kGarage, error)) << error;
+    // Root's partner is declared after it, yet its creation step already sees it. The
+    // disabled Probe on Other is created but not shown; nothing has started before a frame.
+    const std::vector<std::string> expected = {
+        "create Root target=Root/Child partner=Other",
+        "show Root",
+        "create Other target=- partner=Root",
+    };
+    EXPECT_EQ(journal(), expected);
+    engine.frame(1.0 / 64);
+    EXPECT_EQ(journal().back(), "start Root");
+}
+
+TEST_F(SceneLoaderTest, ErrorsNameFileObjectAndField) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> mentions;
+    };
+    auto scene = [](const std::string& objects) { return R"({"format": 1, "objects": [)" + objects + "]}"; };
+    const std::vector<Case> cases = {
+        {"bad JSON", R"({"format": 1, "objects": [)", {"bad.json", "not valid JSON"}},
+        {"no format", R"({"objects": []})", {"bad.json", "field 'format'", "missing"}},
+        {"newer format", R"({"format": 2, "objects": []})", {"field 'format'", "format 2"}},
+        {"unknown top key", R"({"format": 1, "objects": [], "objcts": []})", {"field 'objcts'", "unknown key"}},
+        {"object without name", scene(R"({"tag": "x"})"), {"object '[0]'", "field 'name'", "missing"}},
+        {"slash in name", scene(R"({"name": "a/b"})"), {"field 'name'", "'/'"}},
+        {"unknown object key", scene(R"({"name": "A", "colour": 1})"), {"object 'A'", "field 'colour'"}},
+        {"unknown type",
+         scene(R"({"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]})"),
+         {"object 'A/B'", "field 'components[0].type'", "unknown component type 'Nope'"}},
+        {"unknown field", scene(R"({"name": "A", "components": [{"type": "Probe", "fields": {"cuont": 1}}]})"),
+         {"object 'A'", "field 'Probe.cuont'", "unknown field"}},
+        {"wrong value type",
+         scene(R"({"name": "A", "components": [{"type": "Probe", "fields": {"count": "three"}}]})"),
+         {"object 'A'", "field 'Probe.count'", "expected a whole number, got text"}},
+        {"unresolved reference",
+         scene(R"({"name": "A", "components": [{"type": "Probe", "fields": {"target": "Nowhere"}}]})"),
+         {"object 'A'", "field 'Probe.target'", "no object at path 'Nowhere'"}},
+        {"reference to the wrong component",
+         scene(R"({"name": "A", "components": [{"type": "Probe", "fields": {"partner": "B"}}]}, {"name": "B"})"),
+         {"object 'A'", "field 'Probe.partner'", "no component of the field's type"}},
+        {"short position", scene(R"({"name": "A", "position": [1, 2]})"), {"object 'A'", "field 'position'"}},
+        {"infinite scale", scene(R"({"name": "A", "scale": [1e39, 1, 1]})"), {"field 'scale'", "finite"}},
+        {"child survives loads",
+         scene(R"({"name": "A", "children": [{"name": "B", "survivesLoads": true}]})"),
+         {"object 'A/B'", "field 'survivesLoads'"}},
+        {"reserved root name", scene(R"({"name": "Templates"})"), {"field 'name'", "reserved"}},
+        {"bad component entry", scene(R"({"name": "A", "components": [{"type": "Plain", "feilds": {}}]})"),
+         {"field 'components[0].feilds'"}},
+    };
+    for (const Case& c : cases) {
+        const std::string error = failOf(c.text);
+        for (const std::string& m : c.mentions) EXPECT_NE(error.find(m), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+TEST_F(SceneLoaderTest, HostileSizesAreRefused) {
+    // Objects nested past the cap.
+    std::string deep = R"({"name": "L0"})";
+    for (int i = 1; i < 70; ++i) deep = R"({"name": "L)" + std::to_string(i) + R"(", "children": [)" + deep + "]}";
+    EXPECT_NE(failOf(R"({"format": 1, "objects": [)" + deep + "]}").find("deeper than 64"), std::string::npos);
+
+    // Values nested without end inside a field, and a text made of brackets only.
+    std::string brackets(100000, '[');
+    EXPECT_NE(failOf(R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"count": )" +
+                     brackets + "}}]}]}")
+                  .find("nest deeper"),
+              std::string::npos);
+
+    SceneLimits small;
+    small.maxObjects = 3;
+    small.maxFileBytes = 400;
+    EXPECT_NE(failOf(R"({"format": 1, "objects": [{"name": "A"}, {"name": "B"}, {"name": "C"}, {"name": "D"}]})", small)
+                  .find("more than 3 objects"),
+              std::string::npos);
+    EXPECT_NE(failOf(std::string(500, ' ') + "{}", small).find("larger than 400 bytes"), std::string::npos);
+}
+
+TEST_F(SceneLoaderTest, BadFileLeavesTheCurrentSceneAlone) {
+    std::string error;
+    ASSERT_TRUE(load(kGarage, error)) << error;
+    journal().clear();
+    // The error sits in the last object, after good ones that would otherwise be built.
+    const char* bad = R"({"format": 1, "name": "Broken", "objects": [
+        {"name": "Fine", "components": [{"type": "Probe"}]},
+        {"name": "Bad", "components": [{"type": "Probe", "fields": {"speed": true}}]}]})";
+    EXPECT_FALSE(load(bad, error, "broken.json"));
+    EXPECT_NE(error.find("broken.json: object 'Bad': field 'Probe.speed'"), std::string::npos) << error;
+    EXPECT_EQ(engine.sceneName(), "Garage");
+    EXPECT_TRUE(engine.findPath("Root"));
+    EXPECT_FALSE(engine.findPath("Fine"));
+    EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(SceneLoaderTest, BuildListSourceWithBadFileBuildsNothing) {
+    const auto dir = std::filesystem::temp_directory_path() / ("gs_scene_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir / "bad.json") << R"({"format": 1, "objects": [
+            {"name": "Fine", "components": [{"type": "Probe"}]},
+            {"name": "Bad", "components": [{"type": "Probe", "fields": {"target": "Missing"}}]}]})";
+    }
+    engine.setBuildList({{"Bad", sceneFileSource(dir / "bad.json")}});
+    engine.loadScene("Bad");
+    engine.frame(1.0 / 64);
+    engine.frame(1.0 / 64);
+    EXPECT_EQ(engine.liveObjectCount(), 0u);
+    EXPECT_TRUE(journal().empty());  // no creation step of a half-read scene ran
+    EXPECT_TRUE(logs.contains("bad.json: object 'Bad': field 'Probe.target': no object at path 'Missing'"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(SceneLoaderTest, ReferencesReachSurvivorsButNotTheOldScene) {
+    std::string error;
+    ASSERT_TRUE(load(R"({"format": 1, "name": "One", "objects": [
+        {"name": "Music", "survivesLoads": true}, {"name": "Gone"}]})",
+                     error))
+        << error;
+    ASSERT_TRUE(engine.findPath("Music")->survivesLoads());
+    ASSERT_TRUE(load(R"({"format": 1, "name": "Two", "objects": [
+        {"name": "A", "components": [{"type": "Probe", "fields": {"target": "Music"}}]}]})",
+                     error))
+        << error;
+    EXPECT_EQ(engine.findPath("A")->getComponent<Probe>()->target.get(), engine.findPath("Music"));
+
+    const std::string stale = failOf(R"({"format": 1, "objects": [
+        {"name": "B", "components": [{"type": "Probe", "fields": {"target": "A"}}]}]})");
+    EXPECT_NE(stale.find("no object at path 'A'"), std::string::npos) << stale;
+}
+
+}  // namespace
