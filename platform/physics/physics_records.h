@@ -104,7 +104,7 @@ struct WheelRecord {
     float limitF = 0, limitS = 0;  // friction impulse limits for this step
     float accF = 0, accS = 0, accB = 0;
     float invMassF = 0, invMassS = 0;
-    float inertia = 1;
+    float radius = 1, inertia = 1;
     float slipVelF = 0, slipVelS = 0;  // last step's slip speeds, m/s
 };
 

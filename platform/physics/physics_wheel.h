@@ -73,7 +73,7 @@ public:
     float damper = 4500;             // N·s/m
     float targetPosition = 0.5f;     // rest point: 0 fully extended, 1 fully compressed
     float rollingResistance = 0.015f;  // share of the load that resists rolling
-    WheelFrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
+    WheelFrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.75f, 1.0f};
     WheelFrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
 
     float motorTorque = 0;  // N·m, + forward

@@ -152,6 +152,9 @@ struct PhysicsWorld::Impl {
 
     Impl(PhysicsWorld& s, Engine& e) : self(s), engine(e) {
         world.setGravity(btVector3(0, 0, 0));  // gravity is ours, applied with the drag rule
+        // Static objects keep their bounds until code moves them (placeStandalone); bodies
+        // refresh theirs every step.
+        world.setForceUpdateAllAabbs(false);
         world.getPairCache()->setOverlapFilterCallback(&filter);
     }
 
@@ -429,7 +432,8 @@ struct PhysicsWorld::Impl {
                               btCollisionObject::CF_KINEMATIC_OBJECT;
         c.object->setCollisionFlags(flags);
         c.object->setUserIndex2(attached ? static_cast<int>(attached->id) : 0);
-        if (c.trigger) c.object->setActivationState(DISABLE_DEACTIVATION);
+        // Static ones sleep (their bounds stay put); riding ones stay awake and follow.
+        c.object->forceActivationState(attached ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         placeStandalone(c);
         world.addCollisionObject(c.object.get(), group, maskFor(group));
     }
@@ -444,9 +448,15 @@ struct PhysicsWorld::Impl {
             c.attached = k.attachedBody();
             c.attachedGeneration = bodyGeneration;
         }
+        const ShapeDesc d = want ? k.shape() : ShapeDesc{};
+        if (want && c.inWorld && !moved && c.attachedGeneration == bodyGeneration &&
+            k.isTrigger == c.trigger && d == c.desc) {
+            // Nothing about it changed (the common case): a trigger riding a body follows it.
+            if (!c.owner && c.attached) placeStandalone(c);
+            return;
+        }
         BodyRecord* body = want && c.attached ? c.attached->record_ : nullptr;
         if (body && !body->inWorld) body = nullptr;
-        const ShapeDesc d = want ? k.shape() : ShapeDesc{};
         if (d.kind == ShapeDesc::Kind::None) want = false;
         if (!want) {
             if (c.inWorld) leave(c, true);
@@ -508,9 +518,9 @@ struct PhysicsWorld::Impl {
     void syncBody(BodyRecord& b) {
         RigidBody& r = *b.comp;
         if (r.isKinematic != b.kinematic) {
-            // Either way round the body starts at rest.
-            r.velocity_ = Vec3(0);
-            r.angularVelocity_ = Vec3(0);
+            // Turned kinematic it reads 0. Turned dynamic it starts from what it read as a
+            // kinematic body (rest), unless code set a velocity after the switch.
+            if (r.isKinematic) r.velocity_ = r.angularVelocity_ = Vec3(0);
             b.dirty = true;
         }
         if (std::max(r.mass, 1e-4f) != b.mass || r.centerOfMass != b.com) b.dirty = true;
@@ -526,6 +536,7 @@ struct PhysicsWorld::Impl {
         // the move as a velocity and pushes what it meets; a dynamic one is placed outright.
         if (!b.kinematic) b.body->setInterpolationWorldTransform(t);
         b.body->updateInertiaTensor();
+        world.updateSingleAabb(b.body.get());
         b.stamp = stamp;
     }
 
@@ -544,6 +555,8 @@ struct PhysicsWorld::Impl {
 
     void sync() {
         for (auto& b : bodies) {
+            // A body turning kinematic or dynamic changes how its colliders are built.
+            if (b->inWorld && b->comp->isKinematic != b->kinematic) ++bodyGeneration;
             const bool want = b->comp->object().activeInHierarchy();
             if (!want && b->inWorld) takeOut(*b);
             if (want && !b->inWorld) {
@@ -607,26 +620,125 @@ struct PhysicsWorld::Impl {
         return nullptr;
     }
 
+    // Ray against a box in its own frame (slab test); fraction along from→to and the normal.
+    static bool rayBox(const btTransform& boxT, const btVector3& half, const btVector3& from,
+                       const btVector3& to, btScalar& fraction, btVector3& normal) {
+        const btTransform inv = boxT.inverse();
+        const btVector3 a = inv * from, d = inv * to - a;
+        btScalar enter = 0, leave = 1;
+        int axis = -1;
+        btScalar side = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(d[i]) < 1e-12f) {
+                if (a[i] < -half[i] || a[i] > half[i]) return false;
+                continue;
+            }
+            btScalar t0 = (-half[i] - a[i]) / d[i], t1 = (half[i] - a[i]) / d[i];
+            btScalar s = -1;
+            if (t0 > t1) {
+                std::swap(t0, t1);
+                s = 1;
+            }
+            if (t0 > enter) {
+                enter = t0;
+                axis = i;
+                side = s;
+            }
+            leave = std::min(leave, t1);
+            if (enter > leave) return false;
+        }
+        if (axis < 0) return false;  // starts inside: no hit, as for the other shapes
+        btVector3 n(0, 0, 0);
+        n[axis] = side;
+        fraction = enter;
+        normal = boxT.getBasis() * n;
+        return true;
+    }
+
+    struct RayQuery : btBroadphaseRayCallback {
+        btVector3 from, to;
+        const btCollisionObject* skip = nullptr;
+        int group = kDynamic, mask = 0;
+        btScalar best = 1;
+        const btCollisionObject* hitObject = nullptr;
+        int hitChild = -1;
+        btVector3 hitNormal{0, 0, 0};
+
+        RayQuery(const btVector3& f, const btVector3& t) : from(f), to(t) {
+            btVector3 dir = (t - f).normalized();
+            for (int i = 0; i < 3; ++i) {
+                m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+                m_signs[i] = m_rayDirectionInverse[i] < 0;
+            }
+            m_lambda_max = dir.dot(t - f);
+        }
+
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (o == skip) return true;
+            if (!(proxy->m_collisionFilterGroup & mask) || !(group & proxy->m_collisionFilterMask)) return true;
+            const btCollisionShape* shape = o->getCollisionShape();
+            const btTransform& t = o->getWorldTransform();
+            auto consider = [&](btScalar f, const btVector3& n, int child) {
+                if (f < best) {
+                    best = f;
+                    hitObject = o;
+                    hitChild = child;
+                    hitNormal = n;
+                }
+            };
+            btScalar f;
+            btVector3 n;
+            if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+                if (rayBox(t, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), from, to, f, n))
+                    consider(f, n, -1);
+                return true;
+            }
+            if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+                const auto* c = static_cast<const btCompoundShape*>(shape);
+                bool boxes = true;
+                for (int i = 0; i < c->getNumChildShapes() && boxes; ++i)
+                    boxes = c->getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE;
+                if (boxes) {
+                    for (int i = 0; i < c->getNumChildShapes(); ++i) {
+                        const auto* b = static_cast<const btBoxShape*>(c->getChildShape(i));
+                        if (rayBox(t * c->getChildTransform(i), b->getHalfExtentsWithMargin(), from, to, f, n))
+                            consider(f, n, i);
+                    }
+                    return true;
+                }
+            }
+            // Everything else through Bullet, with the precise (GJK) cast for convex shapes.
+            RayCallback cb(from, to);
+            cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+            cb.m_closestHitFraction = best;
+            btTransform a, b;
+            a.setIdentity();
+            a.setOrigin(from);
+            b.setIdentity();
+            b.setOrigin(to);
+            btCollisionWorld::rayTestSingle(a, b, o, shape, t, cb);
+            if (cb.hasHit()) consider(cb.m_closestHitFraction, cb.m_hitNormalWorld, cb.childIndex);
+            return true;
+        }
+    };
+
     bool castRay(const Vec3& from, const Vec3& to, const btCollisionObject* skip, int mask,
                  RaycastHit& hit) const {
-        RayCallback cb(toBt(from), toBt(to));
-        cb.skip = skip;
-        cb.m_collisionFilterGroup = kDynamic;
-        cb.m_collisionFilterMask = mask;
-        // The default sub-simplex cast is centimetres off on large boxes: a suspension
-        // resting on one would jitter.
-        cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-        world.rayTest(toBt(from), toBt(to), cb);
-        if (!cb.hasHit()) return false;
+        RayQuery q(toBt(from), toBt(to));
+        q.skip = skip;
+        q.mask = mask;
+        const_cast<btDbvtBroadphase&>(broadphase).rayTest(q.from, q.to, q);
+        if (!q.hitObject) return false;
         const Vec3 dir = to - from;
-        Vec3 n = fromBt(cb.m_hitNormalWorld);
+        Vec3 n = fromBt(q.hitNormal);
         const float len = glm::length(n);
         n = len > 1e-12f ? n / len : -glm::normalize(dir);
         if (glm::dot(n, dir) > 0) n = -n;
-        hit.point = fromBt(cb.m_hitPointWorld);
+        hit.point = from + dir * q.best;
         hit.normal = n;
-        hit.distance = cb.m_closestHitFraction * glm::length(dir);
-        ColliderRecord* c = colliderOf(cb.m_collisionObject, cb.childIndex);
+        hit.distance = q.best * glm::length(dir);
+        ColliderRecord* c = colliderOf(q.hitObject, q.hitChild);
         hit.collider = c ? c->comp : nullptr;
         hit.body = c ? c->comp->attachedBody() : nullptr;
         hit.object = c ? &c->comp->object() : nullptr;
@@ -673,6 +785,8 @@ struct PhysicsWorld::Impl {
             r.object().setPositionAndRotation(fromBt(t.getOrigin()) - q * b.com, q);
             r.velocity_ = fromBt(b.body->getLinearVelocity());
             r.angularVelocity_ = fromBt(b.body->getAngularVelocity());
+            // Bounds at the new pose, for raycasts before the next step.
+            world.updateSingleAabb(b.body.get());
         }
         // Poses written back do not count as set by code.
         for (auto& b : bodies)
@@ -700,8 +814,8 @@ void PhysicsWorld::Impl::solveWheels(float h) {
         w.ground = nullptr;
         w.groundBody = nullptr;
         if (!w.active) continue;
-        k.radius = std::max(k.radius, 1e-3f);
-        w.inertia = std::max(0.5f * std::max(k.mass, 1e-3f) * k.radius * k.radius, 1e-4f);
+        w.radius = std::max(k.radius, 1e-3f);
+        w.inertia = std::max(0.5f * std::max(k.mass, 1e-3f) * w.radius * w.radius, 1e-4f);
         if (!w.body || !w.body->added) {
             // No chassis in the simulation: the wheel spins freely.
             k.grounded_ = false;
@@ -713,7 +827,10 @@ void PhysicsWorld::Impl::solveWheels(float h) {
             k.omega_ = om;
             continue;
         }
-        auto it = std::find(chassis.begin(), chassis.end(), w.body);
+        // A car's wheels are usually registered one after the other.
+        auto it = !chassis.empty() && chassis.back() == w.body
+                      ? chassis.end() - 1
+                      : std::find(chassis.begin(), chassis.end(), w.body);
         if (it == chassis.end()) {
             chassis.push_back(w.body);
             perBody.push_back({&w});
@@ -740,7 +857,7 @@ void PhysicsWorld::Impl::solveWheels(float h) {
             const Vec3 up = rot * Vec3(0, 1, 0);
             const Vec3 anchor = o.transformPoint(k.center);
             const float travel = std::max(0.f, k.suspensionDistance);
-            const float reach = travel + k.radius;
+            const float reach = travel + w.radius;
             RaycastHit hit;
             if (!castRay(anchor, anchor - up * reach, b.body.get(), kStatic | kDynamic | kKinematic, hit)) {
                 k.grounded_ = false;
@@ -752,7 +869,7 @@ void PhysicsWorld::Impl::solveWheels(float h) {
             w.normal = hit.normal;
             w.ground = hit.collider ? hit.collider->record_ : nullptr;
             w.groundBody = (w.ground && w.ground->owner && w.ground->owner->added) ? w.ground->owner : nullptr;
-            const float x = travel - (hit.distance - k.radius);  // compression, may pass full travel
+            const float x = travel - (hit.distance - w.radius);  // compression, may pass full travel
             k.compression_ = std::clamp(x, 0.f, travel);
             w.rc = w.point - b.comWorld;
 
@@ -790,7 +907,7 @@ void PhysicsWorld::Impl::solveWheels(float h) {
             k.omega_ += k.motorTorque * h / w.inertia;
             w.accF = w.accS = w.accB = 0;
             if (!w.hit || !dynamic) continue;
-            const float r = k.radius;
+            const float r = w.radius;
             const Vec3 cf = glm::cross(w.rc, w.fwd), cs = glm::cross(w.rc, w.side);
             w.invMassF = b.invMass + glm::dot(cf, b.invInertia * cf) + r * r / w.inertia;
             w.invMassS = b.invMass + glm::dot(cs, b.invInertia * cs);
@@ -819,14 +936,14 @@ void PhysicsWorld::Impl::solveWheels(float h) {
                     PhysicsWheel& k = *w.comp;
                     // Brake and rolling resistance hold the spin towards 0, up to their torque.
                     const float cap = (std::max(0.f, k.brakeTorque) +
-                                       (w.hit ? k.rollingResistance * w.load * k.radius : 0.f)) * h;
+                                       (w.hit ? k.rollingResistance * w.load * w.radius : 0.f)) * h;
                     const float accB = std::clamp(w.accB - k.omega_ * w.inertia, -cap, cap);
                     k.omega_ += (accB - w.accB) / w.inertia;
                     w.accB = accB;
                     if (!w.hit) continue;
                     const Vec3 groundVel = w.groundBody ? pointVel(*w.groundBody, w.point) : Vec3(0);
                     const Vec3 vc = pointVel(b, w.point) - groundVel;
-                    const float slipVel = glm::dot(vc, w.fwd) - k.omega_ * k.radius;
+                    const float slipVel = glm::dot(vc, w.fwd) - k.omega_ * w.radius;
                     const float latVel = glm::dot(vc, w.side);
                     float pf = w.accF - slipVel / w.invMassF;
                     float ps = w.accS - latVel / w.invMassS;
@@ -847,7 +964,7 @@ void PhysicsWorld::Impl::solveWheels(float h) {
                     const Vec3 j = w.fwd * df + w.side * ds;
                     applyImpulse(b, j, w.point);
                     if (w.groundBody) applyImpulse(*w.groundBody, -j, w.point);
-                    k.omega_ -= df * k.radius / w.inertia;
+                    k.omega_ -= df * w.radius / w.inertia;
                 }
             }
         } else {
@@ -879,7 +996,7 @@ void PhysicsWorld::Impl::solveWheels(float h) {
                 const Vec3 groundVel = w.groundBody ? pointVel(*w.groundBody, w.point) : Vec3(0);
                 const Vec3 vc = pointVel(b, w.point) - groundVel;
                 const float vl = glm::dot(vc, w.fwd), vs = glm::dot(vc, w.side);
-                w.slipVelF = vl - k.omega_ * k.radius;
+                w.slipVelF = vl - k.omega_ * w.radius;
                 w.slipVelS = vs;
                 hit.forwardSlip = w.slipVelF / std::max(std::fabs(vl), 0.1f);
                 hit.sidewaysSlip = std::atan2(vs, std::max(std::fabs(vl), 0.1f));

@@ -1,0 +1,212 @@
+// Physics step costs: 1, 6 and 50 cars on a plane on our wheels, against the same number of
+// cars on Bullet's own raycast vehicle in a bare Bullet world as the peer; and a level-like
+// step with 200 static boxes, 20 triggers and a few bodies moving among them.
+//
+// The cars circle on a 10 degree steer and hold about 10 m/s (torque only below it), so they
+// stay on the plane however long a run lasts; the counters show the first car's state.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr float kStep = 0.02f;
+const Vec3 kWheelAt[4] = {{0.8f, 0, 1.3f}, {-0.8f, 0, 1.3f}, {0.8f, 0, -1.3f}, {-0.8f, 0, -1.3f}};
+
+constexpr float kSteer = 10, kCruise = 10, kTorque = 300;
+
+// 40 m apart: room for each car's circle.
+Vec3 slot(int i) { return {(i % 10) * 40.f - 180, 1, (i / 10) * 40.f - 80}; }
+
+// --- Ours: scene objects with a body, a chassis box and four PhysicsWheels ----------------------
+
+struct OurScene {
+    Engine engine;
+    std::vector<RigidBody*> bodies;
+    std::vector<PhysicsWheel*> driven;
+
+    explicit OurScene(int cars) {
+        SceneObject& ground = engine.createObject("Ground");
+        ground.setPosition({0, -0.5f, 0});
+        ground.addComponent<BoxCollider>().size = {1000, 1, 1000};
+        for (int i = 0; i < cars; ++i) {
+            SceneObject& root = engine.createObject("Car");
+            root.setPosition(slot(i));
+            auto& body = root.addComponent<RigidBody>();
+            body.mass = 1200;
+            bodies.push_back(&body);
+            auto& shell = root.addComponent<BoxCollider>();
+            shell.center = {0, 0.31f, 0};
+            shell.size = {1.8f, 0.5f, 4.2f};
+            for (int k = 0; k < 4; ++k) {
+                SceneObject& w = engine.createObject("Wheel", &root);
+                w.setLocalPosition(kWheelAt[k]);
+                auto& wheel = w.addComponent<PhysicsWheel>();
+                if (k < 2) wheel.steerAngle = kSteer;
+                if (k >= 2) driven.push_back(&wheel);
+            }
+        }
+        for (int i = 0; i < 100; ++i) engine.frame(kStep);  // settle on the suspension
+    }
+    void cruise() {
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const float t = glm::length(bodies[i]->velocity()) < kCruise ? kTorque : 0;
+            driven[2 * i]->motorTorque = driven[2 * i + 1]->motorTorque = t;
+        }
+    }
+};
+
+void BM_StepOurWheels(benchmark::State& state) {
+    OurScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        scene.cruise();
+        scene.engine.frame(kStep);
+    }
+    state.counters["cars"] = static_cast<double>(state.range(0));
+    // Sanity: the first car is on its wheels and rolling.
+    const RigidBody* first = scene.bodies.front();
+    state.counters["speed"] = glm::length(first->velocity());
+    state.counters["height"] = first->object().position().y;
+}
+BENCHMARK(BM_StepOurWheels)->Arg(1)->Arg(6)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// --- Peer: Bullet's raycast vehicle in a bare Bullet world --------------------------------------
+
+struct PeerScene {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btBoxShape groundShape{btVector3(500, 0.5f, 500)};
+    // The vehicle's rays only see rigid bodies, so the ground is a static one.
+    btRigidBody ground{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape)};
+    // Its rays do not skip the chassis either: the box stays clear of the wheel anchors.
+    btBoxShape shellShape{btVector3(0.9f, 0.25f, 2.1f)};
+    btCompoundShape chassisShape;
+    btDefaultVehicleRaycaster raycaster{&world};
+    btRaycastVehicle::btVehicleTuning tuning;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
+
+    explicit PeerScene(int cars) {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        btTransform g;
+        g.setIdentity();
+        g.setOrigin(btVector3(0, -0.5f, 0));
+        ground.setWorldTransform(g);
+        world.addRigidBody(&ground);
+        btTransform shell;
+        shell.setIdentity();
+        shell.setOrigin(btVector3(0, 0.31f, 0));
+        chassisShape.addChildShape(shell, &shellShape);
+        btVector3 inertia;
+        chassisShape.calculateLocalInertia(1200, inertia);
+        tuning.m_suspensionStiffness = 35000.f / 1200.f;  // per kg of chassis: 35,000 N/m a wheel
+        tuning.m_suspensionDamping = 2.3f;
+        tuning.m_suspensionCompression = 4.4f;
+        tuning.m_maxSuspensionTravelCm = 30;
+        tuning.m_frictionSlip = 1.2f;
+        for (int i = 0; i < cars; ++i) {
+            btTransform t;
+            t.setIdentity();
+            const Vec3 p = slot(i);
+            t.setOrigin(btVector3(p.x, p.y, p.z));
+            btRigidBody::btRigidBodyConstructionInfo info(1200, nullptr, &chassisShape, inertia);
+            info.m_startWorldTransform = t;
+            auto body = std::make_unique<btRigidBody>(info);
+            body->setActivationState(DISABLE_DEACTIVATION);
+            world.addRigidBody(body.get());
+            auto vehicle = std::make_unique<btRaycastVehicle>(tuning, body.get(), &raycaster);
+            vehicle->setCoordinateSystem(0, 1, 2);
+            for (int k = 0; k < 4; ++k) {
+                const Vec3& a = kWheelAt[k];
+                vehicle->addWheel(btVector3(a.x, a.y, a.z), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f,
+                                  0.35f, tuning, k < 2);
+            }
+            world.addVehicle(vehicle.get());
+            bodies.push_back(std::move(body));
+            vehicles.push_back(std::move(vehicle));
+        }
+        for (auto& v : vehicles) {
+            v->setSteeringValue(kSteer * SIMD_RADS_PER_DEG, 0);
+            v->setSteeringValue(kSteer * SIMD_RADS_PER_DEG, 1);
+        }
+        for (int i = 0; i < 100; ++i) world.stepSimulation(kStep, 0, kStep);
+    }
+    ~PeerScene() {
+        for (auto& v : vehicles) world.removeVehicle(v.get());
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+        world.removeRigidBody(&ground);
+    }
+    void cruise() {
+        for (size_t i = 0; i < vehicles.size(); ++i) {
+            const float f = bodies[i]->getLinearVelocity().length() < kCruise ? kTorque / 0.35f : 0;
+            vehicles[i]->applyEngineForce(f, 2);
+            vehicles[i]->applyEngineForce(f, 3);
+        }
+    }
+};
+
+void BM_StepBulletVehicle(benchmark::State& state) {
+    PeerScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        scene.cruise();
+        scene.world.stepSimulation(kStep, 0, kStep);
+    }
+    state.counters["cars"] = static_cast<double>(state.range(0));
+    state.counters["speed"] = scene.bodies.front()->getLinearVelocity().length();
+    state.counters["height"] = scene.bodies.front()->getWorldTransform().getOrigin().y();
+}
+BENCHMARK(BM_StepBulletVehicle)->Arg(1)->Arg(6)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// --- A level: 200 static boxes, 20 triggers, 10 balls rolling through -------------------------
+
+struct Tally : Component {
+    int events = 0;
+    void onTriggerEnter(Collider&) override { ++events; }
+    void onTriggerExit(Collider&) override { ++events; }
+};
+
+void BM_StepStaticLevel(benchmark::State& state) {
+    Engine engine;
+    SceneObject& ground = engine.createObject("Ground");
+    ground.setPosition({0, -0.5f, 0});
+    ground.addComponent<BoxCollider>().size = {400, 1, 400};
+    for (int i = 0; i < 200; ++i) {
+        SceneObject& b = engine.createObject("Block");
+        b.setPosition({(i % 20) * 6.f - 60, 0.5f, (i / 20) * 6.f - 30});
+        b.addComponent<BoxCollider>().size = {1, 1, 1};
+    }
+    Tally* tally = nullptr;
+    for (int i = 0; i < 20; ++i) {
+        SceneObject& t = engine.createObject("Zone");
+        t.setPosition({(i % 10) * 12.f - 57, 1, (i / 10) * 30.f - 27});
+        auto& box = t.addComponent<BoxCollider>();
+        box.size = {3, 2, 3};
+        box.isTrigger = true;
+        tally = &t.addComponent<Tally>();
+    }
+    for (int i = 0; i < 10; ++i) {
+        SceneObject& ball = engine.createObject("Ball");
+        ball.setPosition({i * 12.f - 57, 0.5f, -40});
+        auto& rb = ball.addComponent<RigidBody>();
+        rb.setVelocity({0, 0, 6});
+        ball.addComponent<SphereCollider>().radius = 0.5f;
+    }
+    engine.frame(kStep);
+    for (auto _ : state) engine.frame(kStep);
+    benchmark::DoNotOptimize(tally->events);
+}
+BENCHMARK(BM_StepStaticLevel)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
