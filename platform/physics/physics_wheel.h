@@ -14,7 +14,11 @@
 // - steerAngle: degrees about the wheel's up axis, + turns to the right.
 // - Ground contact only while the ray hits. forwardSlip = (v_long − ω·r) / max(|v_long|, 0.1)
 //   (negative when spinning under power, positive when braking); sidewaysSlip =
-//   atan2(v_lat, |v_long|) in radians, + when sliding right. Off the ground both are 0.
+//   atan2(v_lat, max(|v_long|, 0.1)) in radians, + when sliding right (the same floor keeps a
+//   car at rest from reading large angles out of tiny velocities). Off the ground both are 0.
+// - Grip: while a tyre holds (slip within the curve's extremum) it can give up to the peak
+//   force; once it breaks away it gives the curve's value at its slip, so a spinning or
+//   locked wheel keeps sliding until the load on it eases.
 // - World pose: the centre after suspension travel; rotation = object · steer · spin.
 // - The wheel is simulated only while its object is active and it is enabled.
 #pragma once
