@@ -255,7 +255,7 @@ private:
 
     // Services and systems.
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
-    std::vector<System*> systems_;
+    std::vector<System*> systems_;  // index loops: a hook may make a new service
     void addService(std::type_index type, std::shared_ptr<void> service, System* system);
     void* lookupService(std::type_index type) const;
 };
