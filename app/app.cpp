@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +12,10 @@
 
 #include "app/headless.h"
 #include "app/scenario.h"
+#include "app/script.h"
 #include "app/types.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/store/prefs_store.h"
 
@@ -32,6 +35,8 @@ Modes:
   --headless              play the build list's first scene (or --scene NAME) without a
                           window for --seconds S, printing each scene switch
   --check-scene FILE      check a scene file against the registered component types
+  --list-types            print every registered component type with its fields and
+                          operations, one JSON line each
   --help                  show this text
 
 Options:
@@ -64,7 +69,7 @@ fs::path findDataFile(const fs::path& relative) {
 }
 
 struct Args {
-    std::string mode;  // "", "scenario", "headless", "check-scene", "help"
+    std::string mode;  // "", "scenario", "headless", "check-scene", "list-types", "help"
     fs::path modeFile;
     std::optional<std::string> scene;
     std::optional<fs::path> sceneFile;
@@ -89,7 +94,8 @@ bool parseNumber(std::string_view text, double& out) {
 std::string parseArgs(int argc, char** argv, Args& a) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     auto setMode = [&](std::string m) -> std::string {
-        if (!a.mode.empty() && a.mode != m) return "choose one mode (--" + a.mode + " and --" + m + " given)";
+        if (!a.mode.empty() && a.mode != m)
+            return "choose one mode (--" + a.mode + " and --" + m + " given)";
         a.mode = std::move(m);
         return {};
     };
@@ -111,6 +117,8 @@ std::string parseArgs(int argc, char** argv, Args& a) {
             a.modeFile = fs::path(v);
         } else if (opt == "--headless") {
             if (auto e = setMode("headless"); !e.empty()) return e;
+        } else if (opt == "--list-types") {
+            if (auto e = setMode("list-types"); !e.empty()) return e;
         } else if (opt == "--scene") {
             if (!value(v)) return "--scene needs a scene name";
             a.scene = std::string(v);
@@ -137,7 +145,8 @@ std::string parseArgs(int argc, char** argv, Args& a) {
                 return "--dt needs a frame time above 0 and at most 1 second";
             a.dt = d;
         } else if (opt == "--seconds") {
-            if (!value(v) || !parseNumber(v, d) || d < 0) return "--seconds needs a number of at least 0";
+            if (!value(v) || !parseNumber(v, d) || d < 0)
+                return "--seconds needs a number of at least 0";
             a.seconds = d;
         } else if (opt == "--keep-going") {
             a.keepGoing = true;
@@ -148,7 +157,8 @@ std::string parseArgs(int argc, char** argv, Args& a) {
     if (a.scene && a.sceneFile) return "give --scene or --scene-file, not both";
     if ((a.save ? 1 : 0) + (a.emptySave ? 1 : 0) + (a.dataDir ? 1 : 0) > 1)
         return "give one of --save, --empty-save and --data-dir";
-    if (a.sceneFile && a.mode == "headless") return "--headless plays the build list: use --scene NAME";
+    if (a.sceneFile && a.mode == "headless")
+        return "--headless plays the build list: use --scene NAME";
     return {};
 }
 
@@ -172,6 +182,26 @@ int checkScene(const fs::path& file) {
     return kExitBadScene;
 }
 
+int listTypes() {
+    registerAllTypes();
+    auto types = engine::TypeRegistry::global().all();
+    std::sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->name < b->name; });
+    static const char* kinds[] = {"none", "int", "float", "bool", "text", "object"};
+    for (const engine::TypeInfo* t : types) {
+        nlohmann::json fields = nlohmann::json::array(), ops = nlohmann::json::array();
+        for (const auto& f : t->fields) fields.push_back(f.name);
+        std::vector<const engine::OperationInfo*> sorted;
+        for (const auto& [name, op] : t->operations) sorted.push_back(&op);
+        std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->name < b->name; });
+        for (const auto* op : sorted)
+            ops.push_back({{"name", op->name},
+                           {"argument", kinds[static_cast<int>(op->param)]},
+                           {"routine", op->routine}});
+        std::cout << dumpJson({{"type", t->name}, {"fields", fields}, {"operations", ops}}) << "\n";
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,6 +217,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if (a.mode == "check-scene") return checkScene(a.modeFile);
+    if (a.mode == "list-types") return listTypes();
     if (a.mode == "headless") {
         HeadlessOptions h;
         h.buildList = buildList;

@@ -38,15 +38,18 @@ int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
         for (size_t i = 0; i < entries->size(); ++i)
             if ((*entries)[i].name == *options.sceneName) first = i;
         if (first == entries->size()) {
-            err << "scene '" << *options.sceneName << "' is not in " << options.buildList.string() << "\n";
+            err << "scene '" << *options.sceneName << "' is not in " << options.buildList.string()
+                << "\n";
             return kExitBadScript;
         }
     }
 
     AdService::reset();
     engine::seedRandom(options.seed);
-    if (options.saveFile) engine::PrefsStore::use(std::make_shared<engine::FileStore>(*options.saveFile));
-    else engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
+    if (options.saveFile)
+        engine::PrefsStore::use(std::make_shared<engine::FileStore>(*options.saveFile));
+    else
+        engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
 
     int code = kExitOk;
     {
@@ -66,7 +69,8 @@ int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
 
         size_t reported = 0;
         auto line = [&](json fields) {
-            json head = {{"frame", game.time().frameCount}, {"time", std::round(game.time().time * 1e6) / 1e6}};
+            json head = {{"frame", game.time().frameCount},
+                         {"time", std::round(game.time().time * 1e6) / 1e6}};
             std::string text = dumpJson(head);
             text.pop_back();
             for (auto it = fields.begin(); it != fields.end(); ++it)

@@ -16,7 +16,7 @@ namespace app {
 
 struct HeadlessOptions {
     std::filesystem::path buildList;
-    std::optional<std::string> sceneName;            // default: the list's first scene
+    std::optional<std::string> sceneName;           // default: the list's first scene
     std::optional<std::filesystem::path> saveFile;  // absent: an empty in-memory store
     double seconds = 10;
     double dt = 1.0 / 64;

@@ -69,7 +69,9 @@ std::pair<std::string, std::string> splitMember(const std::string& s) {
     return {s.substr(0, dot), s.substr(dot + 1)};
 }
 
-double tidyTime(double t) { return std::round(t * 1e6) / 1e6; }
+double tidyTime(double t) {
+    return std::round(t * 1e6) / 1e6;
+}
 
 json storeValue(const engine::StoreBackend& store, const std::string& key) {
     if (auto i = store.getInt(key)) return *i;
@@ -82,7 +84,7 @@ json storeValue(const engine::StoreBackend& store, const std::string& key) {
 }
 
 class Runner {
-public:
+  public:
     Runner(const ScenarioOptions& options, std::ostream& out, std::ostream& err)
         : options_(options), out_(out), err_(err), dt_(options.dt) {
         if (options.scriptText) {
@@ -103,11 +105,12 @@ public:
             return f.code;
         }
 
-        engine::log::Sink previousSink = engine::log::setSink([this](const engine::log::Line& line) {
-            if (logLines_.size() < 100000) logLines_.push_back(line);
-            if (line.level != engine::log::Level::Info)
-                err_ << "[" << engine::log::levelName(line.level) << "] " << line.text << "\n";
-        });
+        engine::log::Sink previousSink =
+            engine::log::setSink([this](const engine::log::Line& line) {
+                if (logLines_.size() < 100000) logLines_.push_back(line);
+                if (line.level != engine::log::Level::Info)
+                    err_ << "[" << engine::log::levelName(line.level) << "] " << line.text << "\n";
+            });
         int code = kExitOk;
         try {
             setUp();
@@ -132,7 +135,7 @@ public:
         return code;
     }
 
-private:
+  private:
     // --- Reading the script ---------------------------------------------------------------
 
     std::string readScript() {
@@ -156,8 +159,8 @@ private:
             try {
                 steps.push_back(parseLine(number, line));
             } catch (const ScriptError& e) {
-                throw Failure{kExitBadScript, scriptName_ + ":" + std::to_string(number) + ": " + e.what() +
-                                                  "\n  " + line};
+                throw Failure{kExitBadScript, scriptName_ + ":" + std::to_string(number) + ": " +
+                                                  e.what() + "\n  " + line};
             }
         }
         return steps;
@@ -176,30 +179,38 @@ private:
         };
         auto number_ = [](const std::string& text, const char* what) {
             auto v = parseValue(text);
-            if (!v || !v->is_number()) throw ScriptError(std::string("expected ") + what + ", got '" + text + "'");
+            if (!v || !v->is_number())
+                throw ScriptError(std::string("expected ") + what + ", got '" + text + "'");
             return v->get<double>();
         };
 
         if (cmd == "dt") {
             const double v = number_(r.word("frame time"), "a frame time in seconds");
             endOfLine();
-            if (!(v > 0 && v <= 1)) throw ScriptError("the frame time must be above 0 and at most 1 s");
+            if (!(v > 0 && v <= 1))
+                throw ScriptError("the frame time must be above 0 and at most 1 s");
             s = [this, v] { dt_ = v; };
         } else if (cmd == "seed") {
             const double v = number_(r.word("seed"), "a whole number");
             endOfLine();
-            if (v < 0 || v != std::floor(v) || v > 9.007e15) throw ScriptError("the seed is a whole number of at least 0");
+            if (v < 0 || v != std::floor(v) || v > 9.007e15)
+                throw ScriptError("the seed is a whole number of at least 0");
             s = [v] { engine::seedRandom(static_cast<uint64_t>(v)); };
         } else if (cmd == "save") {
             auto v = parseValue(r.rest());
-            if (!v || !v->is_object()) throw ScriptError("expected an object of store values, e.g. {\"TotalCash\": 500}");
+            if (!v || !v->is_object())
+                throw ScriptError("expected an object of store values, e.g. {\"TotalCash\": 500}");
             for (auto it = v->begin(); it != v->end(); ++it)
-                if (!it->is_number()) throw ScriptError("store value '" + it.key() + "' is not a number");
+                if (!it->is_number())
+                    throw ScriptError("store value '" + it.key() + "' is not a number");
             s = [v = *v] {
                 auto store = std::make_shared<engine::MemoryStore>();
                 for (auto it = v.begin(); it != v.end(); ++it) {
-                    if (it->is_number_float()) store->setFloat(it.key(), it->get<float>());
-                    else store->setInt(it.key(), static_cast<int>(std::clamp<long long>(it->get<long long>(), INT32_MIN, INT32_MAX)));
+                    if (it->is_number_float())
+                        store->setFloat(it.key(), it->get<float>());
+                    else
+                        store->setInt(it.key(), static_cast<int>(std::clamp<long long>(
+                                                    it->get<long long>(), INT32_MIN, INT32_MAX)));
                 }
                 engine::PrefsStore::use(store);
             };
@@ -219,7 +230,8 @@ private:
         } else if (cmd == "frames") {
             const double n = number_(r.word("frame count"), "a whole number of frames");
             endOfLine();
-            if (n < 0 || n != std::floor(n) || n > 1e8) throw ScriptError("the frame count is a whole number of at least 0");
+            if (n < 0 || n != std::floor(n) || n > 1e8)
+                throw ScriptError("the frame count is a whole number of at least 0");
             s = [this, n] { runFrames(static_cast<long long>(n)); };
         } else if (cmd == "seconds") {
             const double sec = number_(r.word("seconds"), "a number of seconds");
@@ -291,7 +303,9 @@ private:
                 s = [this, name] { input().clearAxisOverride(name); };
             } else {
                 const double value = number_(v, "an axis value or off");
-                s = [this, name, value] { input().setAxisOverride(name, static_cast<float>(value)); };
+                s = [this, name, value] {
+                    input().setAxisOverride(name, static_cast<float>(value));
+                };
             }
         } else if (cmd == "pointer") {
             const std::string what = r.word("down, move or up");
@@ -303,8 +317,10 @@ private:
                 const double y = number_(r.word("y"), "a pixel position");
                 endOfLine();
                 const engine::Vec2 p(static_cast<float>(x), static_cast<float>(y));
-                if (what == "down") s = [this, p] { input().pointerDown(p); };
-                else s = [this, p] { input().pointerMove(p); };
+                if (what == "down")
+                    s = [this, p] { input().pointerDown(p); };
+                else
+                    s = [this, p] { input().pointerMove(p); };
             } else {
                 throw ScriptError("pointer takes down X Y, move X Y or up");
             }
@@ -320,7 +336,9 @@ private:
             if (!t->field(field)) throw ScriptError(type + " has no field '" + field + "'");
             auto value = parseValue(r.rest());
             if (!value) throw ScriptError("missing the value");
-            s = [this, number, path, type, field, v = *value] { setField(number, path, type, field, v); };
+            s = [this, number, path, type, field, v = *value] {
+                setField(number, path, type, field, v);
+            };
         } else if (cmd == "show" || cmd == "hide") {
             const std::string path = r.word("object path");
             endOfLine();
@@ -344,10 +362,14 @@ private:
         } else if (cmd == "clear") {
             const std::string what = r.word("log, sounds or adverts");
             endOfLine();
-            if (what == "log") s = [this] { logLines_.clear(); };
-            else if (what == "sounds") s = [this] { engine_->service<engine::AudioSystem>().clearEvents(); };
-            else if (what == "adverts") s = [] { AdService::reset(); };
-            else throw ScriptError("clear takes log, sounds or adverts");
+            if (what == "log")
+                s = [this] { logLines_.clear(); };
+            else if (what == "sounds")
+                s = [this] { engine_->service<engine::AudioSystem>().clearEvents(); };
+            else if (what == "adverts")
+                s = [] { AdService::reset(); };
+            else
+                throw ScriptError("clear takes log, sounds or adverts");
         } else {
             throw ScriptError("unknown command '" + cmd + "' (see docs/scenario-runner.md)");
         }
@@ -358,25 +380,28 @@ private:
         Query q;
         q.kind = r.word("what to print or expect");
         static const std::map<std::string, int> kinds = {
-            {"scene", 0},  {"scene-index", 0}, {"scene-file", 0}, {"time", 0},   {"realtime", 0},
-            {"timescale", 0}, {"frame", 0},    {"adverts", 0},    {"sounds", 0}, {"log", 0},
-            {"device", 0}, {"urls", 0},        {"tree", 0},       {"selected", 0},
-            {"object", 1}, {"text", 1},        {"active", 1},     {"exists", 1},
-            {"axis", 1},   {"button", 1},      {"key", 1},        {"field", 2},  {"store", -1},
+            {"scene", 0},    {"scene-index", 0}, {"scene-file", 0}, {"time", 0},
+            {"realtime", 0}, {"timescale", 0},   {"frame", 0},      {"adverts", 0},
+            {"sounds", 0},   {"log", 0},         {"device", 0},     {"urls", 0},
+            {"tree", 0},     {"selected", 0},    {"object", 1},     {"text", 1},
+            {"active", 1},   {"exists", 1},      {"axis", 1},       {"button", 1},
+            {"key", 1},      {"field", 2},       {"store", -1},
         };
         auto it = kinds.find(q.kind);
         if (it == kinds.end()) throw ScriptError("cannot print or expect '" + q.kind + "'");
         q.label = q.kind;
         if (it->second >= 1) {
-            const std::string arg = r.word(q.kind == "axis" || q.kind == "button" || q.kind == "key"
-                                               ? "name"
-                                               : "object path");
+            const std::string arg = r.word(
+                q.kind == "axis" || q.kind == "button" || q.kind == "key" ? "name" : "object path");
             q.label += " " + quoteIfNeeded(arg);
-            if (q.kind == "axis" || q.kind == "button") q.name = arg;
-            else if (q.kind == "key") {
-                if (engine::keyFromName(arg) == engine::Key::None) throw ScriptError("unknown key '" + arg + "'");
+            if (q.kind == "axis" || q.kind == "button")
                 q.name = arg;
-            } else q.path = arg;
+            else if (q.kind == "key") {
+                if (engine::keyFromName(arg) == engine::Key::None)
+                    throw ScriptError("unknown key '" + arg + "'");
+                q.name = arg;
+            } else
+                q.path = arg;
         }
         if (it->second == 2) {
             auto [type, field] = splitMember(r.word("field (Component.field)"));
@@ -415,8 +440,11 @@ private:
     }
 
     static void checkArg(const std::optional<json>& arg) {
-        if (!arg || arg->is_null() || arg->is_boolean() || arg->is_number() || arg->is_string()) return;
-        if (arg->is_object() && arg->size() == 1 && arg->contains("object") && (*arg)["object"].is_string()) return;
+        if (!arg || arg->is_null() || arg->is_boolean() || arg->is_number() || arg->is_string())
+            return;
+        if (arg->is_object() && arg->size() == 1 && arg->contains("object") &&
+            (*arg)["object"].is_string())
+            return;
         throw ScriptError("an argument is a number, true/false, text or {\"object\": \"path\"}");
     }
 
@@ -431,8 +459,10 @@ private:
     void setUp() {
         AdService::reset();
         engine::seedRandom(options_.seed);
-        if (options_.saveFile) engine::PrefsStore::use(std::make_shared<engine::FileStore>(*options_.saveFile));
-        else engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
+        if (options_.saveFile)
+            engine::PrefsStore::use(std::make_shared<engine::FileStore>(*options_.saveFile));
+        else
+            engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
 
         engine_ = std::make_unique<Engine>();
         engine_->service<engine::Device>().setOpenerEnabled(false);
@@ -453,21 +483,25 @@ private:
             }
             engine_->setBuildList(std::move(list));
         }
-        if (options_.sceneFile) loadFile(*options_.sceneFile);
-        else if (options_.sceneName) loadByName(*options_.sceneName);
+        if (options_.sceneFile)
+            loadFile(*options_.sceneFile);
+        else if (options_.sceneName)
+            loadByName(*options_.sceneName);
     }
 
     void loadByName(const std::string& name) {
         for (size_t i = 0; i < buildList_.size(); ++i) {
             if (buildList_[i].name != name) continue;
             std::string error;
-            if (!engine::loadSceneFile(*engine_, buildList_[i].file, error, static_cast<int>(i), name))
+            if (!engine::loadSceneFile(*engine_, buildList_[i].file, error, static_cast<int>(i),
+                                       name))
                 throw Failure{kExitBadScene, error};
             reportScenes();
             return;
         }
-        throw ScriptError("scene '" + name + "' is not in the build list" +
-                          (buildList_.empty() ? std::string(" (no build list given)") : std::string()));
+        throw ScriptError(
+            "scene '" + name + "' is not in the build list" +
+            (buildList_.empty() ? std::string(" (no build list given)") : std::string()));
     }
 
     void loadFile(const std::filesystem::path& path) {
@@ -548,11 +582,13 @@ private:
         const Arg arg = makeArg(argJson);
         if (!type.empty()) {
             if (!engine_->call(component(o, type), op, arg))
-                throw ScriptError("the call " + type + "." + op + " on '" + o.path() + "' was refused (see the log)");
+                throw ScriptError("the call " + type + "." + op + " on '" + o.path() +
+                                  "' was refused (see the log)");
             return;
         }
         engine::Binding b{o.ref(), "", op, arg};
-        if (!engine_->invoke(b)) throw ScriptError("no component of '" + o.path() + "' takes '" + op + "'");
+        if (!engine_->invoke(b))
+            throw ScriptError("no component of '" + o.path() + "' takes '" + op + "'");
     }
 
     void click(const std::string& path) {
@@ -564,8 +600,8 @@ private:
                  << "' cannot be pressed (not interactable, disabled or hidden)\n";
     }
 
-    void setField(int line, const std::string& path, const std::string& type, const std::string& field,
-                  const json& value) {
+    void setField(int line, const std::string& path, const std::string& type,
+                  const std::string& field, const json& value) {
         Component& c = component(object(path), type);
         const engine::FieldInfo* f = c.type() ? c.type()->field(field) : nullptr;
         if (!f || !f->read) throw ScriptError(type + " has no field '" + field + "'");
@@ -606,8 +642,10 @@ private:
             json names = json::array(), full = json::array();
             for (const AdRequest& r : AdService::requests()) {
                 names.push_back(r.operation);
-                full.push_back({{"operation", r.operation}, {"time", tidyTime(r.time)},
-                                {"realTime", tidyTime(r.realTime)}, {"frame", r.frame}});
+                full.push_back({{"operation", r.operation},
+                                {"time", tidyTime(r.time)},
+                                {"realTime", tidyTime(r.realTime)},
+                                {"frame", r.frame}});
             }
             if (details) *details = std::move(full);
             return names;
@@ -615,11 +653,16 @@ private:
         if (k == "sounds") {
             json names = json::array(), full = json::array();
             for (const auto& ev : e.service<engine::AudioSystem>().events()) {
-                if (ev.kind == engine::AudioEventKind::Play || ev.kind == engine::AudioEventKind::OneShot)
+                if (ev.kind == engine::AudioEventKind::Play ||
+                    ev.kind == engine::AudioEventKind::OneShot)
                     names.push_back(ev.clip);
-                json one = {{"event", engine::audioEventKindName(ev.kind)}, {"clip", ev.clip},
-                            {"object", ev.objectPath}, {"volume", ev.volume}, {"pitch", ev.pitch},
-                            {"time", tidyTime(ev.time)}, {"realTime", tidyTime(ev.realTime)}};
+                json one = {{"event", engine::audioEventKindName(ev.kind)},
+                            {"clip", ev.clip},
+                            {"object", ev.objectPath},
+                            {"volume", ev.volume},
+                            {"pitch", ev.pitch},
+                            {"time", tidyTime(ev.time)},
+                            {"realTime", tidyTime(ev.realTime)}};
                 engine::tidyNumbers(one);
                 full.push_back(std::move(one));
             }
@@ -629,7 +672,8 @@ private:
         if (k == "log") {
             json lines = json::array();
             for (const auto& l : logLines_)
-                lines.push_back({{"level", engine::log::levelName(l.level)}, {"text", l.text},
+                lines.push_back({{"level", engine::log::levelName(l.level)},
+                                 {"text", l.text},
                                  {"time", tidyTime(l.time)}});
             return lines;
         }
@@ -697,8 +741,10 @@ private:
     void print(const Query& q) {
         json details;
         json v = value(q, &details);
-        if (details.is_null()) emit({{"print", q.label}, {"value", std::move(v)}});
-        else emit({{"print", q.label}, {"value", std::move(v)}, {"details", std::move(details)}});
+        if (details.is_null())
+            emit({{"print", q.label}, {"value", std::move(v)}});
+        else
+            emit({{"print", q.label}, {"value", std::move(v)}, {"details", std::move(details)}});
     }
 
     void expect(const Query& q, const json& expected, std::optional<double> tol) {
@@ -710,35 +756,43 @@ private:
         fail("expect", q, expected, actual, "");
     }
 
-    void waitUntil(const Query& q, const json& expected, std::optional<double> tol, double maxSeconds) {
+    void waitUntil(const Query& q, const json& expected, std::optional<double> tol,
+                   double maxSeconds) {
         const double start = engine_->time().realTime;
         const uint64_t startFrame = engine_->time().frameCount;
         json actual;
         while (!holds(q, expected, tol, actual)) {
             if (engine_->time().realTime - start >= maxSeconds - 1e-9) {
-                fail("until", q, expected, actual, " (waited " + std::to_string(maxSeconds) + " s)");
+                fail("until", q, expected, actual,
+                     " (waited " + std::to_string(maxSeconds) + " s)");
                 return;
             }
             oneFrame();
         }
-        emit({{"until", q.label}, {"ok", true}, {"frames", engine_->time().frameCount - startFrame},
+        emit({{"until", q.label},
+              {"ok", true},
+              {"frames", engine_->time().frameCount - startFrame},
               {"waited", tidyTime(engine_->time().realTime - start)}});
     }
 
-    void fail(const char* what, const Query& q, const json& expected, const json& actual, const std::string& note) {
+    void fail(const char* what, const Query& q, const json& expected, const json& actual,
+              const std::string& note) {
         emit({{what, q.label}, {"ok", false}, {"expected", expected}, {"actual", actual}});
-        err_ << scriptName_ << ":" << currentLine_ << ": expectation failed: " << q.label << ": expected "
-             << dumpJson(expected) << ", got " << dumpJson(actual) << note << "\n";
+        err_ << scriptName_ << ":" << currentLine_ << ": expectation failed: " << q.label
+             << ": expected " << dumpJson(expected) << ", got " << dumpJson(actual) << note << "\n";
         ++failedExpectations_;
         if (!options_.keepGoing) throw Failure{kExitExpectation, ""};
     }
 
     void emitError(const std::string& message) {
         if (message.empty()) return;  // an expectation: already reported
-        const std::string where = currentLine_ ? scriptName_ + ":" + std::to_string(currentLine_) + ": " : "";
+        const std::string where =
+            currentLine_ ? scriptName_ + ":" + std::to_string(currentLine_) + ": " : "";
         err_ << where << message << "\n";
-        if (engine_) emit({{"error", message}});
-        else out_ << dumpJson(json{{"line", currentLine_}, {"error", message}}) << "\n";
+        if (engine_)
+            emit({{"error", message}});
+        else
+            out_ << dumpJson(json{{"line", currentLine_}, {"error", message}}) << "\n";
     }
 
     // One output line: where in the script and the game it was written, then the fields.

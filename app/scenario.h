@@ -22,11 +22,11 @@ namespace app {
 enum ExitCode { kExitOk = 0, kExitExpectation = 1, kExitBadScript = 2, kExitBadScene = 3 };
 
 struct ScenarioOptions {
-    std::filesystem::path script;            // read from this file...
-    std::optional<std::string> scriptText;   // ...unless the text is given here
+    std::filesystem::path script;           // read from this file...
+    std::optional<std::string> scriptText;  // ...unless the text is given here
     std::optional<std::filesystem::path> sceneFile;
-    std::optional<std::string> sceneName;    // from the build list
-    std::filesystem::path buildList;         // empty: none
+    std::optional<std::string> sceneName;           // from the build list
+    std::filesystem::path buildList;                // empty: none
     std::optional<std::filesystem::path> saveFile;  // absent: an empty in-memory store
     uint64_t seed = 0;
     double dt = 1.0 / 64;

@@ -8,7 +8,9 @@ namespace app {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
@@ -32,12 +34,18 @@ int nesting(std::string_view text) {
     bool inString = false, escaped = false;
     for (char ch : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (ch == '\\') escaped = true;
-            else if (ch == '"') inString = false;
-        } else if (ch == '"') inString = true;
-        else if (ch == '[' || ch == '{') deepest = std::max(deepest, ++depth);
-        else if (ch == ']' || ch == '}') --depth;
+            if (escaped)
+                escaped = false;
+            else if (ch == '\\')
+                escaped = true;
+            else if (ch == '"')
+                inString = false;
+        } else if (ch == '"')
+            inString = true;
+        else if (ch == '[' || ch == '{')
+            deepest = std::max(deepest, ++depth);
+        else if (ch == ']' || ch == '}')
+            --depth;
     }
     return deepest;
 }
@@ -65,9 +73,12 @@ std::optional<std::string> LineReader::maybeWord() {
         size_t i = pos_ + 1;
         bool escaped = false;
         for (; i < text_.size(); ++i) {
-            if (escaped) escaped = false;
-            else if (text_[i] == '\\') escaped = true;
-            else if (text_[i] == '"') break;
+            if (escaped)
+                escaped = false;
+            else if (text_[i] == '\\')
+                escaped = true;
+            else if (text_[i] == '"')
+                break;
         }
         if (i >= text_.size()) throw ScriptError("unclosed quote");
         std::string_view quoted = text_.substr(pos_, i + 1 - pos_);
@@ -138,10 +149,12 @@ std::optional<double> takeMax(std::string& text) {
     return seconds;
 }
 
-bool matches(const nlohmann::json& expected, const nlohmann::json& actual, std::optional<double> tolerance) {
+bool matches(const nlohmann::json& expected, const nlohmann::json& actual,
+             std::optional<double> tolerance) {
     if (expected.is_number() && actual.is_number()) {
         const double e = expected.get<double>(), a = actual.get<double>();
-        const double tol = tolerance ? *tolerance : std::max(1e-6, 1e-6 * std::max(std::fabs(e), std::fabs(a)));
+        const double tol =
+            tolerance ? *tolerance : std::max(1e-6, 1e-6 * std::max(std::fabs(e), std::fabs(a)));
         return std::fabs(e - a) <= tol;
     }
     if (expected.is_object()) {

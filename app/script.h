@@ -21,7 +21,7 @@ struct ScriptError : std::runtime_error {
 };
 
 class LineReader {
-public:
+  public:
     explicit LineReader(std::string_view text) : text_(text) {}
     bool atEnd();
     // The next argument: a quoted JSON string (decoded) or a run of non-space characters.
@@ -33,7 +33,7 @@ public:
     // Everything that is left, trimmed.
     std::string rest();
 
-private:
+  private:
     void skipSpace();
     std::string_view text_;
     size_t pos_ = 0;
@@ -51,7 +51,8 @@ std::optional<double> takeMax(std::string& text);
 // Whether `actual` satisfies `expected`: numbers within the tolerance (default: a millionth
 // of the larger value, at least 1e-6), objects by the keys `expected` names (others in
 // `actual` are ignored), lists element by element with equal length, anything else equal.
-bool matches(const nlohmann::json& expected, const nlohmann::json& actual, std::optional<double> tolerance);
+bool matches(const nlohmann::json& expected, const nlohmann::json& actual,
+             std::optional<double> tolerance);
 
 // JSON text for output: never throws (bad UTF-8 is replaced).
 std::string dumpJson(const nlohmann::json& value);

@@ -43,19 +43,26 @@ fs::path writeScene() {
                                 {"rotation", {0, c * 10, 0}},
                                 {"components",
                                  {{{"type", "BenchProbe"},
-                                   {"fields", {{"count", c}, {"speed", 0.5}, {"label", "child"}, {"offset", {1, 2, 3}},
-                                               {"target", root}}}},
-                                  {{"type", "TextLabel"}, {"fields", {{"text", "Label " + std::to_string(c)}}}}}}});
+                                   {"fields",
+                                    {{"count", c},
+                                     {"speed", 0.5},
+                                     {"label", "child"},
+                                     {"offset", {1, 2, 3}},
+                                     {"target", root}}}},
+                                  {{"type", "TextLabel"},
+                                   {"fields", {{"text", "Label " + std::to_string(c)}}}}}}});
         }
-        objects.push_back({{"name", root},
-                           {"position", {r, 0, 0}},
-                           {"components",
-                            {{{"type", "BenchProbe"},
-                              {"fields", {{"target", r ? "Root" + std::to_string(r - 1) : root}}}}}},
-                           {"children", std::move(children)}});
+        objects.push_back(
+            {{"name", root},
+             {"position", {r, 0, 0}},
+             {"components",
+              {{{"type", "BenchProbe"},
+                {"fields", {{"target", r ? "Root" + std::to_string(r - 1) : root}}}}}},
+             {"children", std::move(children)}});
     }
     json doc = {{"format", 1}, {"name", "Bench"}, {"objects", std::move(objects)}};
-    const fs::path file = fs::temp_directory_path() / ("gs_bench_scene_" + std::to_string(::getpid()) + ".json");
+    const fs::path file =
+        fs::temp_directory_path() / ("gs_bench_scene_" + std::to_string(::getpid()) + ".json");
     std::ofstream(file) << doc.dump(1);
     return file;
 }

@@ -52,8 +52,10 @@ int compactJson(std::string_view text, std::string& out) {
             p = q + 1;
             continue;
         }
-        if (ch == '[' || ch == '{') deepest = std::max(deepest, ++depth);
-        else if (ch == ']' || ch == '}') --depth;
+        if (ch == '[' || ch == '{')
+            deepest = std::max(deepest, ++depth);
+        else if (ch == ']' || ch == '}')
+            --depth;
         *w++ = ch;
         ++p;
     }
@@ -78,7 +80,9 @@ std::string joinErrors(const std::vector<std::string>& errors) {
     return out;
 }
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 bool finite(const Quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
@@ -87,7 +91,7 @@ bool finite(const Quat& q) {
 // engine never sees (so references to components can be checked against real component
 // types); the building pass makes the engine's objects. Both read every value the same way.
 class SceneReader {
-public:
+  public:
     SceneReader(Engine& engine, const SceneDocument& doc, const SceneLimits& limits, bool build)
         : engine_(engine), doc_(doc), limits_(limits), build_(build) {
         ctx_.file = doc.file;
@@ -106,24 +110,30 @@ public:
                 failAt("", key, "unknown key (expected format, name, objects, templates)");
         }
         auto format = root.find("format");
-        if (format == root.end()) failAt("", "format", "missing (this build reads format 1)");
-        else if (!format->is_number_integer()) failAt("", "format", "expected a whole number");
+        if (format == root.end())
+            failAt("", "format", "missing (this build reads format 1)");
+        else if (!format->is_number_integer())
+            failAt("", "format", "expected a whole number");
         else if (format->get<long long>() != kSceneFormat)
-            failAt("", "format", "format " + shortened(format->dump()) + " is not one this build reads (1)");
+            failAt("", "format",
+                   "format " + shortened(format->dump()) + " is not one this build reads (1)");
         if (auto name = root.find("name"); name != root.end() && !name->is_string())
             failAt("", "name", std::string("expected text, got ") + jsonTypeName(*name));
         if (!ctx_.ok()) return false;
 
         auto objects = root.find("objects");
-        if (objects == root.end()) failAt("", "objects", "missing");
-        else if (!objects->is_array()) failAt("", "objects", std::string("expected a list, got ") + jsonTypeName(*objects));
+        if (objects == root.end())
+            failAt("", "objects", "missing");
+        else if (!objects->is_array())
+            failAt("", "objects", std::string("expected a list, got ") + jsonTypeName(*objects));
         else
             for (size_t i = 0; i < objects->size() && !aborted_; ++i)
                 readObject((*objects)[i], nullptr, "", i, 1, false);
 
         if (auto templates = root.find("templates"); templates != root.end() && !aborted_) {
             if (!templates->is_array()) {
-                failAt("", "templates", std::string("expected a list, got ") + jsonTypeName(*templates));
+                failAt("", "templates",
+                       std::string("expected a list, got ") + jsonTypeName(*templates));
             } else if (!templates->empty()) {
                 SceneObject* holder = makeObject(kTemplatesRoot, nullptr, kTemplatesRoot);
                 holder->setActive(false);
@@ -143,7 +153,7 @@ public:
 
     std::string errorText() const { return joinErrors(ctx_.errors); }
 
-private:
+  private:
     void failAt(const std::string& objectPath, const std::string& field, const std::string& what) {
         ctx_.objectPath = shortened(objectPath);
         ctx_.field = field;
@@ -183,46 +193,64 @@ private:
     // The keys of an object entry, found in one walk over it.
     struct ObjectKeys {
         const json *name = nullptr, *tag = nullptr, *active = nullptr, *position = nullptr,
-                   *rotation = nullptr, *scale = nullptr, *survives = nullptr, *components = nullptr,
-                   *children = nullptr;
+                   *rotation = nullptr, *scale = nullptr, *survives = nullptr,
+                   *components = nullptr, *children = nullptr;
     };
 
     void readObject(const json& j, SceneObject* parent, const std::string& parentPath, size_t index,
                     int depth, bool isTemplate) {
-        auto indexPath = [&] { return (parentPath.empty() ? "" : parentPath + "/") + "[" + std::to_string(index) + "]"; };
-        if (!j.is_object()) return failAt(indexPath(), "", std::string("expected an object, got ") + jsonTypeName(j));
+        auto indexPath = [&] {
+            return (parentPath.empty() ? "" : parentPath + "/") + "[" + std::to_string(index) + "]";
+        };
+        if (!j.is_object())
+            return failAt(indexPath(), "",
+                          std::string("expected an object, got ") + jsonTypeName(j));
 
         ObjectKeys keys;
         bool unknown = false;
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& k = it.key();
             const json* v = &it.value();
-            if (k == "name") keys.name = v;
-            else if (k == "components") keys.components = v;
-            else if (k == "children") keys.children = v;
-            else if (k == "position") keys.position = v;
-            else if (k == "rotation") keys.rotation = v;
-            else if (k == "scale") keys.scale = v;
-            else if (k == "tag") keys.tag = v;
-            else if (k == "active") keys.active = v;
-            else if (k == "survivesLoads") keys.survives = v;
-            else unknown = true;
+            if (k == "name")
+                keys.name = v;
+            else if (k == "components")
+                keys.components = v;
+            else if (k == "children")
+                keys.children = v;
+            else if (k == "position")
+                keys.position = v;
+            else if (k == "rotation")
+                keys.rotation = v;
+            else if (k == "scale")
+                keys.scale = v;
+            else if (k == "tag")
+                keys.tag = v;
+            else if (k == "active")
+                keys.active = v;
+            else if (k == "survivesLoads")
+                keys.survives = v;
+            else
+                unknown = true;
         }
 
         if (!keys.name) return failAt(indexPath(), "name", "missing");
         if (!keys.name->is_string())
-            return failAt(indexPath(), "name", std::string("expected text, got ") + jsonTypeName(*keys.name));
+            return failAt(indexPath(), "name",
+                          std::string("expected text, got ") + jsonTypeName(*keys.name));
         const std::string& name = keys.name->get_ref<const std::string&>();
         if (name.empty()) return failAt(indexPath(), "name", "must not be empty");
-        if (name.find('/') != std::string::npos) return failAt(indexPath(), "name", "must not contain '/'");
+        if (name.find('/') != std::string::npos)
+            return failAt(indexPath(), "name", "must not contain '/'");
         std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         if (!parent && name == kTemplatesRoot)
-            return failAt(path, "name", "the root name 'Templates' is reserved for the scene's templates");
+            return failAt(path, "name",
+                          "the root name 'Templates' is reserved for the scene's templates");
         if (unknown)
             for (auto it = j.begin(); it != j.end(); ++it) {
                 const std::string& k = it.key();
-                if (k != "name" && k != "tag" && k != "active" && k != "position" && k != "rotation" &&
-                    k != "scale" && k != "survivesLoads" && k != "components" && k != "children")
+                if (k != "name" && k != "tag" && k != "active" && k != "position" &&
+                    k != "rotation" && k != "scale" && k != "survivesLoads" && k != "components" &&
+                    k != "children")
                     failAt(path, shortened(k),
                            "unknown key (expected name, tag, active, position, rotation, scale, "
                            "survivesLoads, components, children)");
@@ -253,8 +281,10 @@ private:
             bool survives = false;
             ctx_.field = "survivesLoads";
             readField(*keys.survives, survives, ctx_);
-            if (survives && (parent || isTemplate)) ctx_.fail("only a root object can survive loads");
-            else if (survives && build_) engine_.keepAcrossLoads(*o);
+            if (survives && (parent || isTemplate))
+                ctx_.fail("only a root object can survive loads");
+            else if (survives && build_)
+                engine_.keepAcrossLoads(*o);
         }
         if (keys.position) {
             Vec3 v = o->localPosition();
@@ -271,16 +301,19 @@ private:
 
         if (const json* list = keys.components) {
             if (!list->is_array()) {
-                failAt(path, "components", std::string("expected a list, got ") + jsonTypeName(*list));
+                failAt(path, "components",
+                       std::string("expected a list, got ") + jsonTypeName(*list));
             } else {
                 for (size_t i = 0; i < list->size(); ++i) readComponent((*list)[i], *o, path, i);
             }
         }
         if (const json* list = keys.children) {
             if (!list->is_array()) {
-                failAt(path, "children", std::string("expected a list, got ") + jsonTypeName(*list));
+                failAt(path, "children",
+                       std::string("expected a list, got ") + jsonTypeName(*list));
             } else if (!list->empty() && depth + 1 > limits_.maxDepth) {
-                failAt(path, "children", "objects nest deeper than " + std::to_string(limits_.maxDepth) + " levels");
+                failAt(path, "children",
+                       "objects nest deeper than " + std::to_string(limits_.maxDepth) + " levels");
             } else {
                 for (size_t i = 0; i < list->size() && !aborted_; ++i)
                     readObject((*list)[i], o, path, i, depth + 1, isTemplate);
@@ -306,23 +339,31 @@ private:
 
     void readComponent(const json& j, SceneObject& o, const std::string& path, size_t index) {
         auto at = [index] { return "components[" + std::to_string(index) + "]"; };
-        if (!j.is_object()) return failAt(path, at(), std::string("expected an object, got ") + jsonTypeName(j));
+        if (!j.is_object())
+            return failAt(path, at(), std::string("expected an object, got ") + jsonTypeName(j));
         const json *typeJson = nullptr, *enabledJson = nullptr, *fieldsJson = nullptr;
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& k = it.key();
-            if (k == "type") typeJson = &it.value();
-            else if (k == "fields") fieldsJson = &it.value();
-            else if (k == "enabled") enabledJson = &it.value();
-            else failAt(path, at() + "." + shortened(k), "unknown key (expected type, enabled, fields)");
+            if (k == "type")
+                typeJson = &it.value();
+            else if (k == "fields")
+                fieldsJson = &it.value();
+            else if (k == "enabled")
+                enabledJson = &it.value();
+            else
+                failAt(path, at() + "." + shortened(k),
+                       "unknown key (expected type, enabled, fields)");
         }
 
         if (!typeJson) return failAt(path, at() + ".type", "missing");
         if (!typeJson->is_string())
-            return failAt(path, at() + ".type", std::string("expected text, got ") + jsonTypeName(*typeJson));
+            return failAt(path, at() + ".type",
+                          std::string("expected text, got ") + jsonTypeName(*typeJson));
         const std::string& typeName = typeJson->get_ref<const std::string&>();
         const TypeInfo* type = TypeRegistry::global().find(typeName);
         if (!type || !type->create)
-            return failAt(path, at() + ".type", "unknown component type '" + shortened(typeName) + "'");
+            return failAt(path, at() + ".type",
+                          "unknown component type '" + shortened(typeName) + "'");
 
         std::unique_ptr<Component> made;
         guarded(path, at() + ".type", [&] { made = type->create(); });
@@ -339,11 +380,13 @@ private:
 
         if (!fieldsJson) return;
         if (!fieldsJson->is_object())
-            return failAt(path, at() + ".fields", std::string("expected an object, got ") + jsonTypeName(*fieldsJson));
+            return failAt(path, at() + ".fields",
+                          std::string("expected an object, got ") + jsonTypeName(*fieldsJson));
         ctx_.objectPath = shown;
         for (auto it = fieldsJson->begin(); it != fieldsJson->end(); ++it) {
             // Reuses the string's room: no allocation per field once it has grown.
-            ctx_.field.assign(typeName).append(".").append(it.key().size() > 120 ? shortened(it.key()) : it.key());
+            ctx_.field.assign(typeName).append(".").append(
+                it.key().size() > 120 ? shortened(it.key()) : it.key());
             const FieldInfo* field = type->field(it.key());
             if (!field || !field->read) {
                 ctx_.fail("unknown field of " + typeName);
@@ -382,8 +425,8 @@ private:
 
 }  // namespace
 
-std::optional<SceneDocument> parseSceneText(std::string_view text, std::string file, std::string& error,
-                                            const SceneLimits& limits) {
+std::optional<SceneDocument> parseSceneText(std::string_view text, std::string file,
+                                            std::string& error, const SceneLimits& limits) {
     if (text.size() > limits.maxFileBytes) {
         error = file + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
         return std::nullopt;
@@ -391,7 +434,8 @@ std::optional<SceneDocument> parseSceneText(std::string_view text, std::string f
     std::string compact;
     const int nesting = compactJson(text, compact);
     if (nesting > limits.maxJsonDepth) {
-        error = file + ": values nest deeper than " + std::to_string(limits.maxJsonDepth) + " levels";
+        error =
+            file + ": values nest deeper than " + std::to_string(limits.maxJsonDepth) + " levels";
         return std::nullopt;
     }
     auto root = std::make_shared<json>();
@@ -405,7 +449,8 @@ std::optional<SceneDocument> parseSceneText(std::string_view text, std::string f
             json discarded = json::parse(text.begin(), text.end());
         } catch (const json::exception& e) {
             what = e.what();
-            if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+            if (auto close = what.find("] ");
+                what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
                 what = what.substr(close + 2);
         }
         error = file + ": not valid JSON: " + what;
@@ -414,10 +459,12 @@ std::optional<SceneDocument> parseSceneText(std::string_view text, std::string f
     SceneDocument doc;
     doc.file = std::move(file);
     if (root->is_object())
-        if (auto n = root->find("name"); n != root->end() && n->is_string()) doc.name = n->get<std::string>();
+        if (auto n = root->find("name"); n != root->end() && n->is_string())
+            doc.name = n->get<std::string>();
     if (doc.name.empty()) doc.name = std::filesystem::path(doc.file).stem().string();
     // "garage.scene.json" is named "garage", not "garage.scene".
-    if (auto dot = doc.name.find('.'); dot != std::string::npos && dot > 0 && !root->contains("name"))
+    if (auto dot = doc.name.find('.');
+        dot != std::string::npos && dot > 0 && !root->contains("name"))
         doc.name = doc.name.substr(0, dot);
     doc.root = std::move(root);
     return doc;
@@ -459,7 +506,8 @@ std::optional<SceneDocument> readSceneFile(const std::filesystem::path& file, st
     return parseSceneText(text, label, error, limits);
 }
 
-bool validateScene(Engine& engine, const SceneDocument& doc, std::string& error, const SceneLimits& limits) {
+bool validateScene(Engine& engine, const SceneDocument& doc, std::string& error,
+                   const SceneLimits& limits) {
     if (!doc.root) {
         error = doc.file + ": empty document";
         return false;
@@ -470,7 +518,8 @@ bool validateScene(Engine& engine, const SceneDocument& doc, std::string& error,
     return false;
 }
 
-bool buildSceneObjects(Engine& engine, const SceneDocument& doc, std::string& error, const SceneLimits& limits) {
+bool buildSceneObjects(Engine& engine, const SceneDocument& doc, std::string& error,
+                       const SceneLimits& limits) {
     if (!validateScene(engine, doc, error, limits)) return false;
     SceneReader build(engine, doc, limits, true);
     if (build.run()) return true;
@@ -483,18 +532,21 @@ bool loadScene(Engine& engine, const SceneDocument& doc, std::string& error, int
     // Check before the current scene is cleared, so a bad file changes nothing.
     if (!validateScene(engine, doc, error)) return false;
     bool ok = true;
-    engine.buildScene(sceneName.empty() ? doc.name : std::move(sceneName), [&](Engine& e) {
-        SceneReader build(e, doc, SceneLimits{}, true);
-        if (!build.run()) {
-            ok = false;
-            error = build.errorText();
-        }
-    }, buildIndex);
+    engine.buildScene(
+        sceneName.empty() ? doc.name : std::move(sceneName),
+        [&](Engine& e) {
+            SceneReader build(e, doc, SceneLimits{}, true);
+            if (!build.run()) {
+                ok = false;
+                error = build.errorText();
+            }
+        },
+        buildIndex);
     return ok;
 }
 
-bool loadSceneFile(Engine& engine, const std::filesystem::path& file, std::string& error, int buildIndex,
-                   std::string sceneName) {
+bool loadSceneFile(Engine& engine, const std::filesystem::path& file, std::string& error,
+                   int buildIndex, std::string sceneName) {
     auto doc = readSceneFile(file, error);
     if (!doc) return false;
     return loadScene(engine, *doc, error, buildIndex, std::move(sceneName));

@@ -38,8 +38,8 @@ inline constexpr int kSceneFormat = 1;
 
 struct SceneLimits {
     size_t maxFileBytes = size_t(64) << 20;
-    int maxDepth = 64;         // object nesting; a root object is at depth 1
-    int maxJsonDepth = 256;    // brackets in the text, field values included
+    int maxDepth = 64;       // object nesting; a root object is at depth 1
+    int maxJsonDepth = 256;  // brackets in the text, field values included
     size_t maxObjects = 200000;
 };
 
@@ -52,8 +52,8 @@ struct SceneDocument {
 
 std::optional<SceneDocument> readSceneFile(const std::filesystem::path& file, std::string& error,
                                            const SceneLimits& limits = {});
-std::optional<SceneDocument> parseSceneText(std::string_view text, std::string file, std::string& error,
-                                            const SceneLimits& limits = {});
+std::optional<SceneDocument> parseSceneText(std::string_view text, std::string file,
+                                            std::string& error, const SceneLimits& limits = {});
 
 // Checks a document without building anything (types, fields, values, references).
 bool validateScene(Engine& engine, const SceneDocument& doc, std::string& error,

@@ -71,18 +71,21 @@ struct RunResult {
 };
 
 class ScenarioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app::registerAllTypes();
         registerCounter();
-        dir = fs::temp_directory_path() / ("gs_scenario_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("gs_scenario_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         write("scene.json", kScene);
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+    }
 
     RunResult run(const std::string& script, app::ScenarioOptions options = {}) {
         write("test.script", script);
@@ -138,14 +141,16 @@ echo done
 }
 
 TEST_F(ScenarioTest, FailedExpectationReportsBothValuesAndStops) {
-    const std::string script = "load-file scene.json\ncall HUD Add 2\nexpect text HUD \"3\"\necho after\n";
+    const std::string script =
+        "load-file scene.json\ncall HUD Add 2\nexpect text HUD \"3\"\necho after\n";
     RunResult r = run(script);
     EXPECT_EQ(r.code, app::kExitExpectation);
     const json failed = r.find("ok", false);
     EXPECT_EQ(failed["expected"], "3");
     EXPECT_EQ(failed["actual"], "2");
     EXPECT_EQ(failed["line"], 3);
-    EXPECT_NE(r.err.find("test.script:3: expectation failed: text HUD: expected \"3\", got \"2\""), std::string::npos)
+    EXPECT_NE(r.err.find("test.script:3: expectation failed: text HUD: expected \"3\", got \"2\""),
+              std::string::npos)
         << r.err;
     EXPECT_TRUE(r.find("echo", "after").is_null());
 
@@ -167,12 +172,14 @@ TEST_F(ScenarioTest, BadLinesNameTheirLineNumber) {
         {"frames many\n", "test.script:1: expected a whole number of frames"},
         {"load-file scene.json\npress nokey\n", "test.script:2: unknown key 'nokey'"},
         {"set HUD Nope.x 1\n", "test.script:1: unknown component type 'Nope'"},
-        {"print field HUD ScenarioCounter.totl\n", "test.script:1: ScenarioCounter has no field 'totl'"},
+        {"print field HUD ScenarioCounter.totl\n",
+         "test.script:1: ScenarioCounter has no field 'totl'"},
         {"expect store Total {\n", "test.script:1: not a valid value"},
         {"call HUD \"Add\n", "test.script:1: unclosed quote"},
         // Found only while running: the object is not in the scene.
         {"load-file scene.json\nframes 1\nshow Nowhere\n", "test.script:3: no object at 'Nowhere'"},
-        {"load-file scene.json\ncall HUD ScenarioCounter.Add\n", "test.script:2: the call ScenarioCounter.Add"},
+        {"load-file scene.json\ncall HUD ScenarioCounter.Add\n",
+         "test.script:2: the call ScenarioCounter.Add"},
         {"load Garage\n", "test.script:1: scene 'Garage' is not in the build list"},
     };
     for (const Case& c : cases) {
@@ -189,12 +196,16 @@ TEST_F(ScenarioTest, BadSceneExitsWithItsFileObjectAndField) {
         {"type": "TextLabel", "fields": {"text": 5}}]}]})");
     const RunResult r = run("load-file bad.json\necho unreachable\n");
     EXPECT_EQ(r.code, app::kExitBadScene);
-    EXPECT_NE(r.err.find("bad.json: object 'HUD': field 'TextLabel.text': expected text"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bad.json: object 'HUD': field 'TextLabel.text': expected text"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(r.find("echo", "unreachable").is_null());
 }
 
 TEST_F(ScenarioTest, UntilWaitsForAValueOrTimesOut) {
-    RunResult r = run("dt 0.25\nload-file scene.json\ncall HUD AddLater 7\nuntil text HUD \"7\" max 5\nexpect time 1\n");
+    RunResult r =
+        run("dt 0.25\nload-file scene.json\ncall HUD AddLater 7\nuntil text HUD \"7\" max "
+            "5\nexpect time 1\n");
     EXPECT_EQ(r.code, app::kExitOk) << r.err;
     EXPECT_EQ(r.find("until", "text HUD")["frames"], 4);
 
@@ -207,13 +218,15 @@ TEST_F(ScenarioTest, ScenesByNameAndSwitchesMadeByTheGame) {
     write("two.json", R"({"format": 1, "objects": [{"name": "Second"}]})");
     write("one.json", R"({"format": 1, "objects": [{"name": "First", "components": [
         {"type": "ScenarioCounter", "fields": {"next": "Two"}}]}]})");
-    write("list.json", R"([{"name": "One", "file": "one.json"}, {"name": "Two", "file": "two.json"}])");
+    write("list.json",
+          R"([{"name": "One", "file": "one.json"}, {"name": "Two", "file": "two.json"}])");
     app::ScenarioOptions options;
     options.buildList = dir / "list.json";
     options.sceneName = "One";
-    const RunResult r = run("dt 0.25\nexpect scene One\nseconds 1.5\nexpect scene \"Two\"\nexpect scene-index 1\n"
-                      "expect exists First false\n",
-                      options);
+    const RunResult r =
+        run("dt 0.25\nexpect scene One\nseconds 1.5\nexpect scene \"Two\"\nexpect scene-index 1\n"
+            "expect exists First false\n",
+            options);
     EXPECT_EQ(r.code, app::kExitOk) << r.err;
     std::vector<std::string> switches;
     for (const json& l : r.lines)
@@ -225,7 +238,8 @@ TEST_F(ScenarioTest, HeadlessPlaysTheBuildListAndReportsSwitches) {
     write("two.json", R"({"format": 1, "objects": [{"name": "Second"}]})");
     write("one.json", R"({"format": 1, "objects": [{"name": "First", "components": [
         {"type": "ScenarioCounter", "fields": {"next": "Two"}}]}]})");
-    write("list.json", R"([{"name": "One", "file": "one.json"}, {"name": "Two", "file": "two.json"}])");
+    write("list.json",
+          R"([{"name": "One", "file": "one.json"}, {"name": "Two", "file": "two.json"}])");
     app::HeadlessOptions options;
     options.buildList = dir / "list.json";
     options.seconds = 2;
@@ -239,11 +253,14 @@ TEST_F(ScenarioTest, HeadlessPlaysTheBuildListAndReportsSwitches) {
               "{\"frame\":6,\"time\":1.5,\"event\":\"scene\",\"scene\":\"Two\"}\n"
               "{\"frame\":8,\"time\":2.0,\"event\":\"end\",\"scene\":\"Two\"}\n");
 
-    write("two.json", R"({"format": 1, "objects": [{"name": "Second", "components": [{"type": "Nope"}]}]})");
+    write("two.json",
+          R"({"format": 1, "objects": [{"name": "Second", "components": [{"type": "Nope"}]}]})");
     std::ostringstream out2, err2;
     engine::log::Capture quiet;
     EXPECT_EQ(app::runHeadless(options, out2, err2), app::kExitBadScene);
-    EXPECT_NE(err2.str().find("two.json: object 'Second': field 'components[0].type'"), std::string::npos) << err2.str();
+    EXPECT_NE(err2.str().find("two.json: object 'Second': field 'components[0].type'"),
+              std::string::npos)
+        << err2.str();
 }
 
 TEST_F(ScenarioTest, DocumentedExampleRuns) {
@@ -270,7 +287,9 @@ TEST(ScriptReading, ValuesTolerancesAndMatching) {
     std::string text = "5.5 \xC2\xB1 0.02";
     EXPECT_EQ(app::takeTolerance(text), 0.02);
     EXPECT_EQ(text, "5.5");
-    text = "\"score \xC2\xB1" "0.5\"";  // inside the text: not a tolerance
+    text =
+        "\"score \xC2\xB1"
+        "0.5\"";  // inside the text: not a tolerance
     EXPECT_FALSE(app::takeTolerance(text));
     text = "text HUD \"7\" max 3";
     EXPECT_EQ(app::takeMax(text), 3.0);

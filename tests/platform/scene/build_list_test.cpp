@@ -10,7 +10,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class BuildListTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("gs_build_list_" + std::to_string(::getpid()));
         fs::create_directories(dir / "levels");
@@ -19,7 +19,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    std::optional<std::vector<engine::BuildListEntry>> read(const std::string& text, std::string& error) {
+    std::optional<std::vector<engine::BuildListEntry>> read(const std::string& text,
+                                                            std::string& error) {
         std::ofstream(dir / "build_list.json") << text;
         return engine::readBuildListEntries(dir / "build_list.json", error);
     }
@@ -29,8 +30,9 @@ protected:
 
 TEST_F(BuildListTest, ReadsEntriesInOrderWithFilesBesideTheList) {
     std::string error;
-    auto list = read(R"([{"name": "Garage", "file": "levels/garage.json"}, {"name": "MainMenu", "file": "menu.json"}])",
-                     error);
+    auto list = read(
+        R"([{"name": "Garage", "file": "levels/garage.json"}, {"name": "MainMenu", "file": "menu.json"}])",
+        error);
     ASSERT_TRUE(list) << error;
     ASSERT_EQ(list->size(), 2u);
     EXPECT_EQ((*list)[0].name, "Garage");
@@ -50,7 +52,8 @@ TEST_F(BuildListTest, BadListsNameTheEntryAndField) {
          "entry 1: field 'name': scene 'Garage' is listed twice"},
         {R"([{"name": "Garage", "file": "nowhere.json"}])", "entry 0: field 'file': no scene file"},
         {R"([{"name": "", "file": "menu.json"}])", "entry 0: field 'name'"},
-        {R"([{"name": "Garage", "file": "menu.json", "index": 3}])", "entry 0: field 'index': unknown key"},
+        {R"([{"name": "Garage", "file": "menu.json", "index": 3}])",
+         "entry 0: field 'index': unknown key"},
         {R"([{"name": "Garage")", "not valid JSON"},
     };
     for (const Case& c : cases) {

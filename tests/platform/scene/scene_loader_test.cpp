@@ -1,7 +1,6 @@
 #include "platform/scene/scene_loader.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <fstream>
@@ -37,7 +36,8 @@ struct Probe : Component {
 
     void onCreate() override {
         // Creation steps must see every reference already resolved.
-        journal().push_back("create " + object().path() + " target=" + (target ? target->path() : "-") +
+        journal().push_back("create " + object().path() +
+                            " target=" + (target ? target->path() : "-") +
                             " partner=" + (partner ? partner->object().path() : "-"));
     }
     void onShow() override { journal().push_back("show " + object().path()); }
@@ -64,7 +64,7 @@ void registerProbeTypes() {
 }
 
 class SceneLoaderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerProbeTypes();
         journal().clear();
@@ -193,64 +193,89 @@ TEST_F(SceneLoaderTest, ErrorsNameFileObjectAndField) {
         std::string text;
         std::vector<std::string> mentions;
     };
-    auto scene = [](const std::string& objects) { return R"({"format": 1, "objects": [)" + objects + "]}"; };
+    auto scene = [](const std::string& objects) {
+        return R"({"format": 1, "objects": [)" + objects + "]}";
+    };
     const std::vector<Case> cases = {
         {"bad JSON", R"({"format": 1, "objects": [)", {"bad.json", "not valid JSON"}},
         {"no format", R"({"objects": []})", {"bad.json", "field 'format'", "missing"}},
         {"newer format", R"({"format": 2, "objects": []})", {"field 'format'", "format 2"}},
-        {"unknown top key", R"({"format": 1, "objects": [], "objcts": []})", {"field 'objcts'", "unknown key"}},
-        {"object without name", scene(R"({"tag": "x"})"), {"object '[0]'", "field 'name'", "missing"}},
+        {"unknown top key",
+         R"({"format": 1, "objects": [], "objcts": []})",
+         {"field 'objcts'", "unknown key"}},
+        {"object without name",
+         scene(R"({"tag": "x"})"),
+         {"object '[0]'", "field 'name'", "missing"}},
         {"slash in name", scene(R"({"name": "a/b"})"), {"field 'name'", "'/'"}},
-        {"unknown object key", scene(R"({"name": "A", "colour": 1})"), {"object 'A'", "field 'colour'"}},
+        {"unknown object key",
+         scene(R"({"name": "A", "colour": 1})"),
+         {"object 'A'", "field 'colour'"}},
         {"unknown type",
          scene(R"({"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]})"),
          {"object 'A/B'", "field 'components[0].type'", "unknown component type 'Nope'"}},
-        {"unknown field", scene(R"({"name": "A", "components": [{"type": "Probe", "fields": {"cuont": 1}}]})"),
+        {"unknown field",
+         scene(R"({"name": "A", "components": [{"type": "Probe", "fields": {"cuont": 1}}]})"),
          {"object 'A'", "field 'Probe.cuont'", "unknown field"}},
         {"wrong value type",
          scene(R"({"name": "A", "components": [{"type": "Probe", "fields": {"count": "three"}}]})"),
          {"object 'A'", "field 'Probe.count'", "expected a whole number, got text"}},
         {"unresolved reference",
-         scene(R"({"name": "A", "components": [{"type": "Probe", "fields": {"target": "Nowhere"}}]})"),
+         scene(
+             R"({"name": "A", "components": [{"type": "Probe", "fields": {"target": "Nowhere"}}]})"),
          {"object 'A'", "field 'Probe.target'", "no object at path 'Nowhere'"}},
         {"reference to the wrong component",
-         scene(R"({"name": "A", "components": [{"type": "Probe", "fields": {"partner": "B"}}]}, {"name": "B"})"),
+         scene(
+             R"({"name": "A", "components": [{"type": "Probe", "fields": {"partner": "B"}}]}, {"name": "B"})"),
          {"object 'A'", "field 'Probe.partner'", "no component of the field's type"}},
-        {"short position", scene(R"({"name": "A", "position": [1, 2]})"), {"object 'A'", "field 'position'"}},
-        {"infinite scale", scene(R"({"name": "A", "scale": [1e39, 1, 1]})"), {"field 'scale'", "finite"}},
+        {"short position",
+         scene(R"({"name": "A", "position": [1, 2]})"),
+         {"object 'A'", "field 'position'"}},
+        {"infinite scale",
+         scene(R"({"name": "A", "scale": [1e39, 1, 1]})"),
+         {"field 'scale'", "finite"}},
         {"child survives loads",
          scene(R"({"name": "A", "children": [{"name": "B", "survivesLoads": true}]})"),
          {"object 'A/B'", "field 'survivesLoads'"}},
         {"reserved root name", scene(R"({"name": "Templates"})"), {"field 'name'", "reserved"}},
-        {"bad component entry", scene(R"({"name": "A", "components": [{"type": "Plain", "feilds": {}}]})"),
+        {"bad component entry",
+         scene(R"({"name": "A", "components": [{"type": "Plain", "feilds": {}}]})"),
          {"field 'components[0].feilds'"}},
     };
     for (const Case& c : cases) {
         const std::string error = failOf(c.text);
-        for (const std::string& m : c.mentions) EXPECT_NE(error.find(m), std::string::npos) << c.what << ": " << error;
+        for (const std::string& m : c.mentions)
+            EXPECT_NE(error.find(m), std::string::npos) << c.what << ": " << error;
     }
 }
 
 TEST_F(SceneLoaderTest, HostileSizesAreRefused) {
     // Objects nested past the cap.
     std::string deep = R"({"name": "L0"})";
-    for (int i = 1; i < 70; ++i) deep = R"({"name": "L)" + std::to_string(i) + R"(", "children": [)" + deep + "]}";
-    EXPECT_NE(failOf(R"({"format": 1, "objects": [)" + deep + "]}").find("deeper than 64"), std::string::npos);
+    for (int i = 1; i < 70; ++i)
+        deep = R"({"name": "L)" + std::to_string(i) + R"(", "children": [)" + deep + "]}";
+    EXPECT_NE(failOf(R"({"format": 1, "objects": [)" + deep + "]}").find("deeper than 64"),
+              std::string::npos);
 
     // Values nested without end inside a field, and a text made of brackets only.
     std::string brackets(100000, '[');
-    EXPECT_NE(failOf(R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"count": )" +
-                     brackets + "}}]}]}")
-                  .find("nest deeper"),
-              std::string::npos);
+    EXPECT_NE(
+        failOf(
+            R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"count": )" +
+            brackets + "}}]}]}")
+            .find("nest deeper"),
+        std::string::npos);
 
     SceneLimits small;
     small.maxObjects = 3;
     small.maxFileBytes = 400;
-    EXPECT_NE(failOf(R"({"format": 1, "objects": [{"name": "A"}, {"name": "B"}, {"name": "C"}, {"name": "D"}]})", small)
-                  .find("more than 3 objects"),
+    EXPECT_NE(
+        failOf(
+            R"({"format": 1, "objects": [{"name": "A"}, {"name": "B"}, {"name": "C"}, {"name": "D"}]})",
+            small)
+            .find("more than 3 objects"),
+        std::string::npos);
+    EXPECT_NE(failOf(std::string(500, ' ') + "{}", small).find("larger than 400 bytes"),
               std::string::npos);
-    EXPECT_NE(failOf(std::string(500, ' ') + "{}", small).find("larger than 400 bytes"), std::string::npos);
 }
 
 TEST_F(SceneLoaderTest, BadFileLeavesTheCurrentSceneAlone) {
@@ -262,7 +287,8 @@ TEST_F(SceneLoaderTest, BadFileLeavesTheCurrentSceneAlone) {
         {"name": "Fine", "components": [{"type": "Probe"}]},
         {"name": "Bad", "components": [{"type": "Probe", "fields": {"speed": true}}]}]})";
     EXPECT_FALSE(load(bad, error, "broken.json"));
-    EXPECT_NE(error.find("broken.json: object 'Bad': field 'Probe.speed'"), std::string::npos) << error;
+    EXPECT_NE(error.find("broken.json: object 'Bad': field 'Probe.speed'"), std::string::npos)
+        << error;
     EXPECT_EQ(engine.sceneName(), "Garage");
     EXPECT_TRUE(engine.findPath("Root"));
     EXPECT_FALSE(engine.findPath("Fine"));
@@ -270,7 +296,8 @@ TEST_F(SceneLoaderTest, BadFileLeavesTheCurrentSceneAlone) {
 }
 
 TEST_F(SceneLoaderTest, BuildListSourceWithBadFileBuildsNothing) {
-    const auto dir = std::filesystem::temp_directory_path() / ("gs_scene_test_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("gs_scene_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
         std::ofstream(dir / "bad.json") << R"({"format": 1, "objects": [
@@ -283,7 +310,8 @@ TEST_F(SceneLoaderTest, BuildListSourceWithBadFileBuildsNothing) {
     engine.frame(1.0 / 64);
     EXPECT_EQ(engine.liveObjectCount(), 0u);
     EXPECT_TRUE(journal().empty());  // no creation step of a half-read scene ran
-    EXPECT_TRUE(logs.contains("bad.json: object 'Bad': field 'Probe.target': no object at path 'Missing'"));
+    EXPECT_TRUE(
+        logs.contains("bad.json: object 'Bad': field 'Probe.target': no object at path 'Missing'"));
     std::filesystem::remove_all(dir);
 }
 
