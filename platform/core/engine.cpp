@@ -152,7 +152,7 @@ void Engine::frame(double realDelta) {
     time_.unscaledDeltaTime = static_cast<float>(realDelta);
     time_.time += dt;
     time_.realTime += realDelta;
-    for (size_t si = 0; si < systems_.size(); ++si) if (System* s = systems_[si]) s->frameStart(*this, static_cast<float>(realDelta));
+    eachSystem([&](System& s) { s.frameStart(*this, static_cast<float>(realDelta)); });
 
     phase_ = Phase::Start;
     runStartups();
@@ -167,12 +167,12 @@ void Engine::frame(double realDelta) {
     phase_ = Phase::Animation;
     runHook(kAnimateList, Component::kAnimateHook, "animation step",
             [this](Component& c) { c.onAnimate(time_.deltaTime); });
-    for (size_t si = 0; si < systems_.size(); ++si) if (System* s = systems_[si]) s->animate(*this, time_.deltaTime);
+    eachSystem([&](System& s) { s.animate(*this, time_.deltaTime); });
 
     lateAndRemovals();
 
     phase_ = Phase::End;
-    for (size_t si = 0; si < systems_.size(); ++si) if (System* s = systems_[si]) s->frameEnd(*this);
+    eachSystem([&](System& s) { s.frameEnd(*this); });
     phase_ = Phase::Idle;
 }
 
@@ -204,8 +204,8 @@ void Engine::physicsStep() {
     runStartups();
     runHook(kPhysicsList, Component::kPhysicsHook, "physics step",
             [](Component& c) { c.onPhysicsStep(); });
-    for (size_t si = 0; si < systems_.size(); ++si) if (System* s = systems_[si]) s->beforePhysicsStep(*this);
-    for (size_t si = 0; si < systems_.size(); ++si) if (System* s = systems_[si]) s->physicsStep(*this, static_cast<float>(h));
+    eachSystem([&](System& s) { s.beforePhysicsStep(*this); });
+    eachSystem([&](System& s) { s.physicsStep(*this, static_cast<float>(h)); });
 
     // Routines waiting for a step that began after they asked.
     std::vector<uint64_t> waiting;
@@ -226,7 +226,7 @@ void Engine::physicsStep() {
 }
 
 void Engine::updatePhase() {
-    for (size_t si = 0; si < systems_.size(); ++si) if (System* s = systems_[si]) s->pointerEvents(*this);
+    eachSystem([&](System& s) { s.pointerEvents(*this); });
     runHook(kFrameList, Component::kFrameHook, "frame step", [](Component& c) { c.onFrame(); });
     resumeDue();
     runStartups();
@@ -503,7 +503,7 @@ void Engine::removeComponentNow(Component& c) {
     c.removed_ = true;
     c.live_ = false;
     steppersDirty_ = true;
-    for (size_t si = 0; si < systems_.size(); ++si) if (System* s = systems_[si]) s->componentRemoved(c);
+    eachSystem([&](System& s) { s.componentRemoved(c); });
 }
 
 void Engine::removeNow(SceneObject& o) {
@@ -523,7 +523,7 @@ void Engine::removeNow(SceneObject& o) {
         for (size_t i = 0; i < x.components_.size(); ++i) removeComponentNow(*x.components_[i]);
         x.removed_ = true;
         for (size_t i = 0; i < x.children_.size(); ++i) finish(*x.children_[i]);
-        for (size_t si = 0; si < systems_.size(); ++si) if (System* s = systems_[si]) s->objectRemoved(x);
+        eachSystem([&](System& s) { s.objectRemoved(x); });
     };
     finish(o);
     // Drop every pointer to the dying components before freeing them.
@@ -980,7 +980,7 @@ void Engine::buildScene(std::string name, const std::function<void(Engine&)>& bu
     const Phase saved = phase_;
     phase_ = Phase::SceneSwitch;
     clearScene(true);
-    for (size_t si = 0; si < systems_.size(); ++si) if (System* s = systems_[si]) s->sceneChanged(*this);
+    eachSystem([&](System& s) { s.sceneChanged(*this); });
     sceneName_ = std::move(name);
     sceneIndex_ = buildIndex;
     ++sceneLoads_;

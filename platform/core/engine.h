@@ -258,6 +258,11 @@ private:
     std::vector<System*> systems_;  // index loops: a hook may make a new service
     void addService(std::type_index type, std::shared_ptr<void> service, System* system);
     void* lookupService(std::type_index type) const;
+    // Index loop: a hook may make a new service, which joins the list while it is walked.
+    template <class F>
+    void eachSystem(F&& fn) {
+        for (size_t i = 0; i < systems_.size(); ++i) fn(*systems_[i]);
+    }
 };
 
 template <class T>
