@@ -198,6 +198,11 @@ TEST_F(SceneLoaderTest, ErrorsNameFileObjectAndField) {
     };
     const std::vector<Case> cases = {
         {"bad JSON", R"({"format": 1, "objects": [)", {"bad.json", "not valid JSON"}},
+        // Whitespace is dropped before parsing: two numbers must not merge into one, and the
+        // message must still point at the line as written.
+        {"numbers without a comma",
+         "{\"format\": 1,\n \"objects\": [\n {\"name\": \"A\", \"position\": [1 2, 3]}]}",
+         {"not valid JSON", "line 3"}},
         {"no format", R"({"objects": []})", {"bad.json", "field 'format'", "missing"}},
         {"newer format", R"({"format": 2, "objects": []})", {"field 'format'", "format 2"}},
         {"unknown top key",
