@@ -74,7 +74,7 @@ void LaneGameController::onStart() {
                            std::to_string(cars) + "); using car " + std::to_string(fallback));
         currentPlayer = fallback;
     }
-    SceneObject& car = detail::needEntry(playerObjects, currentPlayer, "playerObjects");
+    SceneObject& car = engine::need(playerObjects, currentPlayer, "playerObjects");
     SetPlayer(currentPlayer);
 
     playerPos = playerPrevPos = car.position();
@@ -137,7 +137,7 @@ void LaneGameController::buildStraightRun() {
 void LaneGameController::placeItem(const SceneObject& piece, float sideOffset) {
     if (itemDropList.empty()) return;
     const int k = engine::randomIndex(static_cast<int>(itemDropList.size()));
-    const SceneObject& tpl = detail::needEntry(itemDropList, k, "itemDropList");
+    const SceneObject& tpl = engine::need(itemDropList, k, "itemDropList");
     SceneObject& item = engine().instantiate(tpl, piece.position(), tpl.rotation());
     item.translate(piece.right() * sideOffset, engine::Space::Self);
 }
@@ -145,7 +145,7 @@ void LaneGameController::placeItem(const SceneObject& piece, float sideOffset) {
 void LaneGameController::placeDetail(const SceneObject& piece) {
     if (!groundObject) return;
     const int k = engine::randomIndex(static_cast<int>(groundDetails.size()));
-    const SceneObject& tpl = detail::needEntry(groundDetails, k, "groundDetails");
+    const SceneObject& tpl = engine::need(groundDetails, k, "groundDetails");
     const Vec3 p = piece.position();
     SceneObject& d = engine().instantiate(tpl, Vec3(p.x, p.y + groundObject->position().y, p.z), tpl.rotation());
 

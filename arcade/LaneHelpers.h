@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/core/scene_error.h"
@@ -33,12 +32,6 @@ template <class T>
 T& componentOf(engine::SceneObject& object, std::string_view what) {
     if (T* t = object.getComponent<T>()) return *t;
     throw engine::SceneError("object '" + object.path() + "' has no " + std::string(what));
-}
-// A set entry of a list of object references. (engine::need picks its plain-list form for a
-// non-const list, which hands back the Ref unchecked; going through const picks the checked one.)
-inline engine::SceneObject& needEntry(const std::vector<engine::Ref<engine::SceneObject>>& list,
-                                      long long index, std::string_view field) {
-    return engine::need(list, index, field);
 }
 // World yaw set to `yaw`, the world x and z angles kept.
 void setWorldYaw(engine::SceneObject& object, float yaw);

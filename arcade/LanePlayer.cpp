@@ -35,7 +35,7 @@ void LanePlayer::onFrame() {
     car.translate(engine::Vec3(0, 0, speed * dt), engine::Space::Self);
 
     for (int i = 0; i < 2; ++i) {
-        SceneObject& wheel = detail::needEntry(wheels, i, "wheels");
+        SceneObject& wheel = engine::need(wheels, i, "wheels");
         detail::setWorldYaw(wheel, engine::math::lerpAngle(wheel.eulerAngles().y, turnDirection, t));
     }
 }
@@ -51,8 +51,8 @@ void LanePlayer::SetTurn(float direction) {
 
 void LanePlayer::PlayerSpeed() {
     speed = 4;
-    detail::needEntry(camss, 0, "camss").setActive(false);
-    detail::needEntry(camss, 1, "camss").setActive(true);
+    engine::need(camss, 0, "camss").setActive(false);
+    engine::need(camss, 1, "camss").setActive(true);
     cancelInvoke("PlayerSpeed");
 }
 
