@@ -112,17 +112,21 @@ class Runner {
                     err_ << "[" << engine::log::levelName(line.level) << "] " << line.text << "\n";
             });
         int code = kExitOk;
+        // Set-up problems (a --scene not in the list) count as a bad command line.
+        auto guarded = [](const std::function<void()>& work) {
+            try {
+                work();
+            } catch (const ScriptError& e) {
+                throw Failure{kExitBadScript, e.what()};
+            } catch (const std::exception& e) {
+                throw Failure{kExitBadScript, std::string("failed: ") + e.what()};
+            }
+        };
         try {
-            setUp();
+            guarded([this] { setUp(); });
             for (const Step& step : steps) {
                 currentLine_ = step.line;
-                try {
-                    step.run();
-                } catch (const ScriptError& e) {
-                    throw Failure{kExitBadScript, e.what()};
-                } catch (const std::exception& e) {
-                    throw Failure{kExitBadScript, std::string("failed: ") + e.what()};
-                }
+                guarded(step.run);
             }
             if (failedExpectations_ > 0) code = kExitExpectation;
         } catch (const Failure& f) {

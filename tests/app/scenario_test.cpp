@@ -232,6 +232,12 @@ TEST_F(ScenarioTest, ScenesByNameAndSwitchesMadeByTheGame) {
     for (const json& l : r.lines)
         if (l.value("event", "") == "scene") switches.push_back(l["scene"]);
     EXPECT_EQ(switches, (std::vector<std::string>{"One", "Two"}));
+
+    options.sceneName = "Three";
+    const RunResult missing = run("frames 1\n", options);
+    EXPECT_EQ(missing.code, app::kExitBadScript);
+    EXPECT_NE(missing.err.find("scene 'Three' is not in the build list"), std::string::npos)
+        << missing.err;
 }
 
 TEST_F(ScenarioTest, HeadlessPlaysTheBuildListAndReportsSwitches) {
