@@ -1,0 +1,89 @@
+// Fonts: TrueType faces rasterised with stb_truetype into glyph atlases, and text layout.
+//
+// A FontAtlas holds one face at one pixel height: a single-channel coverage bitmap with the
+// printable ASCII and Latin-1 letters and a few punctuation marks; other characters draw as
+// '?'. layout() places a UTF-8 text in a box the way interface labels need it: lines split at
+// '\n', words wrapped to the box width (a word longer than the box stands on its own line),
+// the block aligned by the label's alignment. Layout coordinates are pixels relative to the
+// box's bottom-left corner, y up; text may overflow the box vertically.
+//
+// FontLibrary finds the faces: the default face (empty name) and "bold" are the DejaVu Sans
+// fonts the setup installs; GS_FONT_DIR, when set, is searched first for <name>.ttf.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/text_label.h"
+
+namespace engine {
+
+struct GlyphQuad {
+    float x0, y0, x1, y1;  // pixels, y up
+    float u0, v0, u1, v1;  // atlas coordinates; v0 is the glyph's top
+};
+
+struct TextLayout {
+    std::vector<GlyphQuad> quads;
+    std::vector<float> lineWidths;
+    float width = 0;   // widest line
+    float height = 0;  // from the first line's top to the last line's bottom
+};
+
+class FontFace;
+
+class FontAtlas {
+public:
+    FontAtlas(std::shared_ptr<const FontFace> face, float pixelHeight);
+    ~FontAtlas();
+
+    bool ok() const { return width_ > 0; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::vector<unsigned char>& coverage() const { return coverage_; }
+    float pixelHeight() const { return pixelHeight_; }
+    float lineHeight() const { return ascent_ - descent_ + lineGap_; }
+    float ascent() const { return ascent_; }
+
+    // Width of one line of text (no line breaks considered).
+    float measure(std::string_view utf8) const;
+    TextLayout layout(std::string_view utf8, float boxWidth, float boxHeight, TextAlignment alignment,
+                      bool wrap = true) const;
+
+private:
+    struct Packed;
+    const Packed* glyph(char32_t c) const;
+    float advance(char32_t c) const;
+
+    std::shared_ptr<const FontFace> face_;
+    float pixelHeight_;
+    int width_ = 0, height_ = 0;
+    std::vector<unsigned char> coverage_;
+    float ascent_ = 0, descent_ = 0, lineGap_ = 0;
+    std::vector<Packed> packed_;
+    std::map<char32_t, int> index_;
+};
+
+class FontLibrary {
+public:
+    // The atlas of a face at a pixel height (rounded to whole pixels, within 4..256); nullptr
+    // when no font file can be read (the error is logged once).
+    const FontAtlas* atlas(std::string_view fontName, float pixelHeight);
+    // Changes to the atlases since the last call (the renderer re-uploads those).
+    size_t generation() const { return generation_; }
+
+private:
+    std::shared_ptr<const FontFace> face(std::string_view name);
+    std::map<std::string, std::shared_ptr<const FontFace>, std::less<>> faces_;
+    std::map<std::pair<std::string, int>, std::unique_ptr<FontAtlas>> atlases_;
+    bool warned_ = false;
+    size_t generation_ = 0;
+};
+
+// Decodes UTF-8; malformed bytes become U+FFFD.
+std::u32string decodeUtf8(std::string_view text);
+
+}  // namespace engine

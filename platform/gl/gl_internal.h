@@ -1,0 +1,113 @@
+// Internals shared by the renderer's scene and interface passes.
+#pragma once
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/types.h"
+#include "platform/gl/font.h"
+#include "platform/gl/gl_renderer.h"
+#include "platform/render/mesh.h"
+
+namespace engine {
+
+class Canvas;
+class SceneObject;
+
+namespace gldetail {
+
+class Program {
+public:
+    bool build(const char* name, const char* vertex, const char* fragment, std::string& error);
+    ~Program();
+    void use() const { glUseProgram(id_); }
+    GLint loc(const char* name);
+
+private:
+    GLuint id_ = 0;
+    std::map<std::string, GLint> locations_;
+};
+
+// Vertices for 2-D and billboard drawing: position, uv, colour.
+struct SpriteVertex {
+    float x, y, z;
+    float u, v;
+    float r, g, b, a;
+};
+
+enum class SpriteMode { Texture = 0, Coverage = 1, SoftDisc = 2 };
+
+// Collects sprite triangles and draws them in as few calls as state allows.
+class SpriteBatch {
+public:
+    void init();
+    ~SpriteBatch();
+    void begin(Program* program, const Mat4& mvp);
+    // Switches texture / mode, drawing what was collected before if they change.
+    void state(GLuint texture, SpriteMode mode);
+    void quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, Color c);
+    void triangle(const SpriteVertex& a, const SpriteVertex& b, const SpriteVertex& c);
+    void flush();
+    int drawCalls = 0;
+
+private:
+    Program* program_ = nullptr;
+    GLuint vao_ = 0, vbo_ = 0;
+    size_t capacity_ = 0;
+    GLuint texture_ = 0;
+    SpriteMode mode_ = SpriteMode::Texture;
+    std::vector<SpriteVertex> verts_;
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    uint64_t version = 0;
+    size_t vertexCount = 0;
+    size_t sourceIndices = 0;  // the mesh's index count when uploaded
+    std::weak_ptr<Mesh> owner;
+    Vec3 center{0, 0, 0};
+    float radius = 0;
+    uint64_t lastFrame = 0;
+};
+
+}  // namespace gldetail
+
+struct GlRenderer::Impl {
+    std::string error;
+    RenderStats stats;
+    uint64_t frame = 0;
+
+    gldetail::Program meshProgram, skyProgram, spriteProgram;
+    gldetail::SpriteBatch batch;
+    GLuint emptyVao = 0;
+    GLuint whiteTexture = 0;
+    std::unordered_map<const Mesh*, gldetail::GpuMesh> meshes;
+    std::map<std::string, GLuint, std::less<>> textures;  // 0: unknown name, drawn plain
+    FontLibrary fonts;
+    std::map<const FontAtlas*, GLuint> fontTextures;
+    int seenInterstitials = 0;
+    bool adBanners = true;
+
+    bool init();
+    ~Impl();
+    gldetail::GpuMesh* upload(const std::shared_ptr<Mesh>& mesh);
+    void dropUnusedMeshes();
+    GLuint texture(std::string_view name, bool warnIfUnknown = true);
+    GLuint fontTexture(const FontAtlas& atlas);
+
+    void drawScene(Engine& engine, const PixelRect& picture);
+    void drawInterface(Engine& engine, const PixelRect& picture);
+    void drawCanvasTree(Engine& engine, const SceneObject& object, const Canvas& canvas, bool isRoot);
+    void drawText(std::string_view text, const std::string& font, float pixelSize, Color color,
+                  float x0, float y0, float x1, float y1, int alignment);
+    void drawAdBanners(const PixelRect& picture);
+};
+
+}  // namespace engine

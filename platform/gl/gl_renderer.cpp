@@ -1,0 +1,726 @@
+#include "platform/gl/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/gl/gl_internal.h"
+#include "platform/gl/pose_interpolation.h"
+#include "platform/gl/procedural_textures.h"
+#include "platform/packages/ad_service.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_holder.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/trail.h"
+
+namespace engine {
+
+using namespace gldetail;
+
+namespace {
+
+const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform vec4 uUvST;
+out vec3 vNormal;
+out vec2 vUv;
+out vec3 vWorld;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vUv = aUv * uUvST.xy + uUvST.zw;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec2 vUv;
+in vec3 vWorld;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform sampler2D uTex;
+uniform int uLit;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform vec4 uFog;
+out vec4 fragColor;
+void main() {
+    vec4 albedo = texture(uTex, vUv) * uColor;
+    vec3 c = albedo.rgb;
+    if (uLit == 1) {
+        vec3 n = normalize(vNormal);
+        if (!gl_FrontFacing) n = -n;
+        float d = max(dot(n, -uLightDir), 0.0);
+        c = albedo.rgb * (uAmbient + uLightColor * d);
+    }
+    c += uEmission;
+    if (uFog.w > 0.0) {
+        float f = uFog.w * length(vWorld - uCameraPos);
+        c = mix(uFog.rgb, c, exp(-f * f));
+    }
+    fragColor = vec4(c, albedo.a);
+}
+)";
+
+const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+out vec4 fragColor;
+void main() {
+    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 c = dir.y > 0.0 ? mix(uHorizon, uTop, pow(dir.y, 0.5)) : mix(uHorizon, uGround, pow(-dir.y, 0.35));
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* kSpriteVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uMvp;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uMvp * vec4(aPos, 1.0);
+}
+)";
+
+const char* kSpriteFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform int uMode;
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    if (uMode == 0) c *= texture(uTex, vUv);
+    else if (uMode == 1) c.a *= texture(uTex, vUv).r;
+    else { vec2 d = vUv * 2.0 - 1.0; c.a *= clamp(1.0 - dot(d, d), 0.0, 1.0); }
+    if (c.a <= 0.002) discard;
+    fragColor = c;
+}
+)";
+
+Vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
+
+bool containsNoCase(std::string_view hay, std::string_view needle) {
+    auto lower = [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); };
+    return std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != hay.end();
+}
+
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& m) {
+        const Mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (Vec4& p : planes) p /= glm::length(Vec3(p));
+    }
+    bool visible(Vec3 c, float r) const {
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+struct DrawItem {
+    GpuMesh* mesh;
+    Mat4 model;
+    const Material* material;
+    float depth;
+};
+
+}  // namespace
+
+// --- GL helpers -----------------------------------------------------------------------------
+
+namespace gldetail {
+
+namespace {
+GLuint compile(GLenum kind, const char* src, std::string& log) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint okay = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &okay);
+    if (!okay) {
+        char buf[2048];
+        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+        log = buf;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+}  // namespace
+
+bool Program::build(const char* name, const char* vertex, const char* fragment, std::string& error) {
+    std::string why;
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex, why);
+    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, why) : 0;
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        error = std::string("renderer: the ") + name + " shader does not compile: " + why;
+        return false;
+    }
+    id_ = glCreateProgram();
+    glAttachShader(id_, vs);
+    glAttachShader(id_, fs);
+    glLinkProgram(id_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint okay = 0;
+    glGetProgramiv(id_, GL_LINK_STATUS, &okay);
+    if (!okay) {
+        char buf[2048];
+        glGetProgramInfoLog(id_, sizeof buf, nullptr, buf);
+        error = std::string("renderer: the ") + name + " shader does not link: " + buf;
+        return false;
+    }
+    return true;
+}
+
+Program::~Program() {
+    if (id_) glDeleteProgram(id_);
+}
+
+GLint Program::loc(const char* name) {
+    auto it = locations_.find(name);
+    if (it != locations_.end()) return it->second;
+    const GLint l = glGetUniformLocation(id_, name);
+    locations_.emplace(name, l);
+    return l;
+}
+
+void SpriteBatch::init() {
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const GLsizei stride = sizeof(SpriteVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+    glBindVertexArray(0);
+}
+
+SpriteBatch::~SpriteBatch() {
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+}
+
+void SpriteBatch::begin(Program* program, const Mat4& mvp) {
+    flush();
+    program_ = program;
+    program_->use();
+    glUniformMatrix4fv(program_->loc("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
+    glUniform1i(program_->loc("uTex"), 0);
+    texture_ = 0;
+}
+
+void SpriteBatch::state(GLuint texture, SpriteMode mode) {
+    if (texture == texture_ && mode == mode_) return;
+    flush();
+    texture_ = texture;
+    mode_ = mode;
+}
+
+void SpriteBatch::quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, Color c) {
+    const SpriteVertex a{p0.x, p0.y, 0, uv0.x, uv0.y, c.r, c.g, c.b, c.a};
+    const SpriteVertex b{p1.x, p0.y, 0, uv1.x, uv0.y, c.r, c.g, c.b, c.a};
+    const SpriteVertex d{p1.x, p1.y, 0, uv1.x, uv1.y, c.r, c.g, c.b, c.a};
+    const SpriteVertex e{p0.x, p1.y, 0, uv0.x, uv1.y, c.r, c.g, c.b, c.a};
+    verts_.insert(verts_.end(), {a, b, d, a, d, e});
+}
+
+void SpriteBatch::triangle(const SpriteVertex& a, const SpriteVertex& b, const SpriteVertex& c) {
+    verts_.insert(verts_.end(), {a, b, c});
+}
+
+void SpriteBatch::flush() {
+    if (verts_.empty() || !program_) {
+        verts_.clear();
+        return;
+    }
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const size_t bytes = verts_.size() * sizeof(SpriteVertex);
+    if (bytes > capacity_) {
+        capacity_ = std::max(bytes, capacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), verts_.data());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glUniform1i(program_->loc("uMode"), static_cast<int>(mode_));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
+    ++drawCalls;
+    verts_.clear();
+}
+
+}  // namespace gldetail
+
+// --- Set-up and resources -------------------------------------------------------------------
+
+bool GlRenderer::Impl::init() {
+    if (!meshProgram.build("mesh", kMeshVertex, kMeshFragment, error) ||
+        !skyProgram.build("sky", kSkyVertex, kSkyFragment, error) ||
+        !spriteProgram.build("sprite", kSpriteVertex, kSpriteFragment, error))
+        return false;
+    batch.init();
+    glGenVertexArrays(1, &emptyVao);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return true;
+}
+
+GlRenderer::Impl::~Impl() {
+    for (auto& [m, g] : meshes) {
+        glDeleteVertexArrays(1, &g.vao);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ibo);
+    }
+    for (auto& [n, t] : textures)
+        if (t) glDeleteTextures(1, &t);
+    for (auto& [a, t] : fontTextures) glDeleteTextures(1, &t);
+    if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+    if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+}
+
+GpuMesh* GlRenderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
+    if (!mesh || mesh->positions.empty() || mesh->indices.size() < 3) return nullptr;
+    GpuMesh& g = meshes[mesh.get()];
+    const bool sameOwner = !g.owner.expired() && g.owner.lock() == mesh;
+    g.lastFrame = frame;
+    if (sameOwner && g.version == mesh->version() && g.vertexCount == mesh->positions.size() &&
+        g.sourceIndices == mesh->indices.size())
+        return &g;
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    const size_t n = mesh->positions.size();
+    // Normals missing or out of step with the positions: make smooth ones from the faces.
+    std::vector<Vec3> normals = mesh->normals;
+    if (normals.size() != n) {
+        Mesh copy;
+        copy.positions = mesh->positions;
+        copy.indices = mesh->indices;
+        copy.recalculateNormals();
+        normals = copy.normals;
+        normals.resize(n, Vec3(0, 1, 0));
+    }
+    std::vector<float> data;
+    data.reserve(n * 8);
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3& p = mesh->positions[i];
+        const Vec3& nn = normals[i];
+        const Vec2 uv = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0);
+        data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
+    }
+    // Indices past the vertex list would read out of bounds: drop those triangles.
+    std::vector<uint32_t> indices;
+    indices.reserve(mesh->indices.size());
+    for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3)
+        if (mesh->indices[i] < n && mesh->indices[i + 1] < n && mesh->indices[i + 2] < n)
+            indices.insert(indices.end(), {mesh->indices[i], mesh->indices[i + 1], mesh->indices[i + 2]});
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 sameOwner ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glBindVertexArray(0);
+    g.owner = mesh;
+    g.version = mesh->version();
+    g.vertexCount = n;
+    g.sourceIndices = mesh->indices.size();
+    g.indexCount = static_cast<GLsizei>(indices.size());
+    const Bounds b = mesh->bounds();
+    g.center = b.center;
+    g.radius = glm::length(b.extents);
+    return &g;
+}
+
+void GlRenderer::Impl::dropUnusedMeshes() {
+    // Meshes gone from the scene (a scene switch, removed copies) free their buffers.
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (it->second.owner.expired() || frame - it->second.lastFrame > 120) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+GLuint GlRenderer::Impl::texture(std::string_view name, bool warnIfUnknown) {
+    if (name.empty()) return whiteTexture;
+    auto it = textures.find(name);
+    if (it == textures.end()) {
+        GLuint id = 0;
+        const TexturePixels px = proceduralTexture(name);
+        if (px.empty()) {
+            if (warnIfUnknown)
+                log::warning("renderer: no texture named '" + std::string(name) + "'; drawn in plain colour");
+        } else {
+            glGenTextures(1, &id);
+            glBindTexture(GL_TEXTURE_2D, id);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, px.size, px.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.rgba.data());
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        }
+        it = textures.emplace(std::string(name), id).first;
+    }
+    return it->second ? it->second : whiteTexture;
+}
+
+GLuint GlRenderer::Impl::fontTexture(const FontAtlas& atlas) {
+    auto it = fontTextures.find(&atlas);
+    if (it != fontTextures.end()) return it->second;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width(), atlas.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 atlas.coverage().data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    fontTextures.emplace(&atlas, id);
+    return id;
+}
+
+// --- The scene ------------------------------------------------------------------------------
+
+void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
+    Camera* camera = Camera::active(engine);
+    if (!camera) return;
+    const float aspect = static_cast<float>(picture.width) / std::max(1, picture.height);
+    const Mat4 view = camera->view();
+    const Mat4 proj = camera->projection(aspect);
+    const Mat4 viewProj = proj * view;
+    const Vec3 eye = camera->object().position();
+    const Vec3 camForward = camera->object().forward();
+    const Frustum frustum(viewProj);
+    RenderSettings& look = engine.service<RenderSettings>();
+    PoseInterpolation& poses = engine.service<PoseInterpolation>();
+
+    // Background: the sky material's gradient, else the camera's colour.
+    const Color bg = camera->backgroundColor;
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (const Material* sky = look.skybox.get()) {
+        const Color top = sky->hasColor("_SkyTint") ? sky->getColor("_SkyTint") : sky->color;
+        const Color horizon = sky->hasColor("_HorizonColor") ? sky->getColor("_HorizonColor")
+                                                             : top * 0.45f + Color(0.55f, 0.55f, 0.55f) ;
+        const Color ground =
+            sky->hasColor("_GroundColor") ? sky->getColor("_GroundColor") : Color(0.37f, 0.35f, 0.34f);
+        const float exposure = sky->floats.count("_Exposure") ? sky->getFloat("_Exposure") : 1.f;
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        skyProgram.use();
+        const Mat4 inv = glm::inverse(viewProj);
+        glUniformMatrix4fv(skyProgram.loc("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+        glUniform3fv(skyProgram.loc("uTop"), 1, glm::value_ptr(rgb(top) * exposure));
+        glUniform3fv(skyProgram.loc("uHorizon"), 1, glm::value_ptr(rgb(horizon) * exposure));
+        glUniform3fv(skyProgram.loc("uGround"), 1, glm::value_ptr(rgb(ground) * exposure));
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+    }
+
+    // Walk the shown objects once, composing world matrices down the tree.
+    std::vector<DrawItem> opaque, transparent;
+    std::vector<const ParticleEmitter*> emitters;
+    std::vector<const Trail*> trails;
+    const Light* sun = nullptr;
+    static const Material kDefaultMaterial = [] {
+        Material m;
+        m.name = "Default";
+        m.color = Color(0.8f, 0.8f, 0.8f, 1);
+        return m;
+    }();
+    struct Walker {
+        Impl& self;
+        PoseInterpolation& poses;
+        const Frustum& frustum;
+        Vec3 eye, forward;
+        std::vector<DrawItem>& opaque;
+        std::vector<DrawItem>& transparent;
+        std::vector<const ParticleEmitter*>& emitters;
+        std::vector<const Trail*>& trails;
+        const Light*& sun;
+
+        void visit(const SceneObject& o, const Mat4& parentWorld, const Mat4& parentCorrection) {
+            if (!o.activeInHierarchy()) return;
+            const Mat4 world = parentWorld * glm::translate(Mat4(1.f), o.localPosition()) *
+                               glm::mat4_cast(o.localRotation()) * glm::scale(Mat4(1.f), o.localScale());
+            Mat4 correction = parentCorrection;
+            const MeshRenderer* renderer = nullptr;
+            const MeshHolder* holder = nullptr;
+            for (const auto& c : o.components()) {
+                Component* comp = c.get();
+                if (comp->removalPending()) continue;
+                if (auto* b = dynamic_cast<RigidBody*>(comp)) {
+                    if (b->interpolation != Interpolation::None) {
+                        poses.track(*b);
+                        correction = poses.correction(*b);
+                    }
+                } else if (auto* r = dynamic_cast<MeshRenderer*>(comp)) {
+                    if (r->enabled()) renderer = r;
+                } else if (auto* h = dynamic_cast<MeshHolder*>(comp)) {
+                    holder = h;
+                } else if (auto* e = dynamic_cast<ParticleEmitter*>(comp)) {
+                    if (e->enabled() && e->aliveCount() > 0) emitters.push_back(e);
+                } else if (auto* t = dynamic_cast<Trail*>(comp)) {
+                    if (t->enabled() && !t->points().empty()) trails.push_back(t);
+                } else if (auto* l = dynamic_cast<Light*>(comp)) {
+                    if (!sun && l->enabled() && l->type == LightType::Directional) sun = l;
+                }
+            }
+            if (renderer && holder && holder->mesh) {
+                if (GpuMesh* g = self.upload(holder->mesh)) {
+                    const Mat4 model = correction * world;
+                    const Vec3 c = Vec3(model * Vec4(g->center, 1));
+                    const float s = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
+                                              glm::length(Vec3(model[2]))});
+                    if (frustum.visible(c, g->radius * s)) {
+                        const Material* m = renderer->materials.empty() || !renderer->materials.front()
+                                                ? &kDefaultMaterial
+                                                : renderer->materials.front().get();
+                        const DrawItem item{g, model, m, glm::dot(c - eye, forward)};
+                        const bool blended = m->color.a < 0.999f || containsNoCase(m->shader, "transparent") ||
+                                             containsNoCase(m->shader, "fade");
+                        (blended ? transparent : opaque).push_back(item);
+                    } else {
+                        ++self.stats.meshesCulled;
+                    }
+                }
+            }
+            for (const auto& child : o.children()) visit(*child, world, correction);
+        }
+    } walker{*this, poses, frustum, eye, camForward, opaque, transparent, emitters, trails, sun};
+    for (const auto& root : engine.roots()) walker.visit(*root, Mat4(1.f), Mat4(1.f));
+
+    // Meshes: opaque first, then blended ones from far to near.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // our meshes wind clockwise seen from outside
+    glDisable(GL_BLEND);
+    meshProgram.use();
+    glUniformMatrix4fv(meshProgram.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    const Vec3 lightDir = sun ? sun->object().forward() : Vec3(0, -1, 0);
+    const Vec3 lightColor = sun ? rgb(sun->color) * sun->intensity : Vec3(0);
+    glUniform3fv(meshProgram.loc("uLightDir"), 1, glm::value_ptr(lightDir));
+    glUniform3fv(meshProgram.loc("uLightColor"), 1, glm::value_ptr(lightColor));
+    glUniform3fv(meshProgram.loc("uAmbient"), 1, glm::value_ptr(rgb(look.ambientLight)));
+    glUniform3fv(meshProgram.loc("uCameraPos"), 1, glm::value_ptr(eye));
+    const Vec4 fog = look.fog ? Vec4(rgb(look.fogColor), 0.01f) : Vec4(0);
+    glUniform4fv(meshProgram.loc("uFog"), 1, glm::value_ptr(fog));
+    glUniform1i(meshProgram.loc("uTex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    auto drawItem = [&](const DrawItem& it) {
+        const Material& m = *it.material;
+        const Mat3 normalMat = glm::transpose(glm::inverse(Mat3(it.model)));
+        glUniformMatrix4fv(meshProgram.loc("uModel"), 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniformMatrix3fv(meshProgram.loc("uNormalMat"), 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform4f(meshProgram.loc("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
+        const Vec3 emission = m.isKeywordEnabled("_EMISSION") ? rgb(m.getColor("_EmissionColor")) : Vec3(0);
+        glUniform3fv(meshProgram.loc("uEmission"), 1, glm::value_ptr(emission));
+        const bool unlit = containsNoCase(m.shader, "unlit");
+        glUniform1i(meshProgram.loc("uLit"), unlit ? 0 : 1);
+        glUniform4f(meshProgram.loc("uUvST"), m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
+                    m.mainTextureOffset.y);
+        glBindTexture(GL_TEXTURE_2D, texture(m.mainTexture));
+        glBindVertexArray(it.mesh->vao);
+        glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+        ++stats.meshesDrawn;
+        stats.triangles += it.mesh->indexCount / 3;
+    };
+    for (const DrawItem& it : opaque) drawItem(it);
+    if (!transparent.empty()) {
+        std::stable_sort(transparent.begin(), transparent.end(),
+                         [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const DrawItem& it : transparent) drawItem(it);
+        glDepthMask(GL_TRUE);
+    }
+    glBindVertexArray(0);
+
+    // Trails and particles: blended, depth-tested, not written to depth.
+    if (trails.empty() && emitters.empty()) return;
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -1);
+    batch.begin(&spriteProgram, viewProj);
+    const double now = engine.time().time;
+    batch.state(whiteTexture, SpriteMode::Texture);
+    for (const Trail* t : trails) {
+        std::vector<Vec3> pts;
+        std::vector<float> alpha;
+        for (const TrailPoint& p : t->points()) {
+            pts.push_back(p.position);
+            const float age = static_cast<float>(now - p.time);
+            alpha.push_back(t->time > 0 ? std::clamp(1.f - age / t->time, 0.f, 1.f) : 1.f);
+        }
+        if (t->emitting && t->object().activeInHierarchy()) {
+            const Vec3 head = t->object().position();
+            if (glm::length(head - pts.back()) > 1e-3f) {
+                pts.push_back(head);
+                alpha.push_back(1);
+            }
+        }
+        const float halfW = t->width * 0.5f;
+        const Color c = t->color;
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            Vec3 d = pts[i + 1] - pts[i];
+            d.y = 0;
+            if (glm::length(d) < 1e-5f) continue;
+            const Vec3 side = glm::normalize(glm::cross(Vec3(0, 1, 0), d)) * halfW;
+            const Vec3 lift(0, 0.02f, 0);
+            auto v = [&](Vec3 p, float a) {
+                return SpriteVertex{p.x, p.y, p.z, 0.5f, 0.5f, c.r, c.g, c.b, c.a * a};
+            };
+            const SpriteVertex a0 = v(pts[i] - side + lift, alpha[i]), a1 = v(pts[i] + side + lift, alpha[i]);
+            const SpriteVertex b0 = v(pts[i + 1] - side + lift, alpha[i + 1]),
+                               b1 = v(pts[i + 1] + side + lift, alpha[i + 1]);
+            batch.triangle(a0, a1, b1);
+            batch.triangle(a0, b1, b0);
+        }
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    batch.state(whiteTexture, SpriteMode::SoftDisc);
+    const Vec3 right = camera->object().right(), up = camera->object().up();
+    for (const ParticleEmitter* e : emitters)
+        for (const Particle& p : e->particles()) {
+            const float life = p.lifetime > 0 ? std::clamp(1.f - p.age / p.lifetime, 0.f, 1.f) : 1.f;
+            const Color c(p.color.r, p.color.g, p.color.b, p.color.a * life);
+            const Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
+            auto v = [&](Vec3 q, float uu, float vv) {
+                return SpriteVertex{q.x, q.y, q.z, uu, vv, c.r, c.g, c.b, c.a};
+            };
+            const SpriteVertex a = v(p.position - r - u, 0, 0), b = v(p.position + r - u, 1, 0),
+                               d = v(p.position + r + u, 1, 1), f = v(p.position - r + u, 0, 1);
+            batch.triangle(a, b, d);
+            batch.triangle(a, d, f);
+        }
+    batch.flush();
+    glDepthMask(GL_TRUE);
+}
+
+// --- The frame ------------------------------------------------------------------------------
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
+    if (!impl_->init()) log::error(impl_->error);
+}
+
+GlRenderer::~GlRenderer() = default;
+
+bool GlRenderer::ok() const { return impl_->error.empty(); }
+const std::string& GlRenderer::error() const { return impl_->error; }
+const RenderStats& GlRenderer::stats() const { return impl_->stats; }
+
+void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, int fbHeight) {
+    Impl& r = *impl_;
+    r.stats = {};
+    r.batch.drawCalls = 0;
+    r.adBanners = settings.adBanners;
+    // Interstitials have no placeholder: the request is only noted.
+    if (const int asked = AdService::interstitialCount(); asked > r.seenInterstitials) {
+        log::info("ads: interstitial requested; nothing is shown in this build");
+        r.seenInterstitials = asked;
+    } else if (asked < r.seenInterstitials) {
+        r.seenInterstitials = asked;  // the ad record was reset
+    }
+    ++r.frame;
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, fbWidth, fbHeight);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!ok() || picture.width <= 0 || picture.height <= 0) return;
+    glViewport(picture.x, picture.y, picture.width, picture.height);
+    glScissor(picture.x, picture.y, picture.width, picture.height);
+    glEnable(GL_SCISSOR_TEST);
+    r.drawScene(engine, picture);
+    r.drawInterface(engine, picture);
+    glDisable(GL_SCISSOR_TEST);
+    r.stats.drawCalls += r.batch.drawCalls;
+    if (r.frame % 60 == 0) r.dropUnusedMeshes();
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+// GlRenderer: draws an engine's scene and interface with OpenGL 3.3 core.
+//
+// One frame, in order:
+// - the whole framebuffer is cleared to black (the letterbox bars);
+// - inside the picture rect: the active camera's view (Camera::active) cleared to the sky
+//   material's gradient, or to the camera's background colour without one; the shown mesh
+//   renderers with their first material (colour, main texture by procedural name with its
+//   offset and scale, "_EMISSION" keyword with "_EmissionColor", unlit shaders, transparent
+//   colours blended after the opaque ones), lit by the first enabled directional light and the
+//   ambient light; bodies set to interpolate drawn between their last two physics poses;
+//   particle emitters as camera-facing soft discs; trails as flat fading ribbons;
+// - the canvases by sort order (scene order on a tie), each element depth-first: its Image
+//   (tint x material colour, sprite by procedural name, fill amount), a Button's look on that
+//   image (dimmed while not interactable, darker while pressed), then its TextLabel;
+// - shown advert banners as labelled placeholder bars at their places, unless turned off.
+// Without an active camera only the interface is drawn, over black.
+//
+// The picture rect is in framebuffer pixels, origin bottom-left; interface layout reads the
+// screen size from Input, so the caller sets Input::screenSize to the picture's size before
+// the frame is run. A GL 3.3 core context must be current for the renderer's whole life.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/gl/picture_layout.h"
+
+namespace engine {
+
+struct RendererSettings {
+    bool adBanners = true;  // placeholder bars where shown banners sit
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    int meshesDrawn = 0;
+    int meshesCulled = 0;
+    int triangles = 0;
+    int uiQuads = 0;
+    int textGlyphs = 0;
+};
+
+class GlRenderer {
+public:
+    GlRenderer();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // False (with the reason) when the shaders could not be built.
+    bool ok() const;
+    const std::string& error() const;
+
+    void render(Engine& engine, const PixelRect& picture, int framebufferWidth, int framebufferHeight);
+
+    RendererSettings settings;
+    const RenderStats& stats() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,271 @@
+#include "platform/sound/procedural_sounds.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+namespace engine {
+
+namespace {
+
+constexpr double kTau = 6.283185307179586;
+
+struct Rule {
+    SoundRecipe recipe;
+    std::vector<const char*> words;
+};
+
+const std::vector<Rule>& rules() {
+    static const std::vector<Rule> r = {
+        {SoundRecipe::Music, {"music", "theme", "song", "bgm"}},
+        {SoundRecipe::EngineReverse, {"reverse"}},
+        {SoundRecipe::EngineIdle, {"idle"}},
+        {SoundRecipe::EngineStart, {"start", "ignition"}},
+        {SoundRecipe::EngineRun, {"engine", "motor", "run", "drive", "rev"}},
+        {SoundRecipe::Click, {"click", "button", "tap", "select"}},
+        {SoundRecipe::Coin, {"coin", "money", "cash", "buy", "purchase"}},
+        {SoundRecipe::Checkpoint, {"checkpoint"}},
+        {SoundRecipe::Crash, {"crash", "hit", "collision", "bump", "impact"}},
+        {SoundRecipe::Turn, {"turn", "swipe", "whoosh", "lane", "skid"}},
+        {SoundRecipe::LevelUp, {"levelup", "level_up", "level up", "unlock"}},
+        {SoundRecipe::GameOver, {"gameover", "game_over", "game over", "lose"}},
+        {SoundRecipe::Victory, {"victory", "win", "finish"}},
+    };
+    return r;
+}
+
+// Deterministic noise in -1..1.
+struct Noise {
+    uint32_t s;
+    explicit Noise(uint32_t seed) : s(seed ? seed : 0x9E3779B9u) {}
+    float next() {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return static_cast<float>(s) / 2147483648.f - 1.f;
+    }
+};
+
+uint32_t hashName(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+// A frequency near f with a whole number of cycles in `length` seconds.
+double wholeCycles(double f, double length) { return std::max(1.0, std::round(f * length)) / length; }
+
+double midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+double triangle(double phase) {
+    const double x = phase - std::floor(phase);
+    return 4.0 * std::fabs(x - 0.5) - 1.0;
+}
+
+double square(double phase) { return phase - std::floor(phase) < 0.5 ? 1.0 : -1.0; }
+
+// Adds a note: a wave from `start` for `dur` seconds with a short attack and an exponential
+// tail that reaches silence by the note's end.
+template <class Wave>
+void note(std::vector<float>& out, int rate, double start, double dur, double freq, double amp, Wave wave) {
+    const size_t s0 = static_cast<size_t>(std::max(0.0, start * rate));
+    const size_t n = static_cast<size_t>(dur * rate);
+    for (size_t i = 0; i < n && s0 + i < out.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double attack = std::min(1.0, t / 0.005);
+        const double release = std::min(1.0, (dur - t) / 0.02);
+        const double env = attack * std::exp(-3.0 * t / dur) * std::max(0.0, release);
+        out[s0 + i] += static_cast<float>(amp * env * wave(freq * t));
+    }
+}
+
+void engineLoop(std::vector<float>& out, int rate, double length, double firing, double load, double whine, Noise& noise) {
+    const double f = wholeCycles(firing, length);
+    const double wobble = wholeCycles(firing / 8.0, length);
+    const double whineF = wholeCycles(firing * 9.0, length);
+    // A smoothed noise burst per firing, repeated every cycle so the loop stays seamless.
+    const int period = std::max(1, static_cast<int>(std::lround(rate / f)));
+    std::vector<float> burst(static_cast<size_t>(period));
+    float lp = 0;
+    for (float& b : burst) {
+        lp += 0.2f * (noise.next() - lp);
+        b = lp;
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double s = 0;
+        for (int k = 1; k <= 7; ++k) s += std::sin(kTau * f * k * t) / (k * (k % 2 ? 1.0 : 1.6));
+        const double pulse = std::pow(std::max(0.0, std::sin(kTau * f * t)), 6.0);
+        s = 0.5 * s + 0.6 * pulse * load;
+        s *= 0.85 + 0.15 * std::sin(kTau * wobble * t);
+        s += 0.25 * load * burst[i % burst.size()];
+        s += whine * std::sin(kTau * whineF * t);
+        out[i] = static_cast<float>(s);
+    }
+}
+
+void normalize(std::vector<float>& out, float peak) {
+    float m = 0;
+    for (float v : out) m = std::max(m, std::fabs(v));
+    if (m < 1e-9f) return;
+    const float k = peak / m;
+    for (float& v : out) v *= k;
+}
+
+}  // namespace
+
+SoundRecipe recipeFor(std::string_view clipName) {
+    std::string n(clipName);
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const Rule& r : rules())
+        for (const char* w : r.words)
+            if (n.find(w) != std::string::npos) return r.recipe;
+    return SoundRecipe::Blip;
+}
+
+const char* recipeName(SoundRecipe r) {
+    switch (r) {
+        case SoundRecipe::Music: return "music";
+        case SoundRecipe::EngineReverse: return "engine reverse";
+        case SoundRecipe::EngineIdle: return "engine idle";
+        case SoundRecipe::EngineStart: return "engine start";
+        case SoundRecipe::EngineRun: return "engine running";
+        case SoundRecipe::Click: return "click";
+        case SoundRecipe::Coin: return "coin";
+        case SoundRecipe::Checkpoint: return "checkpoint";
+        case SoundRecipe::Crash: return "crash";
+        case SoundRecipe::Turn: return "turn";
+        case SoundRecipe::LevelUp: return "level up";
+        case SoundRecipe::GameOver: return "game over";
+        case SoundRecipe::Victory: return "victory";
+        case SoundRecipe::Blip: return "blip";
+    }
+    return "?";
+}
+
+bool isLoopRecipe(SoundRecipe r) {
+    return r == SoundRecipe::Music || r == SoundRecipe::EngineIdle || r == SoundRecipe::EngineRun ||
+           r == SoundRecipe::EngineReverse;
+}
+
+std::vector<float> synthesize(SoundRecipe recipe, float seconds, int rate, uint32_t seed) {
+    rate = std::max(rate, 8000);
+    const double len = std::max(0.01, std::isfinite(seconds) ? static_cast<double>(seconds) : 1.0);
+    std::vector<float> out(static_cast<size_t>(std::lround(len * rate)), 0.f);
+    Noise noise(seed);
+    auto sine = [](double ph) { return std::sin(kTau * ph); };
+    switch (recipe) {
+        case SoundRecipe::EngineIdle: engineLoop(out, rate, len, 28, 0.5, 0.0, noise); break;
+        case SoundRecipe::EngineRun: engineLoop(out, rate, len, 55, 1.0, 0.03, noise); break;
+        case SoundRecipe::EngineReverse: engineLoop(out, rate, len, 40, 0.8, 0.12, noise); break;
+        case SoundRecipe::EngineStart: {
+            // The starter turns over for the first half, then the engine catches and settles.
+            const double crank = len * 0.5;
+            double lp = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const double t = static_cast<double>(i) / rate;
+                lp += 0.1 * (noise.next() - lp);
+                double s;
+                if (t < crank) {
+                    const double chug = std::pow(std::max(0.0, std::sin(kTau * 7.0 * t)), 3.0);
+                    s = chug * (0.6 * std::sin(kTau * 90 * t) + 0.8 * lp);
+                } else {
+                    const double u = (t - crank) / std::max(1e-3, len - crank);
+                    const double f = 30 + 50 * std::exp(-4 * u);
+                    s = 0.7 * std::sin(kTau * f * t) + 0.3 * std::sin(kTau * 2 * f * t) + 0.3 * lp;
+                    s *= std::min(1.0, (len - t) / 0.05);
+                }
+                out[i] = static_cast<float>(s);
+            }
+            break;
+        }
+        case SoundRecipe::Click:
+            for (size_t i = 0; i < out.size(); ++i) {
+                const double t = static_cast<double>(i) / rate;
+                out[i] = static_cast<float>(std::exp(-t / 0.006) * (0.7 * std::sin(kTau * 2200 * t) + 0.3 * noise.next()));
+            }
+            break;
+        case SoundRecipe::Coin:
+            note(out, rate, 0, std::min(len, 0.08), midi(83), 0.5, square);
+            note(out, rate, 0.08, std::max(0.01, std::min(len, 0.6) - 0.08), midi(88), 0.5, square);
+            break;
+        case SoundRecipe::Checkpoint: {
+            const double step = std::min(len, 0.9) / 3;
+            for (int k = 0; k < 3; ++k) note(out, rate, k * step, step * (k == 2 ? 1.0 : 0.9), midi(84 + 4 * k - (k == 2)), 0.6, sine);
+            break;
+        }
+        case SoundRecipe::Crash: {
+            double lp = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const double t = static_cast<double>(i) / rate;
+                lp += 0.35 * (noise.next() - lp);
+                const double env = std::exp(-t / (0.18 * std::min(1.0, len)));
+                out[i] = static_cast<float>(env * (0.8 * lp + 0.7 * std::sin(kTau * 55 * t) * std::exp(-t / 0.08)));
+            }
+            break;
+        }
+        case SoundRecipe::Turn: {
+            // A sweep of filtered noise that rises and falls.
+            double lp = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const double x = static_cast<double>(i) / out.size();
+                const double cut = 0.02 + 0.25 * std::sin(3.14159265 * x);
+                lp += cut * (noise.next() - lp);
+                out[i] = static_cast<float>(std::sin(3.14159265 * x) * lp);
+            }
+            break;
+        }
+        case SoundRecipe::LevelUp: {
+            const int notes[] = {72, 76, 79, 84};
+            const double step = std::min(len, 0.8) / 5;
+            for (int k = 0; k < 4; ++k) note(out, rate, k * step, k == 3 ? step * 2 : step, midi(notes[k]), 0.5, triangle);
+            break;
+        }
+        case SoundRecipe::GameOver: {
+            const int notes[] = {67, 66, 65, 64};
+            const double step = std::min(len, 1.6) / 5;
+            for (int k = 0; k < 4; ++k) note(out, rate, k * step, k == 3 ? step * 2 : step, midi(notes[k] - 12), 0.4, square);
+            break;
+        }
+        case SoundRecipe::Victory: {
+            const int notes[] = {72, 72, 72, 79, 76, 84};
+            const double beats[] = {0, 0.5, 1, 1.5, 2.5, 3};
+            const double beat = std::min(len, 2.0) / 5;
+            for (int k = 0; k < 6; ++k) note(out, rate, beats[k] * beat, (k == 5 ? 2.0 : 0.5) * beat, midi(notes[k]), 0.45, triangle);
+            break;
+        }
+        case SoundRecipe::Music: {
+            // Four chords (I V vi IV) in whole beats of the loop, so it repeats exactly.
+            const int beats = std::max(4, static_cast<int>(std::lround(len * 2)) / 4 * 4);
+            const double beat = len / beats;
+            const int roots[] = {48, 55, 57, 53};
+            const int third[] = {4, 4, 3, 4};
+            for (int b = 0; b < beats; ++b) {
+                const int chord = (b * 4 / beats) % 4;
+                const int root = roots[chord];
+                note(out, rate, b * beat, beat, midi(root - 12), 0.35, triangle);
+                const int arp[] = {0, third[chord], 7, 12};
+                for (int k = 0; k < 2; ++k)
+                    note(out, rate, (b + 0.5 * k) * beat, beat * 0.5, midi(root + 12 + arp[(b * 2 + k) % 4]), 0.18, triangle);
+            }
+            break;
+        }
+        case SoundRecipe::Blip: note(out, rate, 0, std::min(len, 0.15), 880, 0.5, sine); break;
+    }
+    normalize(out, isLoopRecipe(recipe) ? 0.6f : 0.8f);
+    return out;
+}
+
+std::vector<float> synthesizeClip(std::string_view clipName, float seconds, int sampleRate) {
+    return synthesize(recipeFor(clipName), seconds, sampleRate, hashName(clipName));
+}
+
+std::vector<int16_t> toPcm16(const std::vector<float>& samples) {
+    std::vector<int16_t> out(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        out[i] = static_cast<int16_t>(std::lround(std::clamp(samples[i], -1.f, 1.f) * 32767.f));
+    return out;
+}
+
+}  // namespace engine

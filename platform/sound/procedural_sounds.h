@@ -1,0 +1,43 @@
+// Procedural sounds: every clip the game plays is made in code from its name.
+//
+// recipeFor() picks a recipe from words in the clip's name (case-insensitive, first match):
+//   music theme song bgm                  -> Music (a chord loop with bass and arpeggio)
+//   reverse                               -> EngineReverse (engine loop with a gear whine)
+//   idle                                  -> EngineIdle (slow, low engine loop)
+//   start ignition                        -> EngineStart (starter chug, then the engine catches)
+//   engine motor run drive rev            -> EngineRun (engine loop under load)
+//   click button tap select               -> Click
+//   coin money cash buy purchase          -> Coin
+//   checkpoint                            -> Checkpoint
+//   crash hit collision bump impact       -> Crash
+//   turn swipe whoosh lane skid           -> Turn
+//   levelup level_up "level up" unlock    -> LevelUp
+//   gameover game_over "game over" lose   -> GameOver
+//   victory win finish                    -> Victory
+//   anything else                         -> Blip
+// synthesize() fills exactly the clip's length (at least 10 ms) with mono samples in -1..1.
+// Loops (engine loops, music) are built from whole cycles of the length, so they repeat
+// without a click. The same name, length and rate always give the same samples.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class SoundRecipe {
+    Music, EngineReverse, EngineIdle, EngineStart, EngineRun, Click, Coin, Checkpoint, Crash, Turn,
+    LevelUp, GameOver, Victory, Blip
+};
+
+SoundRecipe recipeFor(std::string_view clipName);
+const char* recipeName(SoundRecipe recipe);
+bool isLoopRecipe(SoundRecipe recipe);
+
+std::vector<float> synthesize(SoundRecipe recipe, float seconds, int sampleRate, uint32_t seed = 1);
+// The clip's sound: its recipe, seeded by its name.
+std::vector<float> synthesizeClip(std::string_view clipName, float seconds, int sampleRate);
+std::vector<int16_t> toPcm16(const std::vector<float>& samples);
+
+}  // namespace engine

@@ -1,0 +1,278 @@
+#include "platform/sound/sound_output.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/render/camera.h"
+#include "platform/sound/procedural_sounds.h"
+
+namespace engine {
+
+struct SoundOutput::Device {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    bool loopback = false;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+    LPALCDEVICEPAUSESOFT pause = nullptr;
+    LPALCDEVICERESUMESOFT resume = nullptr;
+
+    void makeCurrent() const { alcMakeContextCurrent(context); }
+    ~Device() {
+        if (context) {
+            if (alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context);
+        }
+        if (device) alcCloseDevice(device);
+    }
+};
+
+namespace {
+
+// The sound libraries print their own complaints while probing for a device; the game says
+// it once, in its own log, so their stderr is silenced for the duration of the probe.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+
+private:
+    int saved_ = -1;
+};
+
+// Our frame is left-handed (z forward), OpenAL's is right-handed.
+void alVector(ALenum param, const Vec3& v) { alListener3f(param, v.x, v.y, -v.z); }
+
+}  // namespace
+
+SoundOutput::SoundOutput(Engine& engine) : engine_(engine) {}
+
+SoundOutput::~SoundOutput() { close(); }
+
+bool SoundOutput::isOpen() const { return device_ != nullptr; }
+
+bool SoundOutput::open(SoundDevice kind, int sampleRate) {
+    close();
+    sampleRate_ = sampleRate;
+    auto d = std::make_unique<Device>();
+    if (kind == SoundDevice::Loopback) {
+        auto openLoopback =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        d->renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (openLoopback && d->renderSamples) d->device = openLoopback(nullptr);
+        if (d->device) {
+            const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                    ALC_FREQUENCY, sampleRate, 0};
+            d->context = alcCreateContext(d->device, attrs);
+        }
+        d->loopback = true;
+    } else {
+        if (!std::getenv("ALSOFT_LOGLEVEL")) setenv("ALSOFT_LOGLEVEL", "0", 0);
+        QuietStderr quiet;
+        d->device = alcOpenDevice(nullptr);
+        if (d->device) d->context = alcCreateContext(d->device, nullptr);
+    }
+    if (!d->device || !d->context) {
+        log::info(kind == SoundDevice::Loopback ? "sound: no loopback mixer; running silent"
+                                                : "sound: no audio device; the game runs silent");
+        return false;
+    }
+    if (alcIsExtensionPresent(d->device, "ALC_SOFT_pause_device")) {
+        d->pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(d->device, "alcDevicePauseSOFT"));
+        d->resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(d->device, "alcDeviceResumeSOFT"));
+    }
+    const ALCchar* name = alcGetString(d->device, ALC_DEVICE_SPECIFIER);
+    deviceName_ = name ? name : "";
+    d->makeCurrent();
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    device_ = std::move(d);
+    return true;
+}
+
+void SoundOutput::close() {
+    if (!device_) return;
+    device_->makeCurrent();
+    for (auto& [id, p] : playing_) {
+        alSourceStop(p.source);
+        alDeleteSources(1, &p.source);
+    }
+    playing_.clear();
+    for (unsigned s : freeSources_) alDeleteSources(1, &s);
+    freeSources_.clear();
+    for (auto& [key, b] : buffers_) alDeleteBuffers(1, &b);
+    buffers_.clear();
+    device_.reset();
+    deviceName_.clear();
+}
+
+void SoundOutput::setPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (!device_) return;
+    device_->makeCurrent();
+    if (device_->pause && device_->resume) {
+        (paused ? device_->pause : device_->resume)(device_->device);
+        return;
+    }
+    for (auto& [id, p] : playing_) {
+        ALint state = 0;
+        alGetSourcei(p.source, AL_SOURCE_STATE, &state);
+        if (paused && state == AL_PLAYING) alSourcePause(p.source);
+        else if (!paused && (state == AL_PAUSED || state == AL_INITIAL)) alSourcePlay(p.source);
+    }
+}
+
+std::vector<float> SoundOutput::mix(int frames) {
+    std::vector<float> out;
+    if (!device_ || !device_->loopback || frames <= 0) return out;
+    out.resize(size_t(frames) * 2);
+    device_->makeCurrent();
+    device_->renderSamples(device_->device, out.data(), frames);
+    return out;
+}
+
+size_t SoundOutput::playingSources() const {
+    if (!device_) return 0;
+    device_->makeCurrent();
+    size_t n = 0;
+    for (const auto& [id, p] : playing_) {
+        ALint state = 0;
+        alGetSourcei(p.source, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING) ++n;
+    }
+    return n;
+}
+
+unsigned SoundOutput::bufferFor(const std::string& clip, float length) {
+    const int ms = static_cast<int>(std::lround(std::max(0.01f, length) * 1000));
+    auto key = std::make_pair(clip, ms);
+    if (auto it = buffers_.find(key); it != buffers_.end()) return it->second;
+    const std::vector<int16_t> pcm = toPcm16(synthesizeClip(clip, ms / 1000.f, sampleRate_));
+    ALuint b = 0;
+    alGenBuffers(1, &b);
+    alBufferData(b, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), sampleRate_);
+    buffers_.emplace(std::move(key), b);
+    return b;
+}
+
+unsigned SoundOutput::acquireSource() {
+    if (!freeSources_.empty()) {
+        const unsigned s = freeSources_.back();
+        freeSources_.pop_back();
+        return s;
+    }
+    ALuint s = 0;
+    alGenSources(1, &s);
+    return s;
+}
+
+void SoundOutput::releaseSource(unsigned s) {
+    alSourceStop(s);
+    alSourcei(s, AL_BUFFER, 0);
+    freeSources_.push_back(s);
+}
+
+void SoundOutput::updateListener(Engine& engine) {
+    const Camera* cam = Camera::active(engine);
+    if (!cam) return;
+    const SceneObject& o = cam->object();
+    alVector(AL_POSITION, o.position());
+    const Vec3 f = o.forward(), u = o.up();
+    const ALfloat orientation[6] = {f.x, f.y, -f.z, u.x, u.y, -u.z};
+    alListenerfv(AL_ORIENTATION, orientation);
+}
+
+void SoundOutput::frameEnd(Engine& engine) {
+    if (!device_) return;
+    ++frame_;
+    device_->makeCurrent();
+    alListenerf(AL_GAIN, std::clamp(masterVolume, 0.f, 1.f));
+    updateListener(engine);
+    const AudioSystem* audio = engine.findService<AudioSystem>();
+    const float realDelta = engine.time().unscaledDeltaTime;
+    if (audio) {
+        for (const Voice& v : audio->voices()) {
+            const AudioSource* src = v.source.get();
+            if (!src || !v.clip) continue;
+            const float pitch = std::fabs(std::clamp(src->pitch, -3.f, 3.f));
+            auto [it, added] = playing_.try_emplace(v.id);
+            Playing& p = it->second;
+            bool seek = false;
+            if (added || p.clip != v.clip.get()) {
+                if (!p.source) p.source = acquireSource();
+                else alSourceStop(p.source);
+                alSourcei(p.source, AL_BUFFER, static_cast<ALint>(bufferFor(v.clip->name, v.clip->length)));
+                p.clip = v.clip.get();
+                seek = true;
+            } else {
+                // The model's clock is the truth; follow it when it jumps (restart, seek).
+                float expected = p.lastTime + realDelta * pitch;
+                if (v.loop && v.clip->length > 0) expected = std::fmod(expected, v.clip->length);
+                seek = std::fabs(expected - v.time) > 0.15f &&
+                       std::fabs(std::fabs(expected - v.time) - v.clip->length) > 0.15f;
+            }
+            const Vec3 pos = src->object().position();
+            const bool spatial = src->spatialBlend >= 0.5f;
+            alSourcei(p.source, AL_SOURCE_RELATIVE, spatial ? AL_FALSE : AL_TRUE);
+            if (spatial) alSource3f(p.source, AL_POSITION, pos.x, pos.y, -pos.z);
+            else alSource3f(p.source, AL_POSITION, 0, 0, 0);
+            alSourcef(p.source, AL_GAIN, audio->voiceVolume(v));
+            alSourcei(p.source, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
+            alSourcef(p.source, AL_PITCH, std::max(pitch, 0.01f));
+            ALint state = 0;
+            alGetSourcei(p.source, AL_SOURCE_STATE, &state);
+            const bool canStart = !paused_ || (device_->pause && device_->resume);
+            if (pitch < 1e-3f) {
+                // Pitch 0 holds the voice where it is.
+                if (state == AL_PLAYING) alSourcePause(p.source);
+            } else if (state == AL_PLAYING) {
+                // Play on a playing source would rewind it, so a jump only moves the offset.
+                if (seek) alSourcef(p.source, AL_SEC_OFFSET, std::max(0.f, v.time));
+            } else if (state == AL_INITIAL || state == AL_PAUSED || seek) {
+                // A stopped source that the model still holds ran out a moment early: left alone.
+                if (seek || state == AL_INITIAL) alSourcef(p.source, AL_SEC_OFFSET, std::max(0.f, v.time));
+                if (canStart) alSourcePlay(p.source);
+            }
+            p.lastTime = v.time;
+            p.frame = frame_;
+        }
+    }
+    // Voices that are gone: their sources stop.
+    for (auto it = playing_.begin(); it != playing_.end();) {
+        if (it->second.frame != frame_) {
+            releaseSource(it->second.source);
+            it = playing_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SoundOutput::sceneChanged(Engine&) {
+    // Sounds made for clips are kept: the next scene most likely plays the same ones.
+}
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+// SoundOutput: plays the engine's audio voices through OpenAL Soft, one per engine.
+//
+// It is a service (engine.service<SoundOutput>()) and runs at the end of each frame: every
+// voice of the AudioSystem gets an OpenAL source playing its clip's procedural sound at the
+// voice's volume (source volume x one-shot scale, 0 when muted, x masterVolume), pitch and
+// loop flag, from the voice's time; a voice whose time jumps (a restart, a seek) is moved
+// there; a voice that is gone is stopped. Sources with a spatial blend of 0.5 or more sound
+// from their object's position, the rest sit on the listener, which is the active camera.
+// The model keeps the timing: sounds are made to the clip's length, so a voice and its
+// source end together.
+//
+// open() picks the default output device, or a loopback device that mixes only when asked
+// (tests). With no device the game runs silent: open() returns false and logs one line, and
+// every frame does nothing. setPaused() holds all sound while the window has lost focus.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/engine.h"
+
+namespace engine {
+
+enum class SoundDevice { Default, Loopback };
+
+class SoundOutput : public System {
+public:
+    explicit SoundOutput(Engine& engine);
+    ~SoundOutput() override;
+    SoundOutput(const SoundOutput&) = delete;
+    SoundOutput& operator=(const SoundOutput&) = delete;
+
+    bool open(SoundDevice device = SoundDevice::Default, int sampleRate = 44100);
+    void close();
+    bool isOpen() const;
+    const std::string& deviceName() const { return deviceName_; }
+    int sampleRate() const { return sampleRate_; }
+
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
+    float masterVolume = 1;
+
+    // Loopback device only: mixes the next `frames` stereo frames (interleaved L, R).
+    std::vector<float> mix(int frames);
+    // OpenAL sources playing right now, and clip sounds made so far (for tests).
+    size_t playingSources() const;
+    size_t clipSounds() const { return buffers_.size(); }
+
+    void frameEnd(Engine& engine) override;
+    void sceneChanged(Engine& engine) override;
+
+    struct Device;
+
+private:
+    struct Playing {
+        unsigned source = 0;
+        const void* clip = nullptr;
+        float lastTime = 0;
+        uint64_t frame = 0;
+    };
+    unsigned bufferFor(const std::string& clip, float length);
+    unsigned acquireSource();
+    void releaseSource(unsigned source);
+    void updateListener(Engine& engine);
+
+    Engine& engine_;
+    std::unique_ptr<Device> device_;
+    std::string deviceName_;
+    int sampleRate_ = 44100;
+    bool paused_ = false;
+    uint64_t frame_ = 0;
+    std::unordered_map<uint64_t, Playing> playing_;  // by voice id
+    std::vector<unsigned> freeSources_;
+    std::map<std::pair<std::string, int>, unsigned> buffers_;  // (clip, length in ms)
+};
+
+}  // namespace engine
