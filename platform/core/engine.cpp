@@ -333,11 +333,23 @@ void Engine::hideComponent(Component& c) {
     guarded(c, "on-disable step", [&] { c.onHide(); });
 }
 
-// Marks the subtree active and runs its creation and on-enable steps, parent first.
+// Marks the subtree active, then runs its creation and on-enable steps, parent first. The
+// whole subtree is active before the first step runs, so a step can find its later siblings.
 void Engine::showSubtree(SceneObject& o) {
     if (!o.activeSelf_ || o.activeInHierarchy_ || o.removed_) return;
     if (o.parent_ && !o.parent_->activeInHierarchy_) return;
+    markActive(o);
+    enablePass(o);
+}
+
+void Engine::markActive(SceneObject& o) {
     o.activeInHierarchy_ = true;
+    for (auto& ch : o.children_)
+        if (ch->activeSelf_ && !ch->removed_ && !ch->activeInHierarchy_) markActive(*ch);
+}
+
+void Engine::enablePass(SceneObject& o) {
+    if (!o.activeInHierarchy_ || o.removed_) return;
     // Index loops: steps may add components or children.
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
@@ -350,7 +362,7 @@ void Engine::showSubtree(SceneObject& o) {
         c.refreshLive();
         if (c.enabled_ && o.activeInHierarchy_) showComponent(c);
     }
-    for (size_t i = 0; i < o.children_.size(); ++i) showSubtree(*o.children_[i]);
+    for (size_t i = 0; i < o.children_.size(); ++i) enablePass(*o.children_[i]);
 }
 
 void Engine::hideSubtree(SceneObject& o) {
@@ -997,11 +1009,10 @@ void Engine::buildScene(std::string name, const std::function<void(Engine&)>& bu
     // Creation and on-enable steps of the whole new scene, before any start-up.
     std::vector<SceneObject*> fresh;
     for (size_t i = firstNew; i < roots_.size(); ++i) fresh.push_back(roots_[i].get());
-    for (SceneObject* o : fresh) {
-        if (o->removed_) continue;
-        o->activeInHierarchy_ = false;
-        showSubtree(*o);
-    }
+    // The whole new scene is active before its first creation step, as after a real load.
+    for (SceneObject* o : fresh)
+        if (!o->removed_ && o->activeSelf_) markActive(*o);
+    for (SceneObject* o : fresh) enablePass(*o);
     phase_ = saved;
 }
 

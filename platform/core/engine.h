@@ -192,6 +192,8 @@ private:
     void resume(uint64_t id);
     void runCreation(SceneObject& object, bool deep);
     void showSubtree(SceneObject& object);
+    void markActive(SceneObject& object);
+    void enablePass(SceneObject& object);
     void hideSubtree(SceneObject& object);
     void showComponent(Component& c);
     void hideComponent(Component& c);

@@ -430,3 +430,20 @@ TEST(SceneErrors, NeedOnAListOfReferencesGivesTheTarget) {
     EXPECT_THROW(need(list, 2, "list"), SceneError);
 }
 }  // namespace
+
+namespace {
+struct Seeker : Component {
+    bool sawLater = false;
+    void onCreate() override { sawLater = engine().findWithTag("Later") != nullptr; }
+};
+
+TEST(SceneLoad, CreationStepsSeeObjectsLaterInTheScene) {
+    Engine e;
+    Seeker* s = nullptr;
+    e.buildScene("S", [&](Engine& en) {
+        s = &en.createObject("First").addComponent<Seeker>();
+        en.createObject("Second").setTag("Later");
+    });
+    EXPECT_TRUE(s->sawLater);
+}
+}  // namespace
