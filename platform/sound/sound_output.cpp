@@ -74,7 +74,7 @@ SoundOutput::~SoundOutput() { close(); }
 
 bool SoundOutput::isOpen() const { return device_ != nullptr; }
 
-bool SoundOutput::open(SoundDevice kind, int sampleRate) {
+bool SoundOutput::open(SoundDevice kind, int sampleRate, const std::string& name) {
     close();
     sampleRate_ = sampleRate;
     auto d = std::make_unique<Device>();
@@ -92,7 +92,7 @@ bool SoundOutput::open(SoundDevice kind, int sampleRate) {
     } else {
         if (!std::getenv("ALSOFT_LOGLEVEL")) setenv("ALSOFT_LOGLEVEL", "0", 0);
         QuietStderr quiet;
-        d->device = alcOpenDevice(nullptr);
+        d->device = alcOpenDevice(kind == SoundDevice::Named ? name.c_str() : nullptr);
         if (d->device) d->context = alcCreateContext(d->device, nullptr);
     }
     if (!d->device || !d->context) {
@@ -104,8 +104,8 @@ bool SoundOutput::open(SoundDevice kind, int sampleRate) {
         d->pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(d->device, "alcDevicePauseSOFT"));
         d->resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(d->device, "alcDeviceResumeSOFT"));
     }
-    const ALCchar* name = alcGetString(d->device, ALC_DEVICE_SPECIFIER);
-    deviceName_ = name ? name : "";
+    const ALCchar* opened = alcGetString(d->device, ALC_DEVICE_SPECIFIER);
+    deviceName_ = opened ? opened : "";
     d->makeCurrent();
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     device_ = std::move(d);
@@ -133,7 +133,8 @@ void SoundOutput::setPaused(bool paused) {
     paused_ = paused;
     if (!device_) return;
     device_->makeCurrent();
-    if (device_->pause && device_->resume) {
+    // A loopback device mixes whenever asked, paused or not: hold its sources instead.
+    if (device_->pause && device_->resume && !device_->loopback) {
         (paused ? device_->pause : device_->resume)(device_->device);
         return;
     }
@@ -164,6 +165,20 @@ size_t SoundOutput::playingSources() const {
         if (state == AL_PLAYING) ++n;
     }
     return n;
+}
+
+std::optional<SoundOutput::SourceState> SoundOutput::sourceOf(uint64_t voiceId) const {
+    auto it = playing_.find(voiceId);
+    if (!device_ || it == playing_.end()) return std::nullopt;
+    device_->makeCurrent();
+    SourceState s;
+    ALint state = 0;
+    alGetSourcei(it->second.source, AL_SOURCE_STATE, &state);
+    s.playing = state == AL_PLAYING;
+    alGetSourcef(it->second.source, AL_SEC_OFFSET, &s.offset);
+    alGetSourcef(it->second.source, AL_GAIN, &s.gain);
+    alGetSourcef(it->second.source, AL_PITCH, &s.pitch);
+    return s;
 }
 
 unsigned SoundOutput::bufferFor(const std::string& clip, float length) {
@@ -244,7 +259,7 @@ void SoundOutput::frameEnd(Engine& engine) {
             alSourcef(p.source, AL_PITCH, std::max(pitch, 0.01f));
             ALint state = 0;
             alGetSourcei(p.source, AL_SOURCE_STATE, &state);
-            const bool canStart = !paused_ || (device_->pause && device_->resume);
+            const bool canStart = !paused_ || (device_->pause && device_->resume && !device_->loopback);
             if (pitch < 1e-3f) {
                 // Pitch 0 holds the voice where it is.
                 if (state == AL_PLAYING) alSourcePause(p.source);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,7 +26,7 @@
 
 namespace engine {
 
-enum class SoundDevice { Default, Loopback };
+enum class SoundDevice { Default, Loopback, Named };
 
 class SoundOutput : public System {
 public:
@@ -34,7 +35,8 @@ public:
     SoundOutput(const SoundOutput&) = delete;
     SoundOutput& operator=(const SoundOutput&) = delete;
 
-    bool open(SoundDevice device = SoundDevice::Default, int sampleRate = 44100);
+    // Named opens the output device of that name (as OpenAL lists them).
+    bool open(SoundDevice device = SoundDevice::Default, int sampleRate = 44100, const std::string& name = {});
     void close();
     bool isOpen() const;
     const std::string& deviceName() const { return deviceName_; }
@@ -49,6 +51,14 @@ public:
     // OpenAL sources playing right now, and clip sounds made so far (for tests).
     size_t playingSources() const;
     size_t clipSounds() const { return buffers_.size(); }
+    // What the OpenAL source of a voice is doing (nothing when the voice has none).
+    struct SourceState {
+        bool playing = false;
+        float offset = 0;  // seconds into the clip
+        float gain = 0;
+        float pitch = 0;
+    };
+    std::optional<SourceState> sourceOf(uint64_t voiceId) const;
 
     void frameEnd(Engine& engine) override;
     void sceneChanged(Engine& engine) override;

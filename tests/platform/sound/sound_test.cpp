@@ -1,0 +1,191 @@
+// Procedural clips and the OpenAL output, mixed through a loopback device (no sound card).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/render/camera.h"
+#include "platform/sound/procedural_sounds.h"
+#include "platform/sound/sound_output.h"
+
+using namespace engine;
+
+namespace {
+
+TEST(ProceduralSounds, ClipNamesPickTheirRecipes) {
+    struct Case {
+        const char* name;
+        SoundRecipe recipe;
+    };
+    const Case cases[] = {
+        {"engine_idle", SoundRecipe::EngineIdle},     {"EngineRunning", SoundRecipe::EngineRun},
+        {"engine_reverse", SoundRecipe::EngineReverse}, {"engine_start", SoundRecipe::EngineStart},
+        {"click", SoundRecipe::Click},                {"ButtonTap", SoundRecipe::Click},
+        {"coin_pickup", SoundRecipe::Coin},           {"checkpoint", SoundRecipe::Checkpoint},
+        {"crash", SoundRecipe::Crash},                {"car_hit", SoundRecipe::Crash},
+        {"turn", SoundRecipe::Turn},                  {"level_up", SoundRecipe::LevelUp},
+        {"LevelUp", SoundRecipe::LevelUp},            {"game_over", SoundRecipe::GameOver},
+        {"victory", SoundRecipe::Victory},            {"menu_music", SoundRecipe::Music},
+        {"arcade theme", SoundRecipe::Music},         {"mystery", SoundRecipe::Blip},
+    };
+    for (const Case& c : cases) EXPECT_EQ(recipeFor(c.name), c.recipe) << c.name;
+}
+
+TEST(ProceduralSounds, EveryRecipeFillsTheClipLengthAudiblyAndRepeatably) {
+    const int rate = 22050;
+    for (int r = 0; r <= static_cast<int>(SoundRecipe::Blip); ++r) {
+        const auto recipe = static_cast<SoundRecipe>(r);
+        const float len = recipe == SoundRecipe::Music ? 4.f : 1.25f;
+        const std::vector<float> s = synthesize(recipe, len, rate, 7);
+        ASSERT_EQ(s.size(), size_t(std::lround(len * rate))) << recipeName(recipe);
+        double energy = 0, peak = 0;
+        for (float v : s) {
+            energy += v * v;
+            peak = std::max(peak, double(std::fabs(v)));
+        }
+        EXPECT_GT(std::sqrt(energy / s.size()), 0.01) << recipeName(recipe);
+        EXPECT_LE(peak, 1.0) << recipeName(recipe);
+        EXPECT_EQ(s, synthesize(recipe, len, rate, 7)) << recipeName(recipe);
+        if (isLoopRecipe(recipe)) {
+            // The wrap from the last sample to the first is no bigger than a step inside.
+            float biggest = 0;
+            for (size_t i = 1; i < s.size(); ++i) biggest = std::max(biggest, std::fabs(s[i] - s[i - 1]));
+            EXPECT_LE(std::fabs(s.front() - s.back()), biggest * 1.5f) << recipeName(recipe);
+        }
+    }
+    EXPECT_EQ(synthesize(SoundRecipe::Click, 0, rate).size(), size_t(std::lround(rate * 0.01)));  // at least 10 ms
+}
+
+// An engine with a camera (the listener) and one source, mixed by a loopback device.
+class SoundMix : public ::testing::Test {
+protected:
+    void SetUp() override {
+        e.buildScene("Sound", [&](Engine& en) {
+            SceneObject& cam = en.createObject("Camera");
+            cam.addComponent<Camera>();
+            speaker = &en.createObject("Speaker");
+            source = &speaker->addComponent<AudioSource>();
+            source->clip = AudioClip::named("test_engine_idle", 2.0f);
+            source->loop = true;
+            source->playOnStart = false;
+        });
+        out = &e.service<SoundOutput>();
+        if (!out->open(SoundDevice::Loopback, 22050)) GTEST_SKIP() << "no loopback mixer";
+    }
+    // Loudness of the next 0.1 s, per channel. The mixer takes changes at its next update,
+    // so a short stretch is mixed and dropped first.
+    std::pair<double, double> loudness() {
+        out->mix(64);
+        const std::vector<float> m = out->mix(2205);
+        double l = 0, r = 0;
+        for (size_t i = 0; i + 1 < m.size(); i += 2) {
+            l += m[i] * m[i];
+            r += m[i + 1] * m[i + 1];
+        }
+        return {std::sqrt(l / 2205), std::sqrt(r / 2205)};
+    }
+    double level() {
+        auto [l, r] = loudness();
+        return std::max(l, r);
+    }
+    Engine e;
+    SceneObject* speaker = nullptr;
+    AudioSource* source = nullptr;
+    SoundOutput* out = nullptr;
+};
+
+TEST_F(SoundMix, PlayingVoicesMixAndStoppedOnesFallSilent) {
+    e.frame(0.1);
+    EXPECT_LT(level(), 1e-4);
+    source->play();
+    e.frame(0.1);
+    EXPECT_GT(level(), 0.02);
+    EXPECT_EQ(out->playingSources(), 1u);
+    source->setVolume(0);
+    e.frame(0.1);
+    EXPECT_LT(level(), 1e-4);
+    source->setVolume(1);
+    source->mute = true;
+    e.frame(0.1);
+    EXPECT_LT(level(), 1e-4);
+    source->mute = false;
+    source->stop();
+    e.frame(0.1);
+    EXPECT_LT(level(), 1e-4);
+    EXPECT_EQ(out->playingSources(), 0u);
+}
+
+TEST_F(SoundMix, SourcesFollowVolumePitchAndRestarts) {
+    source->setVolume(0.5f);
+    source->pitch = 1.5f;
+    source->play();
+    e.frame(0.1);
+    const uint64_t id = e.service<AudioSystem>().voices().front().id;
+    auto s = out->sourceOf(id);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->playing);
+    EXPECT_FLOAT_EQ(s->gain, 0.5f);
+    EXPECT_FLOAT_EQ(s->pitch, 1.5f);
+    for (int i = 0; i < 5; ++i) {
+        out->mix(2205);
+        e.frame(0.1);
+    }
+    EXPECT_GT(out->sourceOf(id)->offset, 0.5f);
+    source->play();  // from the top again
+    e.frame(0.02);
+    EXPECT_LT(out->sourceOf(id)->offset, 0.2f);
+
+    // A one-shot is a voice of its own, and its sound ends with the clip.
+    source->playOneShot(AudioClip::named("test_click", 0.05f), 1);
+    e.frame(0.01);
+    EXPECT_EQ(out->playingSources(), 2u);
+    for (int i = 0; i < 3; ++i) {
+        out->mix(2205);
+        e.frame(0.1);
+    }
+    EXPECT_EQ(out->playingSources(), 1u);
+}
+
+TEST_F(SoundMix, PositionedSoundsComeFromTheirSideAndPauseHolds) {
+    speaker->setPosition({5, 0, 0});  // to the camera's right
+    source->spatialBlend = 1;
+    source->play();
+    e.frame(0.1);
+    auto [l, r] = loudness();
+    EXPECT_GT(r, l * 1.5) << l << " " << r;
+    source->spatialBlend = 0;
+    e.frame(0.1);
+    auto [l2, r2] = loudness();
+    EXPECT_NEAR(l2, r2, 0.2 * r2);
+
+    out->setPaused(true);
+    EXPECT_LT(level(), 1e-4);
+    out->setPaused(false);
+    EXPECT_GT(level(), 0.02);
+}
+
+TEST(SoundOutputDevice, WithoutADeviceTheGameRunsSilentWithOneLine) {
+    Engine e;
+    AudioSource* src = nullptr;
+    e.buildScene("Quiet", [&](Engine& en) {
+        src = &en.createObject("Speaker").addComponent<AudioSource>();
+        src->clip = AudioClip::named("test_music", 1);
+        src->loop = true;
+    });
+    log::Capture capture;
+    SoundOutput& out = e.service<SoundOutput>();
+    EXPECT_FALSE(out.open(SoundDevice::Named, 44100, "no such sound device"));
+    EXPECT_FALSE(out.isOpen());
+    src->play();
+    e.runFrames(10, 0.1);
+    EXPECT_TRUE(src->isPlaying());  // the model plays on
+    EXPECT_EQ(capture.lines().size(), 1u);
+    EXPECT_TRUE(capture.contains("silent"));
+}
+
+}  // namespace
