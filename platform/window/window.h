@@ -54,7 +54,8 @@ struct WindowOptions {
     bool pauseOnFocusLoss = true;
     double fixedDt = 0;      // > 0: every frame advances by this instead of the measured time
     uint64_t maxFrames = 0;  // > 0: stop after this many frames
-    // Runs before each frame's events are read (scripted sessions push events here).
+    // Runs at the top of every pass of the loop, before its events are read, paused passes
+    // included (scripted sessions push events here); `frame` counts the frames run so far.
     std::function<void(Engine&, WindowEvents&, uint64_t frame)> beforeFrame;
 };
 

@@ -1,0 +1,184 @@
+// The real window loop under a display (a private Xvfb when none is set): window events
+// injected through SDL's queue drive the interface and the named buttons, the window turns
+// with the orientation, and the game's quit and the close button end the loop.
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/core/device.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_holder.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/primitives.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/ui_rect.h"
+#include "platform/window/window.h"
+
+extern char** environ;
+
+using namespace engine;
+
+namespace {
+
+// Starts Xvfb on a free display number when no display is set, and stops it at the end.
+class PrivateDisplay : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) return;
+        const char* xvfb = "/usr/bin/Xvfb";
+        if (!std::filesystem::exists(xvfb)) return;
+        for (int n = 87; n < 120; ++n) {
+            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (std::filesystem::exists(sock) || std::filesystem::exists(lock)) continue;
+            const std::string display = ":" + std::to_string(n);
+            char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>(display.c_str()), const_cast<char*>("-screen"),
+                            const_cast<char*>("0"), const_cast<char*>("1920x1080x24"), const_cast<char*>("-nolisten"),
+                            const_cast<char*>("tcp"), nullptr};
+            posix_spawn_file_actions_t io;
+            posix_spawn_file_actions_init(&io);
+            posix_spawn_file_actions_addopen(&io, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            const int rc = posix_spawn(&pid_, xvfb, &io, nullptr, argv, environ);
+            posix_spawn_file_actions_destroy(&io);
+            if (rc != 0) return;
+            for (int i = 0; i < 100 && !std::filesystem::exists(sock); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            setenv("DISPLAY", display.c_str(), 1);
+            return;
+        }
+    }
+    void TearDown() override {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+const auto* kDisplay = ::testing::AddGlobalTestEnvironment(new PrivateDisplay);
+
+// Records what the game sees of the named buttons, frame by frame.
+struct Watcher : Component {
+    int submits = 0, cancels = 0, fires = 0, frames = 0;
+    void onFrame() override {
+        Input& in = engine().service<Input>();
+        submits += in.getButtonDown("Submit");
+        cancels += in.getButtonDown("Cancel");
+        fires += in.getButtonDown("Fire1");
+        ++frames;
+    }
+};
+
+class WindowLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!displayAvailable()) GTEST_SKIP() << "no display and no Xvfb";
+        e.buildScene("Window", [&](Engine& en) {
+            SceneObject& cam = en.createObject("Camera");
+            cam.setPosition({0, 2, -5});
+            cam.lookAt({0, 0, 0});
+            cam.addComponent<Camera>();
+            SceneObject& box = en.createObject("Box");
+            box.addComponent<MeshHolder>().mesh = primitives::box();
+            box.addComponent<MeshRenderer>();
+            watcher = &en.createObject("Watcher").addComponent<Watcher>();
+            SceneObject& canvas = en.createObject("Canvas");
+            canvas.addComponent<Canvas>();
+            canvas.addComponent<UiRect>();
+            SceneObject& b = en.createObject("Play", &canvas);
+            UiRect& r = b.addComponent<UiRect>();
+            r.sizeDelta = {300, 120};
+            b.addComponent<Image>();
+            button = &b.addComponent<Button>();
+            button->addClickListener([this] { ++clicks; });
+        });
+        options.sound = false;
+        options.fixedDt = 1.0 / 60;
+        options.frameCap = 0;
+        options.maxFrames = 200;  // a safety net: every test ends on its own well before
+    }
+    Engine e;
+    Watcher* watcher = nullptr;
+    Button* button = nullptr;
+    int clicks = 0;
+    WindowOptions options;
+};
+
+TEST_F(WindowLoop, InjectedEventsPressButtonsAndKeysUntilTheGameQuits) {
+    Vec2 portraitSize{0, 0};
+    options.beforeFrame = [&](Engine& en, WindowEvents& ev, uint64_t frame) {
+        const Vec2 centre = ev.pictureSize() * 0.5f;
+        switch (frame) {
+            case 2: ev.mouseButton(centre, true); break;
+            case 3: ev.mouseButton(centre, false); break;
+            case 4: ev.mouseButton({5, 5}, true); break;  // a tap beside the button
+            case 5: ev.mouseButton({5, 5}, false); break;
+            case 6: ev.key(Key::Return, true); break;
+            case 7: ev.key(Key::Return, false); ev.key(Key::Escape, true); break;
+            case 8: ev.key(Key::Escape, false); en.service<Device>().setOrientation(ScreenOrientation::Portrait); break;
+            case 12: portraitSize = ev.pictureSize(); en.service<Device>().quit(); break;
+            default: break;
+        }
+    };
+    WindowReport report;
+    ASSERT_EQ(runWindow(e, options, report), 0);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(watcher->submits, 1);
+    EXPECT_EQ(watcher->cancels, 1);
+    EXPECT_EQ(watcher->fires, 2);  // both taps
+    EXPECT_LE(report.frames, 14u);
+    EXPECT_GT(report.secondsToFirstFrame, 0);
+    // The window turned to 9:16 and the picture filled it.
+    EXPECT_NEAR(portraitSize.x / portraitSize.y, 9.f / 16.f, 0.01f);
+    EXPECT_EQ(e.service<Input>().screenSize, portraitSize);
+}
+
+TEST_F(WindowLoop, CloseButtonEndsTheLoop) {
+    options.beforeFrame = [&](Engine&, WindowEvents& ev, uint64_t frame) {
+        if (frame == 5) ev.close();
+    };
+    WindowReport report;
+    ASSERT_EQ(runWindow(e, options, report), 0);
+    EXPECT_EQ(report.frames, 5u);
+    EXPECT_EQ(watcher->frames, 5);
+}
+
+TEST_F(WindowLoop, LosingFocusHoldsTheFramesUntilItComesBack) {
+    auto focus = [](Uint8 what) {
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.event = what;
+        SDL_PushEvent(&ev);
+    };
+    int heldPasses = 0;
+    options.beforeFrame = [&](Engine&, WindowEvents& ev, uint64_t frame) {
+        if (frame == 2 && heldPasses++ == 0) focus(SDL_WINDOWEVENT_FOCUS_LOST);
+        else if (frame == 2 && heldPasses == 4) focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+        if (frame == 4) ev.close();
+    };
+    WindowReport report;
+    ASSERT_EQ(runWindow(e, options, report), 0);
+    EXPECT_GE(heldPasses, 4);         // passes of the loop while unfocused ran no frame
+    EXPECT_EQ(watcher->frames, 4);
+    (void)kDisplay;
+}
+
+}  // namespace
