@@ -1,6 +1,11 @@
-// LevelSelection: front-end screen component. Its cross-scene selection `LevelSelection::LevelNo` is read by the
-// campaign scene, so this header stays light.
+// LevelSelection: the level-selection screen of the campaign (mode 1). Its start-up opens the button of every
+// finished level (key "Level" + i); choosing a level stores it in the process-wide
+// `LevelSelection::LevelNo`, which the campaign scene reads, applies the preset the player chose ("ModeChange": 1 drift, 2 simple; anything else leaves it),
+// and loads the campaign scene after an advert sequence of 6 s of game time.
+// This header stays light because the campaign includes it.
 #pragma once
+
+#include <vector>
 
 #include "platform/core/component.h"
 
@@ -8,4 +13,16 @@ class LevelSelection : public engine::Component {
 public:
     // Process-wide selection: keeps its value across scene loads, 0 at every start of the app.
     static inline int LevelNo = 0;
+
+    // Element i opens once level i is finished; each carries an image, a button and a lock
+    // marker as its child 1.
+    std::vector<engine::Ref<engine::SceneObject>> LevelButton;
+    engine::Ref<engine::SceneObject> Loading;
+
+    void onStart() override;
+
+    void selectlevel(int Level);
+    void levelback();  // the main menu, 0.5 s later
+    engine::Routine SceneLoading();
+    engine::Routine wait();
 };
