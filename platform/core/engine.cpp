@@ -241,9 +241,13 @@ void Engine::lateAndRemovals() {
         std::vector<PendingRemoval> due, later;
         for (auto& r : removals_) (r.due <= time_.time + 1e-9 ? due : later).push_back(r);
         removals_.swap(later);
+        bool retired = false;
         for (auto& r : due) {
             if (SceneObject* o = r.object.get()) {
-                if (!o->removed_) removeNow(*o);
+                if (!o->removed_) {
+                    retire(*o);
+                    retired = true;
+                }
             } else if (Component* c = r.component.get()) {
                 if (c->removed_) continue;
                 removeComponentNow(*c);
@@ -256,6 +260,7 @@ void Engine::lateAndRemovals() {
                     }
             }
         }
+        if (retired) freeRetired();
     }
     if (steppersDirty_) compactStepLists();
 }
@@ -518,8 +523,9 @@ void Engine::removeComponentNow(Component& c) {
     eachSystem([&](System& s) { s.componentRemoved(c); });
 }
 
-void Engine::removeNow(SceneObject& o) {
-    // Hide first (on-disable steps of the whole subtree), then removal steps, then free.
+// Runs the removal of a subtree: on-disable steps of the whole subtree first, then the
+// removal steps; the objects stay allocated until freeRetired().
+void Engine::retire(SceneObject& o) {
     std::function<void(SceneObject&)> mark = [&](SceneObject& x) {
         for (size_t i = 0; i < x.components_.size(); ++i) {
             Component& c = *x.components_[i];
@@ -538,10 +544,19 @@ void Engine::removeNow(SceneObject& o) {
         eachSystem([&](System& s) { s.objectRemoved(x); });
     };
     finish(o);
-    // Drop every pointer to the dying components before freeing them.
+}
+
+// Frees every retired object: first every pointer to their components is dropped, then each
+// retired subtree is cut out of its parent's list (or the roots) in one pass per list.
+void Engine::freeRetired() {
     compactStepLists();
-    auto owned = detach(o);
-    owned.reset();
+    auto dead = [](const std::unique_ptr<SceneObject>& x) { return x->removed_; };
+    std::function<void(SceneObject&)> prune = [&](SceneObject& x) {
+        x.children_.erase(std::remove_if(x.children_.begin(), x.children_.end(), dead), x.children_.end());
+        for (auto& ch : x.children_) prune(*ch);
+    };
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), dead), roots_.end());
+    for (auto& r : roots_) prune(*r);
 }
 
 void Engine::compactStepLists() {
@@ -959,7 +974,7 @@ bool Engine::loadSceneNow(std::string_view name) {
     loadScene(name);
     if (!pendingLoad_) return false;
     switchScene();
-    return sceneName_ == name;
+    return lastLoadOk_ && sceneName_ == name;
 }
 
 void Engine::clearScene(bool keepSurvivors) {
@@ -967,7 +982,8 @@ void Engine::clearScene(bool keepSurvivors) {
     std::vector<SceneObject*> doomed;
     for (auto& r : roots_)
         if (!(keepSurvivors && r->survives_) && !r->removed_) doomed.push_back(r.get());
-    for (SceneObject* o : doomed) removeNow(*o);
+    for (SceneObject* o : doomed) retire(*o);
+    freeRetired();
     removals_.erase(std::remove_if(removals_.begin(), removals_.end(),
                                    [](const PendingRemoval& r) { return !r.object && !r.component; }),
                     removals_.end());
@@ -981,10 +997,13 @@ void Engine::switchScene() {
                                   : nullptr;
     if (!entry) return;
     SceneSource source = entry->source;  // the source may replace the build list
+    lastLoadOk_ = true;
     buildScene(req.name, [&](Engine& e) {
         std::string error;
-        if (!source || !source(e, error))
+        if (!source || !source(e, error)) {
+            lastLoadOk_ = false;
             log::error("scene '" + req.name + "' failed to load: " + (error.empty() ? "no source" : error));
+        }
     }, req.index);
 }
 

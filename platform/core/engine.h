@@ -130,7 +130,8 @@ public:
     const std::vector<BuildEntry>& buildList() const { return buildList_; }
     void loadScene(std::string_view name);
     void loadScene(int buildIndex);
-    // Replaces the current scene at once (start of a run, tests): no frame needed.
+    // Replaces the current scene at once (start of a run, tests): no frame needed. False when
+    // the name is unknown or its source failed (the scene is then empty).
     bool loadSceneNow(std::string_view name);
     // Builds a scene in code as a load would (creation + on-enable of all, then start-ups
     // queued), replacing the current one.
@@ -198,7 +199,8 @@ private:
     void showComponent(Component& c);
     void hideComponent(Component& c);
     void queueStart(Component& c);
-    void removeNow(SceneObject& object);
+    void retire(SceneObject& object);
+    void freeRetired();
     void removeComponentNow(Component& c);
     void finishRoutine(uint64_t id);
     void compactStepLists();
@@ -253,6 +255,7 @@ private:
     std::string sceneName_;
     int sceneIndex_ = -1;
     uint64_t sceneLoads_ = 0;
+    bool lastLoadOk_ = true;
     std::vector<SceneLoadRecord> loadHistory_;
 
     // Services and systems.
