@@ -98,8 +98,9 @@ Engine::Engine()
 
 Engine::~Engine() {
     clearScene(false);
-    for (auto& [id, st] : routines_)
-        if (st->handle) st->handle.destroy();
+    routines_.forEach([](RoutineState& st) {
+        if (st.handle) st.handle.destroy();
+    });
     routines_.clear();
     delete scaledTimers_;
     delete realTimers_;
@@ -211,9 +212,9 @@ void Engine::physicsStep() {
     std::vector<uint64_t> waiting;
     waiting.swap(physicsWaits_);
     for (uint64_t id : waiting) {
-        auto it = routines_.find(id);
-        if (it == routines_.end()) continue;
-        if (it->second->requestStep >= time_.physicsStepCount) {
+        RoutineState* found = routines_.find(id);
+        if (!found) continue;
+        if (found->requestStep >= time_.physicsStepCount) {
             physicsWaits_.push_back(id);
             continue;
         }
@@ -731,24 +732,24 @@ RoutineHandle Engine::startRoutineFor(Component& owner, Routine routine, std::st
         return {};
     }
     auto st = std::make_unique<RoutineState>();
-    st->id = nextRoutineId_++;
+    RoutineState* state = st.get();
     st->handle = routine.release();
     st->owner = &owner;
     st->ownerLife = owner.life_;
     st->name = std::move(name);
     st->async = async;
-    st->handle.promise().state = st.get();
-    const uint64_t id = st->id;
-    routines_.emplace(id, std::move(st));
+    st->handle.promise().state = state;
+    const uint64_t id = routines_.insert(std::move(st));
+    state->id = id;
     owner.routines_.push_back(id);
     resume(id);  // the first step runs inside the start call
-    return RoutineHandle{routines_.count(id) ? id : id};
+    return RoutineHandle{id};
 }
 
 void Engine::resume(uint64_t id) {
-    auto it = routines_.find(id);
-    if (it == routines_.end()) return;
-    RoutineState& st = *it->second;
+    RoutineState* found = routines_.find(id);
+    if (!found) return;
+    RoutineState& st = *found;
     if (st.stopped || st.ownerLife.expired()) {
         finishRoutine(id);
         return;
@@ -763,9 +764,9 @@ void Engine::resume(uint64_t id) {
 }
 
 void Engine::finishRoutine(uint64_t id) {
-    auto it = routines_.find(id);
-    if (it == routines_.end()) return;
-    RoutineState& st = *it->second;
+    RoutineState* found = routines_.find(id);
+    if (!found) return;
+    RoutineState& st = *found;
     if (st.running) {  // stopped from inside itself: freed when it suspends
         st.stopped = true;
         return;
@@ -775,7 +776,7 @@ void Engine::finishRoutine(uint64_t id) {
         v.erase(std::remove(v.begin(), v.end(), id), v.end());
     }
     if (st.handle) st.handle.destroy();
-    routines_.erase(it);
+    routines_.erase(id);
 }
 
 void Engine::scheduleWait(RoutineState& st, WaitRequest req) {
@@ -800,18 +801,18 @@ void Engine::scheduleWait(RoutineState& st, WaitRequest req) {
 }
 
 void Engine::stopRoutine(Component& owner, RoutineHandle handle) {
-    auto it = routines_.find(handle.id);
-    if (it == routines_.end() || it->second->owner != &owner) return;
-    it->second->stopped = true;
+    RoutineState* found = routines_.find(handle.id);
+    if (!found || found->owner != &owner) return;
+    found->stopped = true;
     finishRoutine(handle.id);
 }
 
 void Engine::stopRoutinesNamed(Component& owner, std::string_view name) {
     auto ids = owner.routines_;
     for (uint64_t id : ids) {
-        auto it = routines_.find(id);
-        if (it != routines_.end() && it->second->name == name) {
-            it->second->stopped = true;
+        RoutineState* found = routines_.find(id);
+        if (found && found->name == name) {
+            found->stopped = true;
             finishRoutine(id);
         }
     }
@@ -820,17 +821,17 @@ void Engine::stopRoutinesNamed(Component& owner, std::string_view name) {
 void Engine::stopAllRoutines(Component& owner, bool includeAsync) {
     auto ids = owner.routines_;
     for (uint64_t id : ids) {
-        auto it = routines_.find(id);
-        if (it == routines_.end()) continue;
-        if (it->second->async && !includeAsync) continue;
-        it->second->stopped = true;
+        RoutineState* found = routines_.find(id);
+        if (!found) continue;
+        if (found->async && !includeAsync) continue;
+        found->stopped = true;
         finishRoutine(id);
     }
 }
 
 bool Engine::isRoutineRunning(RoutineHandle handle) const {
-    auto it = routines_.find(handle.id);
-    return it != routines_.end() && !it->second->stopped;
+    RoutineState* found = routines_.find(handle.id);
+    return found && !found->stopped;
 }
 
 // --- Delayed calls -------------------------------------------------------------------------
@@ -868,9 +869,9 @@ void Engine::resumeDue() {
         std::vector<uint64_t> waiting;
         waiting.swap(nextFrameWaits_);
         for (uint64_t id : waiting) {
-            auto it = routines_.find(id);
-            if (it == routines_.end()) continue;
-            if (it->second->requestFrame >= time_.frameCount) {
+            RoutineState* found = routines_.find(id);
+            if (!found) continue;
+            if (found->requestFrame >= time_.frameCount) {
                 nextFrameWaits_.push_back(id);
                 continue;
             }
@@ -903,9 +904,9 @@ void Engine::resumeDue() {
                 if (call->ownerLife.expired() || call->owner->removed_) continue;
                 this->call(*call->owner, call->name);
             } else {
-                auto it = routines_.find(e.id);
-                if (it == routines_.end() || it->second->wait != WaitKind::Seconds) continue;
-                if (it->second->requestFrame >= time_.frameCount) {
+                RoutineState* found = routines_.find(e.id);
+                if (!found || found->wait != WaitKind::Seconds) continue;
+                if (found->requestFrame >= time_.frameCount) {
                     tooEarly.push_back(e);
                     continue;
                 }
@@ -918,9 +919,9 @@ void Engine::resumeDue() {
         auto due = popDue(*realTimers_, time_.realTime);
         std::vector<TimerEntry> tooEarly;
         for (const TimerEntry& e : due) {
-            auto it = routines_.find(e.id);
-            if (it == routines_.end() || it->second->wait != WaitKind::RealSeconds) continue;
-            if (it->second->requestFrame >= time_.frameCount) {
+            RoutineState* found = routines_.find(e.id);
+            if (!found || found->wait != WaitKind::RealSeconds) continue;
+            if (found->requestFrame >= time_.frameCount) {
                 tooEarly.push_back(e);
                 continue;
             }
@@ -932,9 +933,9 @@ void Engine::resumeDue() {
         std::vector<uint64_t> waiting;
         waiting.swap(untilWaits_);
         for (uint64_t id : waiting) {
-            auto it = routines_.find(id);
-            if (it == routines_.end()) continue;
-            RoutineState& st = *it->second;
+            RoutineState* found = routines_.find(id);
+            if (!found) continue;
+            RoutineState& st = *found;
             bool ready = st.requestFrame < time_.frameCount;
             if (ready) {
                 try {

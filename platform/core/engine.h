@@ -28,6 +28,7 @@
 #include "platform/core/component.h"
 #include "platform/core/registry.h"
 #include "platform/core/routine.h"
+#include "platform/core/routine_table.h"
 #include "platform/core/scene_object.h"
 
 namespace engine {
@@ -234,8 +235,7 @@ private:
     std::vector<PendingRemoval> removals_;
 
     // Routines and timers.
-    std::unordered_map<uint64_t, std::unique_ptr<RoutineState>> routines_;
-    uint64_t nextRoutineId_ = 1;
+    SlotTable<RoutineState> routines_;
     uint64_t nextSeq_ = 1;
     std::vector<uint64_t> nextFrameWaits_;
     std::vector<uint64_t> physicsWaits_;
