@@ -1,0 +1,500 @@
+#!/usr/bin/env python3
+"""Writes the front-end scenes: the boot screen, the garage, the main menu with its two
+level-selection screens, the "Loading 1" screen, the vehicle-selection screen and the
+"Mainmanu" menu it leads to.
+
+    python3 tools/scenegen/frontend_scenes.py        # rewrites the six files in scenes/
+
+Scene names and files:
+    Boot              scenes/boot.json              first scene: Splash, then "Garage"
+    Garage            scenes/garage.json
+    MainMenu          scenes/mainmenu.json
+    Loading 1         scenes/loading_1.json         leads on to "Garage"
+    Mainmanu          scenes/mainmanu.json
+    VehicleSelection  scenes/vehicle_selection.json leads to "Mainmanu"
+
+Layout is on a 1280x720 canvas, positions measured from the screen's centre.
+
+Things the components cannot do on their own are done with data:
+- Showing and hiding panels (the menu's level screens, the garage's purchase messages) is an
+  animation clip with an "active" track, played by a button.
+- "Loading 1" is a clip whose end event calls Splash.DelayScene on a switched-off Splash
+  (messages reach switched-off components; its own boot sequence never starts).
+- Scene buttons without a screen component of their own (the menus' "Vehicles" and "Garage")
+  use the arcade loader's scene button, LaneLoadLevel.
+Clip names are process-wide, so every clip here carries its scene's name.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+from scenelib import (Scene, bind, block, button, canvas, image, label, material, panel,  # noqa: E402
+                      rect)
+
+HORIZONTAL_FILL = 1  # Image.fillMethod
+
+# The campaign's vehicles, in the order of its player list (the garage's index i is the
+# campaign's vehicle i), in the campaign's body colours. Sizes in metres: body (width, height,
+# length), cabin (width, height, length, offset along the car), wheel radius.
+VEHICLES = [
+    dict(name="Hatch", color="#d03030", body=(1.70, 0.55, 3.70), cabin=(1.50, 0.50, 1.90, -0.35),
+         wheel=0.32, price=0, stats=(45, 70, 55, 60)),
+    dict(name="Sedan", color="#3060d0", body=(1.80, 0.55, 4.50), cabin=(1.60, 0.48, 2.20, -0.10),
+         wheel=0.34, price=1000, stats=(55, 60, 60, 55)),
+    dict(name="Pickup", color="#30a040", body=(1.95, 0.70, 5.10), cabin=(1.80, 0.60, 1.60, 0.90),
+         wheel=0.42, price=2500, stats=(60, 45, 50, 70)),
+    dict(name="Coupe", color="#e0a020", body=(1.85, 0.45, 4.30), cabin=(1.50, 0.38, 1.70, -0.30),
+         wheel=0.34, price=4000, stats=(80, 75, 70, 65), spoiler=True),
+    dict(name="Offroader", color="#8040c0", body=(2.00, 0.85, 4.70), cabin=(1.85, 0.65, 2.60, -0.40),
+         wheel=0.45, price=6000, stats=(65, 55, 65, 80)),
+    dict(name="Racer", color="#f0f0f0", body=(1.95, 0.40, 4.60), cabin=(1.20, 0.30, 1.30, -0.60),
+         wheel=0.36, price=9000, stats=(95, 85, 85, 80), spoiler=True),
+]
+# Every showroom vehicle's root sits at this height above the stand, so that the garage can put
+# any of them back on the showroom spot.
+BODY_CENTRE = 0.72
+
+LEVELS_MODE1 = 5
+LEVELS_MODE2 = 3
+
+LINKS = {
+    "developerPageUrl": "https://gearshift.example/games",
+    "privacyPolicyUrl": "https://gearshift.example/privacy",
+    "gamePageUrl": "https://gearshift.example/gearshift",
+    "otherGameUrl": "https://gearshift.example/games/lane-runner",
+}
+
+WHITE = "#ffffff"
+GOLD = "#ffd040"
+DIM = "#000000b0"
+BLUE = "#3060c0"
+GREEN = "#30a050"
+RED = "#c03030"
+GREY = "#606060"
+
+
+def darker(color, k=0.6):
+    r, g, b = (int(color[i:i + 2], 16) for i in (1, 3, 5))
+    return "#%02x%02x%02x" % (int(r * k), int(g * k), int(b * k))
+
+
+def step_curve(value, length):
+    return [[0, value, 0, 0], [length, value, 0, 0]]
+
+
+def linear_curve(v0, v1, length):
+    slope = (v1 - v0) / length
+    return [[0, v0, slope, slope], [length, v1, slope, slope]]
+
+
+def clip(name, length, tracks=(), events=()):
+    c = {"name": name, "length": length, "loop": False}
+    if tracks:
+        c["tracks"] = [{"path": p, "property": prop, "curve": curve} for p, prop, curve in tracks]
+    if events:
+        c["events"] = list(events)
+    return c
+
+
+def mesh_box(size):
+    return {"primitive": "box", "size": list(size)}
+
+
+# --- Shared pieces ---------------------------------------------------------------------------
+
+def camera(scene, pos=(0, 1.7, -7.5), rot=(8, 0, 0), color="#202830"):
+    return scene.root("Main Camera", tag="MainCamera", pos=pos, rot=rot).add(
+        "Camera", fieldOfView=50, backgroundColor=color)
+
+
+def lights(scene, ambient="#505560"):
+    scene.root("Sun", rot=(50, -30, 0)).add("Light", type=0, color="#fff4e0", intensity=1.1, shadows=True)
+    scene.root("Lighting").add("SceneLighting", ambientLight=ambient)
+
+
+def showroom(scene, floor_color="#3a3f47", wall_color="#2a2e35"):
+    room = scene.root("Showroom")
+    block(room, "Floor", (0, -0.05, 0), (30, 0.1, 30), floor_color)
+    block(room, "BackWall", (0, 3, 8), (30, 6, 0.2), wall_color, collider=False)
+    room.child("Spotlight", pos=(0, 5, -1), rot=(70, 0, 0)).add(
+        "Light", type=2, color="#ffffff", intensity=2.0, range=12, spotAngle=55)
+    stand = room.child("Turntable", pos=(0, 0, 0))
+    stand.add("MeshHolder", mesh={"primitive": "cylinder", "radius": 3.2, "height": 0.12}) \
+         .add("MeshRenderer", materials=[material("#50565f")])
+    return room, stand
+
+
+def vehicle_model(parent, index, v, active):
+    """A showroom model: the body is the root's own renderer, so a material swap tints it."""
+    w, h, length = v["body"]
+    car = parent.child("Vehicle%d" % index, active=active, pos=(0, BODY_CENTRE, 0))
+    car.add("MeshHolder", mesh=mesh_box(v["body"])).add("MeshRenderer", materials=[material(v["color"])])
+    cw, ch, cl, cz = v["cabin"]
+    cabin = car.child("Cabin", pos=(0, h / 2 + ch / 2, cz))
+    cabin.add("MeshHolder", mesh=mesh_box((cw, ch, cl))).add("MeshRenderer", materials=[material("#1a2230")])
+    r = v["wheel"]
+    axle = length / 2 - r - 0.35
+    for wname, x, z in (("WheelFL", -1, 1), ("WheelFR", 1, 1), ("WheelRL", -1, -1), ("WheelRR", 1, -1)):
+        wheel = car.child(wname, pos=(x * (w / 2 - 0.05), r - BODY_CENTRE, z * axle))
+        wheel.add("MeshHolder", mesh={"primitive": "wheel", "radius": r, "width": 0.26}) \
+             .add("MeshRenderer", materials=[material("#151515")])
+    for lname, x in (("LightL", -1), ("LightR", 1)):
+        lamp = car.child(lname, pos=(x * (w / 2 - 0.3), 0.05, length / 2 + 0.01))
+        lamp.add("MeshHolder", mesh=mesh_box((0.35, 0.12, 0.04))) \
+            .add("MeshRenderer", materials=[material("#fff6c0", colors={"_EmissionColor": "#fff6c0"})])
+    if v.get("spoiler"):
+        wing = car.child("Spoiler", pos=(0, h / 2 + 0.25, -length / 2 + 0.2))
+        wing.add("MeshHolder", mesh=mesh_box((w - 0.2, 0.06, 0.35))) \
+            .add("MeshRenderer", materials=[material("#111111")])
+    return car
+
+
+def stat_bars(parent, pos):
+    """Four labelled bars; returns their fill objects in the order speed, handling, brake, grip."""
+    box = parent.child("Stats")
+    rect(box, pos, (380, 260))
+    box.add("Image", color="#00000080")
+    fills = []
+    for i, (name, color) in enumerate((("Speed", "#e04040"), ("Handling", "#40a0e0"),
+                                       ("Brake", "#e0a040"), ("Grip", "#60c060"))):
+        y = 90 - 60 * i
+        label(box, name + "Label", name.upper(), pos=(-100, y), size=(150, 40), font_size=22)
+        bg = image(box, name + "Bar", pos=(70, y), size=(200, 22), color="#ffffff30")
+        fill = bg.child("Fill")
+        rect(fill, (0, 0), (200, 22))
+        fill.add("Image", color=color, fillMethod=HORIZONTAL_FILL, fillAmount=0)
+        fills.append(fill)
+    return fills
+
+
+def stat_lists(fields):
+    fields["speed"] = [float(v["stats"][0]) for v in VEHICLES]
+    fields["handling"] = [float(v["stats"][1]) for v in VEHICLES]
+    fields["brake"] = [float(v["stats"][2]) for v in VEHICLES]
+    fields["grip"] = [float(v["stats"][3]) for v in VEHICLES]
+
+
+def coin_box(parent, name, pos):
+    box = image(parent, name, pos=pos, size=(240, 60), color="#00000090")
+    image(box, "Icon", pos=(-90, 0), size=(40, 40), color=GOLD)
+    return label(box, "Amount", "0", pos=(20, 0), size=(160, 50), font_size=30, color=GOLD)
+
+
+def scene_button(parent, name, text, pos, scene_name, size=(260, 70), color=BLUE, sound=None):
+    """A button that loads a scene through the arcade loader's scene button."""
+    b = button(parent, name, text, pos=pos, size=size, color=color)
+    fields = {"levelName": scene_name, "loadDelay": 0.25}
+    if sound:
+        fields.update(soundLoad="menu_click", soundSource=sound)
+    b.add("LaneLoadLevel", **fields)
+    wired = next(c for c in b.components if c["type"] == "Button")
+    wired["fields"]["onClick"] = [bind(b, "LoadLevel", component="LaneLoadLevel")]
+    return b
+
+
+# --- 1. Boot ---------------------------------------------------------------------------------
+
+def boot_scene():
+    s = Scene("Boot")
+    camera(s, pos=(0, 0, -10), rot=(0, 0, 0), color="#101418")
+    s.root("Splash").add("Splash")
+    ui = canvas(s)
+    label(ui, "Logo", "GEARSHIFT", pos=(0, 80), size=(900, 140), font_size=96, color=GOLD)
+    label(ui, "Tagline", "start your engines", pos=(0, -20), size=(700, 50), font_size=30)
+    bar = image(ui, "Bar", pos=(0, -200), size=(600, 16), color="#ffffff30")
+    fill = bar.child("Fill")
+    rect(fill, (0, 0), (600, 16))
+    fill.add("Image", color=GOLD, fillMethod=HORIZONTAL_FILL, fillAmount=0)
+    # Cosmetic: the bar fills over the 5.5 s before the garage loads.
+    ui.add("AnimationPlayer", playAutomatically=True,
+           clip=clip("BootProgress", 5.5, tracks=[("Bar/Fill", "Image.fillAmount", linear_curve(0, 1, 5.5))]))
+    return s
+
+
+# --- 2. Garage -------------------------------------------------------------------------------
+
+def garage_scene():
+    s = Scene("Garage")
+    camera(s)
+    lights(s)
+    _, stand = showroom(s)
+    # Dragging anywhere turns the stand with the vehicle on it.
+    stand.add("DragRotate")
+    spot = stand.child("Spot", pos=(0, BODY_CENTRE, 0))
+    vehicles = [vehicle_model(stand, i, v, active=(i == 0)) for i, v in enumerate(VEHICLES)]
+
+    music = s.root("Music").add("AudioSource", clip={"name": "garage_music", "length": 8.0},
+                                loop=True, playOnStart=True, volume=0.6)
+    click = s.root("ClickSound").add("AudioSource", clip={"name": "button_click", "length": 0.12},
+                                     playOnStart=False)
+    garage = s.root("Garage")
+
+    def gbutton(parent, name, text, pos, op, arg=None, size=(200, 64), color=BLUE, **kw):
+        return button(parent, name, text, pos=pos, size=size, color=color,
+                      on_click=[bind(garage, op, arg, component="Garage"),
+                                bind(click, "Play", component="AudioSource")], **kw)
+
+    ui = canvas(s)
+    label(ui, "Title", "GARAGE", pos=(-480, 320), size=(300, 60), font_size=44, color=GOLD)
+    coins = coin_box(ui, "Coins", (500, 320))
+    fills = stat_bars(ui, (-440, 40))
+
+    gbutton(ui, "BtnLeft", "<", (-300, 40), "Left", size=(90, 120))
+    gbutton(ui, "BtnRight", ">", (300, 40), "Right", size=(90, 120))
+    lock = image(ui, "Lock", pos=(0, 60), size=(150, 150), color="#00000090")
+    label(lock, "Text", "LOCKED", size=(150, 40), font_size=26)
+    price = label(ui, "Price", "Owned", pos=(0, -190), size=(400, 60), font_size=40, color=GOLD)
+    buy = gbutton(ui, "BuyButton", "BUY", (0, -275), "Buy", size=(260, 80), color=GREEN, active=False)
+    select = gbutton(ui, "SelectButton", "DRIVE", (0, -275), "SelectVehicle", size=(260, 80), color=GREEN)
+
+    side = ui.child("Options")
+    rect(side, (500, 20), (260, 500))
+    label(side, "ModeLabel", "MODE", pos=(0, 210), size=(240, 36), font_size=22)
+    gbutton(side, "Mode1", "STORY", (0, 160), "MOdess", 0)
+    gbutton(side, "Mode2", "CHECKPOINTS", (0, 90), "MOdess", 1)
+    label(side, "ControlLabel", "CONTROLS", pos=(0, 30), size=(240, 36), font_size=22)
+    gbutton(side, "SteeringWheel", "WHEEL", (0, -20), "Steering")
+    gbutton(side, "TouchButtons", "BUTTONS", (0, -90), "Touch")
+    gbutton(side, "Levels", "LEVELS", (0, -170), "Back", color=GREEN)
+    gbutton(side, "Arcade", "ARCADE", (0, -240), "NewMode", color="#a040c0")
+
+    audio = ui.child("AudioSwitches")
+    rect(audio, (-440, -240), (380, 140))
+    label(audio, "MusicLabel", "MUSIC", pos=(-120, 30), size=(120, 40), font_size=22)
+    gbutton(audio, "MusicOn", "ON", (10, 30), "MusicOnn", size=(100, 50))
+    gbutton(audio, "MusicOff", "OFF", (120, 30), "MusicOff", size=(100, 50), color=GREY)
+    label(audio, "SoundLabel", "SOUND", pos=(-120, -35), size=(120, 40), font_size=22)
+    gbutton(audio, "SoundOn", "ON", (10, -35), "SoundOnn", size=(100, 50))
+    gbutton(audio, "SoundOff", "OFF", (120, -35), "SoundOff", size=(100, 50), color=GREY)
+
+    gbutton(ui, "Quit", "QUIT", (-580, -320), "QuitGame", size=(100, 50), color=RED)
+
+    # Purchase messages: modal panels, each closed by its own OK button (the garage never
+    # hides them), through a clip on their always-shown parent.
+    feedback = ui.child("Feedback")
+    feedback.add("AnimationPlayer", playAutomatically=False, clips=[
+        clip("GarageCloseFeedback", 0.1, tracks=[("NotEnoughCoins", "active", step_curve(0, 0.1)),
+                                                 ("Purchased", "active", step_curve(0, 0.1))])])
+    panels = []
+    for name, text in (("NotEnoughCoins", "NOT ENOUGH COINS"), ("Purchased", "VEHICLE UNLOCKED!")):
+        p = panel(feedback, name, color=DIM, active=False)
+        label(p, "Message", text, pos=(0, 60), size=(700, 80), font_size=48, color=GOLD)
+        button(p, "Ok", "OK", pos=(0, -80), size=(200, 70),
+               on_click=[bind(feedback, "Play", "GarageCloseFeedback", component="AnimationPlayer"),
+                         bind(click, "Play", component="AudioSource")])
+        panels.append(p)
+
+    arcade_loading = panel(ui, "ArcadeLoading", color="#000000f0", active=False)
+    label(arcade_loading, "Text", "LOADING THE ARCADE ROAD...", size=(900, 80), font_size=44)
+
+    fields = dict(
+        Panel=panels, Vehicle=vehicles, VehiclePrice=[v["price"] for v in VEHICLES],
+        buyButton=buy, selectButton=select, BtnLeft=ui.find("BtnLeft"), BtnRight=ui.find("BtnRight"),
+        lockimage=lock, poss=spot, bgm=music, clicksound=click, loading00=arcade_loading,
+        totalCoins=coins, price=price,
+        # While not owned a vehicle shows a darker coat of its own colour (it keeps it once
+        # bought, until the garage is entered again).
+        vehicleMaterials=[material(darker(v["color"])) for v in VEHICLES],
+        Speedfill=fills[0], handlingfill=fills[1], Brakefill=fills[2], Gripfill=fills[3], Bar_speed=4.0)
+    stat_lists(fields)
+    garage.add("Garage", **fields)
+    return s
+
+
+# --- 3. MainMenu -----------------------------------------------------------------------------
+
+def level_screen(ui, name, title, component, count, player):
+    """A level-selection screen as a hidden panel. The first level's button is open from the
+    start and stays out of the list; list element i is the button of level i + 1, which the
+    screen opens once level i is finished."""
+    screen = panel(ui, name, color="#182028f8", active=False)
+    label(screen, "Title", title, pos=(0, 250), size=(700, 80), font_size=52, color=GOLD)
+    coins = [coin_box(screen, "Coins", (500, 300))]
+    levels = screen.child("Levels")
+    rect(levels, (0, 0), (1200, 240))
+    listed = []
+    spacing = 240 if count > 3 else 300
+    for i in range(count):
+        x = (i - (count - 1) / 2) * spacing
+        b = levels.child("Level%d" % (i + 1))
+        rect(b, (x, 0), (200, 200))
+        opened = i == 0
+        b.add("Image", enabled=opened, color=BLUE)
+        b.add("Button", interactable=opened,
+              onClick=[bind(screen, "selectlevel", i, component=component)])
+        label(b, "Number", str(i + 1), size=(200, 120), font_size=72)
+        lock = image(b, "Lock", pos=(0, 0), size=(200, 200), color="#00000099", active=not opened)
+        label(lock, "Text", "LOCKED", pos=(0, -70), size=(200, 40), font_size=24)
+        if i > 0:
+            listed.append(b)
+    button(screen, "Back", "BACK", pos=(-540, 300), size=(160, 60), color=GREY,
+           on_click=[bind(screen, "levelback", component=component)])
+    loading = panel(screen, "Loading", color="#000000f4", active=False)
+    label(loading, "Text", "LOADING...", pos=(0, 40), size=(600, 80), font_size=52)
+    coins.append(coin_box(loading, "Coins", (500, 300)))
+    bar = image(loading, "Bar", pos=(0, -60), size=(600, 16), color="#ffffff30")
+    fill = bar.child("Fill")
+    rect(fill, (0, 0), (600, 16))
+    fill.add("Image", color=GOLD, fillMethod=HORIZONTAL_FILL, fillAmount=0)
+    # The bar fills over the 6 s between the choice and the level's load.
+    loading.add("AnimationPlayer", playAutomatically=True,
+                clip=clip(player + "Loading", 6.0,
+                          tracks=[("Bar/Fill", "Image.fillAmount", linear_curve(0, 1, 6.0))]))
+    screen.add(component, LevelButton=listed, Loading=loading)
+    return screen, coins
+
+
+def open_clip(name, target, length=0.25):
+    return clip(name, length, tracks=[(target, "active", step_curve(1, length)),
+                                      (target, "UiRect.anchoredPosition.y", [[0, -720, 0, 0], [length, 0, 0, 0]])])
+
+
+def main_menu_scene():
+    s = Scene("MainMenu")
+    camera(s, pos=(0, 0, -10), rot=(0, 0, 0), color="#182028")
+    click = s.root("ClickSound").add("AudioSource", clip={"name": "menu_click", "length": 0.12}, playOnStart=False)
+    menu = s.root("MainMenu")
+    ui = canvas(s)
+    ui.add("AnimationPlayer", playAutomatically=False, clips=[
+        open_clip("MainMenuOpenStory", "StoryLevels"), open_clip("MainMenuOpenCheckpoints", "CheckpointLevels")])
+    label(ui, "Title", "GEARSHIFT", pos=(0, 250), size=(800, 120), font_size=88, color=GOLD)
+    tagline = label(ui, "Tagline", "Pick a road and drive.", pos=(0, 170), size=(800, 50), font_size=30)
+    tagline.add("AudioSource", playOnStart=False, volume=0.4)
+    tagline.add("AutoTypeText", letterPause=0.05, sound={"name": "type_tap", "length": 0.03})
+    coins = [coin_box(ui, "Coins", (500, 320))]
+
+    def play(clip_name):
+        return [bind(ui, "Play", clip_name, component="AnimationPlayer"),
+                bind(click, "Play", component="AudioSource")]
+
+    button(ui, "Story", "STORY LEVELS", pos=(0, 70), size=(360, 70), on_click=play("MainMenuOpenStory"))
+    button(ui, "Checkpoints", "CHECKPOINT LEVELS", pos=(0, -10), size=(360, 70),
+           on_click=play("MainMenuOpenCheckpoints"))
+    scene_button(ui, "Vehicles", "VEHICLES", (0, -90), "VehicleSelection", size=(360, 70), color=GREEN, sound=click)
+    scene_button(ui, "Garage", "GARAGE", (0, -170), "Garage", size=(360, 70), color=GREY, sound=click)
+
+    links = ui.child("Links")
+    rect(links, (0, -300), (1200, 80))
+    for i, (name, text, op) in enumerate((("MoreGames", "MORE GAMES", "MG"), ("Privacy", "PRIVACY", "PP"),
+                                          ("RateUs", "RATE US", "RU"), ("OtherGame", "ALSO TRY", "OGL"))):
+        button(links, name, text, pos=(-450 + 300 * i, 0), size=(240, 60), color=GREY,
+               on_click=[bind(menu, op, component="MainMenu")])
+
+    _, story_coins = level_screen(ui, "StoryLevels", "STORY", "LevelSelection", LEVELS_MODE1, "MainMenuStory")
+    _, cp_coins = level_screen(ui, "CheckpointLevels", "CHECKPOINTS", "LevelSelectionM2", LEVELS_MODE2,
+                               "MainMenuCheckpoints")
+    # Five coin labels: the menu's own, and on each level screen its header and its loading screen.
+    menu.add("MainMenu", totalCoins=coins + story_coins + cp_coins, **LINKS)
+    return s
+
+
+# --- 5. Loading 1 ----------------------------------------------------------------------------
+
+# The counter below steps once per 0.05 s wait, which frames round up: at 64 frames a second it
+# shows 100 after 6.25 s.
+LOADING_SECONDS = 6.5
+
+
+def loading_scene():
+    s = Scene("Loading 1")
+    camera(s, pos=(0, 0, -10), rot=(0, 0, 0), color="#101418")
+    ui = canvas(s)
+    label(ui, "Title", "BACK TO THE GARAGE", pos=(0, 120), size=(900, 90), font_size=60, color=GOLD)
+    count = label(ui, "CountText", "0", pos=(-20, 0), size=(160, 80), font_size=64)
+    count.add("NumberCounter")
+    label(ui, "Percent", "%", pos=(90, 0), size=(60, 80), font_size=64)
+    bar = image(ui, "Bar", pos=(0, -120), size=(600, 16), color="#ffffff30")
+    fill = bar.child("Fill")
+    rect(fill, (0, 0), (600, 16))
+    fill.add("Image", color=GOLD, fillMethod=HORIZONTAL_FILL, fillAmount=0)
+    # The clip's end event loads the garage through the switched-off Splash beside it.
+    ui.add("Splash", enabled=False)
+    ui.add("AnimationPlayer", playAutomatically=True, clip=clip(
+        "Loading1Progress", LOADING_SECONDS,
+        tracks=[("Bar/Fill", "Image.fillAmount", linear_curve(0, 1, LOADING_SECONDS))],
+        events=[{"time": LOADING_SECONDS, "function": "DelayScene"}]))
+    return s
+
+
+# --- 7. VehicleSelection and Mainmanu --------------------------------------------------------
+
+def vehicle_selection_scene():
+    s = Scene("VehicleSelection")
+    camera(s)
+    lights(s)
+    _, stand = showroom(s, floor_color="#45403a", wall_color="#302b26")
+    vehicles = [vehicle_model(stand, i, v, active=(i == 0)) for i, v in enumerate(VEHICLES)]
+    click = s.root("ClickSound").add("AudioSource", clip={"name": "menu_click", "length": 0.12}, playOnStart=False)
+    sel = s.root("VehicleSelection")
+
+    def vbutton(parent, name, text, pos, op, size=(200, 64), color=BLUE, **kw):
+        return button(parent, name, text, pos=pos, size=size, color=color,
+                      on_click=[bind(sel, op, component="VehicleSelectionN"),
+                                bind(click, "Play", component="AudioSource")], **kw)
+
+    ui = canvas(s)
+    label(ui, "Title", "VEHICLES", pos=(-480, 320), size=(300, 60), font_size=44, color=GOLD)
+    fills = stat_bars(ui, (-440, 40))
+    vbutton(ui, "Prev", "<", (-300, 40), "Left", size=(90, 120))
+    vbutton(ui, "Next", ">", (300, 40), "Right", size=(90, 120))
+    # End-of-list hints, shown when paging runs into an end.
+    first = label(ui, "FirstHint", "FIRST VEHICLE", pos=(-300, 130), size=(200, 40), font_size=20, active=False)
+    last = label(ui, "LastHint", "LAST VEHICLE", pos=(300, 130), size=(200, 40), font_size=20, active=False)
+    price = label(ui, "Price", "0", pos=(0, -190), size=(400, 60), font_size=40, color=GOLD)
+    buy = vbutton(ui, "BuyButton", "BUY", (0, -275), "Buy", size=(260, 80), color=GREEN, active=False)
+    select = vbutton(ui, "SelectButton", "CHOOSE", (0, -275), "SelectVehicle", size=(260, 80), color=GREEN)
+    vbutton(ui, "Back", "BACK", (-540, -310), "Back", size=(160, 60), color=GREY)
+    panels = []
+    for name, text in (("NotEnoughCoins", "NOT ENOUGH COINS"), ("Purchased", "VEHICLE UNLOCKED!")):
+        p = panel(ui, name, color=DIM, active=False)
+        label(p, "Message", text, pos=(0, 60), size=(700, 80), font_size=48, color=GOLD)
+        vbutton(p, "Ok", "OK", (0, -80), "Ok", size=(200, 70))
+        panels.append(p)
+    fields = dict(Panel=panels, Vehicle=vehicles, VehiclePrice=[v["price"] for v in VEHICLES],
+                  buyButton=buy, selectButton=select, Left_B=first, Right_B=last, price=price,
+                  Speedfill=fills[0], handlingfill=fills[1], Brakefill=fills[2], Gripfill=fills[3], Bar_speed=4.0)
+    stat_lists(fields)
+    sel.add("VehicleSelectionN", **fields)
+    return s
+
+
+def mainmanu_scene():
+    s = Scene("Mainmanu")
+    camera(s, pos=(0, 1.6, -7), rot=(6, 0, 0), color="#1c1820")
+    lights(s)
+    _, stand = showroom(s, floor_color="#3c3640", wall_color="#28242c")
+    stand.add("DragRotate")
+    vehicle_model(stand, 5, VEHICLES[5], active=True).name = "Display"
+    click = s.root("ClickSound").add("AudioSource", clip={"name": "menu_click", "length": 0.12}, playOnStart=False)
+    ui = canvas(s)
+    label(ui, "Title", "GEARSHIFT", pos=(0, 280), size=(800, 110), font_size=80, color=GOLD)
+    tagline = label(ui, "Tagline", "Drag to turn the car.", pos=(0, 200), size=(800, 50), font_size=28)
+    tagline.add("AudioSource", playOnStart=False, volume=0.4)
+    tagline.add("AutoTypeText", letterPause=0.05, sound={"name": "type_tap", "length": 0.03})
+    scene_button(ui, "Vehicles", "VEHICLES", (-400, -280), "VehicleSelection", color=GREEN, sound=click)
+    scene_button(ui, "MainMenu", "MAIN MENU", (0, -280), "MainMenu", sound=click)
+    scene_button(ui, "Garage", "GARAGE", (400, -280), "Garage", color=GREY, sound=click)
+    return s
+
+
+SCENES = [
+    (boot_scene, "boot.json"),
+    (garage_scene, "garage.json"),
+    (main_menu_scene, "mainmenu.json"),
+    (loading_scene, "loading_1.json"),
+    (mainmanu_scene, "mainmanu.json"),
+    (vehicle_selection_scene, "vehicle_selection.json"),
+]
+
+
+def main():
+    from scenelib import SCENES_DIR
+    for make, file_name in SCENES:
+        path = make().write(os.path.join(SCENES_DIR, file_name))
+        print(os.path.relpath(path))
+
+
+if __name__ == "__main__":
+    main()
