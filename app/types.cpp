@@ -1,6 +1,7 @@
 #include "app/types.h"
 
 #include "arcade/arcade_types.h"
+#include "demo/demo_types.h"
 #include "flow/flow_types.h"
 #include "frontend/frontend_types.h"
 #include "platform/anim/anim_types.h"
@@ -32,6 +33,7 @@ void registerAllTypes() {
     registerFrontendTypes(r);
     registerVehicleTypes(r);
     registerArcadeTypes(r);
+    registerDemoTypes(r);
 }
 
 }  // namespace app
