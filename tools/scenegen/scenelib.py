@@ -12,6 +12,7 @@ reference and it is written as the object's path. Only the standard library is u
 """
 
 import json
+import math
 import os
 import re
 
@@ -197,3 +198,130 @@ def trigger(parent, name, pos, size, tag):
     o = parent.child(name, tag=tag, pos=pos)
     o.add("BoxCollider", isTrigger=True, size=list(size))
     return o
+
+
+# --- Paths, roads and animation ----------------------------------------------------------------
+
+
+def yaw_of(dx, dz):
+    """Heading in degrees of a direction on the ground: 0 faces +z, 90 faces +x."""
+    return math.degrees(math.atan2(dx, dz))
+
+
+def waypoints(parent, name, points, y=0.0, **kw):
+    """An object whose children, in order, are the given (x, z) points: "P00", "P01", ..."""
+    o = parent.child(name, **kw)
+    for i, (x, z) in enumerate(points):
+        o.child("P%02d" % i, pos=(_r(x), y, _r(z)))
+    return o
+
+
+def road(parent, name, points, width=12.0, color="#3a3a40", pad_color=None, thickness=0.2, top=0.02):
+    """A drivable strip along (x, z) points: one box (visible, with a collider) per stretch,
+    lengthened by the width so stretches overlap at the bends, and a round pad at each bend."""
+    o = parent.child(name)
+    for i in range(len(points) - 1):
+        (x0, z0), (x1, z1) = points[i], points[i + 1]
+        length = math.hypot(x1 - x0, z1 - z0)
+        block(o, "S%02d" % i, pos=(_r((x0 + x1) / 2), top - thickness / 2, _r((z0 + z1) / 2)),
+              size=(width, thickness, _r(length + width)), color=color)
+        o.children[-1].rot = (0, _r(yaw_of(x1 - x0, z1 - z0)), 0)
+    for i in range(1, len(points) - 1):
+        x, z = points[i]
+        pad = o.child("Bend%02d" % i, pos=(_r(x), top - thickness / 2 + 0.002, _r(z)),
+                      scale=(width * 1.05, thickness / 2, width * 1.05))
+        pad.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material(pad_color or color)])
+    return o
+
+
+def distance_to_path(x, z, points):
+    """Shortest distance on the ground from (x, z) to the polyline through `points`."""
+    best = float("inf")
+    for (x0, z0), (x1, z1) in zip(points, points[1:]):
+        dx, dz = x1 - x0, z1 - z0
+        l2 = dx * dx + dz * dz
+        t = 0.0 if l2 == 0 else max(0.0, min(1.0, ((x - x0) * dx + (z - z0) * dz) / l2))
+        best = min(best, math.hypot(x0 + dx * t - x, z0 + dz * t - z))
+    return best
+
+
+def along_path(points, s):
+    """(x, z, yaw) at distance s along the polyline."""
+    for (x0, z0), (x1, z1) in zip(points, points[1:]):
+        length = math.hypot(x1 - x0, z1 - z0)
+        if s <= length or (x1, z1) == points[-1]:
+            t = 0.0 if length == 0 else min(s / length, 1.0)
+            return x0 + (x1 - x0) * t, z0 + (z1 - z0) * t, yaw_of(x1 - x0, z1 - z0)
+        s -= length
+    x, z = points[-1]
+    return x, z, 0.0
+
+
+def path_length(points):
+    return sum(math.hypot(x1 - x0, z1 - z0) for (x0, z0), (x1, z1) in zip(points, points[1:]))
+
+
+def clip(name, length, events=(), tracks=(), loop=False):
+    """An animation clip written inline (joins the clip library under its name)."""
+    out = {"name": name, "length": length}
+    if loop:
+        out["loop"] = True
+    if events:
+        out["events"] = list(events)
+    if tracks:
+        out["tracks"] = list(tracks)
+    return out
+
+
+def event(time, function, parameter=None):
+    e = {"time": time, "function": function}
+    if parameter is not None:
+        e["parameter"] = parameter
+    return e
+
+
+def track(path, prop, keys):
+    """A property track; keys are (time, value) or (time, value, in, out) tuples."""
+    return {"path": path, "property": prop, "curve": [list(k) for k in keys]}
+
+
+def sound(obj, clip_name, length=None, **fields):
+    """An AudioSource playing a clip by name (with its length, when it matters)."""
+    obj.add("AudioSource", clip=clip_name if length is None else {"name": clip_name, "length": length},
+            **fields)
+    return obj
+
+
+def _r(v):
+    return round(v, 3)
+
+
+def rounded(points, radius=12.0, step_deg=10.0):
+    """The polyline with every corner replaced by an arc of `radius` (smaller where the
+    stretches are short), sampled every `step_deg` degrees: a path a car can follow."""
+    if len(points) < 3:
+        return list(points)
+    out = [points[0]]
+    for i in range(1, len(points) - 1):
+        (x0, z0), (x1, z1), (x2, z2) = points[i - 1], points[i], points[i + 1]
+        a = math.atan2(x1 - x0, z1 - z0)
+        b = math.atan2(x2 - x1, z2 - z1)
+        turn = math.atan2(math.sin(b - a), math.cos(b - a))
+        if abs(turn) < 1e-3:
+            out.append(points[i])
+            continue
+        l0, l1 = math.hypot(x1 - x0, z1 - z0), math.hypot(x2 - x1, z2 - z1)
+        r = min(radius, 0.45 * min(l0, l1) / math.tan(abs(turn) / 2))
+        t = r * math.tan(abs(turn) / 2)  # from the corner back to where the arc starts
+        sx, sz = x1 - (x1 - x0) / l0 * t, z1 - (z1 - z0) / l0 * t
+        # Centre of the arc: to the side the path turns to.
+        side = 1 if turn > 0 else -1
+        nx, nz = (z1 - z0) / l0 * side, -(x1 - x0) / l0 * side
+        cx, cz = sx + nx * r, sz + nz * r
+        steps = max(2, int(math.ceil(math.degrees(abs(turn)) / step_deg)))
+        start = math.atan2(sx - cx, sz - cz)
+        for k in range(steps + 1):
+            ang = start + (turn * k / steps)
+            out.append((round(cx + r * math.sin(ang), 3), round(cz + r * math.cos(ang), 3)))
+    out.append(points[-1])
+    return out

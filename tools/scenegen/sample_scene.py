@@ -1,0 +1,753 @@
+#!/usr/bin/env python3
+"""Writes scenes/sample_scene.json: the campaign scene "SampleScene".
+
+One scene holds every campaign level of both modes (each a root under "Levels" or
+"LevelsM2", hidden until the controller shows the selected one), the six player vehicles
+(in the garage's order), the on-foot character, the cutscenes, the interface and the sounds.
+Every level is a flat ground with a road along its route; its "Route" child holds the points
+from the start to beyond the finish, in order, and a level with a walking part also has a
+"WalkRoute" from the character's spot to the hand-over volume beside the car.
+
+All levels share the same origin: the on-foot character stands at the world origin and each
+walking level puts its car and hand-over volume near it. Only one level is shown at a time,
+so the layouts may overlap.
+
+Run it from anywhere: python3 tools/scenegen/sample_scene.py
+"""
+
+import math
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from scenelib import (Scene, along_path, bind, block, button, canvas, clip, distance_to_path,  # noqa: E402
+                      rounded,
+                      event, image, label, material, panel, rect, road, sound, track, trigger,
+                      waypoints, yaw_of)
+
+VEHICLES = 6          # the garage lists the same six, in this order
+ROAD_WIDTH = 12.0
+CAR_Y = 0.55          # a vehicle's root above the road when it stands on its wheels
+GM = "GameManager"    # where the campaign controller sits
+
+# Colours
+GRASS, ASPHALT, KERB = "#4f7a3a", "#3a3a40", "#8a8a90"
+NIGHT_GRASS, NIGHT_ASPHALT = "#1f3320", "#202026"
+WHITE, BLACK, GOLD = "#ffffff", "#000000", "#ffcc33"
+BODY_COLOURS = ["#d03030", "#3060d0", "#30a040", "#e0a020", "#8040c0", "#f0f0f0"]
+
+
+# --- Levels: routes and props --------------------------------------------------------------
+#
+# A route runs from the start point (where the car stands) to a little beyond the finish
+# volume, so a car that follows it drives through the volume. `finish_at` is the distance
+# along the route of the finish volume.
+
+MODE1 = [
+    {   # index 0: a walk to the car, a drive through the town, the finish in the square
+        "route": [(9, 8), (9, 70), (60, 70), (100, 110), (100, 178)],
+        "finish_at": 220, "finish_tag": "Finish", "walk": [(0, 2), (2, 6), (5, 8)],
+        "handover": (5, 8),
+    },
+    {   # index 1: the fixed van (vehicle 5) from its depot to the yard
+        "route": [(0, 0), (0, 80), (-50, 130), (-50, 225)],
+        "finish_at": 212, "finish_tag": "FinishL2",
+    },
+    {   # index 2: prisoners led into the station, a walk to the car, a drive out of town
+        "route": [(10, 6), (10, 90), (70, 150), (160, 150), (160, 208)],
+        "finish_at": 297, "finish_tag": "Finish", "walk": [(0, 3), (4, 6), (6, 6)],
+        "handover": (6, 6),
+    },
+    {   # index 3: at night, a walk to the car and a drive up the valley
+        "route": [(-10, 8), (-10, 100), (-80, 170), (-80, 265)],
+        "finish_at": 250, "finish_tag": "Finish", "walk": [(0, 4), (-3, 8), (-6, 8)],
+        "handover": (-6, 8),
+    },
+    {   # index 4: through the drag zone, then the long road to the harbour
+        "route": [(0, 0), (0, 120), (60, 180), (60, 265)],
+        "finish_at": 240, "finish_tag": "FinishL2",
+    },
+]
+
+MODE2 = [
+    {"route": [(0, 0), (0, 100), (80, 180), (80, 268)], "checkpoints": [50, 156, 240], "finish_at": 250},
+    {"route": [(0, 0), (0, 90), (-60, 150), (-60, 240)], "checkpoints": [45, 128, 200], "finish_at": 214},
+    {"route": [(0, 0), (0, 70), (70, 70), (70, 178)], "checkpoints": [35, 105, 150], "finish_at": 166},
+]
+
+
+def level_root(levels_obj, name, grass, points, margin=70, extra=()):
+    root = levels_obj.child(name, active=False)
+    xs = [p[0] for p in points] + [0] + [p[0] for p in extra]
+    zs = [p[1] for p in points] + [0] + [p[1] for p in extra]
+    cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+    w, d = max(xs) - min(xs) + 2 * margin, max(zs) - min(zs) + 2 * margin
+    block(root, "Ground", pos=(round(cx, 2), -0.5, round(cz, 2)), size=(round(w, 2), 1, round(d, 2)), color=grass)
+    return root
+
+
+def placed(parent, name, x, z, yaw, y=0.0, **kw):
+    return parent.child(name, pos=(round(x, 3), y, round(z, 3)), rot=(0, round(yaw, 2), 0), **kw)
+
+
+def scenery(root, points, seed, keep_clear=(), night=False):
+    """Buildings (solid) and trees (looks only) beside the road, never on it."""
+    rng = random.Random(seed)
+    town = root.child("Town")
+    xs = [p[0] for p in points]
+    zs = [p[1] for p in points]
+    count = 0
+    for _ in range(400):
+        if count >= 22:
+            break
+        x = rng.uniform(min(xs) - 50, max(xs) + 50)
+        z = rng.uniform(min(zs) - 30, max(zs) + 50)
+        w, d, h = rng.uniform(6, 14), rng.uniform(6, 14), rng.uniform(5, 18)
+        reach = math.hypot(w, d) / 2
+        if distance_to_path(x, z, points) - reach < ROAD_WIDTH / 2 + 6:
+            continue
+        if any(math.hypot(x - cx, z - cz) - reach < r for cx, cz, r in keep_clear):
+            continue
+        colour = "#%02x%02x%02x" % tuple(rng.randint(90, 200) if not night else rng.randint(30, 70) for _ in range(3))
+        block(town, "House%02d" % count, pos=(round(x, 2), h / 2, round(z, 2)), size=(round(w, 2), round(h, 2), round(d, 2)),
+              color=colour)
+        count += 1
+    trees = root.child("Trees")
+    n = 0
+    for _ in range(300):
+        if n >= 16:
+            break
+        x = rng.uniform(min(xs) - 40, max(xs) + 40)
+        z = rng.uniform(min(zs) - 20, max(zs) + 40)
+        if distance_to_path(x, z, points) < ROAD_WIDTH / 2 + 3:
+            continue
+        if any(math.hypot(x - cx, z - cz) < r + 2 for cx, cz, r in keep_clear):
+            continue
+        t = trees.child("Tree%02d" % n, pos=(round(x, 2), 0, round(z, 2)))
+        trunk = t.child("Trunk", pos=(0, 1.5, 0), scale=(0.4, 1.5, 0.4))
+        trunk.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material("#6b4a2b")])
+        crown = t.child("Crown", pos=(0, 4, 0), scale=(3, 3, 3))
+        crown.add("MeshHolder", mesh="sphere").add("MeshRenderer", materials=[material("#2f6b2f" if not night else "#1a331a")])
+        n += 1
+
+
+def finish_gate(root, points, at, tag, with_body, with_sound):
+    """The finish volume across the road at distance `at`, with its arch."""
+    x, z, yaw = along_path(points, at)
+    f = placed(root, "Finish", x, z, yaw, y=0, tag=tag)
+    if with_body:
+        f.add("RigidBody", isKinematic=True, useGravity=False, mass=500)
+    f.add("BoxCollider", isTrigger=True, center=[0, 2, 0], size=[ROAD_WIDTH + 2, 4, 3])
+    if with_sound:
+        sound(f, "finish_siren", 4.0, loop=True, spatialBlend=1.0)
+    for side, sx in (("Left", -ROAD_WIDTH / 2 - 1), ("Right", ROAD_WIDTH / 2 + 1)):
+        post = f.child("Post" + side, pos=(sx, 3, 0), scale=(0.6, 6, 0.6))
+        post.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(WHITE)])
+    banner = f.child("Banner", pos=(0, 6.2, 0), scale=(ROAD_WIDTH + 3, 1.2, 0.3))
+    banner.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#202020")])
+    return f
+
+
+def start_point(root, points, name="Start"):
+    (x0, z0), (x1, z1) = points[0], points[1]
+    return placed(root, name, x0, z0, yaw_of(x1 - x0, z1 - z0), y=CAR_Y)
+
+
+def hand_over(root, x, z):
+    """The on-foot character's "Finish" volume beside the car: entering it hands over to driving."""
+    return trigger(root, "HandOver", pos=(x, 1, z), size=(2, 2, 2), tag="Finish")
+
+
+def camera_rig(parent, name, pos, rot, active=True):
+    cam = parent.child(name, pos=pos, rot=rot, active=active)
+    cam.add("Camera", fieldOfView=55)
+    return cam
+
+
+def intro_overlay(parent, sort=5):
+    o = parent.child("Overlay")
+    o.add("Canvas", referenceResolution=[1280, 720], sortOrder=sort)
+    bars = o.child("Letterbox")
+    for n, y in (("Top", 320), ("Bottom", -320)):
+        image(bars, n, pos=(0, y), size=(1280, 80), color=BLACK)
+        bars.children[-1].components[-1]["fields"]["raycastTarget"] = False
+    return o
+
+
+def shown_for(seconds):
+    """A clip that keeps its object shown for a while, then hides it (notes and hints)."""
+    return clip("campaign_note_%g" % seconds, seconds + 0.05,
+                tracks=[track("", "active", [(0, 1), (seconds, 1), (seconds + 0.05, 0)])])
+
+
+def bobbing(name, height=0.5, period=1.5):
+    return clip(name, period, loop=True,
+                tracks=[track("", "position.y", [(0, 2.0), (period / 2, 2.0 + height), (period, 2.0)])])
+
+
+def arrow(parent, name, x, z, yaw):
+    a = placed(parent, name, x, z, yaw, y=2.0, active=False)
+    a.add("AnimationPlayer", clip=bobbing("campaign_arrow_bob"))
+    shaft = a.child("Shaft", pos=(0, 0, -0.6), scale=(0.4, 0.4, 1.6))
+    shaft.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(GOLD)])
+    head = a.child("Head", pos=(0, 0, 0.6), rot=(0, 45, 0), scale=(1.0, 0.4, 1.0))
+    head.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(GOLD)])
+    return a
+
+
+def windmill(parent, x, z):
+    mill = parent.child("Windmill", pos=(x, 0, z))
+    tower = mill.child("Tower", pos=(0, 6, 0), scale=(1.2, 6, 1.2))
+    tower.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material("#d8d0c0")])
+    rotor = mill.child("Rotor", pos=(0, 12, 0))
+    rotor.add("movvver")
+    for i in range(3):
+        blade = rotor.child("Blade%d" % i, rot=(0, i * 120, 0))
+        b = blade.child("Vane", pos=(0, 0, 3), scale=(0.6, 0.1, 6))
+        b.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(WHITE)])
+    return mill
+
+
+def person(parent, name, pos, colour, active=True, tag=None):
+    p = parent.child(name, pos=pos, active=active, tag=tag)
+    body = p.child("Body", pos=(0, 0.9, 0), scale=(0.6, 0.9, 0.6))
+    body.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material(colour)])
+    head = p.child("Head", pos=(0, 1.95, 0), scale=(0.4, 0.4, 0.4))
+    head.add("MeshHolder", mesh="sphere").add("MeshRenderer", materials=[material("#e0b090")])
+    return p
+
+
+def walk_clips(prefix):
+    walk = clip(prefix + "_walk", 0.6, loop=True,
+                tracks=[track("Body", "position.y", [(0, 0.9), (0.3, 1.0), (0.6, 0.9)])])
+    idle = clip(prefix + "_idle", 2.0, loop=True,
+                tracks=[track("Body", "position.y", [(0, 0.9), (1.0, 0.92), (2.0, 0.9)])])
+    return walk, idle
+
+
+def car_shell(parent, name, pos, yaw, colour, active=True, tag=None):
+    c = parent.child(name, pos=pos, rot=(0, yaw, 0), active=active, tag=tag)
+    body = c.child("Body", pos=(0, 0.8, 0), scale=(1.8, 0.8, 4.4))
+    body.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(colour)])
+    cab = c.child("Cabin", pos=(0, 1.5, -0.3), scale=(1.6, 0.6, 2.2))
+    cab.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#303840")])
+    return c
+
+
+# --- Mode-1 levels -------------------------------------------------------------------------
+
+def build_mode1(levels):
+    out = {"levels": [], "start": [None] * 5, "finishscene": [None] * 6, "cut": [None, None],
+           "choor": None, "start_cams": None, "arrows": [None, None], "l4_building": None,
+           "buttons": {}, "skip": {}}
+    for n, plan in enumerate(MODE1):
+        night = n == 3
+        pts = plan["route"]
+        root = level_root(levels, "Level%d" % n, NIGHT_GRASS if night else GRASS, pts,
+                          extra=[(-90, 90)] if n == 2 else ())
+        out["levels"].append(root)
+        road(root, "Road", pts, ROAD_WIDTH, NIGHT_ASPHALT if night else ASPHALT, KERB)
+        out["start"][n] = start_point(root, pts)
+        waypoints(root, "Route", rounded(pts, 14))
+        finish_gate(root, pts, plan["finish_at"], plan["finish_tag"],
+                    with_body=plan["finish_tag"] == "Finish", with_sound=plan["finish_tag"] == "Finish" and n > 0)
+        keep = [(0, 0, 12)]  # the walking area round the origin
+        if "walk" in plan:
+            waypoints(root, "WalkRoute", plan["walk"])
+            hand_over(root, *plan["handover"])
+        build_level_extras(n, root, out, keep)
+        scenery(root, pts, seed=100 + n, keep_clear=keep, night=night)
+    return out
+
+
+def build_level_extras(n, root, out, keep):
+    gm = GM
+    if n == 0:
+        # Intro: a camera sweeping over the square while the skip button waits in the corner.
+        intro = root.child("Intro")
+        ov = intro_overlay(intro)
+        skip = button(ov, "Skip", "SKIP", pos=(540, 290), size=(180, 70), active=False,
+                      on_click=[bind(gm, "L1Skip", component="Gamemanager")])
+        out["skip"][0] = skip
+        intro.add("AnimationPlayer", clip=clip("campaign_intro_level1", 8.0,
+                  events=[event(0.5, "L1SkipBtn"), event(8.0, "Leve101")],
+                  tracks=[track("Camera", "position.z", [(0, -30), (8, 4)]),
+                          track("Camera", "position.y", [(0, 14), (8, 4)]),
+                          track("Camera", "rotation.y", [(0, 0), (8, 30)])]))
+        intro.add("AnimationsEvent", gamee=gm, L1Skip=skip)
+        camera_rig(intro, "Camera", pos=(0, 14, -30), rot=(20, 0, 0))
+        actors = intro.child("Actors")
+        person(actors, "Friend", (3, 0, 3), "#2060a0")
+        car_shell(actors, "ParkedCar", (16, 0, 20), 90, "#a0a0a0")
+        out["cut"][0] = intro
+        crowd = root.child("Crowd", active=False)
+        for i in range(5):
+            person(crowd, "Fan%d" % i, (110 + 2.5 * i, 0, 196), "#c03060")
+        out["choor"] = crowd
+        windmill(root, -25, 40)
+        keep.append((-25, 40, 8))
+        fin = root.child("FinishScene", active=False)
+        fin.add("AnimationPlayer", clip=clip("campaign_finish_level1", 4.0, events=[event(4.0, "FinishGame")],
+                tracks=[track("Camera", "rotation.y", [(0, 150), (4, 210)])]))
+        fin.add("AnimationsEvent", gamee=gm)
+        camera_rig(fin, "Camera", pos=(104, 6, 230), rot=(12, 160, 0))
+        podium = fin.child("Podium", pos=(116, 0.5, 204), scale=(6, 1, 4))
+        podium.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(GOLD)])
+        fin.child("Confetti", pos=(116, 8, 204)).add("ParticleEmitter", rate=60, lifetime=3, startColor=GOLD)
+        out["finishscene"][0] = fin
+    elif n == 1:
+        # Intro: the depot camera; the brief's START button ends it.
+        cam = camera_rig(root, "IntroCamera", pos=(12, 8, -18), rot=(18, -30, 0))
+        cam.add("AnimationPlayer", clip=clip("campaign_intro_level2", 6.0, loop=True,
+                tracks=[track("", "position.x", [(0, 12), (3, -12), (6, 12)])]))
+        ov = intro_overlay(cam)
+        brief = image(ov, "Brief", pos=(0, -120), size=(720, 260), color="#000000b0", active=False)
+        label(brief, "Text", "Take the van to the yard. Mind the bend.", pos=(0, 50), size=(680, 80),
+              font_size=30).add("AutoTypeText", letterPause=0.03)
+        start = button(brief, "Start", "START", pos=(0, -70), size=(240, 80),
+                       on_click=[bind(gm, "L2startAnim", component="Gamemanager")])
+        out["start_cams"] = cam
+        out["insts0"] = brief
+        out["buttons"]["start"] = start
+        windmill(root, 20, 60)
+        keep.append((20, 60, 8))
+        fin = root.child("FinishScene", active=False)
+        fin.add("AnimationPlayer", clip=clip("campaign_finish_level2", 4.0, events=[event(4.0, "FinishGame")],
+                tracks=[track("Camera", "position.y", [(0, 10), (4, 5)])]))
+        fin.add("AnimationsEvent", gamee=gm)
+        camera_rig(fin, "Camera", pos=(-40, 10, 240), rot=(15, 200, 0))
+        car_shell(fin, "Truck", (-56, 0, 230), 0, "#705030")
+        out["finishscene"][1] = fin
+    elif n == 2:
+        intro = root.child("Intro")
+        intro.add("AnimationPlayer", clip=clip("campaign_intro_level3", 5.0, events=[event(5.0, "Leve103")],
+                  tracks=[track("Camera", "position.x", [(0, -40), (5, -8)]),
+                          track("Camera", "rotation.y", [(0, 60), (5, 20)])]))
+        intro.add("AnimationsEvent", gamee=gm)
+        camera_rig(intro, "Camera", pos=(-40, 6, 0), rot=(10, 60, 0))
+        intro_overlay(intro)
+        out["cut"][1] = intro
+        actors = root.child("IntroActors")
+        person(actors, "Officer", (-4, 0, 4), "#203060")
+        out["finishscene"][2] = actors
+        convoy = root.child("Convoy", active=False)
+        car_shell(convoy, "Police0", (18, 0, 20), 0, "#f0f0f0")
+        car_shell(convoy, "Police1", (-14, 0, 60), 180, "#f0f0f0")
+        out["finishscene"][3] = convoy
+        out["arrows"][0] = arrow(root, "Arrow", 8, 6, 90)
+        build_station(root, out, keep)
+    elif n == 3:
+        intro = root.child("Intro")
+        ov = intro_overlay(intro)
+        ff = button(ov, "FastForward", ">>", pos=(540, 290), size=(180, 70), active=False,
+                    on_click=[bind(root.path + "/Intro", "SkipL1", component="AnimationsEvent")])
+        intro.add("AnimationPlayer", clip=clip("campaign_intro_level4", 6.0,
+                  events=[event(0.3, "L4SkipBtn"), event(6.0, "Leve104")],
+                  tracks=[track("Camera", "position.z", [(0, -40), (6, -6)]),
+                          track("Camera", "position.y", [(0, 20), (6, 5)]),
+                          # the intro takes itself off once it is over
+                          track("", "active", [(0, 1), (5.98, 1), (6.0, 0)])]))
+        intro.add("AnimationsEvent", gamee=gm, L1Skip=ff)
+        camera_rig(intro, "Camera", pos=(0, 20, -40), rot=(25, 0, 0))
+        out["l4skipbtn"] = ff
+        out["buttons"]["fast"] = ff
+        building = block(root, "OldMill", pos=(-30, 8, 30), size=(14, 16, 14), color="#504840")
+        keep.append((-30, 30, 12))
+        out["l4_building"] = building
+        patrol = root.child("Patrol", active=False)
+        for i in range(4):
+            lamp = patrol.child("Lamp%d" % i, pos=(-17 if i % 2 else -3, 0, 30 + 20 * i))
+            pole = lamp.child("Pole", pos=(0, 3, 0), scale=(0.2, 3, 0.2))
+            pole.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material("#808080")])
+            lamp.child("Bulb", pos=(0, 6.2, 0)).add("Light", type=1, color="#ffe0a0", intensity=2, range=18)
+        out["finishscene"][4] = patrol
+        out["arrows"][1] = arrow(root, "Arrow", -8, 8, 270)
+    elif n == 4:
+        build_drag_zone(root, out, keep)
+        fin = root.child("FinishScene", active=False)
+        fin.add("AnimationPlayer", clip=clip("campaign_finish_level5", 6.0,
+                events=[event(0.5, "FastSpeed"), event(3.0, "NormalSpeed")],
+                tracks=[track("Camera", "rotation.y", [(0, 120), (6, 240)])]))
+        fin.add("AnimationsEvent", gamee=gm)
+        camera_rig(fin, "Camera", pos=(60, 12, 285), rot=(20, 180, 0))
+        ship = fin.child("Ship", pos=(90, 2, 280), scale=(12, 4, 40))
+        ship.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#203060")])
+        out["finishscene"][5] = fin
+
+
+def build_station(root, out, keep):
+    """Prisoners walk into the station yard; the guard opens the door, the bus's arrival stops them."""
+    keep.append((-28, 40, 22))
+    keep.extend((x, z, 8) for x, z in ((-90, 90), (-80, 75), (-70, 60), (-60, 43), (-50, 26), (-40, 28)))
+    path = waypoints(root, "PrisonPath", [(-40, 14), (-34, 30), (-28, 38)])
+    station = root.child("Station", pos=(-28, 0, 40))
+    door = station.child("Door", pos=(0, 2, 6))
+    door.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#6a5030")])
+    door.add("AnimationPlayer", playAutomatically=False,
+             clips=[clip("campaign_door_open", 2.0, tracks=[track("", "position.x", [(0, 0), (2, 3)])])])
+    door.add("Animator", enabled=False, entryClip="campaign_door_open")
+    for name, pos, size in (("WallBack", (0, 3, 8), (16, 6, 1)), ("WallLeft", (-8, 3, 2), (1, 6, 12)),
+                            ("WallRight", (8, 3, 2), (1, 6, 12))):
+        block(station, name, pos=pos, size=size, color="#9a9080")
+    # The station's own trigger volume: the yard in front of the door.
+    out["station"] = station
+    walk, idle = walk_clips("campaign_prisoner")
+    prisoners = root.child("Prisoners")
+    plist = []
+    starts = [(-41, 11), (-42, 9), (-43, 7), (-36, 22)]
+    for i in range(4):
+        p = person(prisoners, "P%d" % i, (starts[i][0], 0, starts[i][1]), "#e07020" if i < 3 else "#203060",
+                   tag="stationdoor" if i == 3 else None)
+        # The guard walks ahead, straight to the door; the others follow the path behind him.
+        legs = ["P01", "P02"] if i == 3 else ["P00", "P01", "P02"]
+        p.add("WaypointMover", points=[path.find(leg) for leg in legs],
+              movementSpeed=2.4 if i == 3 else 1.2 + 0.1 * i, loop=False)
+        if i < 2:
+            p.add("AnimationPlayer", clips=[walk, idle], playAutomatically=False)
+            p.add("Animator", parameters=[{"name": "walk", "value": False}],
+                  bindings=[{"parameter": "walk", "whenTrue": walk["name"], "whenFalse": idle["name"]}],
+                  entryClip=walk["name"])
+        elif i == 2:
+            p.add("AnimationPlayer", clip=walk)
+            p.add("Animator", entryClip=walk["name"])
+        else:  # the guard: his arrival at the yard opens the door
+            p.add("RigidBody", isKinematic=True, useGravity=False)
+            p.add("CapsuleCollider", height=1.8, radius=0.35, center=[0, 0.9, 0])
+        plist.append(p)
+    cell_light = station.child("CellLight", pos=(0, 6.5, 6))
+    cell_light.add("Light", type=1, color="#ff4040", intensity=2, range=12)
+    open_sign = label_sign(station, "OpenSign", (0, 7, 6), "#40ff40", active=False)
+    barrier = block(station, "YardGate", pos=(0, 1, -6), size=(10, 2, 0.3), color="#c0c000", collider=False)
+    plist += [cell_light, open_sign, barrier]
+    # The prison bus drives into the yard on its own; it carries the "Finish" tag the station waits for.
+    bus_path = waypoints(root, "BusPath", [(-70, 60), (-50, 26), (-28, 30)])
+    bus = car_shell(root, "PrisonBus", (-90, 0, 90), 150, "#2a2a70", tag="Finish")
+    bus.add("RigidBody", isKinematic=True, useGravity=False)
+    bus.add("BoxCollider", center=[0, 1.2, 0], size=[2.4, 2.4, 8])
+    bus.add("WaypointMover", points=[bus_path.find("P00"), bus_path.find("P01"), bus_path.find("P02")],
+            movementSpeed=5, loop=False)
+    out["prisoners"] = plist
+    station.add("BoxCollider", isTrigger=True, center=[0, 2, -4], size=[16, 4, 12])
+
+
+def label_sign(parent, name, pos, colour, active=True):
+    o = parent.child(name, pos=pos, active=active, scale=(3, 0.8, 0.2))
+    o.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(colour)])
+    return o
+
+
+def build_drag_zone(root, out, keep):
+    """A stretch of road where the car's drag rises; the escort on the service lane lifts the barrier."""
+    zone = root.child("DragZone", pos=(6, 2, 70))
+    zone.add("BoxCollider", isTrigger=True, size=[32, 4, 20])
+    gate = root.child("Gate", pos=(15, 0, 70))
+    closed = block(gate, "Closed", pos=(0, 1.2, 0), size=(6, 0.3, 0.3), color="#e02020", collider=False)
+    opened = block(gate, "Open", pos=(-3, 3.5, 0), size=(0.3, 6, 0.3), color="#20e020", collider=False, active=False)
+    zone.add("speedd", barreier=[closed, opened])
+    block(root, "SlowSign", pos=(-9, 2, 55), size=(2, 4, 0.3), color="#ffd000", collider=False)
+    lane = waypoints(root, "ServiceLane", [(15, 20), (15, 140)])
+    keep.extend((15, z, 6) for z in range(10, 150, 10))
+    escort = car_shell(root, "Escort", (15, 0, 20), 0, "#101010", tag="Car0")
+    escort.add("RigidBody", isKinematic=True, useGravity=False)
+    escort.add("BoxCollider", center=[0, 1, 0], size=[1.8, 1.6, 4.4])
+    escort.add("WaypointMover", points=[lane.find("P00"), lane.find("P01")], movementSpeed=9, loop=False)
+    block(root, "ServiceRoad", pos=(15, -0.08, 80), size=(5, 0.2, 130), color=ASPHALT)
+
+
+# --- Mode-2 levels -------------------------------------------------------------------------
+
+def build_mode2(levels):
+    out = {"levels": [], "start": [], "finishPos": [], "m2cam": None}
+    for m, plan in enumerate(MODE2):
+        pts = plan["route"]
+        root = level_root(levels, "M2Level%d" % m, GRASS, pts)
+        out["levels"].append(root)
+        road(root, "Road", pts, ROAD_WIDTH, ASPHALT, KERB)
+        out["start"].append(start_point(root, pts))
+        waypoints(root, "Route", rounded(pts, 14))
+        cps = root.child("CheckPoints")
+        for i, at in enumerate(plan["checkpoints"]):
+            x, z, yaw = along_path(pts, at)
+            cp = placed(cps, "CheckPoint%d" % i, x, z, yaw, tag="CheckPoint")
+            cp.add("BoxCollider", isTrigger=True, center=[0, 2, 0], size=[ROAD_WIDTH + 2, 4, 2])
+            ring = cp.child("Ring", pos=(0, 3, 0), scale=(ROAD_WIDTH + 1, 5, 0.3))
+            ring.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#30c0ff80")])
+        x, z, yaw = along_path(pts, plan["finish_at"])
+        fin = placed(root, "Finish", x, z, yaw, tag="FinishM2")
+        fin.add("BoxCollider", isTrigger=True, center=[0, 2, 0], size=[ROAD_WIDTH + 2, 4, 3])
+        flag = fin.child("Flag", pos=(0, 5, 0), scale=(ROAD_WIDTH + 2, 1, 0.3))
+        flag.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#f0f0f0")])
+        x, z, yaw = along_path(pts, plan["finish_at"] + 12)
+        out["finishPos"].append(placed(root, "FinishSpot", x, z, yaw, y=CAR_Y))
+        if m == 0:
+            cam = camera_rig(root, "IntroCamera", pos=(-20, 10, -20), rot=(20, 45, 0))
+            cam.add("AnimationPlayer", clip=clip("campaign_intro_m2_level1", 3.0, events=[event(3.0, "M2Level1")],
+                    tracks=[track("", "position.x", [(0, -20), (3, -4)])]))
+            cam.add("AnimationsEvent", gamee=GM)
+            intro_overlay(cam)
+            out["m2cam"] = cam
+        scenery(root, pts, seed=200 + m)
+    return out
+
+
+# --- Vehicles and the on-foot character ----------------------------------------------------
+
+def build_vehicle(s, i):
+    colour = BODY_COLOURS[i]
+    car = s.root("Vehicle%d" % i, tag="Car", active=False, pos=(-200 - 10 * i, CAR_Y, -200))
+    car.add("RigidBody", mass=1200 + 60 * i, centerOfMass=[0, -0.3, 0])
+    car.add("BoxCollider", center=[0, 0.3, 0], size=[1.8, 0.6, 4.2])
+    wheels = []
+    corners = [("WheelFL", -0.8, 1.3, True), ("WheelFR", 0.8, 1.3, True),
+               ("WheelRL", -0.8, -1.3, False), ("WheelRR", 0.8, -1.3, False)]
+    # Children 0, 1, 2 are fixed by the campaign: the finish lights, the body, the speed flames.
+    finished = car.child("FinishLights", active=False)
+    for side, x in (("Left", -0.7), ("Right", 0.7)):
+        lamp = finished.child("Hazard" + side, pos=(x, 0.9, -2.1), scale=(0.3, 0.2, 0.1))
+        lamp.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#ff9000")])
+    body = car.child("Body")
+    shell = body.child("Shell", pos=(0, 0.5, 0), scale=(1.8, 0.6, 4.2))
+    shell.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(colour)])
+    cabin = body.child("Cabin", pos=(0, 1.05, -0.3), scale=(1.5, 0.5, 2.0))
+    cabin.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#202830")])
+    fast = car.child("SpeedFlames", active=False)
+    fast.child("Exhaust", pos=(0.5, 0.35, -2.2)).add("ParticleEmitter", rate=40, lifetime=0.4, startColor="#ff8020")
+    fast.child("Streak", pos=(0, 0.6, -2.1)).add("Trail", time=0.3, width=0.3, color="#ffffff80")
+    for name, x, z, steer in corners:
+        w = car.child(name, pos=(x, 0, z))
+        w.add("PhysicsWheel", radius=0.35)
+        tyre = w.child("Tyre")
+        tyre.add("MeshHolder", mesh={"primitive": "wheel", "radius": 0.35, "width": 0.25})
+        tyre.add("MeshRenderer", materials=[material("#151515")])
+        wheels.append({"wheel": w, "visual": tyre, "steer": steer, "drive": not steer})
+    car.add("VehicleController", enabled=False, wheels=wheels, maxMotorTorque=900 + 50 * i,
+            topSpeed=170 + 5 * i)
+    car.add("MainPlayer", gamee=GM)
+    sound(car, "engine_loop", 2.0, loop=True, volume=0.5, spatialBlend=1.0)
+    return car
+
+
+def build_walker(s):
+    walker = s.root("Walker", active=False, pos=(0, 0.05, 0))
+    walker.add("RigidBody", isKinematic=True, useGravity=False)
+    walker.add("CapsuleCollider", height=1.8, radius=0.35, center=[0, 0.9, 0])
+    walker.add("CharacterController", walkSpeed=2.5)
+    walker.add("MyThirdPerson", gameee=GM)
+    walk, idle = walk_clips("campaign_walker")
+    walker.add("AnimationPlayer", clips=[walk, idle], playAutomatically=False)
+    walker.add("Animator", parameters=[{"name": "walk", "value": True}],
+               bindings=[{"parameter": "walk", "whenTrue": walk["name"], "whenFalse": idle["name"]}],
+               entryClip=walk["name"])
+    body = walker.child("Body", pos=(0, 0.9, 0), scale=(0.6, 0.9, 0.6))
+    body.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material("#3070c0")])
+    head = walker.child("Head", pos=(0, 1.95, 0), scale=(0.4, 0.4, 0.4))
+    head.add("MeshHolder", mesh="sphere").add("MeshRenderer", materials=[material("#e0b090")])
+    camera_rig(walker, "Camera", pos=(0, 3, -5), rot=(18, 0, 0))
+    return walker
+
+
+# --- Interface ----------------------------------------------------------------------------
+
+def fade_clip():
+    return clip("campaign_fade", 1.5, tracks=[track("", "Image.color.w", [(0, 0), (0.4, 1), (0.9, 1), (1.5, 0)])])
+
+
+def fade(ui, name, ads=None):
+    f = panel(ui, name, color=BLACK, active=False)
+    f.components[-1]["fields"]["raycastTarget"] = False
+    f.add("AnimationPlayer", clip=fade_clip())
+    if ads:
+        f.add(ads)
+    return f
+
+
+def note(parent, name, text, pos=(0, 220), size=(760, 90), seconds=6, active=False):
+    n = image(parent, name, pos=pos, size=size, color="#000000a0", active=active)
+    n.components[-1]["fields"]["raycastTarget"] = False
+    label(n, "Text", text, size=(size[0] - 40, size[1] - 20), font_size=28).add("AutoTypeText", letterPause=0.02)
+    n.add("AnimationPlayer", clip=shown_for(seconds))
+    return n
+
+
+def build_ui(s):
+    ui = canvas(s, "Canvas")
+    out = {}
+    gm = GM
+    hud = ui.child("Hud")
+    out["hud"] = hud
+    label(hud, "Timer", "00:00", pos=(0, 320), size=(200, 60), font_size=40)
+    hud.children[-1].add("Timmmer", timer="Canvas/Hud/Timer", timmer=True)
+    label(hud, "LevelTitle", "LEVEL", pos=(-560, 320), size=(120, 50), font_size=26)
+    out["levelText"] = label(hud, "LevelNumber", "1", pos=(-480, 320), size=(60, 50), font_size=34)
+    image(hud, "CoinIcon", pos=(420, 320), size=(44, 44), color=GOLD)
+    out["coinText"] = label(hud, "Coins", "0", pos=(530, 320), size=(160, 50), font_size=32, color=GOLD)
+    out["pauseButton"] = button(hud, "PauseButton", "II", pos=(600, 240), size=(80, 80),
+                                on_click=[bind(gm, "PauseGmae", component="Gamemanager")])
+    race = hud.child("RaceControls")
+    rect(race, size=(1280, 720))
+    for name, act, pos in (("Left", 2, (-560, -270)), ("Right", 3, (-420, -270)), ("Brake", 1, (380, -270)),
+                           ("Gas", 0, (540, -260)), ("Handbrake", 4, (220, -290))):
+        b = image(race, name, pos=pos, size=(120, 120), color="#ffffff60")
+        b.add("VehicleTouchButton", action=act)
+    drift = hud.child("DriftControls", active=False)
+    rect(drift, size=(1280, 720))
+    wheel = image(drift, "SteeringWheel", pos=(-470, -200), size=(260, 260), color="#ffffff50")
+    wheel.add("VehicleSteeringWheel", maxAngle=200, returnSpeed=400)
+    for name, act, pos in (("Brake", 1, (380, -270)), ("Gas", 0, (540, -260)), ("Handbrake", 4, (220, -290))):
+        image(drift, name, pos=pos, size=(120, 120), color="#ffffff60").add("VehicleTouchButton", action=act)
+    out["controlimg"] = [race, drift]
+
+    nav = ui.child("Navigation", active=False)
+    rect(nav, pos=(540, 140), size=(200, 200))
+    image(nav, "Map", size=(200, 200), color="#10203080")
+    nav.children[-1].components[-1]["fields"]["raycastTarget"] = False
+    image(nav, "Needle", pos=(0, 30), size=(20, 60), color=GOLD)
+    nav.children[-1].components[-1]["fields"]["raycastTarget"] = False
+    out["nav"] = nav
+    dh = ui.child("DriftHud", active=False)
+    label(dh, "DriftScore", "DRIFT 0", pos=(0, 250), size=(300, 60), font_size=34, color="#ff60ff")
+    out["driftHud"] = dh
+    count = ui.child("Countdown", active=False)
+    label(count, "Go", "GO!", pos=(0, 80), size=(400, 160), font_size=96, color=GOLD)
+    count.add("AnimationPlayer", clip=shown_for(2))
+    out["counting"] = count
+    notes = ui.child("Insts")
+    out["insts1"] = note(notes, "Level3Brief", "Get to the car by the station. Follow the arrow.")
+    out["insts2"] = note(notes, "Level5Brief", "The harbour road. The barrier zone holds you back: keep going.")
+    out["stationHint"] = note(notes, "StationHint", "The prisoners are in. Head for your car.", pos=(0, 140))
+    out["stationPanel"] = note(ui, "StationPanel", "Station secured", pos=(0, 60), size=(500, 90), seconds=4)
+    out["chaseCanvas"] = ui.child("ChaseCanvas", active=False)
+
+    out["fade"] = fade(ui, "Fade")
+    out["fade0"] = fade(ui, "Fade0", ads="GameAds")
+    out["fade1"] = fade(ui, "Fade1", ads="GameAdsM2")
+    out["fade2"] = fade(ui, "Fade2")
+
+    done = panel(ui, "LevelComplete", color="#000000c0", active=False)
+    label(done, "Title", "LEVEL COMPLETE", pos=(0, 200), size=(700, 100), font_size=60, color=GOLD)
+    reward = label(done, "Reward", "0", pos=(0, 90), size=(300, 70), font_size=44, color=GOLD)
+    sound(reward, "coin", 0.2, playOnStart=False)
+    reward.add("CountingScript", targetNumber=500, countSpeed=400)
+    out["bonus"] = label(done, "Bonus", "", pos=(0, 20), size=(300, 60), font_size=36)
+    out["next"] = button(done, "Next", "NEXT", pos=(220, -180), on_click=[bind(gm, "next", component="Gamemanager")])
+    button(done, "Restart", "RESTART", pos=(-60, -180), on_click=[bind(gm, "Restart", component="Gamemanager")])
+    button(done, "Home", "HOME", pos=(-340, -180), on_click=[bind(gm, "Homme", component="Gamemanager")])
+
+    pause = panel(ui, "Pause", color="#000000d0", active=False)
+    pause.add("ADss")
+    label(pause, "Title", "PAUSED", pos=(0, 260), size=(500, 90), font_size=60)
+    label(pause, "LevelTitle", "LEVEL", pos=(-60, 190), size=(140, 50), font_size=30)
+    out["pauseLevel"] = label(pause, "LevelNumber", "1", pos=(50, 190), size=(60, 50), font_size=34)
+    button(pause, "Resume", "RESUME", pos=(0, 90), on_click=[bind(gm, "ResumeGmae", component="Gamemanager")])
+    button(pause, "Restart", "RESTART", pos=(-280, -10), on_click=[bind(gm, "Restart", component="Gamemanager")])
+    button(pause, "Home", "HOME", pos=(0, -10), on_click=[bind(gm, "Homme", component="Gamemanager")])
+    button(pause, "Garage", "GARAGE", pos=(280, -10), on_click=[bind(gm, "GarageScene", component="Gamemanager")])
+    label(pause, "DrivingTitle", "DRIVING", pos=(-300, -110), size=(200, 50), font_size=26)
+    button(pause, "Drift", "DRIFT", pos=(-400, -170), size=(180, 70),
+           on_click=[bind(gm, "DrifrMode", component="Gamemanager")])
+    button(pause, "Simple", "SIMPLE", pos=(-200, -170), size=(180, 70),
+           on_click=[bind(gm, "SimpleMode", component="Gamemanager")])
+    label(pause, "ControlsTitle", "CONTROLS", pos=(300, -110), size=(200, 50), font_size=26)
+    button(pause, "SteeringWheel", "WHEEL", pos=(200, -170), size=(180, 70),
+           on_click=[bind(gm, "Steering", component="Gamemanager")])
+    button(pause, "Buttons", "BUTTONS", pos=(400, -170), size=(180, 70),
+           on_click=[bind(gm, "Touch", component="Gamemanager")])
+    button(pause, "QuietMusic", "MUSIC 40%", pos=(0, -280), size=(220, 60),
+           on_click=[bind(gm, "BgmVolume", component="Gamemanager")])
+    tip = image(ui, "PauseTip", pos=(0, -330), size=(700, 50), color="#00000080", active=False)
+    tip.components[-1]["fields"]["raycastTarget"] = False
+    label(tip, "Text", "Drift or simple: pick how the car handles in the pause menu", size=(680, 40), font_size=22)
+    out["panels"] = [done, pause, tip]
+    out["moveOn"] = button(ui, "MoveOn", "NEXT", pos=(480, -280), active=False,
+                           on_click=[bind(gm, "next", component="Gamemanager")])
+    return out
+
+
+# --- The whole scene -----------------------------------------------------------------------
+
+def build():
+    s = Scene("SampleScene")
+    manager = s.root(GM)
+    s.root("Sun", rot=(50, -30, 0)).add("Light", type=0, color="#fff4e0", intensity=1.1)
+    sky_day = material("#87b8e8", name="campaign_sky_day", shader="skybox")
+    sky_night = material("#0a1020", name="campaign_sky_night", shader="skybox")
+    s.root("Lighting").add("SceneLighting", skybox=sky_day, ambientLight="#606878")
+    music = sound(s.root("Music"), "music_campaign", 96.0, loop=True, volume=0.5)
+    sounds = s.root("Sounds")
+    sound(sounds.child("Checkpoint"), "checkpoint", 0.6, playOnStart=False)
+    sound(sounds.child("Coin"), "coin", 0.2, playOnStart=False)
+    engine_start = sound(sounds.child("EngineStart"), "engine_start", 1.2, playOnStart=False)
+
+    rig = s.root("ChaseCamera", active=False)
+    rig.add("ChaseCamera", target="Vehicle0", distance=6, height=2.2, pitch=12)
+    pivot = rig.child("Pivot")
+    pivot.child("Camera").add("Camera", fieldOfView=60)
+
+    levels = s.root("Levels")
+    m1 = build_mode1(levels)
+    levels_m2 = s.root("LevelsM2")
+    m2 = build_mode2(levels_m2)
+    vehicles = [build_vehicle(s, i) for i in range(VEHICLES)]
+    walker = build_walker(s)
+    ui = build_ui(s)
+
+    manager.add("Gamemanager",
+                player=vehicles,
+                levels=m1["levels"],
+                levelsM2=m2["levels"],
+                cutScene=m1["cut"],
+                start_Position=m1["start"],
+                start_Position1=m2["start"],
+                choor=[m1["choor"]],
+                finishscene=m1["finishscene"],
+                panels=ui["panels"],
+                insts=[m1["insts0"], ui["insts1"], ui["insts2"]],
+                start_cams=[m1["start_cams"]],
+                move_btn=[ui["moveOn"]],
+                arrow=m1["arrows"],
+                m2_Cams=[m2["m2cam"]],
+                finishPosM2=m2["finishPos"],
+                controlimg=ui["controlimg"],
+                chaseCam=rig,
+                chaseCanvas=ui["chaseCanvas"],
+                drift_Canvas=ui["driftHud"],
+                ui=ui["hud"],
+                fade_panel=ui["fade"],
+                fade_panel0=ui["fade0"],
+                fade_panel1=ui["fade1"],
+                fade_panel2=ui["fade2"],
+                navigationn=ui["nav"],
+                third_person=walker,
+                bgm=music,
+                l4_building=m1["l4_building"],
+                counting=ui["counting"],
+                l4skipbtn=m1["l4skipbtn"],
+                engine_Start=engine_start,
+                skyboxx=[sky_day, sky_night],
+                li8="Sun",
+                TotalScoreBonus=1000,
+                LerpSpeed=2,
+                ScoreBonus=500,
+                coins=ui["bonus"],
+                totalCoins=ui["coinText"],
+                chekpoint="Sounds/Checkpoint",
+                coin_Sound="Sounds/Coin",
+                LevelNO=[ui["levelText"], ui["pauseLevel"]])
+
+    station = m1["station"]
+    station.add("stationDoor", prisoners=m1["prisoners"], completePanel=ui["stationPanel"], inst=ui["stationHint"])
+
+    # Plays the level by itself in demo mode: skips the intros, walks, drives, goes on.
+    s.root("Demo").add("DemoDriver", game=GM,
+                       buttons=[m1["skip"][0], m1["buttons"]["start"], m1["buttons"]["fast"]],
+                       nextButtons=[ui["next"], ui["moveOn"]])
+    return s
+
+
+OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scenes", "sample_scene.json")
+
+if __name__ == "__main__":
+    build().write(OUTPUT)
+    print("wrote scenes/sample_scene.json")
