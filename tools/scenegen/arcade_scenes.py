@@ -1,0 +1,546 @@
+"""Writes the endless-road arcade mode's two scenes, played in portrait (canvas 720x1280):
+
+  CS_StartMenu  (scenes/cs_startmenu.json)  intro fly-in that a tap skips, the start prompt,
+                the car shop, times of day that change at every start, the music that plays
+                on across the mode's scenes, the sound toggle, and the way back to the garage
+                (landscape again).
+  CS_Road       (scenes/cs_road.json)       the run: three cars in shop order, road templates
+                with kerbs that end the run when the car leaves the road, pick-ups, roadside
+                details, the in-run, pause, game-over and victory interfaces.
+
+The road is square pieces of ROAD units. Every piece has kerbs (trigger volumes that call the
+car's Die) on the sides the car must not cross: both sides of a straight, the far and outer
+side of a corner. The corner template is laid out for the corner from heading 0 to heading 90
+(enter from -z, leave towards +x); the controller turns it by 180 for the corner back to 0,
+which puts its kerbs on the far and outer side of that corner too.
+
+Run: python3 tools/scenegen/arcade_scenes.py
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+from scenelib import Scene, bind, label, rect, material  # noqa: E402
+
+START_MENU = "CS_StartMenu"
+ROAD_SCENE = "CS_Road"
+LANDSCAPE_SCENE = "Garage"
+PORTRAIT = (720, 1280)
+
+ROAD = 3             # length and width of one road piece (the controller's defaultRoadSize)
+KERB = 0.2           # kerb thickness
+CAR_SPEED_START = 1  # creeping speed of the first 3 s (the car then drives at 4)
+START_PIECES = 6     # straight pieces laid in the scene before the generated road
+CAR_START_Z = 0.0
+
+# The cars, in shop order: (name, body colour, body size, price, store key). The first is
+# owned from the start.
+CARS = [
+    ("VAN", "#2f6fd6", (0.8, 0.6, 1.3), 0, "Car0Unlock"),
+    ("COUPE", "#d63a2f", (0.8, 0.4, 1.4), 1000, "Car1Unlock"),
+    ("PICKUP", "#e0b020", (0.85, 0.5, 1.4), 3000, "Car2Unlock"),
+]
+
+# Sounds are made from their names by the sound module; lengths in seconds.
+def clip(name, length):
+    return {"name": name, "length": length}
+
+
+MUSIC = clip("arcade_music_theme", 8)
+CLICK = clip("arcade_click", 0.15)
+WHOOSH = clip("arcade_whoosh", 0.4)
+COIN = clip("arcade_coin", 0.3)
+CASH = clip("arcade_cash_coin", 0.5)
+TURN = clip("arcade_turn_swipe", 0.25)
+LEVEL_UP = clip("arcade_levelup", 0.8)
+GAME_OVER = clip("arcade_gameover", 1.2)
+VICTORY = clip("arcade_victory", 1.5)
+CRASH = clip("arcade_crash", 0.8)
+
+
+# --- Small building blocks ---------------------------------------------------------------------
+
+def stretch(obj, margin_top=0, margin_bottom=0):
+    """A rect that fills its parent, less the given margins (canvas units)."""
+    return obj.add("UiRect", anchorMin=[0, 0], anchorMax=[1, 1],
+                   anchoredPosition=[0, (margin_bottom - margin_top) / 2],
+                   sizeDelta=[0, -(margin_top + margin_bottom)])
+
+
+def ui_root(scene, name, sort_order=0, active=True):
+    return scene.root(name, active=active).add(
+        "Canvas", referenceResolution=list(PORTRAIT), matchWidthOrHeight=0.5, sortOrder=sort_order)
+
+
+def text(parent, name, value, pos, size, font_size=40, color="#ffffff", **kw):
+    return label(parent, name, value, pos=pos, size=size, font_size=font_size, color=color, **kw)
+
+
+def clicky(parent, name, caption, pos, size, calls=(), color="#2a62c9", font_size=40):
+    """A rounded button with a caption; `calls` is its onClick list (see on_click)."""
+    o = parent.child(name)
+    rect(o, pos, size)
+    o.add("Image", color=color, sprite="rounded")
+    o.add("Button", onClick=list(calls))
+    if caption is not None:
+        text(o, "Text", caption, (0, 0), size, font_size=font_size)
+    return o
+
+
+def on_click(button_obj, calls):
+    """Replaces a button's onClick list (for calls on components added after the button)."""
+    comp = next(c for c in button_obj.components if c["type"] == "Button")
+    comp.setdefault("fields", {})["onClick"] = list(calls)
+    return button_obj
+
+
+def anim_clip(name, length, tracks, loop=False):
+    """An inline clip; clip names are shared by every scene, so ours start with "Arcade"."""
+    return {"name": name, "length": length, "loop": loop,
+            "tracks": [{"path": p, "property": prop, "curve": curve} for p, prop, curve in tracks]}
+
+
+def mesh_obj(parent, name, mesh, color, pos=(0, 0, 0), rot=None, texture=None, tex_scale=None,
+             **kw):
+    o = parent.child(name, pos=pos, rot=rot, **kw)
+    m = material(color)
+    if texture:
+        m["texture"] = texture
+    if tex_scale:
+        m["scale"] = list(tex_scale)
+    o.add("MeshHolder", mesh=mesh).add("MeshRenderer", materials=[m])
+    return o
+
+
+def box(size):
+    return {"primitive": "box", "size": list(size)}
+
+
+def kill_block(obj):
+    """Touching this volume ends the run: the car's Die, by message to the object tagged Player."""
+    return obj.add("LaneBlock", touchTargetTag="Player",
+                   touchFunctions=[{"functionName": "Die", "targetTag": "Player", "functionParameter": 0}])
+
+
+def kerb(parent, name, pos, size):
+    o = mesh_obj(parent, name, box(size), "#e8e8e8", pos=pos, texture="stripes")
+    o.add("BoxCollider", isTrigger=True, size=list(size))
+    kill_block(o)
+    return o
+
+
+def road_piece(parent, name, corner=False, pos=None):
+    """A road piece with its kerbs; `parent` is a scene, or an Obj for pieces laid in the scene."""
+    o = parent.child(name, pos=pos) if not isinstance(parent, Scene) else parent.template(name)
+    o.add("MeshHolder", mesh=box((ROAD, 0.1, ROAD)))
+    o.add("MeshRenderer", materials=[material("#5a5a60", texture="asphalt" if corner else "road")])
+    o.add("LaneRemoveAfterDistance", distance=15)
+    half = ROAD / 2 + KERB / 2
+    long = ROAD + 2 * KERB
+    if corner:
+        kerb(o, "KerbFar", (0, 0.25, half), (long, 0.4, KERB))
+        kerb(o, "KerbOuter", (-half, 0.25, 0), (KERB, 0.4, long))
+    else:
+        kerb(o, "KerbLeft", (-half, 0.25, 0), (KERB, 0.4, long))
+        kerb(o, "KerbRight", (half, 0.25, 0), (KERB, 0.4, long))
+    return o
+
+
+def pickup(parent, name, points, sound, color, mesh, mesh_rot, spin_clip, pos=None):
+    """A pick-up worth `points`, gone at its first touch with a sparkle."""
+    o = parent.child(name, pos=pos) if not isinstance(parent, Scene) else parent.template(name)
+    o.add("BoxCollider", isTrigger=True, size=[0.9, 0.8, 0.9], center=[0, 0.45, 0])
+    o.add("LaneBlock", touchTargetTag="Player", removeAfterTouches=1, soundHit=sound,
+          soundSourceTag="GameController", deathEffect="Templates/Sparkle",
+          touchFunctions=[{"functionName": "ChangeScore", "targetTag": "GameController",
+                           "functionParameter": points}])
+    o.add("AnimationPlayer", clip=spin_clip)
+    o.add("LaneRemoveAfterDistance", distance=15)
+    mesh_obj(o, "Shape", mesh, color, pos=(0, 0.5, 0), rot=mesh_rot)
+    return o
+
+
+def car_model(o, color, size, wheel_names=("FrontL", "FrontR", "RearL", "RearR")):
+    """Body (under a "Chassis" that the victory hop lifts), cabin and four wheels under `o`;
+    returns the wheel objects."""
+    w, h, l = size
+    body = mesh_obj(o.child("Chassis"), "Body", box((w, h, l)), color, pos=(0, 0.2 + h / 2, 0))
+    mesh_obj(body, "Cabin", box((w * 0.85, h * 0.7, l * 0.45)), "#d8e8f8", pos=(0, h * 0.75, -l * 0.1))
+    wheels = []
+    for name, x, z in zip(wheel_names, (-w / 2, w / 2, -w / 2, w / 2), (l * 0.32, l * 0.32, -l * 0.32, -l * 0.32)):
+        wheels.append(mesh_obj(o, name, {"primitive": "wheel", "radius": 0.2, "width": 0.14},
+                               "#202020", pos=(x, 0.2, z)))
+    return wheels
+
+
+def transition_template(scene):
+    """The screen fade placed when a scene change is asked for; it plays in real time."""
+    t = scene.template("Transition")
+    t.add("Canvas", referenceResolution=list(PORTRAIT), sortOrder=50)
+    fade = t.child("Fade")
+    stretch(fade)
+    fade.add("Image", color="#00000000")
+    fade.add("AnimationPlayer", clip=anim_clip("ArcadeFadeOut", 0.6, [
+        ("", "Image.color.w", [[0, 0], [0.6, 1]])]))
+    fade.add("LaneAnimateUI", introAnimation="ArcadeFadeOut")
+    return t
+
+
+def panel_in_clip():
+    return anim_clip("ArcadePanelIn", 0.3, [
+        ("", "scale.x", [[0, 0.8], [0.3, 1]]),
+        ("", "scale.y", [[0, 0.8], [0.3, 1]])])
+
+
+def animated_panel(parent, name, size, color="#101828e8"):
+    """A panel base that pops in in real time, also while the game stands at time scale 0."""
+    base = parent.child(name)
+    rect(base, (0, 0), size)
+    base.add("Image", color=color, sprite="rounded")
+    base.add("AnimationPlayer", clip=panel_in_clip(), playAutomatically=False)
+    base.add("LaneAnimateUI", introAnimation="ArcadePanelIn")
+    return base
+
+
+# --- CS_StartMenu ------------------------------------------------------------------------------
+
+def start_menu():
+    s = Scene(START_MENU)
+
+    # The intro: the camera flies down onto the showroom. LaneSkipIntro ends it (and the menu's
+    # entry) at the first touch.
+    cam = s.root("Main Camera", tag="MainCamera", pos=(0, 3, -7), rot=(14, 0, 0))
+    cam.add("Camera", fieldOfView=60)
+    cam.add("AnimationPlayer", clip=anim_clip("ArcadeIntroFly", 3, [
+        ("", "position.y", [[0, 18], [3, 3]]),
+        ("", "position.z", [[0, -28], [3, -7]]),
+        ("", "rotation.x", [[0, 32], [3, 14]]),
+        ("", "rotation.y", [[0, -40], [3, 0]])]))
+
+    # Times of day: one variant per start, in turn.
+    env = s.root("Environment")
+    variants = []
+    for name, sky, ambient, sun, intensity in (
+            ("Day", "#8cc8ff", "#b0b8c8", "#fff4e0", 1.0),
+            ("Sunset", "#ff9a60", "#a07060", "#ffb070", 0.8),
+            ("Night", "#101838", "#303850", "#8090c0", 0.4)):
+        v = env.child(name, active=False)
+        v.add("SceneLighting", ambientLight=ambient,
+              skybox={"name": "ArcadeSky" + name, "color": sky})
+        v.child("Sun", rot=(50, -30, 0)).add("Light", type=0, color=sun, intensity=intensity)
+        variants.append(v)
+    env.add("LaneSwitchObjects", switchObjects=variants, storeKeyName="TimesOfDay")
+
+    # The showroom: ground, a strip of road and the mode's first car on a turntable.
+    world = s.root("Showroom")
+    mesh_obj(world, "Ground", {"primitive": "plane", "width": 80, "depth": 80}, "#5aa040",
+             pos=(0, -0.05, 0), texture="grass", tex_scale=(20, 20))
+    mesh_obj(world, "Road", box((ROAD, 0.1, 60)), "#5a5a60", pos=(0, 0, 10), texture="road",
+             tex_scale=(1, 20))
+    table = world.child("Turntable", pos=(0, 0.05, 0))
+    mesh_obj(table, "Disc", {"primitive": "cylinder", "radius": 2.2, "height": 0.1}, "#c0c0c8")
+    car = table.child("DisplayCar")
+    car_model(car, CARS[0][1], CARS[0][2])
+    table.add("AnimationPlayer", clip=anim_clip("ArcadeTurntable", 12, [
+        ("", "rotation.y", [[0, 0, 30, 30], [12, 360, 30, 30]])], loop=True))
+
+    intro = s.root("Intro")
+    intro.add("LaneSkipIntro", introAnimation=cam, skipButton="Fire1", menuAnimation="Canvas/Menu")
+
+    # One music object for the whole mode; a second one (in the road scene) removes itself.
+    music = s.root("Music", tag="Music")
+    music.add("AudioSource", clip=MUSIC, loop=True, playOnStart=True, volume=0.6)
+    music.add("LaneGlobalMusic", musicTag="Music")
+
+    # Interface sounds; the sound toggle switches this source.
+    sound = s.root("Sound", tag="Sound")
+    sound.add("AudioSource", playOnStart=False)
+    sound.add("LanePlaySound", audioList=[CLICK, WHOOSH], audioSourceTag="Sound", playOnStart=False)
+    click = bind(sound, "PlaySound", 0, component="LanePlaySound")
+
+    ui = ui_root(s, "Canvas")
+    ui.add("AnimationPlayer", playAutomatically=False, clips=[
+        anim_clip("ArcadeShopOpen", 0.1, [("Shop", "active", [[0, 1]])]),
+        anim_clip("ArcadeShopClose", 0.1, [("Shop", "active", [[0, 0]])])])
+
+    # The menu waits below the screen during the intro and slides up at its end.
+    menu = ui.child("Menu")
+    stretch(menu)
+    menu.add("AnimationPlayer", clip=anim_clip("ArcadeMenuIn", 3.4, [
+        ("", "UiRect.anchoredPosition.y", [[0, -1400], [2.8, -1400], [3.4, 0]])]))
+    menu.add("LanePlaySound", audioList=[WHOOSH], audioSourceTag="Sound", playOnStart=True)
+
+    top = menu.child("TopBar")
+    rect(top, (0, 570), (720, 140))
+    money = text(top, "Money", "0$", (-170, 0), (340, 90), font_size=52, color="#ffd84a")
+    toggle = top.child("SoundToggle")
+    rect(toggle, (280, 0), (110, 110))
+    toggle.add("Image", color="#ffffff", sprite="circle")
+    toggle.add("Button", onClick=[bind(toggle, "ToggleSound", component="LaneToggleSound")])
+    toggle.add("LaneToggleSound", soundObjectTag="Sound", soundStoreKey="SoundVolume")
+    text(toggle, "Icon", "SND", (0, 0), (110, 110), font_size=30, color="#202020")
+
+    text(menu, "Title", "ENDLESS ROAD", (0, 360), (680, 120), font_size=80, color="#ffffff")
+    text(menu, "Subtitle", "tap to turn at every corner", (0, 280), (680, 60), font_size=34,
+         color="#d0d8e8")
+
+    loader_fields = dict(loadDelay=1, soundLoad=CLICK, soundSourceTag="Sound",
+                         transition="Templates/Transition")
+
+    # Tapping the middle of the screen starts a run.
+    start = menu.child("TapToStart")
+    rect(start, (0, -60), (720, 620))
+    start.add("Image", color="#00000000")
+    start.add("LaneLoadLevel", levelName=ROAD_SCENE, **loader_fields)
+    start.add("Button", onClick=[bind(start, "LoadLevel", component="LaneLoadLevel")])
+    prompt = text(start, "Prompt", "TAP TO START", (0, -180), (680, 90), font_size=56)
+    prompt.add("LaneTextByPlatform")
+    prompt.add("AnimationPlayer", clip=anim_clip("ArcadePromptBlink", 1.2, [
+        ("", "TextLabel.color.w", [[0, 1], [0.6, 0.25], [1.2, 1]])], loop=True))
+
+    clicky(menu, "ShopButton", "SHOP", (-175, -540), (300, 120), [
+        click, bind(ui, "Play", "ArcadeShopOpen", component="AnimationPlayer")])
+    # Back to the landscape game: turn the screen, then load the garage after the delay.
+    back = clicky(menu, "GarageButton", "GARAGE", (175, -540), (300, 120), color="#4a4a58")
+    back.add("LaneLoadLevel", levelName=LANDSCAPE_SCENE, **loader_fields)
+    on_click(back, [bind(back, "ScreenChange00", component="LaneLoadLevel"),
+                    bind(back, "LoadLevel", component="LaneLoadLevel")])
+
+    # The car shop, below the top bar so the money stays in view.
+    shop_panel = ui.child("Shop", active=False)
+    stretch(shop_panel, margin_top=140)
+    shop_panel.add("Image", color="#101828f0")
+    shop_panel.add("AnimationPlayer", clip=panel_in_clip(), playAutomatically=False)
+    shop_panel.add("LaneAnimateUI", introAnimation="ArcadePanelIn")
+    text(shop_panel, "Title", "CAR SHOP", (0, 440), (600, 100), font_size=64)
+    items = shop_panel.child("Items")
+    rect(items, (0, 40), (600, 700))
+    shop_items = []
+    shop = s.root("ShopKeeper")
+    for i, (name, color, _size, price, key) in enumerate(CARS):
+        item = items.child("Car%d" % i)
+        rect(item, (0, 220 - 220 * i), (580, 190))
+        item.add("Image", color="#ffffff", sprite="rounded")
+        item.add("Button", onClick=[click, bind(shop, "BuyItem", i, component="LaneShop")])
+        swatch = item.child("Swatch")
+        rect(swatch, (-190, 0), (150, 100))
+        swatch.add("Image", color=color, sprite="rounded", raycastTarget=False)
+        text(item, "Name", name, (60, 35), (360, 70), font_size=44, color="#101010")
+        text(item, "TextPrice", "%d$" % price, (60, -40), (360, 60), font_size=38, color="#806000")
+        shop_items.append({"itemButton": item, "lockState": 1 if price == 0 else 0,
+                           "costToUnlock": price, "storeKeyName": key})
+    shop.add("LaneShop", moneyText=money, moneyTextSuffix="$", moneyStoreKey="Money",
+             shopItems=shop_items, currentItem=0, storeKeyName="CurrentPlayer")
+    clicky(shop_panel, "Close", "BACK", (0, -440), (300, 110), [
+        click, bind(ui, "Play", "ArcadeShopClose", component="AnimationPlayer")], color="#4a4a58")
+    shop_panel.add("LaneSelectButton", selectedButton=items.find("Car0"))
+
+    transition_template(s)
+    return s
+
+
+# --- CS_Road -----------------------------------------------------------------------------------
+
+def road_scene():
+    s = Scene(ROAD_SCENE)
+
+    gc = s.root("GameController", tag="GameController")
+    gc.add("AudioSource", playOnStart=False)
+
+    # The road the car starts on; the generated road continues from its last piece.
+    start_road = s.root("StartRoad")
+    first = [road_piece(start_road, "Piece%d" % i, pos=(0, -0.05, ROAD * (i - 1)))
+             for i in range(START_PIECES)]
+    coin_spin = anim_clip("ArcadeCoinSpin", 1, [
+        ("Shape", "rotation.y", [[0, 0, 360, 360], [1, 360, 360, 360]])], loop=True)
+    cash_bob = anim_clip("ArcadeCashBob", 1.6, [
+        ("Shape", "position.y", [[0, 0.45], [0.8, 0.65], [1.6, 0.45]])], loop=True)
+    # A few coins on the way in, so the first corner comes with a score.
+    for i in range(1, 4):
+        pickup(start_road, "Coin%d" % i, 100, COIN, "#ffc820",
+               {"primitive": "cylinder", "radius": 0.3, "height": 0.08}, (90, 0, 0), coin_spin,
+               pos=(0, -0.05, ROAD * i))
+
+    cam = s.root("CameraRig", tag="MainCamera", pos=(0, 0, CAR_START_Z))
+    cam.child("OpeningCam", pos=(-3.5, 5, -3.5), rot=(40, 45, 0)).add("Camera", fieldOfView=60)
+    cam.child("RunningCam", active=False, pos=(-5.5, 8.5, -5.5), rot=(47, 45, 0)).add(
+        "Camera", fieldOfView=60)
+    opening, running = cam.children
+
+    # The ground plane follows the camera; the controller scrolls its texture.
+    ground = s.root("Ground", pos=(0, -0.15, 0))
+    ground.add("MeshHolder", mesh={"primitive": "plane", "width": 80, "depth": 80})
+    ground.add("MeshRenderer", materials=[material("#5aa040", texture="grass", scale=[20, 20])])
+
+    sun = s.root("Sun", rot=(50, -30, 0))
+    sun.add("Light", type=0, color="#fff4e0", intensity=1.0)
+    s.root("Lighting").add("SceneLighting", ambientLight="#b0b8c8",
+                           skybox={"name": "ArcadeRoadSky", "color": "#8cc8ff"})
+
+    music = s.root("Music", tag="Music")
+    music.add("AudioSource", clip=MUSIC, loop=True, playOnStart=True, volume=0.6)
+    music.add("LaneGlobalMusic", musicTag="Music")
+
+    # The cars, in shop order; the controller shows the chosen one. The victory animation
+    # keeps the name the car component plays by default.
+    victory_hop = anim_clip("PlayerVictory", 1.2, [
+        ("Chassis", "position.y", [[0, 0], [0.3, 0.6], [0.6, 0], [0.9, 0.3], [1.2, 0]])])
+    cars = []
+    for i, (name, color, size, _price, _key) in enumerate(CARS):
+        car = s.root("Car%d" % i, tag="Player", active=(i == 0), pos=(0, 0, CAR_START_Z))
+        car.add("RigidBody", isKinematic=True, useGravity=False, mass=800)
+        car.add("BoxCollider", size=[size[0], 0.6, size[2]], center=[0, 0.3, 0])
+        wheels = car_model(car, color, size)
+        car.add("AnimationPlayer", playAutomatically=False, clips=[victory_hop])
+        car.add("LanePlayer", speed=CAR_SPEED_START, turnSpeed=100, wheels=wheels[:2],
+                deathEffect="Templates/Crash", animationVictory="PlayerVictory",
+                soundTurn=[TURN], soundSourceTag="GameController", camss=[opening, running])
+        cars.append(car)
+
+    # Templates the controller copies.
+    road_piece(s, "Straight")
+    road_piece(s, "Corner", corner=True)
+    coin = pickup(s, "Coin", 100, COIN, "#ffc820",
+                  {"primitive": "cylinder", "radius": 0.3, "height": 0.08}, (90, 0, 0), "ArcadeCoinSpin")
+    cash = pickup(s, "Cash", 250, CASH, "#30c060", box((0.55, 0.3, 0.35)), None, cash_bob)
+
+    tree = s.template("Tree")
+    tree.add("LaneRemoveAfterDistance", distance=15)
+    mesh_obj(tree, "Trunk", {"primitive": "cylinder", "radius": 0.15, "height": 1}, "#6b4a2a",
+             pos=(0, 0.5, 0))
+    mesh_obj(tree, "Crown", {"primitive": "sphere", "radius": 0.7}, "#3c8c3c", pos=(0, 1.4, 0)).add(
+        "LaneRandomizeTransform", rotationRangeX=[0, 0], rotationRangeY=[0, 360], rotationRangeZ=[0, 0],
+        scaleRangeX=[0.8, 1.3], uniformScale=True,
+        colorList=["#2f7d32", "#3c8c3c", "#5a9e3a", "#7aa83a"])
+    rock = s.template("Rock")
+    rock.add("MeshHolder", mesh={"primitive": "sphere", "radius": 0.5})
+    rock.add("MeshRenderer", materials=[material("#8a8a8a")])
+    rock.add("LaneRandomizeTransform", scaleRangeX=[0.5, 1.2], uniformScale=True,
+             colorList=["#7a7a7a", "#8a8580", "#9a9a9a"])
+    rock.add("LaneRemoveAfterDistance", distance=15)
+    house = s.template("House")
+    house.add("LaneRemoveAfterDistance", distance=15)
+    mesh_obj(house, "Walls", box((1.8, 1.3, 1.8)), "#e0d0b0", pos=(0, 0.65, 0)).add(
+        "LaneRandomizeTransform", rotationRangeX=[0, 0], rotationRangeY=[0, 0], rotationRangeZ=[0, 0],
+        scaleRangeX=[1, 1.25], uniformScale=True,
+        colorList=["#e0d0b0", "#f0e0e0", "#d0e0f0", "#f0f0d0"])
+    mesh_obj(house, "Roof", box((2.0, 0.35, 2.0)), "#a03828", pos=(0, 1.45, 0))
+
+    sparkle = s.template("Sparkle")
+    sparkle.add("ParticleEmitter", playOnStart=True, loop=False, duration=0.2, rate=60,
+                lifetime=0.5, startSpeed=2.5, startSize=0.12, startColor="#fff080", maxParticles=30)
+    sparkle.add("LaneRemoveAfterTime", removeAfter=1)
+    crash = s.template("Crash")
+    crash.add("ParticleEmitter", playOnStart=True, loop=False, duration=0.4, rate=80,
+              lifetime=1.2, startSpeed=3, startSize=0.35, startColor="#606060", maxParticles=60)
+    crash.add("AudioSource", clip=CRASH, playOnStart=True)
+    crash.add("LaneRemoveAfterTime", removeAfter=3)
+    transition_template(s)
+
+    # The level-up message, shown over the run.
+    message = ui_root(s, "Message", sort_order=5)
+    message.add("AnimationPlayer", playAutomatically=False, clip=anim_clip("ArcadeMessagePop", 1.6, [
+        ("Base/Text", "TextLabel.color.w", [[0, 0], [0.2, 1], [1.2, 1], [1.6, 0]]),
+        ("Base", "scale.x", [[0, 0.6], [0.2, 1.1], [0.35, 1]]),
+        ("Base", "scale.y", [[0, 0.6], [0.2, 1.1], [0.35, 1]])]))
+    msg_base = message.child("Base")
+    rect(msg_base, (0, 250), (680, 140))
+    text(msg_base, "Text", "", (0, 0), (680, 140), font_size=72, color="#ffe040ff")
+
+    ui = ui_root(s, "Canvas")
+    game = ui.child("Game")
+    stretch(game)
+    # The whole screen turns the car at the touch (on the way down, not on release).
+    touch = game.child("TouchArea")
+    stretch(touch)
+    touch.add("Image", color="#00000000")
+    touch.add("Button", onClick=[], onPointerDown=[bind(gc, "TurnPlayer", component="LaneGameController")])
+    score = text(game, "Score", "0$", (0, 560), (520, 110), font_size=80, color="#ffffff")
+    score.add("AnimationPlayer", playAutomatically=False, clip=anim_clip("ArcadeScoreBump", 0.25, [
+        ("", "scale.x", [[0, 1.25], [0.25, 1]]), ("", "scale.y", [[0, 1.25], [0.25, 1]])]))
+    hint = text(game, "Hint", "TAP TO TURN", (0, -440), (600, 80), font_size=44)
+    hint.add("AnimationPlayer", clip=anim_clip("ArcadeHintFade", 5, [
+        ("", "TextLabel.color.w", [[0, 1], [4, 1], [5, 0]])]))
+    pause_button = clicky(game, "PauseButton", "II", (290, 560), (110, 110),
+                          [bind(gc, "Pause", component="LaneGameController")], color="#00000080")
+
+    # Shown with the pause interface; its advert routine asks for an interstitial and a banner.
+    ads = ui.child("AdsPanel", active=False)
+    stretch(ads)
+    ads.add("ADss")
+
+    loader_fields = dict(loadDelay=1, soundLoad=CLICK, soundSourceTag="GameController",
+                         transition="Templates/Transition")
+
+    def menu_button(parent, pos):
+        b = clicky(parent, "Menu", "MENU", pos, (360, 110), color="#4a4a58")
+        b.add("LaneLoadLevel", levelName=START_MENU, **loader_fields)
+        return on_click(b, [bind(b, "LoadLevel", component="LaneLoadLevel")])
+
+    def retry_button(parent, name, caption, pos, with_ads):
+        b = clicky(parent, name, caption, pos, (360, 110))
+        b.add("LaneLoadLevel", **loader_fields)
+        calls = [bind(b, "RestartLevel", component="LaneLoadLevel")]
+        if with_ads:  # the restart that follows a finished run shows an advert on the way
+            calls.append(bind(gc, "DelayAds", component="LaneGameController"))
+        return on_click(b, calls)
+
+    pause = ui.child("Pause", active=False)
+    stretch(pause)
+    pause.add("Image", color="#00000080")
+    pbase = animated_panel(pause, "Base", (560, 760))
+    text(pbase, "Title", "PAUSED", (0, 280), (500, 100), font_size=64)
+    resume = clicky(pbase, "Resume", "RESUME", (0, 130), (360, 110),
+                    [bind(gc, "Unpause", component="LaneGameController")])
+    retry_button(pbase, "Restart", "RESTART", (0, 0), with_ads=False)
+    menu_button(pbase, (0, -130))
+    toggle = pbase.child("SoundToggle")
+    rect(toggle, (0, -270), (110, 110))
+    toggle.add("Image", color="#ffffff", sprite="circle")
+    toggle.add("Button", onClick=[bind(toggle, "ToggleSound", component="LaneToggleSound")])
+    toggle.add("LaneToggleSound", soundObjectTag="GameController", soundStoreKey="SoundVolume")
+    text(toggle, "Icon", "SND", (0, 0), (110, 110), font_size=30, color="#202020")
+    pause.add("LaneSelectButton", selectedButton=resume)
+
+    ends = {}
+    for name, title, color in (("GameOver", "GAME OVER", "#ff6050"), ("Victory", "YOU WIN!", "#60ff80")):
+        end = ui.child(name, active=False)
+        stretch(end)
+        end.add("Image", color="#00000090")
+        base = animated_panel(end, "Base", (600, 820))
+        text(base, "Title", title, (0, 310), (560, 110), font_size=72, color=color)
+        text(base, "TextScore", "SCORE 0", (0, 170), (560, 80), font_size=52)
+        text(base, "TextHighScore", "HIGH SCORE 0", (0, 90), (560, 70), font_size=40, color="#ffd84a")
+        retry = retry_button(base, "Retry", "PLAY AGAIN", (0, -80), with_ads=True)
+        menu_button(base, (0, -220))
+        end.add("LaneSelectButton", selectedButton=retry)
+        ends[name] = end
+
+    gc.add("LaneGameController",
+           cameraObject=cam, adsspanel=ads, playerObjects=cars, currentPlayer=0,
+           turnButton="Submit", groundObject=ground,
+           groundDetails=[tree, rock, house], detailsOffset=4,
+           nextRoadSection=first[-1], defaultRoadSize=ROAD,
+           roadStraight="Templates/Straight", roadTurn="Templates/Corner",
+           roadSectionLength=[1, 5], precreateRoads=20,
+           itemDrops=[{"droppedObject": coin, "dropChance": 4}, {"droppedObject": cash, "dropChance": 1}],
+           itemDropOffset=0.5, scoreText=score, scoreTextSuffix="$", scoreToWin=0,
+           moneyStoreKey="Money", gameSpeed=1, levelUpEveryScore=500, levelUpSpeedIncrease=0.1,
+           levelUpMessages=["FASTER!", "SPEED UP!", "KEEP GOING!", "NICE DRIVING!"],
+           messageObject=message, gameCanvas=game, pauseCanvas=pause,
+           gameOverCanvas=ends["GameOver"], victoryCanvas=ends["Victory"],
+           mainMenuLevelName=START_MENU, soundLevelUp=LEVEL_UP, soundGameOver=GAME_OVER,
+           soundVictory=VICTORY, soundSourceTag="GameController", confirmButton="Submit",
+           pauseButton="Cancel", pausebtn=pause_button)
+    return s
+
+
+def main():
+    for scene in (start_menu(), road_scene()):
+        print(os.path.relpath(scene.write()))
+
+
+if __name__ == "__main__":
+    main()
