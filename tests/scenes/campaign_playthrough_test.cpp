@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/scenario.h"
 #include "campaign_run.h"
 #include "demo/DemoDriver.h"
 #include "flow/Gamemanager.h"
@@ -231,6 +233,16 @@ TEST_F(CampaignPlaythrough, OutsideDemoModeTheDriverKeepsItsHandsOff) {
     e.runFor(3, scenetest::kDt);
     EXPECT_GT(car.getComponent<VehicleController>()->speed(), 20.f);
     EXPECT_EQ(at(e, "Demo").getComponent<DemoDriver>()->activity(), "driving");
+}
+
+TEST(CampaignScenario, DocumentedDemoLevelRunsAsWritten) {
+    scenetest::resetProcess();  // a run of the app starts with every selection at 0
+    app::ScenarioOptions options;
+    options.script = std::filesystem::path(GS_SOURCE_DIR) / "docs/examples/campaign.script";
+    options.buildList = std::filesystem::path(GS_SOURCE_DIR) / "scenes/build_list.json";
+    std::ostringstream out, err;
+    EXPECT_EQ(app::runScenario(options, out, err), app::kExitOk) << out.str() << err.str();
+    DemoDriver::reset();
 }
 
 }  // namespace

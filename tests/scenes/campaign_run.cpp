@@ -5,11 +5,9 @@
 
 #include "app/types.h"
 #include "demo/DemoDriver.h"
-#include "demo/demo_types.h"
 #include "frontend/Garage.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/LevelSelectionM2.h"
-#include "platform/core/registry.h"
 #include "platform/packages/ad_service.h"
 #include "platform/packages/vehicle_physics.h"
 #include "platform/scene/scene_loader.h"
@@ -23,7 +21,6 @@ std::filesystem::path sampleSceneFile() {
 
 void resetProcess() {
     app::registerAllTypes();
-    registerDemoTypes(engine::TypeRegistry::global());
     engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
     Garage::_index = 0;
     LevelSelection::LevelNo = 0;
