@@ -84,6 +84,12 @@ private:
     const InputBackend& backend_;
 };
 
+// SDL keeps a few process-wide helpers (its D-Bus link) until SDL_Quit: let them go once no
+// part of SDL is in use.
+void quitSdlIfUnused() {
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 struct SdlSession {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -91,6 +97,7 @@ struct SdlSession {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        quitSdlIfUnused();
     }
 };
 
@@ -103,6 +110,7 @@ bool displayAvailable() {
     const char* name = SDL_GetCurrentVideoDriver();
     const bool real = name && std::strcmp(name, "dummy") != 0 && std::strcmp(name, "offscreen") != 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    quitSdlIfUnused();
     return real;
 }
 
