@@ -13,6 +13,7 @@
 #include "demo/DemoDriver.h"
 #include "flow/Gamemanager.h"
 #include "flow/MainPlayer.h"
+#include "flow/Timmmer.h"
 #include "flow/stationDoor.h"
 #include "flow/speedd.h"
 #include "platform/anim/animator.h"
@@ -268,6 +269,14 @@ TEST_F(SampleSceneFile, PropsHaveWhatTheirComponentsReachFor) {
     SceneObject& escort = at(e, "Levels/Level4/Escort");
     EXPECT_EQ(escort.tag(), "Car0");
     EXPECT_NE(escort.getComponent<engine::RigidBody>(), nullptr);
+
+    // The level timer counts on the driving HUD, and stops with it at a finish.
+    SceneObject& clock = at(e, "Canvas/Hud/Timer");
+    auto* timer = clock.getComponent<Timmmer>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->timmer);
+    EXPECT_TRUE(timer->timer);
+    EXPECT_TRUE(clock.isChildOf(*gm->ui));
 
     for (const char* rotor : {"Levels/Level0/Windmill/Rotor", "Levels/Level1/Windmill/Rotor"})
         EXPECT_NE(at(e, rotor).getComponent("movvver"), nullptr) << rotor;

@@ -23,9 +23,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from scenelib import (Scene, along_path, bind, block, button, canvas, clip, distance_to_path,  # noqa: E402
-                      rounded,
-                      event, image, label, material, panel, rect, road, sound, track, trigger,
-                      waypoints, yaw_of)
+                      event, image, label, material, panel, rect, road, rounded, sound, track,
+                      trigger, waypoints, yaw_of)
 
 VEHICLES = 6          # the garage lists the same six, in this order
 ROAD_WIDTH = 12.0
@@ -41,9 +40,10 @@ BODY_COLOURS = ["#d03030", "#3060d0", "#30a040", "#e0a020", "#8040c0", "#f0f0f0"
 
 # --- Levels: routes and props --------------------------------------------------------------
 #
-# A route runs from the start point (where the car stands) to a little beyond the finish
-# volume, so a car that follows it drives through the volume. `finish_at` is the distance
-# along the route of the finish volume.
+# A road runs from the start point (where the car stands) to a little beyond the finish
+# volume; `finish_at` is the distance along it of the finish volume. The level's "Route" is
+# the same line with its corners rounded off, so a car that follows it stays on the road and
+# drives through the volume.
 
 MODE1 = [
     {   # index 0: a walk to the car, a drive through the town, the finish in the square
