@@ -7,6 +7,9 @@
 // `turnSpeed`·dt each frame, so a sudden turn swings the view round instead of snapping it.
 // The rig's object holds the engine camera on the first child of its first child
 // (rig / pivot / camera); the rig itself carries no camera.
+// When the target is a hidden object, the rig follows the vehicle being driven instead: the
+// first shown vehicle whose controller is enabled. One campaign scene holds every vehicle and
+// shows only the chosen one, so the scene names any of them. A cleared target stops the rig.
 #pragma once
 
 #include "platform/core/component.h"
@@ -28,7 +31,9 @@ public:
     void snap();
 
 private:
-    void goal(engine::Vec3& position, float& yaw) const;
+    engine::SceneObject* followed();
+    void goal(const engine::SceneObject& t, engine::Vec3& position, float& yaw) const;
+    engine::Ref<engine::SceneObject> driven_;  // the vehicle found when no target is shown
     bool placed_ = false;
     float yaw_ = 0;
 };

@@ -237,3 +237,17 @@ TEST_F(VehicleTest, ChaseCameraFollowsItsTargetWhileEnabled) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(VehicleTest, ChaseCameraWhoseTargetIsHiddenFollowsTheDrivenVehicle) {
+    SceneObject& stand = e.createObject("Parked");  // the scene's placeholder target, not shown
+    stand.setActive(false);
+    SceneObject& rig = e.createObject("Rig");
+    auto& cam = rig.addComponent<ChaseCamera>();
+    cam.target = stand.ref();
+    cam.distance = 8;
+    e.frame(kDt);
+    Vec3 offset = rig.position() - car->position();
+    EXPECT_NEAR(offset.z, -8, 0.05f);
+}
+}  // namespace
