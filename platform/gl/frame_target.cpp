@@ -44,6 +44,8 @@ void FrameTarget::resize(int width, int height) {
 
 void FrameTarget::bind() const { glBindFramebuffer(GL_FRAMEBUFFER, fbo_); }
 
+void FrameTarget::finish() const { glFinish(); }
+
 PixelImage FrameTarget::read() const {
     PixelImage img(width_, height_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);

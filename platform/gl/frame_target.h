@@ -22,6 +22,8 @@ public:
     void resize(int width, int height);
     void bind() const;
     PixelImage read() const;
+    // Waits until everything drawn so far is in the picture.
+    void finish() const;
 
 private:
     void create();

@@ -87,6 +87,7 @@ struct GlRenderer::Impl {
     gldetail::Program meshProgram, skyProgram, spriteProgram;
     gldetail::SpriteBatch batch;
     GLuint emptyVao = 0;
+    gldetail::GpuMesh skyGrid;
     GLuint whiteTexture = 0;
     std::unordered_map<const Mesh*, gldetail::GpuMesh> meshes;
     std::map<std::string, GLuint, std::less<>> textures;  // 0: unknown name, drawn plain

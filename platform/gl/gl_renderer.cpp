@@ -27,6 +27,8 @@ using namespace gldetail;
 
 namespace {
 
+// Lighting and fog are worked out per vertex: the faces are flat or gently curved, and a
+// software rasteriser pays for every instruction per pixel.
 const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -35,73 +37,66 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform vec4 uUvST;
-out vec3 vNormal;
-out vec2 vUv;
-out vec3 vWorld;
-void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
-    vUv = aUv * uUvST.xy + uUvST.zw;
-    gl_Position = uViewProj * w;
-}
-)";
-
-const char* kMeshFragment = R"(#version 330 core
-in vec3 vNormal;
-in vec2 vUv;
-in vec3 vWorld;
-uniform vec4 uColor;
-uniform vec3 uEmission;
-uniform sampler2D uTex;
 uniform int uLit;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform vec4 uFog;
+out vec2 vUv;
+out vec3 vLight;
+out float vFog;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vec3 n = normalize(uNormalMat * aNormal);
+    vLight = uLit == 1 ? uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0) : vec3(1.0);
+    float f = uFog.w * length(w.xyz - uCameraPos);
+    vFog = uFog.w > 0.0 ? exp(-f * f) : 1.0;
+    vUv = aUv * uUvST.xy + uUvST.zw;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFragment = R"(#version 330 core
+in vec2 vUv;
+in vec3 vLight;
+in float vFog;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform sampler2D uTex;
+uniform vec4 uFog;
 out vec4 fragColor;
 void main() {
     vec4 albedo = texture(uTex, vUv) * uColor;
-    vec3 c = albedo.rgb;
-    if (uLit == 1) {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
-        float d = max(dot(n, -uLightDir), 0.0);
-        c = albedo.rgb * (uAmbient + uLightColor * d);
-    }
-    c += uEmission;
-    if (uFog.w > 0.0) {
-        float f = uFog.w * length(vWorld - uCameraPos);
-        c = mix(uFog.rgb, c, exp(-f * f));
-    }
-    fragColor = vec4(c, albedo.a);
+    vec3 c = albedo.rgb * vLight + uEmission;
+    fragColor = vec4(mix(uFog.rgb, c, vFog), albedo.a);
 }
 )";
 
+// The sky is drawn after the opaque meshes at the far plane, so only the pixels they left
+// uncovered are filled. Its gradient is worked out at the points of a screen grid and
+// blended between them: a software rasteriser pays per pixel for anything more.
 const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
-const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
+layout(location = 0) in vec2 aNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
-out vec4 fragColor;
+out vec3 vColor;
 void main() {
-    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-    vec3 c = dir.y > 0.0 ? mix(uHorizon, uTop, pow(dir.y, 0.5)) : mix(uHorizon, uGround, pow(-dir.y, 0.35));
-    fragColor = vec4(c, 1.0);
+    vec4 far = uInvViewProj * vec4(aNdc, 1.0, 1.0);
+    vec4 near = uInvViewProj * vec4(aNdc, -1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+    float y = dir.y;
+    vColor = y > 0.0 ? mix(uHorizon, uTop, sqrt(y)) : mix(uHorizon, uGround, min(1.0, -y * 3.0));
+    gl_Position = vec4(aNdc, 1.0, 1.0);
 }
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 const char* kSpriteVertex = R"(#version 330 core
@@ -310,6 +305,32 @@ bool GlRenderer::Impl::init() {
         return false;
     batch.init();
     glGenVertexArrays(1, &emptyVao);
+    // The sky's screen grid: 32 x 18 cells over the whole picture, in device coordinates.
+    {
+        const int nx = 32, ny = 18;
+        std::vector<float> pts;
+        std::vector<uint32_t> idx;
+        for (int j = 0; j <= ny; ++j)
+            for (int i = 0; i <= nx; ++i) pts.insert(pts.end(), {-1.f + 2.f * i / nx, -1.f + 2.f * j / ny});
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const uint32_t a = static_cast<uint32_t>(j * (nx + 1) + i), b = a + 1, c = a + nx + 1, d = c + 1;
+                idx.insert(idx.end(), {a, b, d, a, d, c});
+            }
+        glGenVertexArrays(1, &skyGrid.vao);
+        glGenBuffers(1, &skyGrid.vbo);
+        glGenBuffers(1, &skyGrid.ibo);
+        glBindVertexArray(skyGrid.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, skyGrid.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pts.size() * sizeof(float)), pts.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyGrid.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                     GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+        glBindVertexArray(0);
+        skyGrid.indexCount = static_cast<GLsizei>(idx.size());
+    }
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture);
     glBindTexture(GL_TEXTURE_2D, whiteTexture);
@@ -329,6 +350,11 @@ GlRenderer::Impl::~Impl() {
         if (t) glDeleteTextures(1, &t);
     for (auto& [a, t] : fontTextures) glDeleteTextures(1, &t);
     if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+    if (skyGrid.vao) {
+        glDeleteVertexArrays(1, &skyGrid.vao);
+        glDeleteBuffers(1, &skyGrid.vbo);
+        glDeleteBuffers(1, &skyGrid.ibo);
+    }
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
 }
 
@@ -424,7 +450,7 @@ GLuint GlRenderer::Impl::texture(std::string_view name, bool warnIfUnknown) {
             glBindTexture(GL_TEXTURE_2D, id);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, px.size, px.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.rgba.data());
             glGenerateMipmap(GL_TEXTURE_2D);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -467,31 +493,10 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     RenderSettings& look = engine.service<RenderSettings>();
     PoseInterpolation& poses = engine.service<PoseInterpolation>();
 
-    // Background: the sky material's gradient, else the camera's colour.
+    // The camera's colour fills the picture unless the sky will cover it.
     const Color bg = camera->backgroundColor;
     glClearColor(bg.r, bg.g, bg.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (const Material* sky = look.skybox.get()) {
-        const Color top = sky->hasColor("_SkyTint") ? sky->getColor("_SkyTint") : sky->color;
-        const Color horizon = sky->hasColor("_HorizonColor") ? sky->getColor("_HorizonColor")
-                                                             : top * 0.45f + Color(0.55f, 0.55f, 0.55f) ;
-        const Color ground =
-            sky->hasColor("_GroundColor") ? sky->getColor("_GroundColor") : Color(0.37f, 0.35f, 0.34f);
-        const float exposure = sky->floats.count("_Exposure") ? sky->getFloat("_Exposure") : 1.f;
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glDepthMask(GL_FALSE);
-        skyProgram.use();
-        const Mat4 inv = glm::inverse(viewProj);
-        glUniformMatrix4fv(skyProgram.loc("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
-        glUniform3fv(skyProgram.loc("uTop"), 1, glm::value_ptr(rgb(top) * exposure));
-        glUniform3fv(skyProgram.loc("uHorizon"), 1, glm::value_ptr(rgb(horizon) * exposure));
-        glUniform3fv(skyProgram.loc("uGround"), 1, glm::value_ptr(rgb(ground) * exposure));
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats.drawCalls;
-    }
-
+    glClear(look.skybox ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
     // Walk the shown objects once, composing world matrices down the tree.
     std::vector<DrawItem> opaque, transparent;
     std::vector<const ParticleEmitter*> emitters;
@@ -605,7 +610,36 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
         ++stats.meshesDrawn;
         stats.triangles += it.mesh->indexCount / 3;
     };
+    // Near to far, so hidden pixels fail the depth test before they are shaded.
+    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
     for (const DrawItem& it : opaque) drawItem(it);
+
+    // Background: the sky material's gradient where no opaque mesh was drawn.
+    if (const Material* sky = look.skybox.get()) {
+        const Color top = sky->hasColor("_SkyTint") ? sky->getColor("_SkyTint") : sky->color;
+        const Color horizon = sky->hasColor("_HorizonColor") ? sky->getColor("_HorizonColor")
+                                                             : top * 0.45f + Color(0.55f, 0.55f, 0.55f) ;
+        const Color ground =
+            sky->hasColor("_GroundColor") ? sky->getColor("_GroundColor") : Color(0.37f, 0.35f, 0.34f);
+        const float exposure = sky->floats.count("_Exposure") ? sky->getFloat("_Exposure") : 1.f;
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        skyProgram.use();
+        const Mat4 inv = glm::inverse(viewProj);
+        glUniformMatrix4fv(skyProgram.loc("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+        glUniform3fv(skyProgram.loc("uTop"), 1, glm::value_ptr(rgb(top) * exposure));
+        glUniform3fv(skyProgram.loc("uHorizon"), 1, glm::value_ptr(rgb(horizon) * exposure));
+        glUniform3fv(skyProgram.loc("uGround"), 1, glm::value_ptr(rgb(ground) * exposure));
+        glBindVertexArray(skyGrid.vao);
+        glDrawElements(GL_TRIANGLES, skyGrid.indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+        meshProgram.use();
+    }
+
     if (!transparent.empty()) {
         std::stable_sort(transparent.begin(), transparent.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
@@ -711,7 +745,7 @@ void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, i
     glClearColor(0, 0, 0, 1);
     glClearDepth(1);
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // the bars, and a clean start
     if (!ok() || picture.width <= 0 || picture.height <= 0) return;
     glViewport(picture.x, picture.y, picture.width, picture.height);
     glScissor(picture.x, picture.y, picture.width, picture.height);

@@ -122,13 +122,19 @@ void OffscreenRenderer::prepare(Engine& engine) {
     engine.service<Input>().screenSize = Vec2(width_, height_);
 }
 
-PixelImage OffscreenRenderer::render(Engine& engine) {
-    if (!ok()) return {};
+void OffscreenRenderer::draw(Engine& engine) {
+    if (!ok()) return;
     context_->makeCurrent();
     if (width_ == 0) prepare(engine);
     target_->resize(width_, height_);
     target_->bind();
     renderer_->render(engine, PixelRect{0, 0, width_, height_}, width_, height_);
+    target_->finish();
+}
+
+PixelImage OffscreenRenderer::render(Engine& engine) {
+    if (!ok()) return {};
+    draw(engine);
     return target_->read();
 }
 

@@ -32,6 +32,8 @@ public:
 
     void prepare(Engine& engine);
     PixelImage render(Engine& engine);
+    // Draws and waits for the picture without reading it back (benchmarks).
+    void draw(Engine& engine);
     GlRenderer& renderer() { return *renderer_; }
     int width() const { return width_; }
     int height() const { return height_; }
