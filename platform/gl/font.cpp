@@ -94,13 +94,29 @@ FontAtlas::FontAtlas(std::shared_ptr<const FontFace> face, float pixelHeight)
         at += size_t(r.num_chars);
         ranges.push_back(r);
     }
-    // Grow the bitmap until every glyph fits.
-    for (int side = 128; side <= 4096; side *= 2) {
+    // Place every glyph's box first and rasterise only into a bitmap they all fit in: the
+    // smallest square side (a power of two) that holds them.
+    stbtt_pack_context probe;
+    if (!stbtt_PackBegin(&probe, nullptr, 4096, 4096, 0, 1, nullptr)) return;
+    std::vector<stbrp_rect> rects(count);
+    const int n = stbtt_PackFontRangesGatherRects(&probe, &face_->info, ranges.data(), static_cast<int>(ranges.size()),
+                                                  rects.data());
+    stbtt_PackEnd(&probe);
+    rects.resize(static_cast<size_t>(n));
+    double area = 0;
+    for (const stbrp_rect& r : rects) area += double(r.w) * r.h;
+    int side = 64;
+    while (side < 4096 && double(side) * side < area * 1.15) side *= 2;
+    for (; side <= 4096; side *= 2) {
         std::vector<unsigned char> bitmap(size_t(side) * side, 0);
         stbtt_pack_context pack;
         if (!stbtt_PackBegin(&pack, bitmap.data(), side, side, 0, 1, nullptr)) break;
-        const bool fits = stbtt_PackFontRanges(&pack, face_->data.data(), 0, ranges.data(),
-                                               static_cast<int>(ranges.size())) != 0;
+        std::vector<stbrp_rect> placed = rects;
+        stbtt_PackFontRangesPackRects(&pack, placed.data(), static_cast<int>(placed.size()));
+        const bool fits = std::all_of(placed.begin(), placed.end(), [](const stbrp_rect& r) { return r.was_packed != 0; });
+        if (fits)
+            stbtt_PackFontRangesRenderIntoRects(&pack, &face_->info, ranges.data(), static_cast<int>(ranges.size()),
+                                                placed.data());
         stbtt_PackEnd(&pack);
         if (!fits) continue;
         width_ = height_ = side;

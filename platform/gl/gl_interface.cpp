@@ -56,7 +56,7 @@ void GlRenderer::Impl::drawText(std::string_view text, const std::string& font, 
     const FontAtlas* atlas = fonts.atlas(font, pixelSize);
     if (!atlas) return;
     const TextLayout layout = atlas->layout(text, x1 - x0, y1 - y0, static_cast<TextAlignment>(alignment));
-    batch.state(fontTexture(*atlas), SpriteMode::Coverage);
+    batch.state(fontTexture(*atlas), SpriteMode::Texture);
     for (const GlyphQuad& g : layout.quads)
         batch.quad({x0 + g.x0, y0 + g.y0}, {x0 + g.x1, y0 + g.y1}, {g.u0, g.v1}, {g.u1, g.v0}, color);
     stats.textGlyphs += static_cast<int>(layout.quads.size());

@@ -298,6 +298,20 @@ void SpriteBatch::flush() {
 
 // --- Set-up and resources -------------------------------------------------------------------
 
+namespace {
+// Every texture gets the same format and sampling: the software rasteriser builds a shader
+// variant for each combination it meets, which makes the first frame slow.
+void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba) {
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
+}  // namespace
+
 bool GlRenderer::Impl::init() {
     if (!meshProgram.build("mesh", kMeshVertex, kMeshFragment, error) ||
         !skyProgram.build("sky", kSkyVertex, kSkyFragment, error) ||
@@ -333,10 +347,7 @@ bool GlRenderer::Impl::init() {
     }
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture);
-    glBindTexture(GL_TEXTURE_2D, whiteTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    uploadTexture(whiteTexture, 1, 1, white);
     return true;
 }
 
@@ -447,33 +458,23 @@ GLuint GlRenderer::Impl::texture(std::string_view name, bool warnIfUnknown) {
                 log::warning("renderer: no texture named '" + std::string(name) + "'; drawn in plain colour");
         } else {
             glGenTextures(1, &id);
-            glBindTexture(GL_TEXTURE_2D, id);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, px.size, px.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.rgba.data());
-            glGenerateMipmap(GL_TEXTURE_2D);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+            uploadTexture(id, px.size, px.size, px.rgba.data());
         }
         it = textures.emplace(std::string(name), id).first;
     }
     return it->second ? it->second : whiteTexture;
 }
 
+
 GLuint GlRenderer::Impl::fontTexture(const FontAtlas& atlas) {
     auto it = fontTextures.find(&atlas);
     if (it != fontTextures.end()) return it->second;
+    // White with the glyph coverage as alpha.
+    std::vector<uint8_t> rgba(atlas.coverage().size() * 4, 255);
+    for (size_t i = 0; i < atlas.coverage().size(); ++i) rgba[i * 4 + 3] = atlas.coverage()[i];
     GLuint id = 0;
     glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width(), atlas.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                 atlas.coverage().data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    uploadTexture(id, atlas.width(), atlas.height(), rgba.data());
     fontTextures.emplace(&atlas, id);
     return id;
 }
