@@ -127,7 +127,7 @@ TexturePixels proceduralTexture(std::string_view raw) {
                 float spoke = 0;
                 for (float s : {0.f, kPi, -kPi * 0.5f}) {
                     float d = std::fabs(std::remainder(ang - s, 2 * kPi));
-                    if (d < kPi * 0.5f) spoke = std::max(spoke, cover(std::sin(d) * r - 6.f));
+                    if (d < kPi * 0.5f && r < half - 8.f) spoke = std::max(spoke, cover(std::sin(d) * r - 6.f));
                 }
                 a = std::max({rim, hub, spoke});
             }
