@@ -275,6 +275,16 @@ BENCHMARK(BM_GarageFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTim
 BENCHMARK(BM_CampaignDrivingFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_ArcadePortraitFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
+// Peak resident memory of the process after playing the three scenes above on one renderer
+// (reported, not timed); it runs before the start-up benchmarks, which make more contexts.
+void BM_PeakMemory(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(state.iterations());
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["peak_MB"] = u.ru_maxrss / 1024.0;
+}
+BENCHMARK(BM_PeakMemory)->Iterations(1);
+
 // Context, shaders, scene upload and one frame, from nothing: once, as a start-up does.
 void BM_OffscreenFirstFrame(benchmark::State& state) {
     log::Sink quiet = log::setSink({});
@@ -314,14 +324,6 @@ void BM_WindowFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-// Peak resident memory of the process after the scenes above ran (reported, not timed).
-void BM_PeakMemory(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(state.iterations());
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    state.counters["peak_MB"] = u.ru_maxrss / 1024.0;
-}
-BENCHMARK(BM_PeakMemory)->Iterations(1);
 
 }  // namespace
 

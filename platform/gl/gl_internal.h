@@ -27,11 +27,12 @@ public:
     bool build(const char* name, const char* vertex, const char* fragment, std::string& error);
     ~Program();
     void use() const { glUseProgram(id_); }
+    // Callers pass string literals: the cache is keyed by their address.
     GLint loc(const char* name);
 
 private:
     GLuint id_ = 0;
-    std::map<std::string, GLint> locations_;
+    std::unordered_map<const char*, GLint> locations_;
 };
 
 // Vertices for 2-D and billboard drawing: position, uv, colour.
