@@ -28,8 +28,10 @@ namespace fs = std::filesystem;
 constexpr const char* kHelp = R"(Usage: gearshift [MODE] [OPTIONS]
 
 Modes:
-  (none)                  run the example scenario (docs/examples/hello.script) until the
-                          game's window exists
+  (none)                  the demo (as --demo) until the game's window exists
+  --demo                  the game plays itself headless from the build list's first scene:
+                          the story levels, the checkpoint levels, an arcade run and back to
+                          the garage; prints one JSON line per step of the flow (docs/demo.md)
   --scenario SCRIPT       run a scenario script headless; prints one JSON line per print,
                           expectation and scene switch (docs/scenario-runner.md)
   --headless              play the build list's first scene (or --scene NAME) without a
@@ -50,6 +52,10 @@ Options:
   --seed N                random seed (default 0)
   --dt SECONDS            fixed frame time (default 0.015625, 1/64 s)
   --seconds S             how long --headless plays (default 10)
+  --demo-seconds S        stop the demo after S seconds of real time (default: when it is
+                          played through)
+  --coins N               the demo's starting coins (default 1500 on an empty save)
+  --adverts               the demo prints every advert request too
   --keep-going            scenario mode: run on after a failed expectation
 
 Exit codes: 0 ok, 1 an expectation failed, 2 a bad script line or command line,
@@ -69,7 +75,7 @@ fs::path findDataFile(const fs::path& relative) {
 }
 
 struct Args {
-    std::string mode;  // "", "scenario", "headless", "check-scene", "list-types", "help"
+    std::string mode;  // "", "demo", "scenario", "headless", "check-scene", "list-types", "help"
     fs::path modeFile;
     std::optional<std::string> scene;
     std::optional<fs::path> sceneFile;
@@ -81,6 +87,9 @@ struct Args {
     double dt = 1.0 / 64;
     double seconds = 10;
     bool keepGoing = false;
+    std::optional<double> demoSeconds;
+    std::optional<int> coins;
+    bool adverts = false;
 };
 
 bool parseNumber(std::string_view text, double& out) {
@@ -117,6 +126,18 @@ std::string parseArgs(int argc, char** argv, Args& a) {
             a.modeFile = fs::path(v);
         } else if (opt == "--headless") {
             if (auto e = setMode("headless"); !e.empty()) return e;
+        } else if (opt == "--demo") {
+            if (auto e = setMode("demo"); !e.empty()) return e;
+        } else if (opt == "--demo-seconds") {
+            if (!value(v) || !parseNumber(v, d) || d < 0)
+                return "--demo-seconds needs a number of at least 0";
+            a.demoSeconds = d;
+        } else if (opt == "--coins") {
+            if (!value(v) || !parseNumber(v, d) || d < 0 || d != std::floor(d) || d > 2147483647)
+                return "--coins needs a whole number of at least 0";
+            a.coins = static_cast<int>(d);
+        } else if (opt == "--adverts") {
+            a.adverts = true;
         } else if (opt == "--list-types") {
             if (auto e = setMode("list-types"); !e.empty()) return e;
         } else if (opt == "--scene") {
@@ -159,6 +180,10 @@ std::string parseArgs(int argc, char** argv, Args& a) {
         return "give one of --save, --empty-save and --data-dir";
     if (a.sceneFile && a.mode == "headless")
         return "--headless plays the build list: use --scene NAME";
+    if ((a.mode == "demo" || a.mode.empty()) && (a.scene || a.sceneFile))
+        return "the demo starts at the build list's first scene: no --scene or --scene-file";
+    if ((a.demoSeconds || a.coins || a.adverts) && a.mode != "demo" && !a.mode.empty())
+        return "--demo-seconds, --coins and --adverts belong to the demo";
     return {};
 }
 
@@ -229,14 +254,24 @@ int main(int argc, char** argv) {
         return runHeadless(h, std::cout, std::cerr);
     }
 
-    ScenarioOptions s;
-    if (a.mode == "scenario") {
-        s.script = a.modeFile;
-    } else {
-        s.script = findDataFile("docs/examples/hello.script");
-        std::cerr << "gearshift: the window is not built yet; running the example scenario "
-                  << s.script.string() << "\n";
+    if (a.mode == "demo" || a.mode.empty()) {
+        if (a.mode.empty())
+            std::cerr << "gearshift: the window is not built yet; the game plays itself headless "
+                         "(gearshift --help lists the other modes)\n";
+        DemoOptions d;
+        d.buildList = buildList;
+        d.saveFile = saveFileFor(a, false);
+        d.coins = a.coins;
+        if (!d.coins && !d.saveFile) d.coins = 1500;  // an empty save buys the demo's first vehicle
+        d.seconds = a.demoSeconds;
+        d.dt = a.dt;
+        d.seed = a.seed;
+        d.adverts = a.adverts;
+        return runDemo(d, std::cout, std::cerr);
     }
+
+    ScenarioOptions s;
+    s.script = a.modeFile;
     s.sceneFile = a.sceneFile;
     s.sceneName = a.scene;
     std::error_code ec;

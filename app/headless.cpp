@@ -1,13 +1,16 @@
 #include "app/headless.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <vector>
 
 #include "app/scenario.h"
 #include "app/script.h"
 #include "app/types.h"
+#include "demo/DemoDirector.h"
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -19,8 +22,50 @@
 
 namespace app {
 
+namespace {
+
+using nlohmann::json;
+
+// The build list's entries as the engine's, each remembering why its file failed to load.
+std::vector<engine::BuildEntry> engineList(const std::vector<engine::BuildListEntry>& entries,
+                                           std::string& failure) {
+    std::vector<engine::BuildEntry> list;
+    for (const auto& e : entries) {
+        auto source = engine::sceneFileSource(e.file);
+        list.push_back({e.name, [source, &failure](engine::Engine& en, std::string& why) {
+                            const bool ok = source(en, why);
+                            if (!ok) failure = why;
+                            return ok;
+                        }});
+    }
+    return list;
+}
+
+// {"frame": F, "time": T, ...fields in their order}
+std::string jsonLine(uint64_t frame, double time, const json& fields) {
+    std::string text = dumpJson({{"frame", frame}, {"time", std::round(time * 1e6) / 1e6}});
+    text.pop_back();
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        text += "," + dumpJson(json(it.key())) + ":" + dumpJson(it.value());
+    return text + "}";
+}
+
+std::string eventLine(const DemoEvent& ev) {
+    std::string text = jsonLine(ev.frame, ev.time, json::object());
+    text.pop_back();
+    text += ",\"event\":" + dumpJson(json(ev.kind));
+    for (const auto& f : ev.fields) {
+        json value = f.isText ? json(f.text) : json(f.number);
+        if (!f.isText && f.number == std::floor(f.number) && std::fabs(f.number) < 1e15)
+            value = static_cast<int64_t>(f.number);
+        text += "," + dumpJson(json(f.name)) + ":" + dumpJson(value);
+    }
+    return text + "}";
+}
+
+}  // namespace
+
 int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream& err) {
-    using nlohmann::json;
     registerAllTypes();
     std::string error;
     auto entries = engine::readBuildListEntries(options.buildList, error);
@@ -56,26 +101,11 @@ int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
         engine::Engine game;
         game.service<engine::Device>().setOpenerEnabled(false);
         std::string failure;
-        std::vector<engine::BuildEntry> list;
-        for (const auto& e : *entries) {
-            auto source = engine::sceneFileSource(e.file);
-            list.push_back({e.name, [source, &failure](engine::Engine& en, std::string& why) {
-                                const bool ok = source(en, why);
-                                if (!ok) failure = why;
-                                return ok;
-                            }});
-        }
-        game.setBuildList(std::move(list));
+        game.setBuildList(engineList(*entries, failure));
 
         size_t reported = 0;
         auto line = [&](json fields) {
-            json head = {{"frame", game.time().frameCount},
-                         {"time", std::round(game.time().time * 1e6) / 1e6}};
-            std::string text = dumpJson(head);
-            text.pop_back();
-            for (auto it = fields.begin(); it != fields.end(); ++it)
-                text += "," + dumpJson(json(it.key())) + ":" + dumpJson(it.value());
-            out << text << "}\n";
+            out << jsonLine(game.time().frameCount, game.time().time, fields) << "\n";
         };
         auto report = [&] {
             const auto& history = game.loadHistory();
@@ -104,6 +134,103 @@ int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
                 }
             }
             if (code == kExitOk) line({{"event", "end"}, {"scene", game.sceneName()}});
+        }
+    }
+    engine::PrefsStore::use(nullptr);
+    return code;
+}
+
+int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
+    registerAllTypes();
+    std::string error;
+    auto entries = engine::readBuildListEntries(options.buildList, error);
+    if (!entries) {
+        err << error << "\n";
+        return kExitBadScene;
+    }
+    if (entries->empty()) {
+        err << options.buildList.string() << ": the build list is empty\n";
+        return kExitBadScene;
+    }
+
+    AdService::reset();
+    engine::seedRandom(options.seed);
+    if (options.saveFile)
+        engine::PrefsStore::use(std::make_shared<engine::FileStore>(*options.saveFile));
+    else
+        engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
+    if (options.coins) engine::PrefsStore::SetInt("TotalCash", *options.coins);
+
+    int code = kExitOk;
+    {
+        engine::Engine game;
+        game.service<engine::Device>().setOpenerEnabled(false);
+        std::string failure;
+        game.setBuildList(engineList(*entries, failure));
+        auto& director = game.service<DemoDirector>();
+
+        // Per frame, in time order: the director's lines and the adverts; a scene switch comes
+        // before what the new scene asked for at the same time.
+        struct Line {
+            double time;
+            int order;
+            std::string text;
+        };
+        std::vector<Line> lines;
+        director.onEvent = [&](const DemoEvent& ev) {
+            lines.push_back({ev.time, ev.kind == "scene" ? 0 : 2, eventLine(ev)});
+        };
+        size_t advertsSeen = 0;
+        auto flush = [&] {
+            const auto& ads = AdService::requests();
+            for (; advertsSeen < ads.size(); ++advertsSeen) {
+                const AdRequest& r = ads[advertsSeen];
+                if (options.adverts)
+                    lines.push_back({r.time, 1,
+                                     jsonLine(r.frame, r.time,
+                                              {{"event", "advert"}, {"operation", r.operation}})});
+            }
+            std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+                return a.time != b.time ? a.time < b.time : a.order < b.order;
+            });
+            for (const Line& l : lines) out << l.text << "\n";
+            lines.clear();
+        };
+
+        const auto& first = entries->front();
+        if (!engine::loadSceneFile(game, first.file, error, 0, first.name)) {
+            err << error << "\n";
+            code = kExitBadScene;
+        } else {
+            DemoDirector::Plan plan;
+            plan.followOrientation = true;  // no window turns the screen here
+            director.start(plan);
+            flush();
+            const double end =
+                std::min(options.seconds.value_or(kDemoSecondsCap), kDemoSecondsCap) - 1e-9;
+            while (director.running()) {
+                if (game.time().realTime >= end) break;
+                game.frame(options.dt);
+                flush();
+                if (!failure.empty()) {
+                    err << failure << "\n";
+                    code = kExitBadScene;
+                    break;
+                }
+                if (game.service<engine::Device>().quitRequested()) {
+                    out << jsonLine(game.time().frameCount, game.time().time, {{"event", "quit"}})
+                        << "\n";
+                    break;
+                }
+            }
+            if (director.stuck()) code = kExitExpectation;
+            if (code != kExitBadScene)
+                out << jsonLine(game.time().frameCount, game.time().time,
+                                {{"event", "end"},
+                                 {"scene", game.sceneName()},
+                                 {"played", director.finished()}})
+                    << "\n";
+            director.stop();
         }
     }
     engine::PrefsStore::use(nullptr);
