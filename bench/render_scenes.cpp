@@ -1,0 +1,197 @@
+// The game's own scenes drawn at 1280x720 on the offscreen context (Mesa's software
+// rasteriser with two threads unless LP_NUM_THREADS says otherwise), a whole frame each time:
+// the game's frame, then the picture drawn and waited for.
+// - the garage as it opens;
+// - the second checkpoint level with the car driven along its route by the demo driver;
+// - an arcade run in portrait, turned at every corner so it never ends;
+// then the process's peak memory, and the time from nothing to the first picture: offscreen
+// (set-up, context, shaders, first upload and frame) and, where a display exists, in the
+// window (from the call to the first frame shown).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "app/window_mode.h"
+#include "arcade/LaneGameController.h"
+#include "demo/ArcadeTapper.h"
+#include "demo/DemoDriver.h"
+#include "frontend/LevelSelectionM2.h"
+#include "platform/core/device.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/store/prefs_store.h"
+#include "platform/window/offscreen.h"
+#include "platform/window/window.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr double kDt = 1.0 / 60;
+
+app::GameSetup setupFor(const char* scene) {
+    app::GameSetup s;
+    s.buildList = std::string(GS_SOURCE_DIR) + "/scenes/build_list.json";
+    s.sceneName = scene;
+    s.openLinks = false;
+    return s;
+}
+
+void twoThreads() {
+    // Mesa reads the thread count when the driver loads: two threads, as on a small phone.
+    setenv("LP_NUM_THREADS", "2", 0);
+}
+
+OffscreenRenderer& shots() {
+    twoThreads();
+    static OffscreenRenderer r(1280, 720);
+    return r;
+}
+
+// One scene played frame by frame; `setUp` runs once the scene is loaded, `beforeFrame`
+// before every frame.
+struct Play {
+    const char* scene;
+    void (*setUp)(Engine&) = nullptr;
+    void (*beforeFrame)(Engine&) = nullptr;
+    int warmUp = 60;  // frames before the timing starts: start-ups, first uploads, under way
+};
+
+void runScene(benchmark::State& state, const Play& play) {
+    log::Sink quiet = log::setSink({});
+    if (!shots().ok()) {
+        state.SkipWithError(shots().error().c_str());
+        log::setSink(quiet);
+        return;
+    }
+    std::ostringstream err;
+    {
+        app::GameSession session(setupFor(play.scene), err);
+        if (session.status() != 0) {
+            state.SkipWithError(err.str().c_str());
+            log::setSink(quiet);
+            return;
+        }
+        Engine& e = session.engine();
+        if (play.setUp) play.setUp(e);
+        auto step = [&] {
+            if (play.beforeFrame) play.beforeFrame(e);
+            shots().prepare(e);
+            e.frame(kDt);
+            shots().draw(e);
+        };
+        for (int i = 0; i < play.warmUp; ++i) step();
+        for (auto _ : state) step();
+        state.SetItemsProcessed(state.iterations());  // items per second = frames per second
+        state.counters["draws"] = shots().renderer().stats().drawCalls;
+        state.counters["triangles"] = shots().renderer().stats().triangles;
+    }
+    DemoDriver::reset();
+    LevelSelectionM2::LevelNo = 0;
+    log::setSink(quiet);
+}
+
+void BM_GarageFrame(benchmark::State& state) {
+    runScene(state, {"Garage"});
+}
+
+void BM_CampaignDrivingFrame(benchmark::State& state) {
+    runScene(state, {"SampleScene", [](Engine&) {
+                         // The second checkpoint level starts on the road; the scene's demo
+                         // driver drives it.
+                         PrefsStore::SetInt("SelectMode", 1);
+                         PrefsStore::SetInt("ModeChange", 1);
+                         LevelSelectionM2::LevelNo = 1;
+                         DemoDriver::demoMode = true;
+                     }});
+}
+
+ArcadeTapper tapper;
+
+void BM_ArcadeRunFrame(benchmark::State& state) {
+    runScene(state, {"CS_Road",
+                     [](Engine& e) {
+                         e.service<Device>().setOrientation(ScreenOrientation::Portrait);
+                         tapper.reset(1 << 30);
+                     },
+                     [](Engine& e) {
+                         if (auto* game = e.findComponent<LaneRun::LaneGameController>())
+                             tapper.beforeFrame(e, *game, kDt);
+                     },
+                     // The car creeps for its first 3 s: start timing once it is at speed and
+                     // past the first corners.
+                     480});
+    state.counters["turns"] = tapper.turns();  // corners taken by the end, warm-up included
+}
+
+BENCHMARK(BM_GarageFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_CampaignDrivingFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_ArcadeRunFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+// Peak resident memory of the process after playing the three scenes above (reported, not
+// timed); it runs before the start-up benchmarks, which make more contexts.
+void BM_PeakMemory(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(state.iterations());
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["peak_MB"] = u.ru_maxrss / 1024.0;
+}
+BENCHMARK(BM_PeakMemory)->Iterations(1);
+
+// From nothing to the first picture of the boot screen, offscreen: the game's set-up, the
+// context, the shaders, the first upload and frame.
+void BM_OffscreenFirstFrame(benchmark::State& state) {
+    log::Sink quiet = log::setSink({});
+    twoThreads();
+    std::ostringstream err;
+    for (auto _ : state) {
+        app::GameSession session(setupFor("Boot"), err);
+        OffscreenRenderer r(1280, 720);
+        r.prepare(session.engine());
+        session.engine().frame(kDt);
+        r.draw(session.engine());
+        benchmark::DoNotOptimize(r.ok());
+    }
+    log::setSink(quiet);
+}
+BENCHMARK(BM_OffscreenFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same in the window, where a display exists: from the call that starts the game to its
+// first frame shown.
+void BM_WindowFirstFrame(benchmark::State& state) {
+    log::Sink quiet = log::setSink({});
+    twoThreads();
+    if (!displayAvailable()) {
+        state.SkipWithError("no display");
+        log::setSink(quiet);
+        return;
+    }
+    for (auto _ : state) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        double setUp = 0;
+        app::VisualOptions o;
+        o.setup = setupFor("Boot");
+        o.sound = false;
+        o.maxFrames = 1;
+        o.prepared = [&](Engine&) {
+            setUp = std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        WindowReport report;
+        o.report = &report;
+        std::ostringstream out, err;
+        app::runGameWindow(o, out, err);
+        state.SetIterationTime(setUp + report.secondsToFirstFrame);
+    }
+    log::setSink(quiet);
+}
+BENCHMARK(BM_WindowFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,128 @@
+#include "render_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "demo/DemoDriver.h"
+#include "frontend/Garage.h"
+#include "frontend/LevelSelection.h"
+#include "frontend/LevelSelectionM2.h"
+#include "frontend/VehicleSelectionN.h"
+#include "platform/input/input.h"
+#include "platform/packages/ad_service.h"
+#include "platform/packages/vehicle_physics.h"
+#include "platform/ui/ui_rect.h"
+
+namespace rendertest {
+
+using namespace engine;
+
+OffscreenRenderer& shots() {
+    static OffscreenRenderer r(kLongSide, kShortSide);
+    return r;
+}
+
+std::filesystem::path buildList() {
+    return std::filesystem::path(GS_SOURCE_DIR) / "scenes" / "build_list.json";
+}
+
+app::GameSetup setupFor(const std::string& scene) {
+    app::GameSetup s;
+    s.buildList = buildList();
+    s.sceneName = scene;
+    s.openLinks = false;
+    return s;
+}
+
+void resetProcess() {
+    Garage::_index = 0;
+    VehicleSelectionN::_index = 0;
+    LevelSelection::LevelNo = 0;
+    LevelSelectionM2::LevelNo = 0;
+    AdService::reset();
+    VehiclePhysics::reset();
+    DemoDriver::reset();
+}
+
+PixelImage frame(Engine& e, double dt) {
+    shots().prepare(e);
+    e.frame(dt);
+    return shots().render(e);
+}
+
+PixelImage frames(Engine& e, int count, double dt) {
+    for (int i = 1; i < count; ++i) {
+        shots().prepare(e);
+        e.frame(dt);
+    }
+    return frame(e, dt);
+}
+
+void keep(const PixelImage& img, const std::string& name) {
+    const auto dir = std::filesystem::path(GS_BINARY_DIR) / "test-output" / "render";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::string error;
+    img.writePng(dir / (name + ".png"), error);
+}
+
+RegionFrac regionOf(Engine& e, const std::string& path) {
+    SceneObject* o = e.findPath(path);
+    UiRect* r = o ? o->getComponent<UiRect>() : nullptr;
+    if (!r) {
+        ADD_FAILURE() << "no interface element at " << path;
+        return {0, 0, 0, 0};
+    }
+    const Vec2 screen = e.service<Input>().screenSize;
+    const Rect px = r->screenRect();
+    auto clamp = [](float v) { return std::clamp(v, 0.f, 1.f); };
+    // Screen rects have their origin bottom-left; picture regions top-left.
+    return {clamp(px.min.x / screen.x), clamp(1 - px.max.y / screen.y), clamp(px.max.x / screen.x),
+            clamp(1 - px.min.y / screen.y)};
+}
+
+float share(const PixelImage& img, RegionFrac region, Rgba8 colour, int tolerance) {
+    const RegionStats s = img.stats(region, colour, tolerance);
+    return s.pixels == 0 ? 0.f : 1 - s.fractionDifferent;
+}
+
+namespace {
+
+template <class Test>
+float shareWhere(const PixelImage& img, RegionFrac r, Test test) {
+    const int x0 = static_cast<int>(r.x0 * img.width()), x1 = static_cast<int>(r.x1 * img.width());
+    const int y0 = static_cast<int>(r.y0 * img.height()),
+              y1 = static_cast<int>(r.y1 * img.height());
+    int hits = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all) hits += test(img.at(x, y));
+    return all == 0 ? 0.f : static_cast<float>(hits) / all;
+}
+
+}  // namespace
+
+float grassShare(const PixelImage& img, RegionFrac region) {
+    return shareWhere(img, region, [](Rgba8 p) { return p.g > p.r + 20 && p.g > p.b + 20; });
+}
+
+float asphaltShare(const PixelImage& img, RegionFrac region) {
+    return shareWhere(img, region, [](Rgba8 p) {
+        const int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
+        return hi < 110 && hi > 20 && hi - lo < 24;
+    });
+}
+
+bool looksDrawn(const PixelImage& img, std::string& why) {
+    const RegionStats all = img.stats({0, 0, 1, 1});
+    const int colours = img.distinctColors({0, 0, 1, 1});
+    why = "colours " + std::to_string(colours) + ", brightness " +
+          std::to_string(int(all.luminanceMin)) + ".." + std::to_string(int(all.luminanceMax));
+    return colours >= 12 && all.luminanceMax - all.luminanceMin > 80;
+}
+
+std::string describe(const RegionStats& s) {
+    return "mean (" + std::to_string(int(s.mean[0])) + ", " + std::to_string(int(s.mean[1])) +
+           ", " + std::to_string(int(s.mean[2])) + ") spread " + std::to_string(s.spread);
+}
+
+}  // namespace rendertest

@@ -1,0 +1,153 @@
+// The game's own scenes drawn offscreen, checked by what regions of the picture hold: every
+// scene of the build list draws from its first frame; the garage shows its price and the
+// vehicle in the middle; a campaign level shows the road ahead of the car and the driving
+// HUD; the arcade plays in portrait with its road and score.
+#include <cstdlib>
+#include <sstream>
+
+#include "frontend/Garage.h"
+#include "frontend/LevelSelectionM2.h"
+#include "platform/core/device.h"
+#include "platform/input/input.h"
+#include "platform/store/prefs_store.h"
+#include "render_fixture.h"
+
+using namespace engine;
+using namespace rendertest;
+
+namespace {
+
+class SceneRender : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        REQUIRE_OFFSCREEN();
+        resetProcess();
+    }
+    void TearDown() override { resetProcess(); }
+
+    // The game set up in `scene`, as the app starts it.
+    app::GameSession& open(const std::string& scene) {
+        session = std::make_unique<app::GameSession>(setupFor(scene), errors);
+        EXPECT_EQ(session->status(), 0) << errors.str();
+        return *session;
+    }
+    Engine& game() { return session->engine(); }
+
+    std::ostringstream errors;
+    std::unique_ptr<app::GameSession> session;
+};
+
+constexpr Rgba8 kGold{255, 208, 64};  // the front end's price and coin colour
+constexpr Rgba8 kWhite{255, 255, 255};
+
+// Share of the region's pixels that differ clearly between two pictures of the same size.
+float changedShare(const PixelImage& a, const PixelImage& b, RegionFrac r) {
+    int changed = 0, all = 0;
+    for (int y = int(r.y0 * a.height()); y < int(r.y1 * a.height()); ++y)
+        for (int x = int(r.x0 * a.width()); x < int(r.x1 * a.width()); ++x, ++all) {
+            const Rgba8 p = a.at(x, y), q = b.at(x, y);
+            changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60;
+        }
+    return all ? float(changed) / all : 0.f;
+}
+
+TEST_F(SceneRender, EveryBuildListSceneDrawsFromItsFirstFrame) {
+    struct Case {
+        const char* scene;
+        bool portrait;  // the arcade's scenes are entered turned
+    };
+    const Case cases[] = {
+        {"Boot", false},        {"Garage", false},    {"MainMenu", false},
+        {"SampleScene", false}, {"Loading 1", false}, {"CS_StartMenu", true},
+        {"CS_Road", true},      {"Mainmanu", false},  {"VehicleSelection", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        resetProcess();
+        open(c.scene);
+        if (c.portrait) game().service<Device>().setOrientation(ScreenOrientation::Portrait);
+        for (int f = 1; f <= 3; ++f) {
+            const PixelImage img = frame(game());
+            ASSERT_EQ(img.height() > img.width(), c.portrait);
+            std::string why;
+            EXPECT_TRUE(looksDrawn(img, why)) << "frame " << f << ": " << why;
+            if (f == 1) keep(img, std::string("first-") + c.scene);
+        }
+        session.reset();
+    }
+}
+
+TEST_F(SceneRender, GarageShowsThePriceAndTheVehicleInTheMiddle) {
+    open("Garage");
+    const PixelImage first = frames(game(), 4);
+    keep(first, "garage");
+    const RegionFrac price = regionOf(game(), "Canvas/Price");
+    EXPECT_GT(share(first, price, kGold), 0.01f) << "no price text in its place";
+    // The first vehicle's red body fills the middle of the stand.
+    const RegionFrac middle{0.4f, 0.45f, 0.6f, 0.6f};
+    const RegionStats red = first.stats(middle);
+    EXPECT_GT(red.mean[0], red.mean[1] + 60) << describe(red);
+    EXPECT_GT(red.mean[0], red.mean[2] + 60) << describe(red);
+
+    // Paging on shows the next vehicle (blue, darker while not owned) in the same place.
+    Input& input = game().service<Input>();
+    const RegionFrac next = regionOf(game(), "Canvas/BtnRight");
+    const Vec2 at((next.x0 + next.x1) / 2 * kLongSide, (1 - (next.y0 + next.y1) / 2) * kShortSide);
+    input.pointerDown(at);
+    frame(game());
+    input.pointerUp();
+    const PixelImage paged = frames(game(), 4);
+    keep(paged, "garage-next");
+    const RegionStats blue = paged.stats(middle);
+    EXPECT_GT(blue.mean[2], blue.mean[0] + 20) << describe(blue);
+    // Its price replaces "Owned" in the same place.
+    EXPECT_GT(share(paged, price, kGold), 0.01f);
+    EXPECT_GT(changedShare(first, paged, price), 0.01f) << "the price text did not change";
+}
+
+TEST_F(SceneRender, CampaignLevelShowsTheRoadAheadAndTheDrivingHud) {
+    open("SampleScene");
+    // The second checkpoint level: it starts on the road with the HUD up, no intro.
+    PrefsStore::SetInt("SelectMode", 1);
+    PrefsStore::SetInt("ModeChange", 1);
+    LevelSelectionM2::LevelNo = 1;
+    game().service<Input>().setAxisOverride("Vertical", 1);
+    // The level's advert banner sits over the top of the HUD: leave it out of this picture.
+    shots().renderer().settings.adBanners = false;
+    const PixelImage img = frames(game(), 96);
+    shots().renderer().settings.adBanners = true;
+    keep(img, "campaign");
+
+    // The chase camera looks down the road past the car.
+    const float road = asphaltShare(img, {0.3f, 0.55f, 0.7f, 0.75f});
+    EXPECT_GT(road, 0.3f) << "road share " << road;
+    const float grass = grassShare(img, {0.0f, 0.5f, 0.1f, 0.9f});
+    EXPECT_GT(grass, 0.3f) << "grass share " << grass;
+    // The HUD: the level timer and the coins along the top, the pedals along the bottom.
+    EXPECT_GT(share(img, regionOf(game(), "Canvas/Hud/Timer"), kWhite, 60), 0.01f);
+    EXPECT_GT(share(img, regionOf(game(), "Canvas/Hud/Coins"), Rgba8{255, 204, 51}, 60), 0.01f);
+    const RegionStats gas = img.stats(regionOf(game(), "Canvas/Hud/RaceControls/Gas"));
+    const RegionStats beside = img.stats({0.6f, 0.8f, 0.65f, 0.88f});
+    EXPECT_GT(gas.mean[0] + gas.mean[2], beside.mean[0] + beside.mean[2] + 40) << describe(gas);
+}
+
+TEST_F(SceneRender, ArcadeRoadPlaysInPortrait) {
+    open("CS_Road");
+    game().service<Device>().setOrientation(
+        ScreenOrientation::Portrait);  // as the garage leaves it
+    const PixelImage img = frames(game(), 16);
+    keep(img, "arcade");
+    ASSERT_EQ(img.width(), kShortSide);
+    ASSERT_EQ(img.height(), kLongSide);
+    // The road runs through the middle past the car, with grass on both sides of it.
+    const float road = asphaltShare(img, {0.2f, 0.35f, 0.8f, 0.9f});
+    EXPECT_GT(road, 0.25f) << "road share " << road;
+    const float grass = grassShare(img, {0.0f, 0.0f, 1.0f, 1.0f});
+    EXPECT_GT(grass, 0.2f) << "grass share " << grass;
+    // The score, and the pause button beside it, across the top.
+    const RegionFrac score = regionOf(game(), "Canvas/Game/Score");
+    EXPECT_LT(score.y1, 0.2f);
+    EXPECT_GT(share(img, score, kWhite, 60), 0.01f);
+}
+
+}  // namespace

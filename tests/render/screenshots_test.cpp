@@ -1,0 +1,125 @@
+// The screenshot mode: which frames become files, what they are called, what the run
+// prints, and that a demo run names each picture after the scene it shows.
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "render_fixture.h"
+
+using namespace engine;
+using namespace rendertest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Screenshots : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        REQUIRE_OFFSCREEN();
+        resetProcess();
+        dir = fs::path(GS_BINARY_DIR) / "test-output" / "render" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        options.setup = setupFor("Garage");
+        options.screenshotDir = dir;
+        options.longSide = 320;
+        options.shortSide = 180;
+    }
+    void TearDown() override { resetProcess(); }
+
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        if (fs::exists(dir))
+            for (const auto& f : fs::directory_iterator(dir))
+                names.push_back(f.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir;
+    app::VisualOptions options;
+    std::ostringstream out, err;
+};
+
+TEST_F(Screenshots, FramesPicturedAreTheLastOrEveryKth) {
+    struct Case {
+        int frames, every;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {5, 0, {"0005-garage.png"}},
+        {6, 3, {"0003-garage.png", "0006-garage.png"}},
+        {1, 0, {"0001-garage.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " every " + std::to_string(c.every));
+        fs::remove_all(dir);
+        out.str("");
+        options.frames = c.frames;
+        options.every = c.every;
+        ASSERT_EQ(app::runScreenshots(options, out, err), 0) << err.str();
+        EXPECT_EQ(files(), c.files);
+        // One line per picture, naming the frame, the scene and the file.
+        std::istringstream lines(out.str());
+        std::string line;
+        size_t n = 0;
+        for (; std::getline(lines, line); ++n) {
+            ASSERT_LT(n, c.files.size());
+            EXPECT_NE(line.find("\"scene\":\"Garage\""), std::string::npos) << line;
+            EXPECT_NE(line.find(c.files[n]), std::string::npos) << line;
+        }
+        EXPECT_EQ(n, c.files.size());
+    }
+    std::string error;
+    const PixelImage img = PixelImage::readPng(dir / "0001-garage.png", error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(img.width(), 320);
+    EXPECT_EQ(img.height(), 180);
+    std::string why;
+    EXPECT_TRUE(looksDrawn(img, why)) << why;
+}
+
+TEST_F(Screenshots, DemoPicturesNameTheSceneTheyShow) {
+    // The boot screen hands over to the garage after 5.5 s; the demo then plays on.
+    options.setup = setupFor("Boot");
+    options.demo = true;
+    options.frames = 400;
+    options.every = 200;
+    ASSERT_EQ(app::runScreenshots(options, out, err), 0) << err.str();
+    EXPECT_EQ(files(), (std::vector<std::string>{"0200-boot.png", "0400-garage.png"}));
+    // The demo's own lines come with the pictures'.
+    EXPECT_NE(out.str().find("\"event\":\"scene\""), std::string::npos) << out.str();
+}
+
+TEST_F(Screenshots, BadStartsWriteNothing) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> scene;
+        fs::path list;
+        int code;
+    };
+    const Case cases[] = {
+        {"a scene not in the list", "Nowhere", buildList(), 2},
+        {"no build list", std::nullopt, fs::path(GS_BINARY_DIR) / "no-such-list.json", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        options.setup.sceneName = c.scene;
+        options.setup.buildList = c.list;
+        EXPECT_EQ(app::runScreenshots(options, out, err), c.code);
+        EXPECT_EQ(files(), std::vector<std::string>{});
+    }
+}
+
+TEST(ScreenshotNames, FrameNumberThenTheSceneInLowerCase) {
+    EXPECT_EQ(app::screenshotName(7, "Garage"), "0007-garage.png");
+    EXPECT_EQ(app::screenshotName(600, "Loading 1"), "0600-loading-1.png");
+    EXPECT_EQ(app::screenshotName(12345, "CS_StartMenu"), "12345-cs-startmenu.png");
+    EXPECT_EQ(app::screenshotName(1, ""), "0001-scene.png");
+}
+
+}  // namespace
