@@ -1,4 +1,6 @@
 #include "app/app.h"
+#include "app/window_mode.h"
+#include "platform/window/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +30,13 @@ namespace fs = std::filesystem;
 constexpr const char* kHelp = R"(Usage: gearshift [MODE] [OPTIONS]
 
 Modes:
-  (none)                  the demo (as --demo) until the game's window exists
+  (none)                  the game in a window; where no display exists, says so and
+                          plays the demo headless (as --demo)
+  --window                the game in a window (with --demo: the demo in a window);
+                          --fullscreen, --vsync, --fps N (default 60), --no-sound
+  --screenshot DIR        render frames offscreen (no display needed) to PNG files in DIR:
+                          --frames N (default 1), --every K (default: the last frame only),
+                          with --scene NAME, --scenario SCRIPT or --demo
   --demo                  the game plays itself headless from the build list's first scene:
                           the story levels, the checkpoint levels, an arcade run and back to
                           the garage; prints one JSON line per step of the flow (docs/demo.md)
@@ -90,6 +98,15 @@ struct Args {
     std::optional<double> demoSeconds;
     std::optional<int> coins;
     bool adverts = false;
+    // Window and screenshots.
+    bool window = false;
+    std::optional<fs::path> screenshotDir;
+    int frames = 1;
+    int every = 0;
+    bool fullscreen = false;
+    bool vsync = false;
+    int fps = 60;
+    bool sound = true;
 };
 
 bool parseNumber(std::string_view text, double& out) {
@@ -171,6 +188,21 @@ std::string parseArgs(int argc, char** argv, Args& a) {
             a.seconds = d;
         } else if (opt == "--keep-going") {
             a.keepGoing = true;
+        } else if (opt == "--window") {
+            a.window = true;
+        } else if (opt == "--screenshot") {
+            if (!value(v)) return "--screenshot needs a folder";
+            a.screenshotDir = fs::path(v);
+        } else if (opt == "--frames" || opt == "--every" || opt == "--fps") {
+            if (!value(v) || !parseNumber(v, d) || d < 0 || d != std::floor(d) || d > 1e7)
+                return std::string(opt) + " needs a whole number of at least 0";
+            (opt == "--frames" ? a.frames : opt == "--every" ? a.every : a.fps) = static_cast<int>(d);
+        } else if (opt == "--fullscreen") {
+            a.fullscreen = true;
+        } else if (opt == "--vsync") {
+            a.vsync = true;
+        } else if (opt == "--no-sound") {
+            a.sound = false;
         } else {
             return "unknown option '" + std::string(opt) + "'";
         }
@@ -180,7 +212,11 @@ std::string parseArgs(int argc, char** argv, Args& a) {
         return "give one of --save, --empty-save and --data-dir";
     if (a.sceneFile && a.mode == "headless")
         return "--headless plays the build list: use --scene NAME";
-    if ((a.mode == "demo" || a.mode.empty()) && (a.scene || a.sceneFile))
+    if (a.window && a.screenshotDir) return "give --window or --screenshot, not both";
+    const bool visual = a.window || a.screenshotDir;
+    if (visual && !a.mode.empty() && a.mode != "demo" && !(a.screenshotDir && a.mode == "scenario"))
+        return "--window and --screenshot go with --demo (and --screenshot with --scenario)";
+    if (!visual && (a.mode == "demo" || a.mode.empty()) && (a.scene || a.sceneFile))
         return "the demo starts at the build list's first scene: no --scene or --scene-file";
     if ((a.demoSeconds || a.coins || a.adverts) && a.mode != "demo" && !a.mode.empty())
         return "--demo-seconds, --coins and --adverts belong to the demo";
@@ -254,9 +290,32 @@ int main(int argc, char** argv) {
         return runHeadless(h, std::cout, std::cerr);
     }
 
+    if (a.window || a.screenshotDir || (a.mode.empty() && engine::displayAvailable())) {
+        VisualOptions v;
+        v.setup.buildList = buildList;
+        v.setup.sceneName = a.scene;
+        v.setup.saveFile = saveFileFor(a, a.mode != "demo");  // the player's own save
+        v.setup.seed = a.seed;
+        v.demo = a.mode == "demo";
+        if (v.demo) v.setup.coins = a.coins ? a.coins : (v.setup.saveFile ? std::nullopt : std::optional<int>(1500));
+        v.fullscreen = a.fullscreen;
+        v.vsync = a.vsync;
+        v.frameCap = a.fps;
+        v.sound = a.sound;
+        if (!a.screenshotDir) return runGameWindow(v, std::cout, std::cerr);
+        v.setup.openLinks = false;
+        v.screenshotDir = *a.screenshotDir;
+        v.frames = std::max(1, a.frames);
+        v.every = a.every;
+        v.dt = a.dt;
+        if (a.mode == "scenario") v.scenario = a.modeFile;
+        v.sceneFile = a.sceneFile;
+        return runScreenshots(v, std::cout, std::cerr);
+    }
+
     if (a.mode == "demo" || a.mode.empty()) {
         if (a.mode.empty())
-            std::cerr << "gearshift: the window is not built yet; the game plays itself headless "
+            std::cerr << "gearshift: no display here; the game plays itself headless "
                          "(gearshift --help lists the other modes)\n";
         DemoOptions d;
         d.buildList = buildList;
