@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then the sanitizer build.
-# GS_SKIP_ASAN=1 skips the sanitizer pass (for a quick local run).
+# GS_SKIP_ASAN=1 skips the sanitizer pass, GS_SKIP_FUZZ=1 the fuzz seed run (for a quick local run).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
@@ -13,4 +13,9 @@ if [ "${GS_SKIP_ASAN:-0}" != "1" ]; then
   cmake --build --preset asan -j "$jobs"
   ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset asan -j "$jobs"
+fi
+# The fuzz targets over their checked-in seed corpora (seconds once built; clang 14).
+# GS_SKIP_FUZZ=1 skips them.
+if [ "${GS_SKIP_FUZZ:-0}" != "1" ]; then
+  bash fuzz/run-seeds.sh
 fi

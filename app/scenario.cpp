@@ -265,7 +265,8 @@ class Runner {
             s = [this, q] { print(q); };
         } else if (cmd == "call") {
             const std::string path = r.word("object path");
-            auto [type, op] = splitMember(r.word("operation (Component.Operation)"));
+            const auto [typeName, opName] = splitMember(r.word("operation (Component.Operation)"));
+            const std::string type = typeName, op = opName;
             if (op.empty()) throw ScriptError("missing the operation name");
             if (!type.empty()) {
                 const engine::TypeInfo* t = requireType(type);
@@ -334,7 +335,8 @@ class Runner {
             s = [this, path] { click(path); };
         } else if (cmd == "set") {
             const std::string path = r.word("object path");
-            auto [type, field] = splitMember(r.word("field (Component.field)"));
+            const auto [typeName, fieldName] = splitMember(r.word("field (Component.field)"));
+            const std::string type = typeName, field = fieldName;
             if (type.empty()) throw ScriptError("name the field as Component.field");
             const engine::TypeInfo* t = requireType(type);
             if (!t->field(field)) throw ScriptError(type + " has no field '" + field + "'");
@@ -408,7 +410,8 @@ class Runner {
                 q.path = arg;
         }
         if (it->second == 2) {
-            auto [type, field] = splitMember(r.word("field (Component.field)"));
+            const auto [typeName, fieldName] = splitMember(r.word("field (Component.field)"));
+            const std::string type = typeName, field = fieldName;
             if (type.empty()) throw ScriptError("name the field as Component.field");
             const engine::TypeInfo* t = requireType(type);
             if (!t->field(field)) throw ScriptError(type + " has no field '" + field + "'");
