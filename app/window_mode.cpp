@@ -13,6 +13,7 @@
 #include "app/script.h"
 #include "app/types.h"
 #include "demo/DemoDirector.h"
+#include "flow/progress_keys.h"
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -66,6 +67,7 @@ GameSession::GameSession(const GameSetup& setup, std::ostream& err)
         engine::PrefsStore::use(std::make_shared<engine::FileStore>(*setup.saveFile));
     else
         engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
+    if (setup.coins) engine::PrefsStore::SetInt(keys::TotalCash, *setup.coins);
 
     engine_ = std::make_unique<engine::Engine>();
     engine_->service<engine::Device>().setOpenerEnabled(setup.openLinks);
@@ -95,17 +97,23 @@ GameSession::~GameSession() {
 
 namespace {
 
-// One JSON line per thing the demo saw, as the headless demo prints them.
+// One JSON line per thing the demo saw, in the headless demo's form: frame, time, event,
+// then the fields in their order, whole numbers without a fraction.
 void printDemoEvent(std::ostream& out, const DemoEvent& ev) {
-    json line = {
-        {"frame", ev.frame}, {"time", std::round(ev.time * 1e6) / 1e6}, {"event", ev.kind}};
+    std::string text = dumpJson({{"frame", ev.frame}, {"time", std::round(ev.time * 1e6) / 1e6}});
+    text.pop_back();
+    text += ",\"event\":";
+    text += dumpJson(json(ev.kind));
     for (const DemoEvent::Field& f : ev.fields) {
-        if (f.isText)
-            line[f.name] = f.text;
-        else
-            line[f.name] = f.number;
+        json value = f.isText ? json(f.text) : json(f.number);
+        if (!f.isText && f.number == std::floor(f.number) && std::fabs(f.number) < 1e15)
+            value = static_cast<int64_t>(f.number);
+        text += ',';
+        text += dumpJson(json(f.name));
+        text += ':';
+        text += dumpJson(value);
     }
-    out << dumpJson(line) << "\n";
+    out << text << "}\n";
     out.flush();
 }
 
@@ -269,6 +277,7 @@ int scenarioScreenshots(const VisualOptions& options, Photographer& camera, std:
     ScenarioOptions s;
     s.script = *options.scenario;
     s.sceneName = options.setup.sceneName;
+    s.sceneFile = options.sceneFile;
     std::error_code ec;
     if (fs::exists(options.setup.buildList, ec)) s.buildList = options.setup.buildList;
     s.saveFile = options.setup.saveFile;

@@ -39,6 +39,7 @@ struct GameSetup {
     std::filesystem::path buildList;
     std::optional<std::string> sceneName;           // default: the list's first scene
     std::optional<std::filesystem::path> saveFile;  // absent: an empty in-memory store
+    std::optional<int> coins;                       // the campaign's coins to start with
     uint64_t seed = 0;
     bool openLinks = true;  // false: web addresses are only recorded (offscreen, tests)
 };
@@ -67,8 +68,9 @@ class GameSession {
 struct VisualOptions {
     GameSetup setup;
     bool demo = false;
-    std::optional<std::filesystem::path> scenario;  // screenshots only: a script to play
-    bool adBanners = true;                          // placeholder bars where banners sit
+    std::optional<std::filesystem::path> scenario;   // screenshots only: a script to play...
+    std::optional<std::filesystem::path> sceneFile;  // ...starting in this scene file
+    bool adBanners = true;                           // placeholder bars where banners sit
 
     // The window.
     int width = 1280;  // the landscape size; portrait turns it

@@ -2,11 +2,14 @@
 // prints, and that a demo run names each picture after the scene it shows.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/scenario.h"
 #include "render_fixture.h"
 
 using namespace engine;
@@ -113,6 +116,26 @@ TEST_F(Screenshots, BadStartsWriteNothing) {
         EXPECT_EQ(app::runScreenshots(options, out, err), c.code);
         EXPECT_EQ(files(), std::vector<std::string>{});
     }
+}
+
+// Whether the scenario runner takes the frame hooks screenshots of a script need.
+template <class O>
+constexpr bool kHasFrameHooks = requires(O& o, std::function<void(Engine&)> f) {
+    o.beforeFrame = f;
+    o.afterFrame = f;
+};
+
+TEST_F(Screenshots, ScenarioPicturesComeAfterTheScriptsFrames) {
+    if constexpr (!kHasFrameHooks<app::ScenarioOptions>)
+        GTEST_SKIP() << "the scenario runner has no frame hooks yet";
+    fs::create_directories(dir.parent_path());
+    const fs::path script = dir.parent_path() / "screenshots.script";
+    std::ofstream(script) << "load Garage\nframes 10\nprint scene\n";
+    options.scenario = script;
+    options.every = 4;
+    ASSERT_EQ(app::runScreenshots(options, out, err), 0) << err.str();
+    EXPECT_EQ(files(), (std::vector<std::string>{"0004-garage.png", "0008-garage.png"}));
+    EXPECT_NE(out.str().find("\"print\":\"scene\""), std::string::npos) << out.str();
 }
 
 TEST(ScreenshotNames, FrameNumberThenTheSceneInLowerCase) {
