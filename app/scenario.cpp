@@ -527,7 +527,9 @@ class Runner {
     }
 
     void oneFrame() {
+        if (options_.beforeFrame) options_.beforeFrame(*engine_);
         engine_->frame(dt_);
+        if (options_.afterFrame) options_.afterFrame(*engine_);
         reportScenes();
         if (!sceneFailure_.empty()) throw Failure{kExitBadScene, sceneFailure_};
         auto& device = engine_->service<engine::Device>();

@@ -13,9 +13,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
+
+namespace engine {
+class Engine;
+}
 
 namespace app {
 
@@ -31,6 +36,9 @@ struct ScenarioOptions {
     uint64_t seed = 0;
     double dt = 1.0 / 64;
     bool keepGoing = false;  // run on after a failed expectation (the exit code is still 1)
+    // Called around every frame the script runs (screenshots of a script use them).
+    std::function<void(engine::Engine&)> beforeFrame;
+    std::function<void(engine::Engine&)> afterFrame;
 };
 
 int runScenario(const ScenarioOptions& options, std::ostream& out, std::ostream& err);

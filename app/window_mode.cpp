@@ -255,23 +255,6 @@ class Photographer {
     int written_ = 0;
 };
 
-// The scenario runner takes frame hooks when it has them; until then a script cannot be
-// photographed and the caller says so.
-template <class Options>
-bool addFrameHooks(Options& o, std::function<void(engine::Engine&)> before,
-                   std::function<void(engine::Engine&)> after) {
-    if constexpr (requires(Options & x, std::function<void(engine::Engine&)> f) {
-                      x.beforeFrame = f;
-                      x.afterFrame = f;
-                  }) {
-        o.beforeFrame = std::move(before);
-        o.afterFrame = std::move(after);
-        return true;
-    } else {
-        return false;
-    }
-}
-
 int scenarioScreenshots(const VisualOptions& options, Photographer& camera, std::ostream& out,
                         std::ostream& err) {
     ScenarioOptions s;
@@ -284,16 +267,11 @@ int scenarioScreenshots(const VisualOptions& options, Photographer& camera, std:
     s.seed = options.setup.seed;
     s.dt = options.dt;
     bool writeFailed = false;
-    const bool hooked = addFrameHooks(
-        s, [&camera](engine::Engine& e) { camera.beforeFrame(e); },
-        [&](engine::Engine& e) {
-            const uint64_t frame = e.time().frameCount;
-            if (!writeFailed && camera.wanted(frame)) writeFailed = !camera.take(e, frame);
-        });
-    if (!hooked) {
-        err << "gearshift: screenshots of a scenario need frame hooks in the scenario runner\n";
-        return kExitBadScript;
-    }
+    s.beforeFrame = [&camera](engine::Engine& e) { camera.beforeFrame(e); };
+    s.afterFrame = [&](engine::Engine& e) {
+        const uint64_t frame = e.time().frameCount;
+        if (!writeFailed && camera.wanted(frame)) writeFailed = !camera.take(e, frame);
+    };
     const int code = runScenario(s, out, err);
     if (writeFailed) return kExitBadScript;
     return code;

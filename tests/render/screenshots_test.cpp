@@ -118,16 +118,7 @@ TEST_F(Screenshots, BadStartsWriteNothing) {
     }
 }
 
-// Whether the scenario runner takes the frame hooks screenshots of a script need.
-template <class O>
-constexpr bool kHasFrameHooks = requires(O& o, std::function<void(Engine&)> f) {
-    o.beforeFrame = f;
-    o.afterFrame = f;
-};
-
 TEST_F(Screenshots, ScenarioPicturesComeAfterTheScriptsFrames) {
-    if constexpr (!kHasFrameHooks<app::ScenarioOptions>)
-        GTEST_SKIP() << "the scenario runner has no frame hooks yet";
     fs::create_directories(dir.parent_path());
     const fs::path script = dir.parent_path() / "screenshots.script";
     std::ofstream(script) << "load Garage\nframes 10\nprint scene\n";
