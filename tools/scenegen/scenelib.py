@@ -147,10 +147,18 @@ def rect(obj, pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5)):
                    anchoredPosition=list(pos), sizeDelta=list(size))
 
 
-def label(parent, name, text, pos=(0, 0), size=(300, 60), font_size=32, color="#ffffff", **kw):
+# TextLabel alignments, as the engine numbers them.
+UPPER_LEFT, MIDDLE_CENTER = 0, 4
+
+
+def label(parent, name, text, pos=(0, 0), size=(300, 60), font_size=32, color="#ffffff",
+          align=None, **kw):
     o = parent.child(name, **kw)
     rect(o, pos, size)
-    o.add("TextLabel", text=text, fontSize=font_size, color=color)
+    fields = dict(text=text, fontSize=font_size, color=color)
+    if align is not None:
+        fields["alignment"] = align
+    o.add("TextLabel", **fields)
     return o
 
 
@@ -170,7 +178,7 @@ def button(parent, name, text=None, pos=(0, 0), size=(240, 80), on_click=(), col
     o = image(parent, name, pos, size, color, **kw)
     o.add("Button", interactable=interactable, onClick=list(on_click))
     if text is not None:
-        label(o, "Text", text, size=size, font_size=28)
+        label(o, "Text", text, size=size, font_size=28, align=MIDDLE_CENTER)
     return o
 
 
