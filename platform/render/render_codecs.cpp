@@ -16,6 +16,22 @@ float number(const json& j, const char* key, float fallback, LoadContext& c) {
     return v;
 }
 
+// A primitive's subdivision count: a scene may ask for finer meshes, but a count outside
+// [lo, hi] is an error, so a bad file can never make us build a mesh of unbounded size.
+int count(const json& j, const char* key, int fallback, int lo, int hi, LoadContext& c) {
+    const float v = number(j, key, static_cast<float>(fallback), c);
+    if (!(v >= static_cast<float>(lo) && v <= static_cast<float>(hi))) {
+        const std::string outer = c.field;
+        c.field = outer + "." + key;
+        c.fail("expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+        c.field = outer;
+        return fallback;
+    }
+    return static_cast<int>(v);
+}
+
+constexpr int kMaxSegments = 512;
+
 MeshPtr primitiveFromObject(const json& j, LoadContext& c) {
     std::string kind;
     readField(j["primitive"], kind, c);
@@ -26,17 +42,17 @@ MeshPtr primitiveFromObject(const json& j, LoadContext& c) {
     }
     if (kind == "plane")
         return primitives::plane(number(j, "width", 10, c), number(j, "depth", 10, c),
-                                 static_cast<int>(number(j, "divisions", 10, c)));
+                                 count(j, "divisions", 10, 1, kMaxSegments, c));
     if (kind == "quad") return primitives::quad(number(j, "width", 1, c), number(j, "height", 1, c));
     if (kind == "cylinder")
         return primitives::cylinder(number(j, "radius", 0.5f, c), number(j, "height", 2, c),
-                                    static_cast<int>(number(j, "segments", 24, c)));
+                                    count(j, "segments", 24, 3, kMaxSegments, c));
     if (kind == "sphere")
-        return primitives::sphere(number(j, "radius", 0.5f, c), static_cast<int>(number(j, "segments", 24, c)),
-                                  static_cast<int>(number(j, "rings", 16, c)));
+        return primitives::sphere(number(j, "radius", 0.5f, c), count(j, "segments", 24, 3, kMaxSegments, c),
+                                  count(j, "rings", 16, 2, kMaxSegments, c));
     if (kind == "wheel")
         return primitives::wheel(number(j, "radius", 0.35f, c), number(j, "width", 0.25f, c),
-                                 static_cast<int>(number(j, "segments", 24, c)));
+                                 count(j, "segments", 24, 3, kMaxSegments, c));
     c.fail("unknown primitive '" + kind + "'");
     return nullptr;
 }

@@ -223,3 +223,31 @@ TEST_F(RenderTest, EmitterStopsEmittingAndTrailLaysPointsWhileEmitting) {
 }
 
 }  // namespace
+
+#include "platform/core/registry_builder.h"
+#include "platform/render/render_codecs.h"
+
+namespace {
+// A scene may ask for finer primitives, but never for a mesh of unbounded size.
+TEST(PrimitiveCodec, SubdivisionCountsOutsideTheirRangeAreErrors) {
+    struct Case {
+        const char* json;
+        bool ok;
+    };
+    const Case cases[] = {
+        {R"({"primitive":"plane","divisions":64})", true},
+        {R"({"primitive":"plane","divisions":2147483647})", false},
+        {R"({"primitive":"cylinder","segments":1e12})", false},
+        {R"({"primitive":"sphere","segments":100000,"rings":100000})", false},
+        {R"({"primitive":"wheel","segments":2})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        engine::LoadContext ctx;
+        engine::MeshPtr mesh;
+        engine::readField(engine::json::parse(c.json), mesh, ctx);
+        EXPECT_EQ(ctx.ok(), c.ok);
+        if (c.ok) EXPECT_TRUE(mesh);
+    }
+}
+}  // namespace
