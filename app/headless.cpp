@@ -63,20 +63,40 @@ std::string eventLine(const DemoEvent& ev) {
     return text + "}";
 }
 
+// Registers the game's types and reads a build list that must name at least one scene; the
+// error goes to `err` otherwise.
+std::optional<std::vector<engine::BuildListEntry>> openBuildList(const std::filesystem::path& list,
+                                                                 std::ostream& err) {
+    registerAllTypes();
+    std::string error;
+    auto entries = engine::readBuildListEntries(list, error);
+    if (!entries) {
+        err << error << "\n";
+        return std::nullopt;
+    }
+    if (entries->empty()) {
+        err << list.string() << ": the build list is empty\n";
+        return std::nullopt;
+    }
+    return entries;
+}
+
+// A fresh start of the process-wide state a run uses: adverts, random source, store.
+void resetRun(uint64_t seed, const std::optional<std::filesystem::path>& saveFile) {
+    AdService::reset();
+    engine::seedRandom(seed);
+    if (saveFile)
+        engine::PrefsStore::use(std::make_shared<engine::FileStore>(*saveFile));
+    else
+        engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
+}
+
 }  // namespace
 
 int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream& err) {
-    registerAllTypes();
     std::string error;
-    auto entries = engine::readBuildListEntries(options.buildList, error);
-    if (!entries) {
-        err << error << "\n";
-        return kExitBadScene;
-    }
-    if (entries->empty()) {
-        err << options.buildList.string() << ": the build list is empty\n";
-        return kExitBadScene;
-    }
+    auto entries = openBuildList(options.buildList, err);
+    if (!entries) return kExitBadScene;
     size_t first = 0;
     if (options.sceneName) {
         first = entries->size();
@@ -89,12 +109,7 @@ int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
         }
     }
 
-    AdService::reset();
-    engine::seedRandom(options.seed);
-    if (options.saveFile)
-        engine::PrefsStore::use(std::make_shared<engine::FileStore>(*options.saveFile));
-    else
-        engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
+    resetRun(options.seed, options.saveFile);
 
     int code = kExitOk;
     {
@@ -141,24 +156,11 @@ int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
 }
 
 int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
-    registerAllTypes();
     std::string error;
-    auto entries = engine::readBuildListEntries(options.buildList, error);
-    if (!entries) {
-        err << error << "\n";
-        return kExitBadScene;
-    }
-    if (entries->empty()) {
-        err << options.buildList.string() << ": the build list is empty\n";
-        return kExitBadScene;
-    }
+    auto entries = openBuildList(options.buildList, err);
+    if (!entries) return kExitBadScene;
 
-    AdService::reset();
-    engine::seedRandom(options.seed);
-    if (options.saveFile)
-        engine::PrefsStore::use(std::make_shared<engine::FileStore>(*options.saveFile));
-    else
-        engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
+    resetRun(options.seed, options.saveFile);
     if (options.coins) engine::PrefsStore::SetInt("TotalCash", *options.coins);
 
     int code = kExitOk;
