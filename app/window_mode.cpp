@@ -61,6 +61,8 @@ int demoCode(engine::Engine& e) {
 
 // --- The window ------------------------------------------------------------------------------
 
+bool windowAvailable() { return engine::displayAvailable(); }
+
 int runGameWindow(const VisualOptions& options, std::ostream& out, std::ostream& err) {
     GameSession session(options.setup, err);
     if (session.status() != kExitOk) return session.status();

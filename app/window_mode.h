@@ -66,6 +66,8 @@ struct VisualOptions {
     engine::WindowReport* report = nullptr;  // filled by runGameWindow when given
 };
 
+// True when a window can be opened here (a build with a window and a display that answers).
+bool windowAvailable();
 int runGameWindow(const VisualOptions& options, std::ostream& out, std::ostream& err);
 int runScreenshots(const VisualOptions& options, std::ostream& out, std::ostream& err);
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/store/exclusive_rename.h"
+
 namespace engine {
 
 namespace {
@@ -137,7 +139,7 @@ std::error_code RealFileLayer::rename(const std::filesystem::path& from,
 
 std::error_code RealFileLayer::renameNoReplace(const std::filesystem::path& from,
                                                const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (exclusiveRename(from.c_str(), to.c_str()) == 0) return {};
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return lastError();
     // The file system has no RENAME_NOREPLACE: a hard link never replaces either.
     if (::link(from.c_str(), to.c_str()) == 0) {
