@@ -110,19 +110,16 @@ def offset_loop(points, d):
 
 
 def ring_line():
-    """The ring's centre line, anticlockwise seen from above, rounded, as a closed loop."""
-    closed = RING + [RING[0], RING[1]]
-    line = rounded(closed, radius=RING_RADIUS, step_deg=10)
-    # rounded() keeps the first and last points as they are: drop the duplicated stretch.
-    start = line.index(next(p for p in line if p[0] > RING[0][0] + RING_RADIUS - 1e-6 and p[1] == RING[0][1]))
-    loop = line[1:]
-    seen = []
-    for p in loop:
-        if seen and math.hypot(p[0] - seen[0][0], p[1] - seen[0][1]) < 1e-3:
-            break
-        seen.append(p)
-    del start
-    return seen
+    """The ring's centre line, anticlockwise seen from above, rounded, as a closed loop (the
+    last point runs on to the first)."""
+    # Going round once more than needed rounds every corner; rounded() keeps both ends sharp,
+    # so drop them.
+    line = rounded(RING + [RING[0], RING[1]], radius=RING_RADIUS, step_deg=10)[1:-1]
+    out = []
+    for p in line:
+        if not out or math.hypot(p[0] - out[-1][0], p[1] - out[-1][1]) > 1e-3:
+            out.append(p)
+    return out
 
 
 def strip(parent, name, a, b, width, colour, y=0.01, thickness=0.02):
