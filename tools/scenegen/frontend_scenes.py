@@ -186,6 +186,15 @@ def scene_button(parent, name, text, pos, scene_name, size=(260, 70), color=BLUE
     return b
 
 
+TEST_DRIVE_SCENE = "FreeDrive"
+
+
+def test_drive_button(parent, pos, size=(260, 70), sound=None):
+    """The way into the test drive with the game's own car."""
+    return scene_button(parent, "TestDrive", "TEST DRIVE", pos, TEST_DRIVE_SCENE, size=size,
+                        color="#d06020", sound=sound)
+
+
 # --- 1. Boot ---------------------------------------------------------------------------------
 
 def boot_scene():
@@ -262,6 +271,7 @@ def garage_scene():
     gbutton(audio, "SoundOff", "OFF", (120, -35), "SoundOff", size=(100, 50), color=GREY)
 
     gbutton(ui, "Quit", "QUIT", (-580, -320), "QuitGame", size=(100, 50), color=RED)
+    test_drive_button(ui, (500, -320), size=(240, 56))
 
     # Purchase messages: modal panels, each closed by its own OK button (the garage never
     # hides them), through a clip on their always-shown parent.
@@ -468,6 +478,7 @@ def mainmanu_scene():
     scene_button(ui, "Vehicles", "VEHICLES", (-400, -280), "VehicleSelection", color=GREEN, sound=click)
     scene_button(ui, "MainMenu", "MAIN MENU", (0, -280), "MainMenu", sound=click)
     scene_button(ui, "Garage", "GARAGE", (400, -280), "Garage", color=GREY, sound=click)
+    test_drive_button(ui, (0, -190), sound=click)
     return s
 
 

@@ -578,8 +578,33 @@ def build_vehicle(s, i):
     car.add("VehicleController", enabled=False, wheels=wheels, maxMotorTorque=900 + 50 * i,
             topSpeed=170 + 5 * i)
     car.add("MainPlayer", gamee=GM)
+    drift_scoring(car)
     sound(car, "engine_loop", 2.0, loop=True, volume=0.5, spatialBlend=1.0)
     return car
+
+
+# The drift HUD (shown by the first intro's natural end) and the scoring behind it: every
+# vehicle carries a DriftManager on these labels; only the chosen one is ever shown.
+DRIFT_HUD = "Canvas/DriftHud"
+
+
+def drift_hud(ui):
+    dh = ui.child("DriftHud", active=False)
+    label(dh, "Total", "Total: 000", pos=(-470, 250), size=(300, 50), font_size=30, color="#ff60ff")
+    label(dh, "Angle", "0\u00b0", pos=(-470, 205), size=(300, 40), font_size=24)
+    now = image(dh, "Drift", pos=(0, 240), size=(320, 100), color="#ffffffc0")
+    label(now, "Title", "DRIFT", pos=(0, 30), size=(300, 30), font_size=22, color="#303030")
+    label(now, "Score", "000", pos=(-40, -14), size=(200, 56), font_size=40, color="#000000")
+    label(now, "Factor", "1.0X", pos=(100, -14), size=(110, 56), font_size=30, color="#c03030")
+    return dh
+
+
+def drift_scoring(car):
+    car.add("DriftManager", playerRB=car, totalScoreText=DRIFT_HUD + "/Total",
+            currentScoreText=DRIFT_HUD + "/Drift/Score", factorText=DRIFT_HUD + "/Drift/Factor",
+            driftAngleText=DRIFT_HUD + "/Angle", driftingObject=DRIFT_HUD + "/Drift",
+            minimumSpeed=5, minimumAngle=12, driftingDelay=0.2,
+            normalDriftColor="#202020", nearStopColor="#c06000", driftEndedColor="#208030")
 
 
 def build_walker(s):
@@ -656,9 +681,7 @@ def build_ui(s):
     image(nav, "Needle", pos=(0, 30), size=(20, 60), color=GOLD)
     nav.children[-1].components[-1]["fields"]["raycastTarget"] = False
     out["nav"] = nav
-    dh = ui.child("DriftHud", active=False)
-    label(dh, "DriftScore", "DRIFT 0", pos=(0, 250), size=(300, 60), font_size=34, color="#ff60ff")
-    out["driftHud"] = dh
+    out["driftHud"] = drift_hud(ui)
     count = ui.child("Countdown", active=False)
     label(count, "Go", "GO!", pos=(0, 80), size=(400, 160), font_size=96, color=GOLD)
     count.add("AnimationPlayer", clip=shown_for(2))
