@@ -9,6 +9,7 @@
 
 #include "app/scenario.h"
 #include "app/script.h"
+#include "app/stop_signals.h"
 #include "app/types.h"
 #include "demo/DemoDirector.h"
 #include "platform/core/device.h"
@@ -147,6 +148,10 @@ int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
                     line({{"event", "quit"}});
                     break;
                 }
+                if (stopRequested()) {
+                    line({{"event", "stopped"}, {"signal", stopSignalName(stopSignal())}});
+                    break;
+                }
             }
             if (code == kExitOk) line({{"event", "end"}, {"scene", game.sceneName()}});
         }
@@ -221,6 +226,12 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
                 }
                 if (game.service<engine::Device>().quitRequested()) {
                     out << jsonLine(game.time().frameCount, game.time().time, {{"event", "quit"}})
+                        << "\n";
+                    break;
+                }
+                if (stopRequested()) {
+                    out << jsonLine(game.time().frameCount, game.time().time,
+                                    {{"event", "stopped"}, {"signal", stopSignalName(stopSignal())}})
                         << "\n";
                     break;
                 }
