@@ -132,7 +132,18 @@ void FieldCodec<MeshPtr>::read(const json& j, MeshPtr& v, LoadContext& c) {
 json FieldCodec<MeshPtr>::write(const MeshPtr& v) {
     if (!v) return nullptr;
     if (!v->name.empty() && primitives::primitive(v->name) == v) return v->name;
-    return json{{"name", v->name}, {"vertices", v->positions.size()}, {"triangles", v->triangleCount()}};
+    // Any other mesh (sized primitives, meshes made or deformed at run time) is written as
+    // its data, in the form read above, so a written scene reads back.
+    json out = json::object();
+    if (!v->name.empty()) out["name"] = v->name;
+    out["positions"] = writeField(v->positions);
+    if (!v->normals.empty()) out["normals"] = writeField(v->normals);
+    if (!v->uvs.empty()) out["uvs"] = writeField(v->uvs);
+    if (!v->indices.empty()) {
+        std::vector<int> idx(v->indices.begin(), v->indices.end());
+        out["indices"] = std::move(idx);
+    }
+    return out;
 }
 
 void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c) {
@@ -142,7 +153,8 @@ void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c
     }
     if (j.is_string()) {
         const std::string name = j.get<std::string>();
-        v = MaterialLibrary::global().find(name);
+        v = c.definedAs<Material>("material", name);
+        if (!v) v = MaterialLibrary::global().find(name);
         if (!v) c.fail("unknown material '" + name + "'");
         return;
     }
@@ -184,7 +196,12 @@ void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c
         }
     }
     c.field = outer;
-    if (!m->name.empty()) MaterialLibrary::global().add(m);
+    if (!m->name.empty()) {
+        if (c.registerAssets)
+            MaterialLibrary::global().add(m);
+        else
+            c.define("material", m->name, m);
+    }
     v = m;
 }
 
