@@ -87,7 +87,7 @@ void resetRun(uint64_t seed, const std::optional<std::filesystem::path>& saveFil
     AdService::reset();
     engine::seedRandom(seed);
     if (saveFile)
-        engine::PrefsStore::use(std::make_shared<engine::FileStore>(*saveFile));
+        engine::PrefsStore::use(engine::openSaveStore(*saveFile));
     else
         engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
 }
