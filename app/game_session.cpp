@@ -11,6 +11,7 @@
 #include "platform/packages/ad_service.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/store/prefs_store.h"
+#include "platform/store/save_lock.h"
 
 namespace app {
 
@@ -50,6 +51,8 @@ GameSession::GameSession(const GameSetup& setup, std::ostream& err)
     engine::seedRandom(setup.seed);
     if (setup.store)
         engine::PrefsStore::use(setup.store);
+    else if (setup.saveFile && setup.lockSave)
+        engine::PrefsStore::use(engine::openSaveStore(*setup.saveFile));
     else if (setup.saveFile)
         engine::PrefsStore::use(std::make_shared<engine::FileStore>(*setup.saveFile));
     else

@@ -10,6 +10,7 @@
 #include "app/game_session.h"
 #include "app/scenario.h"
 #include "app/script.h"
+#include "app/stop_signals.h"
 #include "app/types.h"
 #include "demo/DemoDirector.h"
 #include "platform/core/device.h"
@@ -82,12 +83,15 @@ int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
         report();
         return session.sceneFailure().empty();
     };
+    loop.interrupted = stopRequested;
     loop.run();
     if (loop.stopped() == engine::FrameLoop::Stop::Aborted) {
         err << session.sceneFailure() << "\n";
         return kExitBadScene;
     }
     if (loop.stopped() == engine::FrameLoop::Stop::Quit) line({{"event", "quit"}});
+    if (loop.stopped() == engine::FrameLoop::Stop::Interrupted)
+        line({{"event", "stopped"}, {"signal", stopSignalName(stopSignal())}});
     line({{"event", "end"}, {"scene", game.sceneName()}});
     return kExitOk;
 }
@@ -145,6 +149,7 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         flush();
         return session.sceneFailure().empty();
     };
+    loop.interrupted = stopRequested;
     if (loop.maxRealSeconds <= 0) loop.stop(engine::FrameLoop::Stop::Time);  // no frame at all
     loop.run();
 
@@ -154,6 +159,10 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         code = kExitBadScene;
     } else if (loop.stopped() == engine::FrameLoop::Stop::Quit) {
         out << jsonLine(game.time().frameCount, game.time().time, {{"event", "quit"}}) << "\n";
+    } else if (loop.stopped() == engine::FrameLoop::Stop::Interrupted) {
+        out << jsonLine(game.time().frameCount, game.time().time,
+                        {{"event", "stopped"}, {"signal", stopSignalName(stopSignal())}})
+            << "\n";
     }
     if (director.stuck()) code = kExitExpectation;
     if (code != kExitBadScene)

@@ -470,6 +470,7 @@ class Runner {
         setup.buildList = options_.buildList;
         setup.loadFirstScene = false;
         setup.saveFile = options_.saveFile;
+        setup.lockSave = false;  // scripts may share a save file
         setup.seed = options_.seed;
         setup.openLinks = false;
         std::ostringstream why;

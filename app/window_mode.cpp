@@ -12,6 +12,7 @@
 #include "app/headless.h"
 #include "app/scenario.h"
 #include "app/script.h"
+#include "app/stop_signals.h"
 #include "app/types.h"
 #include "demo/DemoDirector.h"
 #include "flow/progress_keys.h"
@@ -47,8 +48,9 @@ void startDemo(engine::Engine& e, std::ostream& out) {
     director.start(plan);
 }
 
-bool demoOver(engine::Engine& e) {
+bool demoOver(engine::Engine& e, const VisualOptions& options) {
     const DemoDirector* d = e.findService<DemoDirector>();
+    if (options.demoSeconds && e.time().realTime >= *options.demoSeconds - 1e-9) return true;
     return d && (d->finished() || d->stuck());
 }
 
@@ -95,7 +97,7 @@ int runGameWindow(const VisualOptions& options, std::ostream& out, std::ostream&
             loop.stop(engine::FrameLoop::Stop::Aborted);
             return;
         }
-        if (options.demo && demoOver(e)) {
+        if ((options.demo && demoOver(e, options)) || stopRequested()) {
             loop.stop(engine::FrameLoop::Stop::Finished);
             return;
         }
@@ -111,7 +113,7 @@ int runGameWindow(const VisualOptions& options, std::ostream& out, std::ostream&
 
 std::string screenshotName(uint64_t frame, const std::string& scene) {
     char number[24];
-    std::snprintf(number, sizeof number, "%04llu", static_cast<unsigned long long>(frame));
+    std::snprintf(number, sizeof number, "%06llu", static_cast<unsigned long long>(frame));
     std::string slug;
     for (const char c : scene) {
         if (std::isalnum(static_cast<unsigned char>(c)))
@@ -232,7 +234,7 @@ int runScreenshots(const VisualOptions& options, std::ostream& out, std::ostream
         // The game's quit, or a demo that is over, ends the run with a last picture.
         const uint64_t f = loop.frames();
         const bool last = f == loop.maxFrames || e.service<engine::Device>().quitRequested() ||
-                          (options.demo && demoOver(e));
+                          (options.demo && demoOver(e, options)) || stopRequested();
         if ((camera.wanted(f) || (last && options.every == 0)) && !camera.take(e, f)) {
             code = kExitBadScript;
             return false;

@@ -40,6 +40,7 @@ bool FrameLoop::step() {
     if (host_) host_->present(engine_);
     if (afterFrame && !afterFrame(engine_)) stop(Stop::Aborted);
     else if (device.quitRequested()) stop(Stop::Quit);
+    else if (interrupted && interrupted()) stop(Stop::Interrupted);
     else if (maxFrames > 0 && frames_ >= maxFrames) stop(Stop::Frames);
     return running();
 }

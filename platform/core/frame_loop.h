@@ -8,8 +8,8 @@
 //
 // A step, in order: the keep-going check and the time limit; beforeFrame; the host's events
 // (closed ends the loop, paused skips the frame); a quit request ends the loop; one engine
-// frame; the host presents it; afterFrame (false ends the loop); then a quit request or the
-// frame limit ends it. Once ended, step() returns false and does nothing.
+// frame; the host presents it; afterFrame (false ends the loop); then a quit request, an
+// interruption (a stop signal) or the frame limit ends it. Once ended, step() returns false and does nothing.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +36,9 @@ public:
 class FrameLoop {
 public:
     // Why the loop ended: the host closed, the game quit, the frame or time limit, keepGoing
-    // said no (Finished), afterFrame said no (Aborted), or stop() was called with a reason.
-    enum class Stop { Running, Closed, Quit, Frames, Time, Finished, Aborted };
+    // said no (Finished), afterFrame said no (Aborted), interrupted said yes (Interrupted), or
+    // stop() was called with a reason.
+    enum class Stop { Running, Closed, Quit, Interrupted, Frames, Time, Finished, Aborted };
 
     explicit FrameLoop(Engine& engine, FrameHost* host = nullptr) : engine_(engine), host_(host) {}
 
@@ -47,6 +48,7 @@ public:
     std::function<bool(Engine&)> keepGoing;   // checked first; false ends the loop
     std::function<void(Engine&)> beforeFrame;
     std::function<bool(Engine&)> afterFrame;  // false ends the loop
+    std::function<bool()> interrupted;        // true ends the loop (checked after each frame)
 
     bool step();
     // Steps until the loop ends, waiting the host's idle time between passes.
