@@ -15,6 +15,7 @@
 #include "app/headless.h"
 #include "app/scenario.h"
 #include "app/script.h"
+#include "app/stop_signals.h"
 #include "app/types.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
@@ -267,6 +268,7 @@ int listTypes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    installStopSignals();
     Args a;
     if (std::string e = parseArgs(argc, argv, a); !e.empty()) {
         std::cerr << "gearshift: " << e << "\n(gearshift --help lists the modes and options)\n";

@@ -1,5 +1,6 @@
 #include "platform/render/render_codecs.h"
 
+#include "platform/render/model_asset.h"
 #include "platform/render/primitives.h"
 
 namespace engine {
@@ -79,6 +80,35 @@ MeshPtr meshFromData(const json& j, LoadContext& c) {
     return m;
 }
 
+// {"model": "models/car.glb", "node": "Body"}: the node's mesh with everything under it.
+MeshPtr meshFromModel(const json& j, LoadContext& c) {
+    std::string path, node;
+    readField(j["model"], path, c);
+    if (j.contains("node")) readField(j["node"], node, c);
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "model" && it.key() != "node") c.fail("unknown key '" + it.key() + "' (expected model, node)");
+    if (!c.ok()) return nullptr;
+    std::string error;
+    const ModelPtr model = ModelLibrary::global().get(path, error);
+    if (!model) {
+        c.fail(error);
+        return nullptr;
+    }
+    const ModelNode* n = nullptr;
+    if (!node.empty()) {
+        n = model->find(node);
+        if (!n) c.fail("model '" + path + "' has no node '" + node + "'");
+    } else if (model->roots.size() == 1) {
+        n = &model->nodes[model->roots.front()];
+    } else {
+        c.fail("model '" + path + "' has " + std::to_string(model->roots.size()) + " top nodes: name one with \"node\"");
+    }
+    if (!n) return nullptr;
+    MeshPtr m = model->mergedMesh(*n);
+    if (!m) c.fail("node '" + node + "' of model '" + path + "' has no mesh");
+    return m;
+}
+
 }  // namespace
 
 void FieldCodec<MeshPtr>::read(const json& j, MeshPtr& v, LoadContext& c) {
@@ -90,6 +120,8 @@ void FieldCodec<MeshPtr>::read(const json& j, MeshPtr& v, LoadContext& c) {
         if (!v) c.fail("unknown mesh '" + name + "'");
     } else if (j.is_object() && j.contains("primitive")) {
         v = primitiveFromObject(j, c);
+    } else if (j.is_object() && j.contains("model")) {
+        v = meshFromModel(j, c);
     } else if (j.is_object() && j.contains("positions")) {
         v = meshFromData(j, c);
     } else {

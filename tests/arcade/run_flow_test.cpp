@@ -1,5 +1,8 @@
 // The life of a run: advert requests after creation, pause and resume, death, game over and
 // victory with the money and best score saved, restart and leaving for the menu.
+#include <limits>
+#include <tuple>
+
 #include "arcade_fixture.h"
 
 namespace arcade_test {
@@ -211,6 +214,19 @@ TEST_F(RunFlowTest, ARunPaysItsScoreIntoTheMoneyOnce) {
         EXPECT_TRUE(s.gc->isGameOver);
         EXPECT_EQ(PrefsStore::GetInt("Money"), 350);
         EXPECT_EQ(PrefsStore::GetInt("Road1_HighScore"), 250);
+    }
+}
+
+TEST_F(RunFlowTest, MoneyFromARunStopsAtTheLimitsInsteadOfWrapping) {
+    const int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    for (auto [money, score, after] : {std::tuple{top - 10, 400, top}, {bottom + 10, -400, bottom}}) {
+        PrefsStore::use(std::make_shared<MemoryStore>());
+        PrefsStore::SetInt("Money", money);
+        RunScene s = buildRun("Road1");
+        e.frame(kDt);
+        s.gc->score = score;
+        s.gc->Victory();
+        EXPECT_EQ(PrefsStore::GetInt("Money"), after) << score;
     }
 }
 
