@@ -9,6 +9,7 @@
 
 #include "app/scenario.h"
 #include "app/script.h"
+#include "app/stop_signals.h"
 #include "app/types.h"
 #include "demo/DemoDirector.h"
 #include "platform/core/device.h"
@@ -86,7 +87,7 @@ void resetRun(uint64_t seed, const std::optional<std::filesystem::path>& saveFil
     AdService::reset();
     engine::seedRandom(seed);
     if (saveFile)
-        engine::PrefsStore::use(std::make_shared<engine::FileStore>(*saveFile));
+        engine::PrefsStore::use(engine::openSaveStore(*saveFile));
     else
         engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
 }
@@ -145,6 +146,10 @@ int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
                 }
                 if (game.service<engine::Device>().quitRequested()) {
                     line({{"event", "quit"}});
+                    break;
+                }
+                if (stopRequested()) {
+                    line({{"event", "stopped"}, {"signal", stopSignalName(stopSignal())}});
                     break;
                 }
             }
@@ -221,6 +226,12 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
                 }
                 if (game.service<engine::Device>().quitRequested()) {
                     out << jsonLine(game.time().frameCount, game.time().time, {{"event", "quit"}})
+                        << "\n";
+                    break;
+                }
+                if (stopRequested()) {
+                    out << jsonLine(game.time().frameCount, game.time().time,
+                                    {{"event", "stopped"}, {"signal", stopSignalName(stopSignal())}})
                         << "\n";
                     break;
                 }

@@ -30,9 +30,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
+import models  # noqa: E402
 import ui_style as style  # noqa: E402
-from scenelib import (MIDDLE_LEFT, Scene, bind, block, button, canvas, choice, coin_amount, icon,  # noqa: E402
-                      image, label, material, no_raycast, panel, rect, title)
+from scenelib import (MIDDLE_LEFT, Scene, blob_shadow, bind, block, button, canvas, choice,  # noqa: E402
+                      coin_amount, icon, image, label, material, no_raycast, panel, rect, title)
 
 HORIZONTAL_FILL = 1  # Image.fillMethod
 
@@ -55,7 +56,7 @@ VEHICLES = [
 ]
 # Every showroom vehicle's root sits at this height above the stand, so that the garage can put
 # any of them back on the showroom spot.
-BODY_CENTRE = 0.72
+BODY_CENTRE = models.VEHICLE_ORIGIN
 
 LEVELS_MODE1 = 5
 LEVELS_MODE2 = 3
@@ -116,39 +117,30 @@ def lights(scene, ambient="#505560"):
 
 
 def showroom(scene, floor_color="#3a3f47", wall_color="#2a2e35"):
+    """The showroom model: floor, walls with their light strips, and the turntable."""
     room = scene.root("Showroom")
-    block(room, "Floor", (0, -0.05, 0), (30, 0.1, 30), floor_color)
-    block(room, "BackWall", (0, 3, 8), (30, 6, 0.2), wall_color, collider=False)
+    floor = room.child("Floor", pos=(0, -0.05, 0))
+    floor.add("MeshHolder", mesh=models.mesh("garage/showroom.glb", "Floor")).add("MeshRenderer")
+    floor.add("BoxCollider", center=[0, -0.05, 0], size=[30, 0.1, 30])
+    for part in ("Walls", "Lights"):
+        room.child(part).add("MeshHolder", mesh=models.mesh("garage/showroom.glb", part)).add("MeshRenderer")
     room.child("Spotlight", pos=(0, 5, -1), rot=(70, 0, 0)).add(
         "Light", type=2, color="#ffffff", intensity=2.0, range=12, spotAngle=55)
     stand = room.child("Turntable", pos=(0, 0, 0))
-    stand.add("MeshHolder", mesh={"primitive": "cylinder", "radius": 3.2, "height": 0.12}) \
-         .add("MeshRenderer", materials=[material("#50565f")])
+    stand.add("MeshHolder", mesh=models.mesh("garage/showroom.glb", "Turntable")).add("MeshRenderer")
     return room, stand
 
 
 def vehicle_model(parent, index, v, active):
-    """A showroom model: the body is the root's own renderer, so a material swap tints it."""
-    w, h, length = v["body"]
-    car = parent.child("Vehicle%d" % index, active=active, pos=(0, BODY_CENTRE, 0))
-    car.add("MeshHolder", mesh=mesh_box(v["body"])).add("MeshRenderer", materials=[material(v["color"])])
-    cw, ch, cl, cz = v["cabin"]
-    cabin = car.child("Cabin", pos=(0, h / 2 + ch / 2, cz))
-    cabin.add("MeshHolder", mesh=mesh_box((cw, ch, cl))).add("MeshRenderer", materials=[material("#1a2230")])
-    r = v["wheel"]
-    axle = length / 2 - r - 0.35
-    for wname, x, z in (("WheelFL", -1, 1), ("WheelFR", 1, 1), ("WheelRL", -1, -1), ("WheelRR", 1, -1)):
-        wheel = car.child(wname, pos=(x * (w / 2 - 0.05), r - BODY_CENTRE, z * axle))
-        wheel.add("MeshHolder", mesh={"primitive": "wheel", "radius": r, "width": 0.26}) \
-             .add("MeshRenderer", materials=[material("#151515")])
-    for lname, x in (("LightL", -1), ("LightR", 1)):
-        lamp = car.child(lname, pos=(x * (w / 2 - 0.3), 0.05, length / 2 + 0.01))
-        lamp.add("MeshHolder", mesh=mesh_box((0.35, 0.12, 0.04))) \
-            .add("MeshRenderer", materials=[material("#fff6c0", colors={"_EmissionColor": "#fff6c0"})])
-    if v.get("spoiler"):
-        wing = car.child("Spoiler", pos=(0, h / 2 + 0.25, -length / 2 + 0.2))
-        wing.add("MeshHolder", mesh=mesh_box((w - 0.2, 0.06, 0.35))) \
-            .add("MeshRenderer", materials=[material("#111111")])
+    """A showroom model: the body is the root's own renderer, so a material swap tints its
+    paint (the model's first part); glass, lamps and trim keep the model's own materials."""
+    car = parent.child("Vehicle%d" % index, active=active, pos=(0, BODY_CENTRE, 0), rot=(0, 145, 0))
+    car.add("MeshHolder", mesh=models.mesh(models.vehicle_file(index), "Body")) \
+       .add("MeshRenderer", materials=[material(v["color"])])
+    for wname, pos in models.wheel_positions(index):
+        wheel = car.child(wname, pos=pos)
+        wheel.add("MeshHolder", mesh=models.mesh(models.vehicle_file(index), wname)).add("MeshRenderer")
+    blob_shadow(car, (2.6, 5.4), y=0.012 - BODY_CENTRE)
     return car
 
 
@@ -192,6 +184,15 @@ def scene_button(parent, name, text, pos, scene_name, size=(260, 70), color=BLUE
     wired = next(c for c in b.components if c["type"] == "Button")
     wired["fields"]["onClick"] = [bind(b, "LoadLevel", component="LaneLoadLevel")]
     return b
+
+
+TEST_DRIVE_SCENE = "FreeDrive"
+
+
+def test_drive_button(parent, pos, size=(260, 70), sound=None):
+    """The way into the test drive with the game's own car."""
+    return scene_button(parent, "TestDrive", "TEST DRIVE", pos, TEST_DRIVE_SCENE, size=size,
+                        color=style.ORANGE, sound=sound, glyph="speed")
 
 
 # --- 1. Boot ---------------------------------------------------------------------------------
@@ -273,7 +274,7 @@ def garage_scene():
     choice(wheel, [wheel, touch], store_key="MyControl", values=[1, 0], chosen=1)
 
     audio = ui.child("AudioSwitches")
-    rect(audio, (-450, -230), (340, 130))
+    rect(audio, (-450, -216), (340, 130))
     audio.add("Image", color=style.PANEL, raycastTarget=False)
     icon(audio, "MusicLabel", "music", pos=(-120, 30), size=40, color=style.INK_DIM)
     on = gbutton(audio, "MusicOn", "ON", (-10, 30), "MusicOnn", size=(100, 48))
@@ -284,7 +285,8 @@ def garage_scene():
     off = gbutton(audio, "SoundOff", "OFF", (100, -32), "SoundOff", size=(100, 48))
     choice(on, [on, off])
 
-    gbutton(ui, "Quit", None, (590, -320), "QuitGame", size=(64, 56), color=RED, glyph="quit")
+    gbutton(ui, "Quit", None, (-600, -322), "QuitGame", size=(64, 56), color=RED, glyph="quit")
+    test_drive_button(ui, (510, -316), size=(220, 56))
     ui.add("MenuNavigation", firstSelected=select, defaultButton=select)
 
     # Purchase messages: modal panels, each closed by its own OK button (the garage never
@@ -515,6 +517,7 @@ def mainmanu_scene():
     scene_button(ui, "Vehicles", "VEHICLES", (-400, -280), "VehicleSelection", color=GREEN, sound=click)
     scene_button(ui, "MainMenu", "MAIN MENU", (0, -280), "MainMenu", sound=click)
     scene_button(ui, "Garage", "GARAGE", (400, -280), "Garage", color=GREY, sound=click)
+    test_drive_button(ui, (0, -190), sound=click)
     return s
 
 
