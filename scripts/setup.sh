@@ -10,6 +10,8 @@ PACKAGES=(
   # window, renderer and sound output; offscreen rendering through EGL on Mesa
   libsdl2-dev libopenal-dev libstb-dev libegl-dev libgl-dev libgles-dev
   libegl-mesa0 libgl1-mesa-dri fonts-dejavu-core xvfb
+  # interface: the display face for titles and the icon font
+  fonts-bebas-neue fonts-material-design-icons-iconfont
 )
 # Extra package sets, asked for by name: scripts/setup.sh fuzz, scripts/setup.sh web
 for extra in "$@"; do

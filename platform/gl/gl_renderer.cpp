@@ -309,7 +309,7 @@ void SpriteBatch::flush() {
 
 // --- Set-up and resources -------------------------------------------------------------------
 
-namespace {
+namespace gldetail {
 // Every texture gets the same format and sampling: the software rasteriser builds a shader
 // variant for each combination it meets, which makes the first frame slow.
 void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba) {
@@ -321,7 +321,7 @@ void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
-}  // namespace
+}  // namespace gldetail
 
 bool GlRenderer::Impl::init() {
     if (!meshProgram.build("mesh", kMeshVertex, kMeshFragment, error) ||
