@@ -9,6 +9,8 @@
 // and the browser's animation frames drive it.
 #include <emscripten.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -22,7 +24,9 @@
 #include "demo/DemoDirector.h"
 #include "platform/core/frame_loop.h"
 #include "platform/core/log.h"
+#include "platform/input/input.h"
 #include "platform/store/prefs_store.h"
+#include "platform/ui/event_system.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_save.h"
 
@@ -94,6 +98,28 @@ void start() {
 }
 
 }  // namespace
+
+// For the page's tests: what the game sees of the pointers, as JSON text.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
+    static std::string text;
+    if (!gGame || !gGame->session) return "{}";
+    engine::Engine& game = gGame->session->engine();
+    nlohmann::json fingers = nlohmann::json::array(), pressed = nlohmann::json::array();
+    for (const engine::Pointer& p : game.service<engine::Input>().pointers())
+        fingers.push_back({{"id", p.id}, {"down", p.down}, {"x", p.position.x}, {"y", p.position.y}});
+    for (const engine::SceneObject* o : engine::EventSystem::of(game).pressedElements())
+        pressed.push_back(o->name());
+    nlohmann::json store = nlohmann::json::object();
+    const engine::StoreBackend& saved = engine::PrefsStore::backend();
+    for (const std::string& key : saved.keys()) {
+        if (auto i = saved.getInt(key)) store[key] = *i;
+        else if (auto f = saved.getFloat(key)) store[key] = *f;
+    }
+    text = nlohmann::json{{"scene", game.sceneName()}, {"frames", game.time().frameCount},
+                          {"pointers", fingers}, {"pressed", pressed}, {"store", store}}
+               .dump();
+    return text.c_str();
+}
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
