@@ -87,7 +87,7 @@ void resetRun(uint64_t seed, const std::optional<std::filesystem::path>& saveFil
     AdService::reset();
     engine::seedRandom(seed);
     if (saveFile)
-        engine::PrefsStore::use(std::make_shared<engine::FileStore>(*saveFile));
+        engine::PrefsStore::use(engine::openSaveStore(*saveFile));
     else
         engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
 }
@@ -190,8 +190,10 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         size_t advertsSeen = 0;
         auto flush = [&] {
             const auto& ads = AdService::requests();
-            for (; advertsSeen < ads.size(); ++advertsSeen) {
-                const AdRequest& r = ads[advertsSeen];
+            const size_t dropped = AdService::droppedRequests();  // the record keeps the latest
+            for (advertsSeen = std::max(advertsSeen, dropped); advertsSeen < dropped + ads.size();
+                 ++advertsSeen) {
+                const AdRequest& r = ads[advertsSeen - dropped];
                 if (options.adverts)
                     lines.push_back({r.time, 1,
                                      jsonLine(r.frame, r.time,

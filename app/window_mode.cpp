@@ -65,7 +65,7 @@ GameSession::GameSession(const GameSetup& setup, std::ostream& err)
     AdService::reset();
     engine::seedRandom(setup.seed);
     if (setup.saveFile)
-        engine::PrefsStore::use(std::make_shared<engine::FileStore>(*setup.saveFile));
+        engine::PrefsStore::use(engine::openSaveStore(*setup.saveFile));
     else
         engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
     if (setup.coins) engine::PrefsStore::SetInt(keys::TotalCash, *setup.coins);

@@ -72,7 +72,7 @@ struct VisualOptions {
     std::optional<double> demoSeconds;              // the demo stops after this much play
     std::optional<std::filesystem::path> scenario;   // screenshots only: a script to play...
     std::optional<std::filesystem::path> sceneFile;  // ...starting in this scene file
-    bool adBanners = true;                           // placeholder bars where banners sit
+    bool adBanners = false;                          // outlined frames where banners would sit
 
     // The window.
     int width = 1280;  // the landscape size; portrait turns it

@@ -5,11 +5,13 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  libbullet-dev nlohmann-json3-dev libglm-dev
+  libbullet-dev nlohmann-json3-dev libglm-dev libtinygltf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # window, renderer and sound output; offscreen rendering through EGL on Mesa
   libsdl2-dev libopenal-dev libstb-dev libegl-dev libgl-dev libgles-dev
   libegl-mesa0 libgl1-mesa-dri fonts-dejavu-core xvfb
+  # interface: the display face for titles and the icon font
+  fonts-bebas-neue fonts-material-design-icons-iconfont
 )
 # Extra package sets, asked for by name: scripts/setup.sh fuzz
 for extra in "$@"; do

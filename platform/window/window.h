@@ -50,7 +50,7 @@ struct WindowOptions {
     bool vsync = false;
     int frameCap = 60;  // frames per second without vsync; 0: as fast as possible
     bool sound = true;
-    bool adBanners = true;
+    bool adBanners = false;  // outlined advert slot frames (layout checks)
     bool pauseOnFocusLoss = true;
     double fixedDt = 0;      // > 0: every frame advances by this instead of the measured time
     uint64_t maxFrames = 0;  // > 0: stop after this many frames
@@ -66,7 +66,7 @@ struct OffscreenOptions {
     int longSide = 1280;
     int shortSide = 720;
     int every = 0;  // 0: write the last frame only
-    bool adBanners = true;
+    bool adBanners = false;
     std::function<void(Engine&, int frame)> beforeFrame;
 };
 

@@ -425,9 +425,9 @@ TEST(WindowSession, FromTheBootScreenThroughACheckpointLevelAndAnArcadeRun) {
     EXPECT_FALSE(last["SampleScene"].portrait);
     // Music and engines are heard where they play, and stop with the scene that played them.
     ASSERT_TRUE(loopback) << "no loopback sound device";
-    for (const char* s : {"Garage", "SampleScene", "CS_Road"})
+    for (const char* s : {"Boot", "Garage", "MainMenu", "SampleScene", "CS_Road"})
         EXPECT_GT(last[s].loudest, 0.01f) << s;
-    for (const char* s : {"Boot", "Loading 1"}) EXPECT_EQ(last[s].loudest, 0.f) << s;
+    EXPECT_EQ(last["Loading 1"].loudest, 0.f);
     (void)kDisplay;
 }
 
