@@ -61,8 +61,9 @@ Options:
   --seed N                random seed (default 0)
   --dt SECONDS            fixed frame time (default 0.015625, 1/64 s)
   --seconds S             how long --headless plays (default 10)
-  --demo-seconds S        stop the demo after S seconds of real time (default: when it is
-                          played through)
+  --demo-seconds S        stop the demo after S seconds of play, its frame times added up
+                          whatever the time scale (in a window that is about real time;
+                          default: when it is played through)
   --coins N               the demo's starting coins (default 1500 on an empty save)
   --adverts               the demo prints every advert request too
   --keep-going            scenario mode: run on after a failed expectation
@@ -296,9 +297,12 @@ int main(int argc, char** argv) {
         VisualOptions v;
         v.setup.buildList = buildList;
         v.setup.sceneName = a.scene;
-        v.setup.saveFile = saveFileFor(a, a.mode != "demo");  // the player's own save
+        // The window plays on the player's own save; pictures and the demo start from an
+        // empty in-memory store unless a save is named.
+        v.setup.saveFile = saveFileFor(a, !a.screenshotDir && a.mode != "demo");
         v.setup.seed = a.seed;
         v.demo = a.mode == "demo";
+        v.demoSeconds = a.demoSeconds;
         if (v.demo) v.setup.coins = a.coins ? a.coins : (v.setup.saveFile ? std::nullopt : std::optional<int>(1500));
         v.fullscreen = a.fullscreen;
         v.vsync = a.vsync;

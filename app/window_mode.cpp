@@ -127,8 +127,9 @@ void startDemo(engine::Engine& e, std::ostream& out) {
     director.start(plan);
 }
 
-bool demoOver(engine::Engine& e) {
+bool demoOver(engine::Engine& e, const VisualOptions& options) {
     const DemoDirector* d = e.findService<DemoDirector>();
+    if (options.demoSeconds && e.time().realTime >= *options.demoSeconds - 1e-9) return true;
     return d && (d->finished() || d->stuck());
 }
 
@@ -168,7 +169,7 @@ int runGameWindow(const VisualOptions& options, std::ostream& out, std::ostream&
             events.close();
             return;
         }
-        if ((options.demo && demoOver(e)) || stopRequested()) {
+        if ((options.demo && demoOver(e, options)) || stopRequested()) {
             events.close();
             return;
         }
@@ -186,7 +187,7 @@ int runGameWindow(const VisualOptions& options, std::ostream& out, std::ostream&
 
 std::string screenshotName(uint64_t frame, const std::string& scene) {
     char number[24];
-    std::snprintf(number, sizeof number, "%04llu", static_cast<unsigned long long>(frame));
+    std::snprintf(number, sizeof number, "%06llu", static_cast<unsigned long long>(frame));
     std::string slug;
     for (const char c : scene) {
         if (std::isalnum(static_cast<unsigned char>(c)))
@@ -303,7 +304,7 @@ int runScreenshots(const VisualOptions& options, std::ostream& out, std::ostream
         }
         // The game's quit, or a demo that is over, ends the run with a last picture.
         const bool last = f == frames || game.service<engine::Device>().quitRequested() ||
-                          (options.demo && demoOver(game)) || stopRequested();
+                          (options.demo && demoOver(game, options)) || stopRequested();
         if ((camera.wanted(f) || (last && options.every == 0)) && !camera.take(game, f))
             return kExitBadScript;
         if (last) break;

@@ -7,11 +7,12 @@
 // from that scene.
 //
 // runGameWindow() plays it in the window loop (platform/window/window.h) until the window is
-// closed, the game quits, the demo is played through or stuck, or `maxFrames` have run.
+// closed, the game quits, the demo is played through or stuck (or has played `demoSeconds`),
+// or `maxFrames` have run.
 // runScreenshots() runs `frames` frames of `dt` offscreen and writes every `every`-th frame
-// (or only the last) to screenshotDir as NNNN-scene.png (frame number, then the scene shown,
-// in lower case with dashes: 0120-garage.png, 0600-loading-1.png), printing one JSON line per
-// picture: {"frame":120,"scene":"Garage","file":"shots/0120-garage.png"}. With `scenario`
+// (or only the last) to screenshotDir as NNNNNN-scene.png (frame number, then the scene shown,
+// in lower case with dashes: 000120-garage.png, 000600-loading-1.png), printing one JSON line per
+// picture: {"frame":120,"scene":"Garage","file":"shots/000120-garage.png"}. With `scenario`
 // the scenario runner plays its script instead and the pictures are taken after its frames.
 //
 // Exit codes as the other modes': 0 done, 1 no window or renderer (or the demo got stuck),
@@ -68,6 +69,7 @@ class GameSession {
 struct VisualOptions {
     GameSetup setup;
     bool demo = false;
+    std::optional<double> demoSeconds;              // the demo stops after this much play
     std::optional<std::filesystem::path> scenario;   // screenshots only: a script to play...
     std::optional<std::filesystem::path> sceneFile;  // ...starting in this scene file
     bool adBanners = true;                           // placeholder bars where banners sit
@@ -100,7 +102,8 @@ struct VisualOptions {
 int runGameWindow(const VisualOptions& options, std::ostream& out, std::ostream& err);
 int runScreenshots(const VisualOptions& options, std::ostream& out, std::ostream& err);
 
-// The file name a screenshot of `scene` at `frame` gets: 0120-garage.png.
+// The file name a screenshot of `scene` at `frame` gets: 000120-garage.png (six digits, so
+// names sort in frame order up to frame 999999).
 std::string screenshotName(uint64_t frame, const std::string& scene);
 
 }  // namespace app

@@ -290,6 +290,10 @@ void LaneGameController::Victory() {
 }
 
 void LaneGameController::endRun(const ObjectRef& canvas, const engine::AudioClipPtr& sound) {
+    // A run ends once: two killing blocks in one frame, or "GameOver" sent twice, must not pay
+    // the score into the money twice.
+    if (runEnded_) return;
+    runEnded_ = true;
     if (pauseCanvas) engine().destroy(*pauseCanvas);
     if (gameCanvas) engine().destroy(*gameCanvas);
 

@@ -123,6 +123,8 @@ private:
     void placeDetail(const engine::SceneObject& piece);
     void endRun(const ObjectRef& canvas, const engine::AudioClipPtr& sound);
     void showIfSet(const ObjectRef& object, bool shown);
+
+    bool runEnded_ = false;  // the first end of the run paid the money and showed its interface
 };
 
 }  // namespace LaneRun

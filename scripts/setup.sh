@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  libbullet-dev nlohmann-json3-dev libglm-dev
+  libbullet-dev nlohmann-json3-dev libglm-dev libtinygltf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # window, renderer and sound output; offscreen rendering through EGL on Mesa
   libsdl2-dev libopenal-dev libstb-dev libegl-dev libgl-dev libgles-dev

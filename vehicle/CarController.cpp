@@ -92,7 +92,12 @@ void CarController::CheckInput() {
             break;
         case GearState::Running:
         case GearState::CheckingChange:
-            clutch = input.getKey(engine::Key::LeftShift) ? 0.f : math::lerp(clutch, 1.f, deltaTime());
+            // The handbrake declutches too, here before the motor step, so no frame drives
+            // while it is held (closing the clutch first would drive once at any frame time,
+            // and every frame at 0.1 s or more).
+            clutch = input.getKey(engine::Key::LeftShift) || input.getKey(engine::Key::Space)
+                         ? 0.f
+                         : math::lerp(clutch, 1.f, deltaTime());
             break;
         case GearState::Neutral:
             clutch = 0;

@@ -5,6 +5,7 @@
 #include <GL/glcorearb.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -69,6 +70,10 @@ private:
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    struct Part {
+        GLsizei first = 0, count = 0;  // in indices
+    };
+    std::vector<Part> parts;  // one per submesh (one for a mesh without submeshes)
     uint64_t version = 0;
     size_t vertexCount = 0;
     size_t sourceIndices = 0;  // the mesh's index count when uploaded
@@ -92,6 +97,7 @@ struct GlRenderer::Impl {
     GLuint whiteTexture = 0;
     std::unordered_map<const Mesh*, gldetail::GpuMesh> meshes;
     std::map<std::string, GLuint, std::less<>> textures;  // 0: unknown name, drawn plain
+    std::set<std::string> modelTextures;                  // the ones uploaded from models
     FontLibrary fonts;
     std::map<const FontAtlas*, GLuint> fontTextures;
     int seenInterstitials = 0;

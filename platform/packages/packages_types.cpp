@@ -1,5 +1,6 @@
 #include "platform/packages/packages_types.h"
 #include "platform/packages/traffic_car.h"
+#include "platform/packages/traffic_route.h"
 
 #include "platform/core/registry_builder.h"
 #include "platform/packages/character_controller.h"
@@ -62,4 +63,5 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
 
     // The traffic car's types register here too (one line, next to the others).
     registerTrafficCarType(registry);
+    registerTrafficRouteType(registry);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/core/scene_budget.h"
+#include "platform/render/model_asset.h"
 #include "platform/render/primitives.h"
 
 namespace engine {
@@ -110,6 +111,35 @@ MeshPtr meshFromData(const json& j, LoadContext& c) {
     return m;
 }
 
+// {"model": "models/car.glb", "node": "Body"}: the node's mesh with everything under it.
+MeshPtr meshFromModel(const json& j, LoadContext& c) {
+    std::string path, node;
+    readField(j["model"], path, c);
+    if (j.contains("node")) readField(j["node"], node, c);
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "model" && it.key() != "node") c.fail("unknown key '" + it.key() + "' (expected model, node)");
+    if (!c.ok()) return nullptr;
+    std::string error;
+    const ModelPtr model = ModelLibrary::global().get(path, error);
+    if (!model) {
+        c.fail(error);
+        return nullptr;
+    }
+    const ModelNode* n = nullptr;
+    if (!node.empty()) {
+        n = model->find(node);
+        if (!n) c.fail("model '" + path + "' has no node '" + node + "'");
+    } else if (model->roots.size() == 1) {
+        n = &model->nodes[model->roots.front()];
+    } else {
+        c.fail("model '" + path + "' has " + std::to_string(model->roots.size()) + " top nodes: name one with \"node\"");
+    }
+    if (!n) return nullptr;
+    MeshPtr m = model->mergedMesh(*n);
+    if (!m) c.fail("node '" + node + "' of model '" + path + "' has no mesh");
+    return m;
+}
+
 }  // namespace
 
 void FieldCodec<MeshPtr>::read(const json& j, MeshPtr& v, LoadContext& c) {
@@ -121,6 +151,8 @@ void FieldCodec<MeshPtr>::read(const json& j, MeshPtr& v, LoadContext& c) {
         if (!v) c.fail("unknown mesh '" + name + "'");
     } else if (j.is_object() && j.contains("primitive")) {
         v = primitiveFromObject(j, c);
+    } else if (j.is_object() && j.contains("model")) {
+        v = meshFromModel(j, c);
     } else if (j.is_object() && j.contains("positions")) {
         v = meshFromData(j, c);
     } else {
@@ -131,7 +163,18 @@ void FieldCodec<MeshPtr>::read(const json& j, MeshPtr& v, LoadContext& c) {
 json FieldCodec<MeshPtr>::write(const MeshPtr& v) {
     if (!v) return nullptr;
     if (!v->name.empty() && primitives::primitive(v->name) == v) return v->name;
-    return json{{"name", v->name}, {"vertices", v->positions.size()}, {"triangles", v->triangleCount()}};
+    // Any other mesh (sized primitives, meshes made or deformed at run time) is written as
+    // its data, in the form read above, so a written scene reads back.
+    json out = json::object();
+    if (!v->name.empty()) out["name"] = v->name;
+    out["positions"] = writeField(v->positions);
+    if (!v->normals.empty()) out["normals"] = writeField(v->normals);
+    if (!v->uvs.empty()) out["uvs"] = writeField(v->uvs);
+    if (!v->indices.empty()) {
+        std::vector<int> idx(v->indices.begin(), v->indices.end());
+        out["indices"] = std::move(idx);
+    }
+    return out;
 }
 
 void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c) {
@@ -141,7 +184,8 @@ void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c
     }
     if (j.is_string()) {
         const std::string name = j.get<std::string>();
-        v = MaterialLibrary::global().find(name);
+        v = c.definedAs<Material>("material", name);
+        if (!v) v = MaterialLibrary::global().find(name);
         if (!v) c.fail("unknown material '" + name + "'");
         return;
     }
@@ -183,7 +227,12 @@ void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c
         }
     }
     c.field = outer;
-    if (!m->name.empty()) MaterialLibrary::global().add(m);
+    if (!m->name.empty()) {
+        if (c.registerAssets)
+            MaterialLibrary::global().add(m);
+        else
+            c.define("material", m->name, m);
+    }
     v = m;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_holder.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/model.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/render_codecs.h"
 #include "platform/render/render_settings.h"
@@ -15,6 +16,8 @@ namespace engine {
 
 void registerRenderTypes(TypeRegistry& registry) {
     registerType<MeshHolder>(registry, "MeshHolder").field("mesh", &MeshHolder::mesh);
+
+    registerType<Model>(registry, "Model").field("asset", &Model::asset);
 
     registerType<MeshRenderer>(registry, "MeshRenderer")
         .field("materials", static_cast<std::vector<MaterialPtr> MeshRenderer::*>(&Renderer::materials))
@@ -61,7 +64,10 @@ void registerRenderTypes(TypeRegistry& registry) {
 
     registerType<SceneLighting>(registry, "SceneLighting")
         .field("skybox", &SceneLighting::skybox)
-        .field("ambientLight", &SceneLighting::ambientLight);
+        .field("ambientLight", &SceneLighting::ambientLight)
+        .field("groundLight", &SceneLighting::groundLight)
+        .field("fogDensity", &SceneLighting::fogDensity)
+        .field("fogColor", &SceneLighting::fogColor);
 }
 
 }  // namespace engine

@@ -97,6 +97,9 @@ class SceneReader {
         : engine_(engine), doc_(doc), limits_(limits), build_(build) {
         ctx_.file = doc.file;
         ctx_.resolve = [this](std::string_view path) { return resolve(path); };
+        // Only the building pass, which runs once the check accepted the file, registers
+        // the file's materials and clips in the shared libraries.
+        ctx_.registerAssets = build;
     }
 
     bool run() {

@@ -180,6 +180,43 @@ TEST_F(RunFlowTest, EveryEndAddsTheScoreToTheMoneyAndOnlyABetterScoreIsSaved) {
     }
 }
 
+TEST_F(RunFlowTest, ARunPaysItsScoreIntoTheMoneyOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(RunScene&)> end;
+    };
+    const Case cases[] = {
+        {"two killing blocks in one frame",
+         [&](RunScene& s) {
+             e.sendMessage(*s.car, "Die", Arg(0));
+             e.sendMessage(*s.car, "Die", Arg(0));
+         }},
+        {"GameOver twice",
+         [&](RunScene& s) {
+             e.sendMessage(*s.controllerObject, "GameOver", Arg(0.f));
+             e.runFrames(5, kDt);
+             e.sendMessage(*s.controllerObject, "GameOver", Arg(0.f));
+         }},
+        {"victory, then GameOver", [&](RunScene& s) {
+             s.gc->Victory();
+             e.sendMessage(*s.controllerObject, "GameOver", Arg(0.f));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrefsStore::use(std::make_shared<MemoryStore>());
+        PrefsStore::SetInt("Money", 100);
+        RunScene s = buildRun("Road1");
+        e.frame(kDt);
+        s.gc->score = 250;
+        c.end(s);
+        e.runFrames(64 * 3, kDt);
+        EXPECT_TRUE(s.gc->isGameOver);
+        EXPECT_EQ(PrefsStore::GetInt("Money"), 350);
+        EXPECT_EQ(PrefsStore::GetInt("Road1_HighScore"), 250);
+    }
+}
+
 TEST_F(RunFlowTest, MoneyFromARunStopsAtTheLimitsInsteadOfWrapping) {
     const int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
     for (auto [money, score, after] : {std::tuple{top - 10, 400, top}, {bottom + 10, -400, bottom}}) {

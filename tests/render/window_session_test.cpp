@@ -351,6 +351,30 @@ class Player {
     const SceneObject* lastCorner_ = nullptr;
 };
 
+TEST(WindowSession, TheDemoStopsAfterItsDemoSeconds) {
+    if (!displayAvailable()) GTEST_SKIP() << "no display and no Xvfb";
+    rendertest::resetProcess();
+    if (EGLDisplay d = eglGetCurrentDisplay(); d != EGL_NO_DISPLAY)
+        eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    app::VisualOptions o;
+    o.setup = rendertest::setupFor("Boot");
+    o.demo = true;
+    o.demoSeconds = 1.5;
+    o.width = 320;
+    o.height = 180;
+    o.frameCap = 0;
+    o.sound = false;
+    o.fixedDt = kDt;
+    o.maxFrames = 2000;  // where the demo would still be in the boot screen
+    WindowReport report;
+    o.report = &report;
+    std::ostringstream out, err;
+    ASSERT_EQ(app::runGameWindow(o, out, err), 0) << err.str();
+    rendertest::resetProcess();
+    EXPECT_GE(report.frames, 48u);
+    EXPECT_LE(report.frames, 49u) << "1.5 s of play at 1/32 s a frame";
+}
+
 TEST(WindowSession, FromTheBootScreenThroughACheckpointLevelAndAnArcadeRun) {
     if (!displayAvailable()) GTEST_SKIP() << "no display and no Xvfb";
     rendertest::resetProcess();

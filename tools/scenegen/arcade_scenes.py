@@ -175,6 +175,16 @@ def car_model(o, color, size, wheel_names=("FrontL", "FrontR", "RearL", "RearR")
     return wheels
 
 
+def exhaust_puffs(car, length):
+    """Puffs from the tail pipe. They leave along the emitter's up axis, which must stay the
+    world's up however the car turns and hops: the emitter keeps its world rotation."""
+    puffs = car.child("Exhaust", pos=(0.25, 0.25, -length / 2 - 0.05))
+    puffs.add("ParticleEmitter", playOnStart=True, loop=True, rate=12, lifetime=0.6, startSpeed=0.6,
+              startSize=0.12, startColor="#c8c8c880", maxParticles=12)
+    puffs.add("LaneLockRotation")
+    return puffs
+
+
 def transition_template(scene):
     """The screen fade placed when a scene change is asked for; it plays in real time."""
     t = scene.template("Transition")
@@ -393,6 +403,7 @@ def road_scene():
         car.add("RigidBody", isKinematic=True, useGravity=False, mass=800)
         car.add("BoxCollider", size=[size[0], 0.6, size[2]], center=[0, 0.3, 0])
         wheels = car_model(car, color, size)
+        exhaust_puffs(car, size[2])
         car.add("AnimationPlayer", playAutomatically=False, clips=[victory_hop])
         car.add("LanePlayer", speed=CAR_SPEED_START, turnSpeed=100, wheels=wheels[:2],
                 deathEffect="Templates/Crash", animationVictory="PlayerVictory",

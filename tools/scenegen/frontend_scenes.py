@@ -30,7 +30,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from scenelib import (Scene, bind, block, button, canvas, image, label, material, panel,  # noqa: E402
+import models  # noqa: E402
+from scenelib import (Scene, blob_shadow, bind, block, button, canvas, image, label, material, panel,  # noqa: E402
                       rect)
 
 HORIZONTAL_FILL = 1  # Image.fillMethod
@@ -54,7 +55,7 @@ VEHICLES = [
 ]
 # Every showroom vehicle's root sits at this height above the stand, so that the garage can put
 # any of them back on the showroom spot.
-BODY_CENTRE = 0.72
+BODY_CENTRE = models.VEHICLE_ORIGIN
 
 LEVELS_MODE1 = 5
 LEVELS_MODE2 = 3
@@ -115,39 +116,30 @@ def lights(scene, ambient="#505560"):
 
 
 def showroom(scene, floor_color="#3a3f47", wall_color="#2a2e35"):
+    """The showroom model: floor, walls with their light strips, and the turntable."""
     room = scene.root("Showroom")
-    block(room, "Floor", (0, -0.05, 0), (30, 0.1, 30), floor_color)
-    block(room, "BackWall", (0, 3, 8), (30, 6, 0.2), wall_color, collider=False)
+    floor = room.child("Floor", pos=(0, -0.05, 0))
+    floor.add("MeshHolder", mesh=models.mesh("garage/showroom.glb", "Floor")).add("MeshRenderer")
+    floor.add("BoxCollider", center=[0, -0.05, 0], size=[30, 0.1, 30])
+    for part in ("Walls", "Lights"):
+        room.child(part).add("MeshHolder", mesh=models.mesh("garage/showroom.glb", part)).add("MeshRenderer")
     room.child("Spotlight", pos=(0, 5, -1), rot=(70, 0, 0)).add(
         "Light", type=2, color="#ffffff", intensity=2.0, range=12, spotAngle=55)
     stand = room.child("Turntable", pos=(0, 0, 0))
-    stand.add("MeshHolder", mesh={"primitive": "cylinder", "radius": 3.2, "height": 0.12}) \
-         .add("MeshRenderer", materials=[material("#50565f")])
+    stand.add("MeshHolder", mesh=models.mesh("garage/showroom.glb", "Turntable")).add("MeshRenderer")
     return room, stand
 
 
 def vehicle_model(parent, index, v, active):
-    """A showroom model: the body is the root's own renderer, so a material swap tints it."""
-    w, h, length = v["body"]
-    car = parent.child("Vehicle%d" % index, active=active, pos=(0, BODY_CENTRE, 0))
-    car.add("MeshHolder", mesh=mesh_box(v["body"])).add("MeshRenderer", materials=[material(v["color"])])
-    cw, ch, cl, cz = v["cabin"]
-    cabin = car.child("Cabin", pos=(0, h / 2 + ch / 2, cz))
-    cabin.add("MeshHolder", mesh=mesh_box((cw, ch, cl))).add("MeshRenderer", materials=[material("#1a2230")])
-    r = v["wheel"]
-    axle = length / 2 - r - 0.35
-    for wname, x, z in (("WheelFL", -1, 1), ("WheelFR", 1, 1), ("WheelRL", -1, -1), ("WheelRR", 1, -1)):
-        wheel = car.child(wname, pos=(x * (w / 2 - 0.05), r - BODY_CENTRE, z * axle))
-        wheel.add("MeshHolder", mesh={"primitive": "wheel", "radius": r, "width": 0.26}) \
-             .add("MeshRenderer", materials=[material("#151515")])
-    for lname, x in (("LightL", -1), ("LightR", 1)):
-        lamp = car.child(lname, pos=(x * (w / 2 - 0.3), 0.05, length / 2 + 0.01))
-        lamp.add("MeshHolder", mesh=mesh_box((0.35, 0.12, 0.04))) \
-            .add("MeshRenderer", materials=[material("#fff6c0", colors={"_EmissionColor": "#fff6c0"})])
-    if v.get("spoiler"):
-        wing = car.child("Spoiler", pos=(0, h / 2 + 0.25, -length / 2 + 0.2))
-        wing.add("MeshHolder", mesh=mesh_box((w - 0.2, 0.06, 0.35))) \
-            .add("MeshRenderer", materials=[material("#111111")])
+    """A showroom model: the body is the root's own renderer, so a material swap tints its
+    paint (the model's first part); glass, lamps and trim keep the model's own materials."""
+    car = parent.child("Vehicle%d" % index, active=active, pos=(0, BODY_CENTRE, 0), rot=(0, 145, 0))
+    car.add("MeshHolder", mesh=models.mesh(models.vehicle_file(index), "Body")) \
+       .add("MeshRenderer", materials=[material(v["color"])])
+    for wname, pos in models.wheel_positions(index):
+        wheel = car.child(wname, pos=pos)
+        wheel.add("MeshHolder", mesh=models.mesh(models.vehicle_file(index), wname)).add("MeshRenderer")
+    blob_shadow(car, (2.6, 5.4), y=0.012 - BODY_CENTRE)
     return car
 
 
@@ -192,6 +184,15 @@ def scene_button(parent, name, text, pos, scene_name, size=(260, 70), color=BLUE
     wired = next(c for c in b.components if c["type"] == "Button")
     wired["fields"]["onClick"] = [bind(b, "LoadLevel", component="LaneLoadLevel")]
     return b
+
+
+TEST_DRIVE_SCENE = "FreeDrive"
+
+
+def test_drive_button(parent, pos, size=(260, 70), sound=None):
+    """The way into the test drive with the game's own car."""
+    return scene_button(parent, "TestDrive", "TEST DRIVE", pos, TEST_DRIVE_SCENE, size=size,
+                        color="#d06020", sound=sound)
 
 
 # --- 1. Boot ---------------------------------------------------------------------------------
@@ -270,6 +271,7 @@ def garage_scene():
     gbutton(audio, "SoundOff", "OFF", (120, -35), "SoundOff", size=(100, 50), color=GREY)
 
     gbutton(ui, "Quit", "QUIT", (-580, -320), "QuitGame", size=(100, 50), color=RED)
+    test_drive_button(ui, (500, -320), size=(240, 56))
 
     # Purchase messages: modal panels, each closed by its own OK button (the garage never
     # hides them), through a clip on their always-shown parent.
@@ -476,6 +478,7 @@ def mainmanu_scene():
     scene_button(ui, "Vehicles", "VEHICLES", (-400, -280), "VehicleSelection", color=GREEN, sound=click)
     scene_button(ui, "MainMenu", "MAIN MENU", (0, -280), "MainMenu", sound=click)
     scene_button(ui, "Garage", "GARAGE", (400, -280), "Garage", color=GREY, sound=click)
+    test_drive_button(ui, (0, -190), sound=click)
     return s
 
 

@@ -22,13 +22,15 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from scenelib import (Scene, along_path, bind, block, button, canvas, clip, distance_to_path,  # noqa: E402
-                      event, image, label, material, panel, rect, road, rounded, sound, track,
-                      trigger, waypoints, yaw_of)
+import models  # noqa: E402
+from scenelib import (Scene, along_path, bind, blob_shadow, block, button, canvas, clip,  # noqa: E402
+                      distance_to_path, event, image, label, material, panel, rect, road, rounded,
+                      sound, track, trigger, waypoints, yaw_of)
 
 VEHICLES = 6          # the garage lists the same six, in this order
 ROAD_WIDTH = 12.0
 CAR_Y = 0.55          # a vehicle's root above the road when it stands on its wheels
+SHELL_Y = 0.35        # the body model's origin above the vehicle's root
 GM = "GameManager"    # where the campaign controller sits
 
 # Colours
@@ -84,7 +86,9 @@ def level_root(levels_obj, name, grass, points, margin=70, extra=()):
     zs = [p[1] for p in points] + [0] + [p[1] for p in extra]
     cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
     w, d = max(xs) - min(xs) + 2 * margin, max(zs) - min(zs) + 2 * margin
-    block(root, "Ground", pos=(round(cx, 2), -0.5, round(cz, 2)), size=(round(w, 2), 1, round(d, 2)), color=grass)
+    g = block(root, "Ground", pos=(round(cx, 2), -0.5, round(cz, 2)), size=(round(w, 2), 1, round(d, 2)), color=grass)
+    tint = "#c8e8b0" if grass == GRASS else "#586850"
+    g.components[1]["fields"]["materials"] = [material(tint, texture="grass", scale=[round(w / 6, 2), round(d / 6, 2)])]
     return root
 
 
@@ -92,8 +96,21 @@ def placed(parent, name, x, z, yaw, y=0.0, **kw):
     return parent.child(name, pos=(round(x, 3), y, round(z, 3)), rot=(0, round(yaw, 2), 0), **kw)
 
 
+# The generated buildings: (file, footprint width, depth, height).
+BUILDINGS = [("town/building0.glb", 8, 8, 6), ("town/building1.glb", 7, 9, 3), ("town/building2.glb", 10, 8, 6),
+             ("town/building3.glb", 9, 9, 9), ("town/building4.glb", 10, 10, 15), ("town/building5.glb", 9, 12, 12)]
+TREES = ["nature/tree_round.glb", "nature/tree_pine.glb"]
+
+
+def model_obj(parent, name, path, pos, yaw=0, scale=None, node=None, **kw):
+    """An object drawn with a generated model's mesh (and its materials)."""
+    o = parent.child(name, pos=pos, rot=(0, yaw, 0) if yaw else None, scale=scale, **kw)
+    o.add("MeshHolder", mesh=models.mesh(path, node)).add("MeshRenderer")
+    return o
+
+
 def scenery(root, points, seed, keep_clear=(), night=False):
-    """Buildings (solid) and trees (looks only) beside the road, never on it."""
+    """Buildings (solid) facing the road and trees (looks only) beside it, never on it."""
     rng = random.Random(seed)
     town = root.child("Town")
     xs = [p[0] for p in points]
@@ -104,15 +121,20 @@ def scenery(root, points, seed, keep_clear=(), night=False):
             break
         x = rng.uniform(min(xs) - 50, max(xs) + 50)
         z = rng.uniform(min(zs) - 30, max(zs) + 50)
-        w, d, h = rng.uniform(6, 14), rng.uniform(6, 14), rng.uniform(5, 18)
+        path, w, d, h = BUILDINGS[rng.randrange(len(BUILDINGS))]
         reach = math.hypot(w, d) / 2
         if distance_to_path(x, z, points) - reach < ROAD_WIDTH / 2 + 6:
             continue
         if any(math.hypot(x - cx, z - cz) - reach < r for cx, cz, r in keep_clear):
             continue
-        colour = "#%02x%02x%02x" % tuple(rng.randint(90, 200) if not night else rng.randint(30, 70) for _ in range(3))
-        block(town, "House%02d" % count, pos=(round(x, 2), h / 2, round(z, 2)), size=(round(w, 2), round(h, 2), round(d, 2)),
-              color=colour)
+        # Face the nearest stretch of road (in quarter turns, so the footprint stays a box).
+        best = min(range(len(points) - 1), key=lambda i: distance_to_path(x, z, points[i:i + 2]))
+        (x0, z0), (x1, z1) = points[best], points[best + 1]
+        t = max(0.0, min(1.0, ((x - x0) * (x1 - x0) + (z - z0) * (z1 - z0)) / max(1e-6, (x1 - x0) ** 2 + (z1 - z0) ** 2)))
+        yaw = yaw_of(x0 + (x1 - x0) * t - x, z0 + (z1 - z0) * t - z)
+        yaw = round(yaw / 90) * 90 % 360
+        b = model_obj(town, "House%02d" % count, path, (round(x, 2), 0, round(z, 2)), yaw)
+        b.add("BoxCollider", center=[0, h / 2, 0], size=[w, h, d])
         count += 1
     trees = root.child("Trees")
     n = 0
@@ -125,12 +147,24 @@ def scenery(root, points, seed, keep_clear=(), night=False):
             continue
         if any(math.hypot(x - cx, z - cz) < r + 2 for cx, cz, r in keep_clear):
             continue
-        t = trees.child("Tree%02d" % n, pos=(round(x, 2), 0, round(z, 2)))
-        trunk = t.child("Trunk", pos=(0, 1.5, 0), scale=(0.4, 1.5, 0.4))
-        trunk.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material("#6b4a2b")])
-        crown = t.child("Crown", pos=(0, 4, 0), scale=(3, 3, 3))
-        crown.add("MeshHolder", mesh="sphere").add("MeshRenderer", materials=[material("#2f6b2f" if not night else "#1a331a")])
+        k = rng.uniform(0.8, 1.3)
+        model_obj(trees, "Tree%02d" % n, TREES[n % 2], (round(x, 2), 0, round(z, 2)), round(rng.uniform(0, 360), 1),
+                  scale=(round(k, 2), round(k, 2), round(k, 2)))
         n += 1
+    lamps = root.child("Lamps")
+    for i, s_at in enumerate(range(20, int(path_len(points)), 40)):
+        x, z, yaw = along_path(points, s_at)
+        side = 1 if i % 2 else -1
+        rx, rz = math.cos(math.radians(yaw)), -math.sin(math.radians(yaw))
+        px, pz = x + side * rx * (ROAD_WIDTH / 2 + 0.6), z + side * rz * (ROAD_WIDTH / 2 + 0.6)
+        if any(math.hypot(px - cx, pz - cz) < r for cx, cz, r in keep_clear):
+            continue
+        model_obj(lamps, "Lamp%02d" % i, "props/street_lamp.glb", (round(px, 2), 0, round(pz, 2)),
+                  round(yaw - 90 * side, 1), node="Pole")
+
+
+def path_len(points):
+    return sum(math.hypot(x1 - x0, z1 - z0) for (x0, z0), (x1, z1) in zip(points, points[1:]))
 
 
 def finish_gate(root, points, at, tag, with_body, with_sound):
@@ -142,11 +176,8 @@ def finish_gate(root, points, at, tag, with_body, with_sound):
     f.add("BoxCollider", isTrigger=True, center=[0, 2, 0], size=[ROAD_WIDTH + 2, 4, 3])
     if with_sound:
         sound(f, "finish_siren", 4.0, loop=True, spatialBlend=1.0)
-    for side, sx in (("Left", -ROAD_WIDTH / 2 - 1), ("Right", ROAD_WIDTH / 2 + 1)):
-        post = f.child("Post" + side, pos=(sx, 3, 0), scale=(0.6, 6, 0.6))
-        post.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(WHITE)])
-    banner = f.child("Banner", pos=(0, 6.2, 0), scale=(ROAD_WIDTH + 3, 1.2, 0.3))
-    banner.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#202020")])
+    gate = f.child("Gate")
+    gate.add("MeshHolder", mesh=models.mesh("props/finish_gate.glb")).add("MeshRenderer")
     return f
 
 
@@ -199,40 +230,58 @@ def arrow(parent, name, x, z, yaw):
 
 def windmill(parent, x, z):
     mill = parent.child("Windmill", pos=(x, 0, z))
-    tower = mill.child("Tower", pos=(0, 6, 0), scale=(1.2, 6, 1.2))
-    tower.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material("#d8d0c0")])
-    rotor = mill.child("Rotor", pos=(0, 12, 0))
+    model_obj(mill, "Tower", "props/windmill.glb", (0, 0, 0), node="Tower")
+    # The rotor turns about its own up axis, so it is tipped forward to face along z.
+    rotor = mill.child("Rotor", pos=(0, 11.5, 1.9), rot=(90, 0, 0))
     rotor.add("movvver")
-    for i in range(3):
-        blade = rotor.child("Blade%d" % i, rot=(0, i * 120, 0))
-        b = blade.child("Vane", pos=(0, 0, 3), scale=(0.6, 0.1, 6))
-        b.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(WHITE)])
+    model_obj(rotor, "Blades", "props/windmill.glb", (0, 0, 0), node="Rotor").rot = (-90, 0, 0)
     return mill
+
+
+PEOPLE = {"#2060a0": "people/friend.glb", "#c03060": "people/fan.glb", "#e07020": "people/prisoner.glb",
+          "#203060": "people/officer.glb", "#3070c0": "people/driver.glb"}
+
+
+def figure(p, path):
+    """A person's parts: the body (with head and arms) bobs, the arms and legs swing."""
+    body = model_obj(p, "Body", path, (0, 0, 0), node="Body")
+    model_obj(body, "Head", path, (0, 0, 0), node="Head")
+    for arm, x in (("ArmL", -0.33), ("ArmR", 0.33)):
+        model_obj(body, arm, path, (x, 1.46, 0), node=arm)
+    for leg, x in (("LegL", -0.12), ("LegR", 0.12)):
+        model_obj(p, leg, path, (x, 0.9, 0), node=leg)
+    blob_shadow(p, (0.9, 0.9), y=0.03)
 
 
 def person(parent, name, pos, colour, active=True, tag=None):
     p = parent.child(name, pos=pos, active=active, tag=tag)
-    body = p.child("Body", pos=(0, 0.9, 0), scale=(0.6, 0.9, 0.6))
-    body.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material(colour)])
-    head = p.child("Head", pos=(0, 1.95, 0), scale=(0.4, 0.4, 0.4))
-    head.add("MeshHolder", mesh="sphere").add("MeshRenderer", materials=[material("#e0b090")])
+    figure(p, PEOPLE.get(colour, "people/driver.glb"))
     return p
 
 
 def walk_clips(prefix):
+    swing = 28
+    limbs = [track("Body/ArmL", "rotation.x", [(0, -swing), (0.3, swing), (0.6, -swing)]),
+             track("Body/ArmR", "rotation.x", [(0, swing), (0.3, -swing), (0.6, swing)]),
+             track("LegL", "rotation.x", [(0, swing), (0.3, -swing), (0.6, swing)]),
+             track("LegR", "rotation.x", [(0, -swing), (0.3, swing), (0.6, -swing)])]
     walk = clip(prefix + "_walk", 0.6, loop=True,
-                tracks=[track("Body", "position.y", [(0, 0.9), (0.3, 1.0), (0.6, 0.9)])])
+                tracks=[track("Body", "position.y", [(0, 0), (0.15, 0.05), (0.3, 0), (0.45, 0.05), (0.6, 0)])] + limbs)
+    rest = [track(t, "rotation.x", [(0, 0), (2.0, 0)]) for t in ("Body/ArmL", "Body/ArmR", "LegL", "LegR")]
     idle = clip(prefix + "_idle", 2.0, loop=True,
-                tracks=[track("Body", "position.y", [(0, 0.9), (1.0, 0.92), (2.0, 0.9)])])
+                tracks=[track("Body", "position.y", [(0, 0), (1.0, 0.015), (2.0, 0)])] + rest)
     return walk, idle
 
 
-def car_shell(parent, name, pos, yaw, colour, active=True, tag=None):
+def car_shell(parent, name, pos, yaw, colour, active=True, tag=None, kind=1):
+    """A car that only drives by script (parked, police, convoy): a vehicle model, no physics."""
     c = parent.child(name, pos=pos, rot=(0, yaw, 0), active=active, tag=tag)
-    body = c.child("Body", pos=(0, 0.8, 0), scale=(1.8, 0.8, 4.4))
-    body.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(colour)])
-    cab = c.child("Cabin", pos=(0, 1.5, -0.3), scale=(1.6, 0.6, 2.2))
-    cab.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#303840")])
+    path = models.vehicle_file(kind)
+    body = c.child("Body", pos=(0, models.VEHICLE_ORIGIN, 0))
+    body.add("MeshHolder", mesh=models.mesh(path, "Body")).add("MeshRenderer", materials=[material(colour)])
+    for wname, wpos in models.wheel_positions(kind):
+        model_obj(body, wname, path, wpos, node=wname)
+    blob_shadow(c, (2.4, 5.0))
     return c
 
 
@@ -248,7 +297,8 @@ def build_mode1(levels):
         root = level_root(levels, "Level%d" % n, NIGHT_GRASS if night else GRASS, pts,
                           extra=[(-90, 90)] if n == 2 else ())
         out["levels"].append(root)
-        road(root, "Road", pts, ROAD_WIDTH, NIGHT_ASPHALT if night else ASPHALT, KERB)
+        road(root, "Road", pts, ROAD_WIDTH, "#9a9aa0" if night else "#ffffff", "#606064" if night else "#a4a4a8",
+             texture="street")
         out["start"][n] = start_point(root, pts)
         waypoints(root, "Route", rounded(pts, 14))
         finish_gate(root, pts, plan["finish_at"], plan["finish_tag"],
@@ -508,25 +558,53 @@ def build_vehicle(s, i):
         lamp = finished.child("Hazard" + side, pos=(x, 0.9, -2.1), scale=(0.3, 0.2, 0.1))
         lamp.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#ff9000")])
     body = car.child("Body")
-    shell = body.child("Shell", pos=(0, 0.5, 0), scale=(1.8, 0.6, 4.2))
-    shell.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(colour)])
-    cabin = body.child("Cabin", pos=(0, 1.05, -0.3), scale=(1.5, 0.5, 2.0))
-    cabin.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#202830")])
+    path = models.vehicle_file(i)
+    # The model's ground is VEHICLE_ORIGIN below its origin; the car's is where its wheels touch.
+    shell = body.child("Shell", pos=(0, SHELL_Y, 0))
+    shell.add("MeshHolder", mesh=models.mesh(path, "Body")).add("MeshRenderer", materials=[material(colour)])
+    blob_shadow(body, (2.5, 5.2), y=SHELL_Y - models.VEHICLE_ORIGIN + 0.03)
     fast = car.child("SpeedFlames", active=False)
-    fast.child("Exhaust", pos=(0.5, 0.35, -2.2)).add("ParticleEmitter", rate=40, lifetime=0.4, startColor="#ff8020")
+    fast.child("Exhaust", pos=(0.5, 0.35, -2.2)).add("ParticleEmitter", rate=24, lifetime=0.45, startSize=0.18,
+                                                     startSpeed=0.5, startColor="#b4b4b480")
     fast.child("Streak", pos=(0, 0.6, -2.1)).add("Trail", time=0.3, width=0.3, color="#ffffff80")
+    # The tyres are the model's, scaled to the physics wheel's radius.
+    k = round(0.35 / models.wheel_radius(i), 3)
     for name, x, z, steer in corners:
         w = car.child(name, pos=(x, 0, z))
         w.add("PhysicsWheel", radius=0.35)
-        tyre = w.child("Tyre")
-        tyre.add("MeshHolder", mesh={"primitive": "wheel", "radius": 0.35, "width": 0.25})
-        tyre.add("MeshRenderer", materials=[material("#151515")])
+        tyre = w.child("Tyre", scale=(k, k, k))
+        tyre.add("MeshHolder", mesh=models.mesh(path, name)).add("MeshRenderer")
         wheels.append({"wheel": w, "visual": tyre, "steer": steer, "drive": not steer})
     car.add("VehicleController", enabled=False, wheels=wheels, maxMotorTorque=900 + 50 * i,
             topSpeed=170 + 5 * i)
     car.add("MainPlayer", gamee=GM)
+    drift_scoring(car)
     sound(car, "engine_loop", 2.0, loop=True, volume=0.5, spatialBlend=1.0)
     return car
+
+
+# The drift HUD (shown by the first intro's natural end) and the scoring behind it: every
+# vehicle carries a DriftManager on these labels; only the chosen one is ever shown.
+DRIFT_HUD = "Canvas/DriftHud"
+
+
+def drift_hud(ui):
+    dh = ui.child("DriftHud", active=False)
+    label(dh, "Total", "Total: 000", pos=(-470, 250), size=(300, 50), font_size=30, color="#ff60ff")
+    label(dh, "Angle", "0\u00b0", pos=(-470, 205), size=(300, 40), font_size=24)
+    now = image(dh, "Drift", pos=(0, 240), size=(320, 100), color="#ffffffc0")
+    label(now, "Title", "DRIFT", pos=(0, 30), size=(300, 30), font_size=22, color="#303030")
+    label(now, "Score", "000", pos=(-40, -14), size=(200, 56), font_size=40, color="#000000")
+    label(now, "Factor", "1.0X", pos=(100, -14), size=(110, 56), font_size=30, color="#c03030")
+    return dh
+
+
+def drift_scoring(car):
+    car.add("DriftManager", playerRB=car, totalScoreText=DRIFT_HUD + "/Total",
+            currentScoreText=DRIFT_HUD + "/Drift/Score", factorText=DRIFT_HUD + "/Drift/Factor",
+            driftAngleText=DRIFT_HUD + "/Angle", driftingObject=DRIFT_HUD + "/Drift",
+            minimumSpeed=5, minimumAngle=12, driftingDelay=0.2,
+            normalDriftColor="#202020", nearStopColor="#c06000", driftEndedColor="#208030")
 
 
 def build_walker(s):
@@ -540,10 +618,7 @@ def build_walker(s):
     walker.add("Animator", parameters=[{"name": "walk", "value": True}],
                bindings=[{"parameter": "walk", "whenTrue": walk["name"], "whenFalse": idle["name"]}],
                entryClip=walk["name"])
-    body = walker.child("Body", pos=(0, 0.9, 0), scale=(0.6, 0.9, 0.6))
-    body.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material("#3070c0")])
-    head = walker.child("Head", pos=(0, 1.95, 0), scale=(0.4, 0.4, 0.4))
-    head.add("MeshHolder", mesh="sphere").add("MeshRenderer", materials=[material("#e0b090")])
+    figure(walker, "people/driver.glb")
     camera_rig(walker, "Camera", pos=(0, 3, -5), rot=(18, 0, 0))
     return walker
 
@@ -606,9 +681,7 @@ def build_ui(s):
     image(nav, "Needle", pos=(0, 30), size=(20, 60), color=GOLD)
     nav.children[-1].components[-1]["fields"]["raycastTarget"] = False
     out["nav"] = nav
-    dh = ui.child("DriftHud", active=False)
-    label(dh, "DriftScore", "DRIFT 0", pos=(0, 250), size=(300, 60), font_size=34, color="#ff60ff")
-    out["driftHud"] = dh
+    out["driftHud"] = drift_hud(ui)
     count = ui.child("Countdown", active=False)
     label(count, "Go", "GO!", pos=(0, 80), size=(400, 160), font_size=96, color=GOLD)
     count.add("AnimationPlayer", clip=shown_for(2))
@@ -673,7 +746,8 @@ def build():
     s.root("Sun", rot=(50, -30, 0)).add("Light", type=0, color="#fff4e0", intensity=1.1)
     sky_day = material("#87b8e8", name="campaign_sky_day", shader="skybox")
     sky_night = material("#0a1020", name="campaign_sky_night", shader="skybox")
-    s.root("Lighting").add("SceneLighting", skybox=sky_day, ambientLight="#606878")
+    s.root("Lighting").add("SceneLighting", skybox=sky_day, ambientLight="#8890a0",
+                           fogDensity=0.0035)
     music = sound(s.root("Music"), "music_campaign", 96.0, loop=True, volume=0.5)
     sounds = s.root("Sounds")
     sound(sounds.child("Checkpoint"), "checkpoint", 0.6, playOnStart=False)

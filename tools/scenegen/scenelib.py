@@ -184,6 +184,16 @@ def button(parent, name, text=None, pos=(0, 0), size=(240, 80), on_click=(), col
 
 # --- World -----------------------------------------------------------------------------------
 
+# The soft shadow under cars and people: a "blob" mesh drawn with this material.
+SHADOW = {"name": "BlobShadow", "shader": "Transparent", "color": [0, 0, 0, 0.5]}
+
+
+def blob_shadow(parent, size=(2.2, 4.6), y=0.03, name="Shadow"):
+    o = parent.child(name, pos=(0, y, 0), scale=(size[0], 1, size[1]))
+    o.add("MeshHolder", mesh="blob").add("MeshRenderer", materials=[SHADOW])
+    return o
+
+
 def material(color, **kw):
     m = {"color": color}
     m.update(kw)
@@ -224,21 +234,28 @@ def waypoints(parent, name, points, y=0.0, **kw):
     return o
 
 
-def road(parent, name, points, width=12.0, color="#3a3a40", pad_color=None, thickness=0.2, top=0.02):
+def road(parent, name, points, width=12.0, color="#3a3a40", pad_color=None, thickness=0.2, top=0.02,
+         texture=None, tile=10.0):
     """A drivable strip along (x, z) points: one box (visible, with a collider) per stretch,
-    lengthened by the width so stretches overlap at the bends, and a round pad at each bend."""
+    lengthened by the width so stretches overlap at the bends, and a round pad at each bend.
+    With a texture (lanes across u, along v) it repeats every `tile` metres along the road;
+    the pads then take the plain asphalt."""
     o = parent.child(name)
     for i in range(len(points) - 1):
         (x0, z0), (x1, z1) = points[i], points[i + 1]
         length = math.hypot(x1 - x0, z1 - z0)
-        block(o, "S%02d" % i, pos=(_r((x0 + x1) / 2), top - thickness / 2, _r((z0 + z1) / 2)),
-              size=(width, thickness, _r(length + width)), color=color)
+        b = block(o, "S%02d" % i, pos=(_r((x0 + x1) / 2), top - thickness / 2, _r((z0 + z1) / 2)),
+                  size=(width, thickness, _r(length + width)), color=color)
+        if texture:
+            b.components[1]["fields"]["materials"] = [
+                material(color, texture=texture, scale=[1, _r((length + width) / tile)])]
         o.children[-1].rot = (0, _r(yaw_of(x1 - x0, z1 - z0)), 0)
     for i in range(1, len(points) - 1):
         x, z = points[i]
         pad = o.child("Bend%02d" % i, pos=(_r(x), top - thickness / 2 + 0.002, _r(z)),
                       scale=(width * 1.05, thickness / 2, width * 1.05))
-        pad.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material(pad_color or color)])
+        pad_mat = material(pad_color or color, texture="asphalt", scale=[3, 3]) if texture else material(pad_color or color)
+        pad.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[pad_mat])
     return o
 
 

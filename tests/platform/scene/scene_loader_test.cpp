@@ -12,6 +12,13 @@
 #include "platform/core/registry_builder.h"
 #include "platform/render/render_types.h"
 #include "platform/scene/scene_writer.h"
+#include "platform/anim/anim_types.h"
+#include "platform/anim/animation_clip.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_types.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_holder.h"
+#include "platform/render/render_types.h"
 
 namespace {
 
@@ -171,6 +178,65 @@ TEST_F(SceneLoaderTest, WrittenSceneReadsBackTheSame) {
     EXPECT_EQ(probe["target"], "Root/Child");
     EXPECT_EQ(probe["items"], nlohmann::json::parse(R"(["Other", "Root/Child", null])"));
     EXPECT_EQ(first["objects"][1]["components"][0]["enabled"], false);
+}
+
+TEST_F(SceneLoaderTest, AssetsJoinTheSharedLibrariesOnlyWithAnAcceptedScene) {
+    registerRenderTypes(TypeRegistry::global());
+    registerAnimTypes(TypeRegistry::global());
+    registerAudioTypes(TypeRegistry::global());
+    // A material, an animation clip and a sound defined in the file, then used by name.
+    auto scene = [](const std::string& tail) {
+        return R"({"format": 1, "objects": [
+          {"name": "A", "components": [
+            {"type": "MeshRenderer", "fields": {"materials": [{"name": "LibMat", "color": "#ff0000"}]}},
+            {"type": "AnimationPlayer", "fields": {"clip": {"name": "LibClip", "length": 2}}},
+            {"type": "AudioSource", "fields": {"clip": {"name": "LibSound", "length": 3}}}]},
+          {"name": "B", "components": [
+            {"type": "MeshRenderer", "fields": {"materials": ["LibMat"]}},
+            {"type": "AnimationPlayer", "fields": {"clip": "LibClip"}})" +
+               tail + "]}]}";
+    };
+    auto inLibraries = [] {
+        return std::vector<bool>{MaterialLibrary::global().find("LibMat") != nullptr,
+                                 AnimationLibrary::global().find("LibClip") != nullptr,
+                                 AudioClip::find("LibSound") != nullptr};
+    };
+    const std::vector<bool> none{false, false, false}, all{true, true, true};
+
+    EXPECT_NE(failOf(scene(R"(, {"type": "Probe", "fields": {"nope": 1}})")), "");
+    EXPECT_EQ(inLibraries(), none) << "a refused file adds nothing";
+    std::string error;
+    auto doc = parseSceneText(scene(""), "good.json", error);
+    ASSERT_TRUE(doc) << error;
+    ASSERT_TRUE(validateScene(engine, *doc, error)) << error << "\n(names defined earlier in the file resolve)";
+    EXPECT_EQ(inLibraries(), none) << "checking alone adds nothing";
+    ASSERT_TRUE(loadScene(engine, *doc, error)) << error;
+    EXPECT_EQ(inLibraries(), all);
+    EXPECT_EQ(AudioClip::find("LibSound")->length, 3);
+}
+
+TEST_F(SceneLoaderTest, AWrittenSceneWithAMeshGivenAsDataReadsBack) {
+    registerRenderTypes(TypeRegistry::global());
+    std::string error;
+    ASSERT_TRUE(load(R"({"format": 1, "objects": [
+      {"name": "Ground", "components": [
+        {"type": "MeshHolder", "fields": {"mesh": {"primitive": "plane", "width": 4, "depth": 2, "divisions": 3}}}]},
+      {"name": "Tri", "components": [
+        {"type": "MeshHolder", "fields": {"mesh": {"name": "tri", "positions": [[0,0,0],[1,0,0],[0,0,1]], "indices": [0, 2, 1]}}}]},
+      {"name": "Box", "components": [{"type": "MeshHolder", "fields": {"mesh": "box"}}]}]})",
+                     error))
+        << error;
+    const nlohmann::json first = sceneToJson(engine);
+    ASSERT_TRUE(load(first.dump(), error)) << error;
+    EXPECT_EQ(sceneToJson(engine), first);
+    auto mesh = [&](const char* name) { return engine.find(name)->getComponent<MeshHolder>()->mesh; };
+    EXPECT_EQ(mesh("Ground")->vertexCount(), 16u);
+    EXPECT_EQ(mesh("Ground")->triangleCount(), 18u);
+    EXPECT_EQ(mesh("Tri")->positions[2], Vec3(0, 0, 1));
+    EXPECT_EQ(first["objects"][2]["components"][0]["fields"]["mesh"], "box") << "primitives by name";
+    // The runner's description sums a mesh given as data up instead of listing it.
+    EXPECT_EQ(describeObject(*engine.find("Ground"))["components"][0]["fields"]["mesh"],
+              nlohmann::json::parse(R"({"name": "plane", "vertices": 16, "triangles": 18})"));
 }
 
 TEST_F(SceneLoaderTest, CreationStepsRunAfterTheWholeSceneIsBuilt) {
