@@ -581,7 +581,8 @@ def build_vehicle(s, i):
             topSpeed=170 + 5 * i)
     car.add("MainPlayer", gamee=GM)
     drift_scoring(car)
-    sound(car, "engine_loop", 2.0, loop=True, volume=0.5, spatialBlend=1.0)
+    sound(car, "engine_loop", 2.0, loop=True, volume=0.6, spatialBlend=1.0)
+    car.add("EngineNote", volume=0.6)
     return car
 
 
@@ -764,7 +765,7 @@ def build_ui(s):
     # bottom-left advert rectangle that comes up with it.
     done = panel(ui, "LevelComplete", color=style.SCRIM, active=False)
     over_overlays(done)
-    sound(done, "victory_jingle", 1.6, playOnStart=True, volume=0.8)
+    sound(done, "victory_jingle", 1.6, playOnStart=True, volume=0.5)
     card = image(done, "Card", pos=(150, -20), size=(700, 420), color=style.PANEL)
     no_raycast(card)
     title(done, "Title", "LEVEL COMPLETE", pos=(150, 150), size=(660, 90), font_size=style.HEADING + 16)
@@ -776,7 +777,8 @@ def build_ui(s):
     time.add("CopyText", source="Canvas/Hud/Timer")
     icon(done, "RewardIcon", "coin", pos=(250, 14), size=40, color=GOLD)
     reward = label(done, "Reward", "0", pos=(360, 14), size=(180, 56), font_size=40, color=GOLD, align=MIDDLE_LEFT)
-    sound(reward, "coin", 0.2, playOnStart=False)
+    # The count rings a coin every frame while it runs: quiet, so the rings do not pile up.
+    sound(reward, "coin", 0.2, playOnStart=False, volume=0.2)
     reward.add("CountingScript", targetNumber=500, countSpeed=400)
     out["bonus"] = label(done, "Bonus", "", pos=(360, -42), size=(180, 52), font_size=36, color=GOLD,
                          align=MIDDLE_LEFT)
