@@ -448,7 +448,8 @@ std::unique_ptr<SceneObject> Engine::cloneTree(const SceneObject& src, RefRemap&
     remap.objects[&src] = copy.get();
     for (auto& c : src.components_) {
         if (c->removed_) continue;
-        const TypeInfo* t = c->type_ ? c->type_ : TypeRegistry::global().find(typeid(*c));
+        const Component& component = *c;
+        const TypeInfo* t = c->type_ ? c->type_ : TypeRegistry::global().find(typeid(component));
         if (!t || !t->clone) {
             log::error("cannot copy " + describe(*c) + ": its type is not registered");
             continue;

@@ -29,7 +29,9 @@
 namespace engine {
 
 struct RendererSettings {
-    bool adBanners = true;  // placeholder bars where shown banners sit
+    // The build has no advert network, so banners draw nothing; for layout checks this draws
+    // a thin outlined frame where each shown banner would sit.
+    bool adBanners = false;
 };
 
 struct RenderStats {

@@ -112,10 +112,7 @@ TEST_F(SceneRender, CampaignLevelShowsTheRoadAheadAndTheDrivingHud) {
     PrefsStore::SetInt("ModeChange", 1);
     LevelSelectionM2::LevelNo = 1;
     game().service<Input>().setAxisOverride("Vertical", 1);
-    // The level's advert banner sits over the top of the HUD: leave it out of this picture.
-    shots().renderer().settings.adBanners = false;
     const PixelImage img = frames(game(), 96);
-    shots().renderer().settings.adBanners = true;
     keep(img, "campaign");
 
     // The chase camera looks down the road past the car.
