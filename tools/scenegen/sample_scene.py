@@ -399,8 +399,12 @@ def build_level_extras(n, root, out, keep):
                   events=[event(0.3, "L4SkipBtn"), event(6.0, "Leve104")],
                   tracks=[track("Camera", "position.z", [(0, -40), (6, -6)]),
                           track("Camera", "position.y", [(0, 20), (6, 5)]),
-                          # the intro takes itself off once it is over
-                          track("", "active", [(0, 1), (5.98, 1), (6.0, 0)])]))
+                          # The intro takes itself off once it is over, and not a moment
+                          # sooner: a step (infinite tangents) that holds it on until 6.0, where
+                          # "Leve104" fires first. A ramp before the end would switch it off
+                          # before the event at some frame rates (at 60 frames a second the
+                          # level never began).
+                          track("", "active", [(0, 1, 0, "inf"), (6.0, 0, "inf", 0)])]))
         intro.add("AnimationsEvent", gamee=gm, L1Skip=ff)
         camera_rig(intro, "Camera", pos=(0, 20, -40), rot=(25, 0, 0))
         out["l4skipbtn"] = ff
