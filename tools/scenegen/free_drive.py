@@ -356,6 +356,7 @@ def pedal(parent, name, caption, pos, size, colour):
 
 def build_ui(s, session_target):
     ui = canvas(s, "Canvas")
+    ui.add("ButtonClickSound", source=sound(s.root("ClickSound"), "button_click", 0.12, playOnStart=False))
     out = {}
     hud = ui.child("Hud")
     rect(hud, size=(1280, 720))
