@@ -392,4 +392,33 @@ TEST(CampaignDriftHud, EveryVehicleScoresIntoTheDriftCanvas) {
     }
 }
 
+// The drift HUD that the first intro's natural end shows counts a slide of the chosen vehicle.
+TEST(CampaignDriftHud, TheHudShownAtTheIntrosNaturalEndScoresASlide) {
+    scenetest::resetProcess();
+    engine::Engine e;
+    e.setBuildList(scenetest::buildList());
+    ASSERT_TRUE(e.loadSceneNow("SampleScene"));
+    auto* gm = at(e, "GameManager").getComponent<Gamemanager>();
+    ASSERT_TRUE(scenetest::runUntil(e, [&] { return gm->drift_Canvas->activeInHierarchy(); }, 120))
+        << "the intro never ended on its own";
+    SceneObject& vehicle = *gm->player.at(0);
+    ASSERT_TRUE(vehicle.activeInHierarchy());
+    auto* body = vehicle.getComponent<engine::RigidBody>();
+    auto* drift = vehicle.getComponent<DriftManager>();
+    const std::string total = "Canvas/DriftHud/Total";
+    EXPECT_EQ(at(e, total).getComponent<engine::TextLabel>()->text, "Total: 000");
+    // Sliding at 30 degrees off the heading at 12 m/s for a second and a half.
+    for (int i = 0; i < 96; ++i) {
+        const Vec3 slide = engine::math::rotateVector(engine::math::axisAngle(30, {0, 1, 0}), vehicle.forward()) * 12.f;
+        body->setVelocity({slide.x, body->velocity().y, slide.z});
+        e.frame(kDt);
+    }
+    EXPECT_TRUE(at(e, "Canvas/DriftHud/Drift").activeInHierarchy()) << "the drift panel is not up";
+    body->setVelocity({0, 0, 0});
+    ASSERT_TRUE(scenetest::runUntil(e, [&] { return drift->totalScore > 0; }, 3));
+    e.frame(kDt);  // the labels follow in the next frame
+    EXPECT_EQ(at(e, total).getComponent<engine::TextLabel>()->text,
+              "Total: " + engine::formatNumber(drift->totalScore, "###,###,000"));
+}
+
 }  // namespace
