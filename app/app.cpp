@@ -1,6 +1,5 @@
 #include "app/app.h"
 #include "app/window_mode.h"
-#include "platform/window/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -298,7 +297,7 @@ int main(int argc, char** argv) {
         return runHeadless(h, std::cout, std::cerr);
     }
 
-    if (a.window || a.screenshotDir || (a.mode.empty() && engine::displayAvailable())) {
+    if (a.window || a.screenshotDir || (a.mode.empty() && windowAvailable())) {
         VisualOptions v;
         v.setup.buildList = buildList;
         v.setup.sceneName = a.scene;

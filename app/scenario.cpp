@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/game_session.h"
 #include "app/script.h"
 #include "app/types.h"
 #include "frontend/Garage.h"
@@ -238,8 +239,9 @@ class Runner {
             code = f.code;
             emitError(f.message);
         }
-        engine_.reset();
-        engine::PrefsStore::use(nullptr);
+        engine_ = nullptr;
+        session_.reset();
+        engine::PrefsStore::use(nullptr);  // a script's own store too
         engine::log::setSink(std::move(previousSink));
         return code;
     }
@@ -673,33 +675,23 @@ class Runner {
     // --- Running --------------------------------------------------------------------------
 
     void setUp() {
-        AdService::reset();
         for (const GlobalValue& g : globalValues()) g.set(g.initial);
-        engine::seedRandom(options_.seed);
-        if (options_.saveFile)
-            engine::PrefsStore::use(std::make_shared<engine::FileStore>(*options_.saveFile));
-        else
-            engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
-
-        engine_ = std::make_unique<Engine>();
-        engine_->service<engine::Device>().setOpenerEnabled(false);
-        engine_->service<engine::Input>();
-        if (!options_.buildList.empty()) {
-            std::string error;
-            auto entries = engine::readBuildListEntries(options_.buildList, error);
-            if (!entries) throw Failure{kExitBadScene, error};
-            buildList_ = *entries;
-            std::vector<engine::BuildEntry> list;
-            for (const auto& e : buildList_) {
-                auto source = engine::sceneFileSource(e.file);
-                list.push_back({e.name, [this, source](Engine& en, std::string& err) {
-                                    const bool ok = source(en, err);
-                                    if (!ok) sceneFailure_ = err;
-                                    return ok;
-                                }});
-            }
-            engine_->setBuildList(std::move(list));
+        GameSetup setup;
+        setup.buildList = options_.buildList;
+        setup.loadFirstScene = false;
+        setup.saveFile = options_.saveFile;
+        setup.lockSave = false;  // scripts may share a save file
+        setup.seed = options_.seed;
+        setup.openLinks = false;
+        std::ostringstream why;
+        session_ = std::make_unique<GameSession>(setup, why);
+        if (session_->status() != kExitOk) {
+            std::string text = why.str();
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            throw Failure{session_->status(), text};
         }
+        engine_ = &session_->engine();
+        engine_->service<engine::Input>();
         if (options_.sceneFile)
             loadFile(*options_.sceneFile);
         else if (options_.sceneName)
@@ -707,23 +699,20 @@ class Runner {
     }
 
     void loadByName(const std::string& name) {
-        for (size_t i = 0; i < buildList_.size(); ++i) {
-            if (buildList_[i].name != name) continue;
-            std::string error;
-            if (!engine::loadSceneFile(*engine_, buildList_[i].file, error, static_cast<int>(i),
-                                       name))
-                throw Failure{kExitBadScene, error};
+        std::string error;
+        if (session_->loadScene(name, error)) {
             reportScenes();
             return;
         }
-        throw ScriptError(
-            "scene '" + name + "' is not in the build list" +
-            (buildList_.empty() ? std::string(" (no build list given)") : std::string()));
+        if (!error.empty()) throw Failure{kExitBadScene, error};
+        throw ScriptError("scene '" + name + "' is not in the build list" +
+                          (session_->buildList().empty() ? std::string(" (no build list given)")
+                                                         : std::string()));
     }
 
     void loadFile(const std::filesystem::path& path) {
         std::string error;
-        if (!engine::loadSceneFile(*engine_, path, error)) throw Failure{kExitBadScene, error};
+        if (!session_->loadSceneFile(path, error)) throw Failure{kExitBadScene, error};
         reportScenes();
     }
 
@@ -761,7 +750,7 @@ class Runner {
         engine_->frame(dt_);
         if (options_.afterFrame) options_.afterFrame(*engine_);
         reportScenes();
-        if (!sceneFailure_.empty()) throw Failure{kExitBadScene, sceneFailure_};
+        if (!session_->sceneFailure().empty()) throw Failure{kExitBadScene, session_->sceneFailure()};
         auto& device = engine_->service<engine::Device>();
         if (device.quitRequested() && !quitReported_) {
             quitReported_ = true;
@@ -1151,10 +1140,9 @@ class Runner {
     std::string scriptName_;
     std::filesystem::path baseDir_;
     double dt_;
-    std::unique_ptr<Engine> engine_;
-    std::vector<engine::BuildListEntry> buildList_;
+    std::unique_ptr<GameSession> session_;
+    Engine* engine_ = nullptr;
     std::vector<engine::log::Line> logLines_;
-    std::string sceneFailure_;
     size_t scenesReported_ = 0;
     int currentLine_ = 0;
     int failedExpectations_ = 0;

@@ -13,10 +13,13 @@ PACKAGES=(
   # interface: the display face for titles and the icon font
   fonts-bebas-neue fonts-material-design-icons-iconfont
 )
-# Extra package sets, asked for by name: scripts/setup.sh fuzz
+# Extra package sets, asked for by name: scripts/setup.sh fuzz, scripts/setup.sh web
 for extra in "$@"; do
   case "$extra" in
     fuzz) PACKAGES+=(clang-14 libclang-rt-14-dev) ;;
+    # The browser build (docs/web.md): the wasm toolchain and the modules its tools load,
+    # dpkg-dev to unpack Bullet's source package, chromium for the page's tests.
+    web) PACKAGES+=(emscripten node-acorn nodejs dpkg-dev chromium) ;;
     *) echo "setup: unknown extra '$extra'" >&2; exit 2 ;;
   esac
 done

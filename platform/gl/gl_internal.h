@@ -1,8 +1,7 @@
 // Internals shared by the renderer's scene and interface passes.
 #pragma once
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
+#include "platform/gl/gl_api.h"
 
 #include <map>
 #include <set>

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/core/float_text.h"
 #include "platform/core/mathf.h"
 #include "platform/core/registry_builder.h"
 #include "platform/scene/scene_loader.h"
@@ -145,9 +146,9 @@ void tidyNumbers(json& value) {
         const float f = static_cast<float>(d);
         if (static_cast<double>(f) != d || !std::isfinite(f)) return;
         char buf[32];
-        auto res = std::to_chars(buf, buf + sizeof buf - 1, f);
-        if (res.ec != std::errc()) return;
-        *res.ptr = '\0';
+        char* end = shortestFloat(buf, buf + sizeof buf - 1, f);
+        if (!end) return;
+        *end = '\0';
         value = std::strtod(buf, nullptr);
     } else if (value.is_array() || value.is_object()) {
         for (auto& v : value) tidyNumbers(v);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/core/file_read.h"
+#include "platform/store/exclusive_rename.h"
 
 namespace engine {
 
@@ -114,7 +115,7 @@ std::error_code RealFileLayer::rename(const std::filesystem::path& from,
 std::error_code RealFileLayer::renameNoReplace(const std::filesystem::path& from,
                                                const std::filesystem::path& to) {
     if (auto ec = specialFileAt(from, false)) return ec;  // only files and folders are moved
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (exclusiveRename(from.c_str(), to.c_str()) == 0) return {};
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return lastError();
     // The file system has no RENAME_NOREPLACE: a hard link never replaces either.
     if (::link(from.c_str(), to.c_str()) == 0) {
