@@ -31,7 +31,7 @@ void SpeedReadout::onFrame() {
             l->text = std::to_string(static_cast<int>(std::lround(std::fabs(c->speed()))));
             return;
         }
-    l->text = "0";
+    l->text.assign(1, '0');  // not = "0": GCC 12 warns falsely on that (-Wrestrict)
 }
 
 void TagCounter::onFrame() {
