@@ -42,8 +42,9 @@ void registerController(engine::TypeRegistry& reg) {
         .field("defaultRoadSize", &C::defaultRoadSize)
         .field("roadStraight", &C::roadStraight)
         .field("roadTurn", &C::roadTurn)
-        .field("roadSectionLength", &C::roadSectionLength)
-        .field("precreateRoads", &C::precreateRoads)
+        .field("roadSectionLength", &C::roadSectionLength, engine::Vec2(0),
+               engine::Vec2(C::kMaxRoadSectionLength))
+        .field("precreateRoads", &C::precreateRoads, 0, C::kMaxPrecreateRoads)
         .field("itemDrops", &C::itemDrops)
         .field("itemDropOffset", &C::itemDropOffset)
         .field("score", &C::score)

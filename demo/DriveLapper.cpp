@@ -19,9 +19,9 @@ constexpr float kLookAhead = 9;     // m
 constexpr float kBendLook = 22;     // m before a bend where the braking starts
 constexpr float kStraight = 95;     // km/h wanted on the straights
 constexpr float kBend = 38;         // km/h wanted into a bend
-constexpr float kDriftEntry = 45;   // km/h: fast enough to throw the car into a slide
+constexpr float kDriftEntry = 40;   // km/h: fast enough to throw the car into a slide
 constexpr float kFullSteer = 30;    // degrees of aim that give full steering
-constexpr double kHandbrake = 1.6;  // s of handbrake per slide
+constexpr double kHandbrake = 0.8;  // s of handbrake per slide
 
 float heading(Vec2 d) { return std::atan2(d.x, d.y) * 57.29578f; }
 }  // namespace
@@ -51,7 +51,7 @@ float DriveLapper::banked() const { return drift_ ? drift_->totalScore : 0.f; }
 
 bool DriveLapper::done() const {
     if (laps_ >= laps) return true;
-    return laps_ >= 1 && topGear_ >= 2 && shiftedDown_;
+    return laps_ >= 1 && topGear_ >= 2 && shiftedDown_ && banked() > 0;
 }
 
 void DriveLapper::release(engine::Engine& e) {

@@ -6,10 +6,9 @@
 // aims at the lap point 9 m on; the wanted speed is high on the straights and low before a
 // bend, so the box shifts up on the straights and down under braking. Entering a bend fast
 // enough it pulls the handbrake for half a second with the steering full in: the rear steps
-// out and the slide may be scored. Called once between two frames; done() once a whole lap is
-// behind the car and the box has shifted both ways (or the lap limit is reached: `laps`
-// laps). Whether a drift was banked is reported, not waited for: the handbrake flick does not
-// yet throw the car into a scored slide reliably.
+// out and the slide is scored. Called once between two frames; done() once a whole lap is
+// behind the car, a drift is banked and the box has shifted both ways (or the lap limit is
+// reached: `laps` laps).
 #pragma once
 
 #include <vector>

@@ -15,6 +15,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -42,6 +44,10 @@ public:
     // Reference fix-ups run once every object of the scene exists.
     std::vector<std::function<void()>> deferred;
     std::vector<std::string> errors;
+    // What the document read so far asks for, against the whole-scene budgets
+    // (platform/core/scene_budget.h).
+    std::uint64_t meshVertices = 0;
+    std::uint64_t particles = 0;
     // Named assets that a file defines (materials, animation clips, audio clip lengths) join
     // the process-wide libraries only while this is set. A checking pass reads with it
     // cleared, so a file that is then refused adds nothing to them; what such a pass defined
@@ -332,6 +338,31 @@ decltype(auto) argAs(const Arg& a) {
     else if constexpr (std::is_same_v<D, Ref<SceneObject>>) return a.obj;
     else static_assert(sizeof(D) == 0, "unsupported operation parameter type");
 }
+
+// For fields with a range: a number, or each part of a vector, in [lo, hi] (NaN never is).
+template <class F>
+bool within(const F& v, const F& lo, const F& hi) {
+    if constexpr (std::is_arithmetic_v<F>) {
+        return v >= lo && v <= hi;
+    } else {
+        for (int i = 0; i < F::length(); ++i)
+            if (!(v[i] >= lo[i] && v[i] <= hi[i])) return false;
+        return true;
+    }
+}
+inline std::string numberText(double d) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", d);
+    return text;
+}
+template <class F>
+std::string rangeText(const F& lo, const F& hi) {
+    if constexpr (std::is_arithmetic_v<F>)
+        return "a value from " + numberText(static_cast<double>(lo)) + " to " +
+               numberText(static_cast<double>(hi));
+    else
+        return "values from " + numberText(lo[0]) + " to " + numberText(hi[0]);
+}
 }  // namespace detail
 
 template <class T>
@@ -378,6 +409,25 @@ public:
                 remapField(static_cast<T&>(c).*member, m);
             };
         info_->fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A number (or pair of numbers) that must lie in [lo, hi]: a per-object budget. Anything
+    // else is a load error naming the object and field.
+    template <class F>
+    TypeBuilder& field(std::string name, F T::*member, F lo, F hi) {
+        field(name, member);
+        info_->fields.back().read = [member, lo, hi](Component& c, const json& j, LoadContext& ctx) {
+            F v = static_cast<T&>(c).*member;
+            const size_t before = ctx.errors.size();
+            readField(j, v, ctx);
+            if (ctx.errors.size() != before) return;
+            if (!detail::within(v, lo, hi)) {
+                ctx.fail("expected " + detail::rangeText(lo, hi) + " (a scene budget)");
+                return;
+            }
+            static_cast<T&>(c).*member = v;
+        };
         return *this;
     }
 

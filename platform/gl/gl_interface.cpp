@@ -155,7 +155,8 @@ void GlRenderer::Impl::drawCanvasTree(Engine& engine, const SceneObject& o, cons
                 const bool plain = lowered.empty() || lowered == "uisprite" || lowered == "background" ||
                                    lowered == "rounded";
                 const Vec2 screen = canvas.screenSize();
-                const bool fullScreen = r.size().x >= screen.x * 0.98f && r.size().y >= screen.y * 0.98f;
+                // Whatever spans the screen's width or height (overlays, letterbox bars) stays square.
+                const bool fullScreen = r.size().x >= screen.x * 0.98f || r.size().y >= screen.y * 0.98f;
                 const float f = std::clamp(image->fillAmount, 0.f, 1.f);
                 const FillMethod fill = f >= 1 ? FillMethod::None : image->fillMethod;
                 const Vec2 lo = r.min, hi = r.max, size = r.size();

@@ -1,12 +1,14 @@
 #include "platform/packages/driving_hud.h"
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 #include "platform/core/engine.h"
 #include "platform/core/mathf.h"
 #include "platform/packages/vehicle_controller.h"
 #include "platform/packages/vehicle_physics.h"
+#include "platform/audio/audio_source.h"
 #include "platform/render/camera.h"
 
 namespace {
@@ -29,7 +31,7 @@ void SpeedReadout::onFrame() {
             l->text = std::to_string(static_cast<int>(std::lround(std::fabs(c->speed()))));
             return;
         }
-    l->text = "0";
+    l->text.assign(1, '0');  // not = "0": GCC 12 warns falsely on that (-Wrestrict)
 }
 
 void TagCounter::onFrame() {
@@ -37,6 +39,27 @@ void TagCounter::onFrame() {
     total_ = std::max(total_, now);
     show(hideWhenNone.get(), total_ > 0);
     if (engine::TextLabel* l = label.get()) l->text = std::to_string(total_ - now) + "/" + std::to_string(total_);
+}
+
+float EngineNote::revs(float kmh) const {
+    float low = 0;
+    for (float high : gearSpeeds) {
+        if (kmh < high) return std::clamp((kmh - low) / std::max(high - low, 1.f), 0.f, 1.f);
+        low = high;
+    }
+    return 1;
+}
+
+void EngineNote::onFrame() {
+    engine::AudioSource* src = object().getComponent<engine::AudioSource>();
+    const VehicleController* car = object().getComponent<VehicleController>();
+    if (!src || !car) return;
+    const float kmh = std::fabs(car->speed()), throttle = std::fabs(car->throttleInput());
+    const float r = gearSpeeds.empty() ? 0.f : revs(kmh);
+    // A gearless start still rises with the throttle.
+    const float shown = kmh < 3 ? std::max(r, 0.35f * throttle) : r;
+    src->pitch = idlePitch + (topPitch - idlePitch) * shown;
+    src->setVolume(volume * (0.65f + 0.35f * throttle));
 }
 
 void NavigationArrow::onFrame() {

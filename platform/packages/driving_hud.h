@@ -8,6 +8,9 @@
 // TagCounter: counts the shown objects with `tag` (checkpoints): `label` reads
 //   "collected/total", where total is the most ever seen at once and collected how many of
 //   them are gone. `hideWhenNone` is hidden while the scene has none at all.
+// EngineNote: makes the AudioSource on the same object (an engine loop) follow the revs of
+//   the VehicleController there: a pitch that climbs through each of `gearSpeeds` (km/h
+//   where the box would shift up) and drops at the shift, louder under throttle.
 // NavigationArrow: turns `needle` (about the screen's normal) to point from the active
 //   camera's heading toward the nearest shown object with one of `tags`; `content` is hidden
 //   while there is no such object, so the panel never points at nothing.
@@ -48,6 +51,17 @@ public:
 
 private:
     int total_ = 0;
+};
+
+class EngineNote : public engine::Component {
+public:
+    std::vector<float> gearSpeeds{30, 60, 95, 130, 175};
+    float idlePitch = 0.7f;
+    float topPitch = 1.7f;
+    float volume = 0.6f;
+    void onFrame() override;
+    // The revs, 0 (idle) .. 1 (the shift point), at a speed.
+    float revs(float kmh) const;
 };
 
 class NavigationArrow : public engine::Component {

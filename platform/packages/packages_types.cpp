@@ -55,6 +55,11 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
         .field("tag", &TagCounter::tag)
         .field("label", &TagCounter::label)
         .field("hideWhenNone", &TagCounter::hideWhenNone);
+    registerType<EngineNote>(registry, "EngineNote")
+        .field("gearSpeeds", &EngineNote::gearSpeeds)
+        .field("idlePitch", &EngineNote::idlePitch)
+        .field("topPitch", &EngineNote::topPitch)
+        .field("volume", &EngineNote::volume);
     registerType<NavigationArrow>(registry, "NavigationArrow")
         .field("tags", &NavigationArrow::tags)
         .field("needle", &NavigationArrow::needle)

@@ -6,8 +6,10 @@
 #include <unordered_map>
 
 #include "platform/core/file_read.h"
+#include "platform/core/scene_budget.h"
 #include "platform/core/log.h"
 #include "platform/core/registry_builder.h"
+#include "platform/render/particle_emitter.h"
 
 namespace engine {
 
@@ -401,6 +403,19 @@ class SceneReader {
             }
             if (ctx_.objectPath != shown) ctx_.objectPath = shown;  // a codec may have moved it
         }
+        countParticles(c, typeName);
+    }
+
+    // The particles the file's emitters may keep alive together, against the scene's budget.
+    void countParticles(const Component& c, const std::string& typeName) {
+        const auto* emitter = dynamic_cast<const ParticleEmitter*>(&c);
+        if (!emitter || emitter->maxParticles <= 0) return;
+        const bool wasWithin = ctx_.particles <= budget::kParticles;
+        ctx_.particles += static_cast<std::uint64_t>(emitter->maxParticles);
+        if (ctx_.particles <= budget::kParticles || !wasWithin) return;  // one error is enough
+        ctx_.field = typeName + ".maxParticles";
+        ctx_.fail("the scene's particle emitters together would keep more than " +
+                  std::to_string(budget::kParticles) + " particles (a scene budget)");
     }
 
     // The building pass failed after the check passed (a codec that depends on state): hide

@@ -5,6 +5,7 @@
 
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_rect.h"
 
@@ -21,6 +22,13 @@ bool pressableNow(const SceneObject* o) {
     if (!o || !o->activeInHierarchy()) return false;
     const Button* b = o->getComponent<Button>();
     return b && b->canPress();
+}
+
+// The sort order of the canvas an object is drawn on (the nearest one above it).
+int sortOrderOf(const SceneObject& o) {
+    for (const SceneObject* p = &o; p; p = p->parent())
+        if (const Canvas* c = p->getComponent<Canvas>(); c && c->enabled()) return c->sortOrder;
+    return 0;
 }
 
 int direction(float v, int held) {
@@ -56,11 +64,14 @@ void MenuNavigationSystem::pointerEvents(Engine& engine) {
 
     MenuNavigation* active = nullptr;
     std::vector<Button*> buttons;
+    int activeOrder = 0;
     for (MenuNavigation* m : engine.findComponents<MenuNavigation>()) {
         if (!m->enabled()) continue;
         std::vector<Button*> b = m->pressable();
-        if (!b.empty() || (cancel && pressableNow(m->cancelButton.get()))) {
+        const int order = sortOrderOf(m->object());
+        if ((!b.empty() || (cancel && pressableNow(m->cancelButton.get()))) && (!active || order >= activeOrder)) {
             active = m;
+            activeOrder = order;
             buttons = std::move(b);
         }
     }

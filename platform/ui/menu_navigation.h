@@ -11,8 +11,9 @@
 //   otherwise `defaultButton`.
 // - Escape clicks `cancelButton`.
 // Only buttons that a pointer could press now (shown, interactable, not covered) count. When
-// several panels with a MenuNavigation are shown, the last one in scene order that has a
-// pressable button (a modal panel over its screen) takes the keys.
+// several panels with a MenuNavigation and a pressable button are shown, the one on the
+// highest canvas sort order takes the keys, the last in scene order among equals (a modal
+// panel over its screen).
 #pragma once
 
 #include <vector>

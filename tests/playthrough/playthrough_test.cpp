@@ -186,7 +186,7 @@ Journal play() {
     j.adverts = AdService::requests();
     for (const char* key :
          {"TotalCash", "Vehicle0", "Vehicle1", "Vehicle2", "Level0", "Level1", "Level2", "Level3",
-          "Level4", "LevelM20", "LevelM21", "LevelM22", "CS_Road_HighScore", "Money"})
+          "Level4", "LevelM20", "LevelM21", "LevelM22", "CS_Road_HighScore", "Money", "FreeDriveBest"})
         j.store[key] = PrefsStore::GetInt(key, -1);
     DemoDriver::reset();
     return j;
@@ -222,7 +222,8 @@ std::vector<std::string> told(const std::vector<DemoEvent>& events) {
             line += " after " + n("turns") + " turns";
         else if (ev.kind == "drive-end")
             line += std::string(ev.number("topGear") >= 2 ? " shifted up" : "") +
-                    (ev.number("shiftedDown") == 1 ? ", shifted down" : "");
+                    (ev.number("shiftedDown") == 1 ? ", shifted down" : "") +
+                    (ev.number("total") > 0 ? ", drift banked" : "");
         out.push_back(line);
     }
     return out;
@@ -277,7 +278,7 @@ TEST(Playthrough, PlaysTheWholeGameFromBootToTheArcadeAndBackToTheGarage) {
                               "scene Garage",
                               "scene FreeDrive",
                               "drive-start",
-                              "drive-end shifted up, shifted down",
+                              "drive-end shifted up, shifted down, drift banked",
                               "scene Mainmanu",
                               "done"};
     EXPECT_EQ(told(j.events), expected);
@@ -350,7 +351,7 @@ TEST(Playthrough, ArcadeRunTurnsPicksUpAndSavesTheBestScore) {
     EXPECT_EQ(j.store.at("Money"), score) << "the arcade's money starts at 0";
 }
 
-TEST(Playthrough, TestDriveShiftsBothWaysAndLeavesByThePausePanel) {
+TEST(Playthrough, TestDriveShiftsBothWaysBanksADriftAndLeavesByThePausePanel) {
     const Journal& j = journal();
     const auto end = std::find_if(j.events.begin(), j.events.end(),
                                   [](const DemoEvent& e) { return e.kind == "drive-end"; });
@@ -359,8 +360,9 @@ TEST(Playthrough, TestDriveShiftsBothWaysAndLeavesByThePausePanel) {
     EXPECT_GE(end->number("topGear"), 2);
     EXPECT_EQ(end->number("shiftedDown"), 1);
     const int total = static_cast<int>(end->number("total"));
+    EXPECT_GT(total, 0) << "no drift was scored";
     EXPECT_EQ(end->number("best"), total) << "a first drive's total is the best";
-    if (total > 0) EXPECT_EQ(j.store.at("FreeDriveBest"), total);
+    EXPECT_EQ(j.store.at("FreeDriveBest"), total);
 }
 
 // Which scene asked for the full-screen adverts: the boot, each level choice in the main

@@ -49,6 +49,8 @@ BODY_BOTTOM = 0.2             # its underside above the car's root
 
 TRAFFIC_COLOURS = ["#3070d0", "#30a050", "#e0b020", "#8040c0", "#f0f0f0", "#d06020", "#40b0c0", "#a0a0a0"]
 
+REAR_GRIP = {"extremumSlip": 0.08, "extremumValue": 0.8, "asymptoteSlip": 0.3, "asymptoteValue": 0.45, "stiffness": 0.5}
+
 CRASHES = [{"name": "crash_%d" % i, "length": 0.6} for i in (1, 2)]
 
 
@@ -299,7 +301,11 @@ def build_player(s, ui, camera_obj):
         lamp = car.child("BrakeLight" + side, pos=(lx, 0.6, -2.07))
         lamp.add("MeshHolder", mesh=box((0.4, 0.14, 0.06))).add("MeshRenderer", materials=["FreeDriveBrakeLight"])
     for corner, wx, wz in CORNERS:
-        car.child("Wheel" + corner, pos=(wx, 0, wz)).add("PhysicsWheel", radius=WHEEL_RADIUS)
+        wheel = car.child("Wheel" + corner, pos=(wx, 0, wz))
+        if corner[0] == "R":  # a tail happy to step out: the rear lets go sooner and slides on
+            wheel.add("PhysicsWheel", radius=WHEEL_RADIUS, sidewaysFriction=REAR_GRIP)
+        else:
+            wheel.add("PhysicsWheel", radius=WHEEL_RADIUS)
         visual(car, "Mesh" + corner, wheel_mesh(), "#151515", pos=(wx, 0, wz))
     engine_sounds(car)
     # The key light rides with the car but never turns with it.
@@ -314,7 +320,7 @@ def build_player(s, ui, camera_obj):
             wheelMeshes={"FRWheel": car.find("MeshFR"), "FLWheel": car.find("MeshFL"),
                          "RRWheel": car.find("MeshRR"), "RLWheel": car.find("MeshRL")},
             smokeTemplate="Templates/TyreSmoke", tireTrail="Templates/SkidMark",
-            motorPower=60, brakePower=1800, steeringCurve=[[0, 35], [120, 14], [300, 8]],
+            motorPower=60, brakePower=1800, steeringCurve=[[0, 38], [300, 26], [900, 12]],
             gasPedal=hud.find("Pedals/Gas"), brakePedal=hud.find("Pedals/Brake"),
             leftButton=hud.find("Steer/Left"), rightButton=hud.find("Steer/Right"),
             redLine=7000, idleRPM=1000,
@@ -350,6 +356,7 @@ def pedal(parent, name, caption, pos, size, colour):
 
 def build_ui(s, session_target):
     ui = canvas(s, "Canvas")
+    ui.add("ButtonClickSound", source=sound(s.root("ClickSound"), "button_click", 0.12, playOnStart=False))
     out = {}
     hud = ui.child("Hud")
     rect(hud, size=(1280, 720))

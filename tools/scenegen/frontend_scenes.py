@@ -328,7 +328,7 @@ def garage_scene():
 
 # --- 3. MainMenu -----------------------------------------------------------------------------
 
-def level_screen(ui, name, title_text, component, count, player):
+def level_screen(ui, name, title_text, component, count, player, click):
     """A level-selection screen as a hidden panel. The first level's button is open from the
     start and stays out of the list; list element i is the button of level i + 1, which the
     screen opens once level i is finished."""
@@ -363,6 +363,7 @@ def level_screen(ui, name, title_text, component, count, player):
     back = button(screen, "Back", "BACK", pos=(-530, 316), size=(170, 60), color=GREY, glyph="arrow_left",
                   on_click=[bind(screen, "levelback", component=component)])
     screen.add("MenuNavigation", firstSelected=levels.find("Level1"), cancelButton=back)
+    screen.add("ButtonClickSound", source=click)
     loading = panel(screen, "Loading", color="#05080cfa", active=False)
     title(loading, "Text", "LOADING...", pos=(0, 40), size=(600, 90), font_size=style.HEADING + 16)
     coins.append(coin_box(loading, "Coins", (510, 316)))
@@ -423,9 +424,10 @@ def main_menu_scene():
     s.root("Music").add("AudioSource", clip={"name": "menu_music", "length": 8.0}, loop=True, playOnStart=True,
                         volume=0.5)
 
-    _, story_coins = level_screen(ui, "StoryLevels", "STORY", "LevelSelection", LEVELS_MODE1, "MainMenuStory")
+    _, story_coins = level_screen(ui, "StoryLevels", "STORY", "LevelSelection", LEVELS_MODE1, "MainMenuStory",
+                                  click)
     _, cp_coins = level_screen(ui, "CheckpointLevels", "CHECKPOINTS", "LevelSelectionM2", LEVELS_MODE2,
-                               "MainMenuCheckpoints")
+                               "MainMenuCheckpoints", click)
     # Five coin labels: the menu's own, and on each level screen its header and its loading screen.
     menu.add("MainMenu", totalCoins=coins + story_coins + cp_coins, **LINKS)
     return s

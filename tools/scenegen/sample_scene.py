@@ -319,7 +319,7 @@ def build_level_extras(n, root, out, keep):
         # Intro: a camera sweeping over the square while the skip button waits in the corner.
         intro = root.child("Intro")
         ov = intro_overlay(intro)
-        skip = button(ov, "Skip", "SKIP", pos=(0, 318), size=(170, 56), active=False, glyph="fast_forward",
+        skip = button(ov, "Skip", "SKIP", pos=(0, -318), size=(170, 56), active=False, glyph="fast_forward",
                       on_click=[bind(gm, "L1Skip", component="Gamemanager")])
         out["skip"][0] = skip
         intro.add("AnimationPlayer", clip=clip("campaign_intro_level1", 8.0,
@@ -393,14 +393,18 @@ def build_level_extras(n, root, out, keep):
     elif n == 3:
         intro = root.child("Intro")
         ov = intro_overlay(intro)
-        ff = button(ov, "FastForward", None, pos=(0, 318), size=(120, 56), active=False, glyph="fast_forward",
+        ff = button(ov, "FastForward", None, pos=(0, -318), size=(120, 56), active=False, glyph="fast_forward",
                     on_click=[bind(root.path + "/Intro", "SkipL1", component="AnimationsEvent")])
         intro.add("AnimationPlayer", clip=clip("campaign_intro_level4", 6.0,
                   events=[event(0.3, "L4SkipBtn"), event(6.0, "Leve104")],
                   tracks=[track("Camera", "position.z", [(0, -40), (6, -6)]),
                           track("Camera", "position.y", [(0, 20), (6, 5)]),
-                          # the intro takes itself off once it is over
-                          track("", "active", [(0, 1), (5.98, 1), (6.0, 0)])]))
+                          # The intro takes itself off once it is over, and not a moment
+                          # sooner: a step (infinite tangents) that holds it on until 6.0, where
+                          # "Leve104" fires first. A ramp before the end would switch it off
+                          # before the event at some frame rates (at 60 frames a second the
+                          # level never began).
+                          track("", "active", [(0, 1, 0, "inf"), (6.0, 0, "inf", 0)])]))
         intro.add("AnimationsEvent", gamee=gm, L1Skip=ff)
         camera_rig(intro, "Camera", pos=(0, 20, -40), rot=(25, 0, 0))
         out["l4skipbtn"] = ff
@@ -581,7 +585,8 @@ def build_vehicle(s, i):
             topSpeed=170 + 5 * i)
     car.add("MainPlayer", gamee=GM)
     drift_scoring(car)
-    sound(car, "engine_loop", 2.0, loop=True, volume=0.5, spatialBlend=1.0)
+    sound(car, "engine_loop", 2.0, loop=True, volume=0.6, spatialBlend=1.0)
+    car.add("EngineNote", volume=0.6)
     return car
 
 
@@ -649,6 +654,12 @@ def note(parent, name, text, pos=(0, 150), size=(760, 90), seconds=6, active=Fal
     label(n, "Text", text, size=(size[0] - 40, size[1] - 20), font_size=28).add("AutoTypeText", letterPause=0.02)
     n.add("AnimationPlayer", clip=shown_for(seconds))
     return n
+
+
+def over_overlays(panel_obj):
+    """A panel drawn, and pressed, above the cutscene overlays (their canvases sort higher than
+    the HUD's)."""
+    panel_obj.add("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0, sortOrder=10)
 
 
 def backing(parent, name, pos, size):
@@ -757,7 +768,8 @@ def build_ui(s):
     # Level complete: the figures on a card, the way on below. The card keeps right of the
     # bottom-left advert rectangle that comes up with it.
     done = panel(ui, "LevelComplete", color=style.SCRIM, active=False)
-    sound(done, "victory_jingle", 1.6, playOnStart=True, volume=0.8)
+    over_overlays(done)
+    sound(done, "victory_jingle", 1.6, playOnStart=True, volume=0.5)
     card = image(done, "Card", pos=(150, -20), size=(700, 420), color=style.PANEL)
     no_raycast(card)
     title(done, "Title", "LEVEL COMPLETE", pos=(150, 150), size=(660, 90), font_size=style.HEADING + 16)
@@ -769,7 +781,8 @@ def build_ui(s):
     time.add("CopyText", source="Canvas/Hud/Timer")
     icon(done, "RewardIcon", "coin", pos=(250, 14), size=40, color=GOLD)
     reward = label(done, "Reward", "0", pos=(360, 14), size=(180, 56), font_size=40, color=GOLD, align=MIDDLE_LEFT)
-    sound(reward, "coin", 0.2, playOnStart=False)
+    # The count rings a coin every frame while it runs: quiet, so the rings do not pile up.
+    sound(reward, "coin", 0.2, playOnStart=False, volume=0.2)
     reward.add("CountingScript", targetNumber=500, countSpeed=400)
     out["bonus"] = label(done, "Bonus", "", pos=(360, -42), size=(180, 52), font_size=36, color=GOLD,
                          align=MIDDLE_LEFT)
@@ -783,6 +796,7 @@ def build_ui(s):
 
     # Pause: two columns either side of the rectangle advert that the panel brings up at the top.
     pause = panel(ui, "Pause", color=style.PANEL, active=False)
+    over_overlays(pause)
     pause.add("ADss")
     title(pause, "Title", "PAUSED", pos=(-400, 250), size=(300, 90), font_size=style.HEADING + 16)
     label(pause, "LevelTitle", "LEVEL", pos=(-430, 184), size=(120, 44), font_size=28, color=style.INK_DIM)
@@ -796,15 +810,15 @@ def build_ui(s):
     button(pause, "Garage", "GARAGE", pos=(-400, -148), size=(260, 68), color=style.GREY, glyph="garage",
            on_click=[bind(gm, "GarageScene", component="Gamemanager")])
     label(pause, "DrivingTitle", "DRIVING", pos=(410, 196), size=(340, 40), font_size=24, color=style.INK_DIM)
-    drift_b = button(pause, "Drift", "DRIFT", pos=(320, 144), size=(160, 60), glyph="drift",
+    drift_b = button(pause, "Drift", "DRIFT", pos=(320, 144), size=(160, 60), glyph="drift", font_size=20,
                      on_click=[bind(gm, "DrifrMode", component="Gamemanager")])
-    simple_b = button(pause, "Simple", "SIMPLE", pos=(500, 144), size=(160, 60), glyph="car",
+    simple_b = button(pause, "Simple", "SIMPLE", pos=(500, 144), size=(160, 60), glyph="car", font_size=20,
                       on_click=[bind(gm, "SimpleMode", component="Gamemanager")])
     choice(drift_b, [drift_b, simple_b], store_key="ModeChange", values=[1, 2])
     label(pause, "ControlsTitle", "CONTROLS", pos=(410, 76), size=(340, 40), font_size=24, color=style.INK_DIM)
-    wheel_b = button(pause, "SteeringWheel", "WHEEL", pos=(320, 24), size=(160, 60), glyph="wheel",
+    wheel_b = button(pause, "SteeringWheel", "WHEEL", pos=(320, 24), size=(160, 60), glyph="wheel", font_size=20,
                      on_click=[bind(gm, "Steering", component="Gamemanager")])
-    touch_b = button(pause, "Buttons", "BUTTONS", pos=(500, 24), size=(160, 60), glyph="touch",
+    touch_b = button(pause, "Buttons", "BUTTONS", pos=(500, 24), size=(160, 60), glyph="touch", font_size=20,
                      on_click=[bind(gm, "Touch", component="Gamemanager")])
     choice(wheel_b, [wheel_b, touch_b], store_key="MyControl", values=[1, 0], chosen=1)
     button(pause, "QuietMusic", "MUSIC 40%", pos=(410, -76), size=(340, 60), color=style.GREY, glyph="music",
@@ -814,7 +828,7 @@ def build_ui(s):
     tip.components[-1]["fields"]["raycastTarget"] = False
     label(tip, "Text", "Drift or simple: pick how the car handles in the pause menu", size=(700, 40), font_size=22)
     out["panels"] = [done, pause, tip]
-    out["moveOn"] = button(ui, "MoveOn", "NEXT", pos=(380, -150), size=(200, 72), color=style.GREEN, glyph="next",
+    out["moveOn"] = button(ui, "MoveOn", "NEXT", pos=(0, -150), size=(200, 72), color=style.GREEN, glyph="next",
                            active=False, on_click=[bind(gm, "next", component="Gamemanager")])
     out["moveOn"].add("MenuNavigation", defaultButton=out["moveOn"])
     click = sound(s.root("ClickSound"), "button_click", 0.12, playOnStart=False)

@@ -190,8 +190,15 @@ def image(parent, name, pos=(0, 0), size=(100, 100), color="#ffffff", fill=1.0, 
     return o
 
 
-def panel(parent, name, color=style.SCRIM, size=(1280, 720), **kw):
-    return image(parent, name, size=size, color=color, **kw)
+def panel(parent, name, color=style.SCRIM, size=None, **kw):
+    """A panel over its parent; without a size it stretches over the whole parent (the whole
+    screen under a canvas), whichever way the screen is turned."""
+    if size is not None:
+        return image(parent, name, size=size, color=color, **kw)
+    o = parent.child(name, **kw)
+    o.add("UiRect", anchorMin=[0, 0], anchorMax=[1, 1], anchoredPosition=[0, 0], sizeDelta=[0, 0])
+    o.add("Image", color=color, fillAmount=1.0)
+    return o
 
 
 def button(parent, name, text=None, pos=(0, 0), size=(240, style.BUTTON_H), on_click=(), color=style.BLUE,

@@ -10,6 +10,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/registry_builder.h"
+#include "platform/render/render_types.h"
 #include "platform/scene/scene_writer.h"
 #include "platform/anim/anim_types.h"
 #include "platform/anim/animation_clip.h"
@@ -347,6 +348,50 @@ TEST_F(SceneLoaderTest, HostileSizesAreRefused) {
         std::string::npos);
     EXPECT_NE(failOf(std::string(500, ' ') + "{}", small).find("larger than 400 bytes"),
               std::string::npos);
+}
+
+// What a whole scene may ask for is bounded: each case is a small file that would have asked
+// for gigabytes, refused before anything is allocated, with the object and field named.
+TEST_F(SceneLoaderTest, SceneBudgetsRefuseWhatNoRealSceneAsksFor) {
+    registerRenderTypes(TypeRegistry::global());
+    auto objects = [](int n, const std::string& component) {
+        std::string list;
+        for (int i = 0; i < n; ++i)
+            list += (i ? "," : "") + std::string(R"({"name": "O)") + std::to_string(i) +
+                    R"(", "components": [)" + component + "]}";
+        return R"({"format": 1, "objects": [)" + list + "]}";
+    };
+    const std::string plane512 =
+        R"({"type": "MeshHolder", "fields": {"mesh": {"primitive": "plane", "divisions": 512}}})";
+    auto emitter = [](const std::string& fields) {
+        return R"({"type": "ParticleEmitter", "fields": {)" + fields + "}}";
+    };
+    struct Case {
+        const char* what;
+        std::string scene;
+        std::string said;  // in the error
+    };
+    const Case cases[] = {
+        {"planes of 263,169 vertices each, the fourth passes the total", objects(100, plane512),
+         "object 'O3': field 'MeshHolder.mesh': the scene's generated meshes would hold more "
+         "than 1000000 vertices with this plane (263169; a scene budget)"},
+        {"an emitter keeping ten million particles", objects(1, emitter(R"("maxParticles": 10000000)")),
+         "object 'O0': field 'ParticleEmitter.maxParticles': expected a value from 0 to 10000 "
+         "(a scene budget)"},
+        {"an emitter at ten million a second", objects(1, emitter(R"("rate": 1e7)")),
+         "object 'O0': field 'ParticleEmitter.rate': expected a value from 0 to 10000"},
+        {"emitters that together keep too many", objects(6, emitter(R"("maxParticles": 10000)")),
+         "object 'O5': field 'ParticleEmitter.maxParticles': the scene's particle emitters "
+         "together would keep more than 50000 particles"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = failOf(c.scene);
+        EXPECT_NE(error.find(c.said), std::string::npos) << c.what << "\n" << error;
+    }
+    // Just inside every budget loads.
+    std::string error;
+    EXPECT_TRUE(load(objects(3, plane512), error)) << error;
+    EXPECT_TRUE(load(objects(5, emitter(R"("maxParticles": 10000, "rate": 10000)")), error)) << error;
 }
 
 TEST_F(SceneLoaderTest, BadFileLeavesTheCurrentSceneAlone) {
