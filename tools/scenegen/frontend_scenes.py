@@ -271,7 +271,7 @@ def garage_scene():
     gbutton(side, "Levels", "LEVELS", (0, -130), "Back", size=(220, 64), color=GREEN, glyph="level")
     gbutton(side, "Arcade", "ARCADE", (0, -206), "NewMode", size=(220, 64), color=style.PURPLE, glyph="gamepad")
     choice(m1, [m1, m2], store_key="SelectMode", values=[0, 1])
-    choice(wheel, [wheel, touch], store_key="MyControl", values=[1, 0], chosen=1)
+    wheel.add("MobileControlChoice", wheelButton=wheel, touchButton=touch)
 
     audio = ui.child("AudioSwitches")
     rect(audio, (-450, -216), (340, 130))
