@@ -1,6 +1,7 @@
 // The game as a real process for tests of what happens between processes and at the
 // process's edge (signals, locks, special files): a forked child runs the game's main() with
-// the given arguments, its output going to files in a folder of the test's.
+// the given arguments (or, with a program path, executes that program: a fresh process with
+// nothing of the test's state), its output going to files in a folder of the test's.
 #pragma once
 
 #include <signal.h>
@@ -32,7 +33,8 @@ inline std::string slurp(const fs::path& p) {
 class GameProcess {
   public:
     // Starts `gearshift args...`; standard output and error go to <dir>/<name>.out and .err.
-    GameProcess(const std::vector<std::string>& args, const fs::path& dir, const std::string& name)
+    GameProcess(const std::vector<std::string>& args, const fs::path& dir, const std::string& name,
+                const fs::path& program = {})
         : out_(dir / (name + ".out")), err_(dir / (name + ".err")) {
         std::fflush(nullptr);
         pid_ = ::fork();
@@ -45,6 +47,10 @@ class GameProcess {
             std::vector<char*> argv;
             for (auto& a : copy) argv.push_back(a.data());
             argv.push_back(nullptr);
+            if (!program.empty()) {
+                ::execv(program.c_str(), argv.data());
+                ::_exit(127);
+            }
             const int code = app::main(static_cast<int>(copy.size()), argv.data());
             std::fflush(nullptr);
             ::_exit(code);

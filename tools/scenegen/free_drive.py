@@ -25,9 +25,10 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 
 import models  # noqa: E402
+import ui_style as style  # noqa: E402
 from sample_scene import BUILDINGS, TREES  # noqa: E402
 from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, image, label,  # noqa: E402
-                      material, panel, rect, rounded, sound, waypoints)
+                      material, panel, rect, rounded, sound, title, waypoints)
 
 SCENE = "FreeDrive"
 MENU = "Mainmanu"
@@ -340,15 +341,19 @@ def build_player(s, ui, camera_obj):
 
 # --- Interface -----------------------------------------------------------------------------------
 
-def pedal(parent, name, caption, pos, size, colour):
+def pedal(parent, name, caption, pos, size, colour, glyph=None):
     o = image(parent, name, pos=pos, size=size, color=colour)
     o.add("Mybutton", sensitivity=3)
-    label(o, "Text", caption, size=size, font_size=26, align=MIDDLE_CENTER)
+    if glyph:
+        label(o, "Text", glyph, size=size, font_size=96, align=MIDDLE_CENTER, color="#1a2230", font=style.ICON_FONT)
+    else:
+        label(o, "Text", caption, size=size, font_size=26, align=MIDDLE_CENTER)
     return o
 
 
 def build_ui(s, session_target):
     ui = canvas(s, "Canvas")
+    ui.add("ButtonClickSound", source=sound(s.root("ClickSound"), "button_click", 0.12, playOnStart=False))
     out = {}
     hud = ui.child("Hud")
     rect(hud, size=(1280, 720))
@@ -359,8 +364,8 @@ def build_ui(s, session_target):
     pedal(pedals, "Gas", "GAS", (560, -230), (150, 190), "#30a05080")
     steer = hud.child("Steer")
     rect(steer, size=(1280, 720))
-    pedal(steer, "Left", "<", (-560, -250), (140, 150), "#ffffff50")
-    pedal(steer, "Right", ">", (-400, -250), (140, 150), "#ffffff50")
+    pedal(steer, "Left", "<", (-560, -250), (140, 150), style.PEDAL, glyph="left")
+    pedal(steer, "Right", ">", (-400, -250), (140, 150), style.PEDAL, glyph="right")
 
     dash = image(hud, "Dash", pos=(0, -270), size=(300, 160), color="#00000090")
     image(dash, "Dial", pos=(0, 10), size=(130, 130), color="#ffffff20")
@@ -384,21 +389,22 @@ def build_ui(s, session_target):
     d["factor"] = label(drift_panel, "Factor", "1.0X", pos=(110, -14), size=(120, 60), font_size=32,
                         color="#c03030", align=MIDDLE_CENTER)
     d["panel"] = drift_panel
-    pause_button = button(hud, "PauseButton", "II", pos=(590, 250), size=(80, 80), color="#00000090",
+    pause_button = button(hud, "PauseButton", None, pos=(590, 250), size=(80, 80), glyph="pause",
                           on_click=[bind(session_target, "Pause", component="FreeDrive")])
     # Escape pauses; the arrow keys stay the car's.
     hud.add("MenuNavigation", arrows=False, cancelButton=pause_button)
 
-    pause = panel(ui, "Pause", color="#000000d0", active=False)
-    label(pause, "Title", "PAUSED", pos=(0, 220), size=(500, 90), font_size=64, color="#ffd040",
-          align=MIDDLE_CENTER)
+    pause = panel(ui, "Pause", color=style.PANEL, active=False)
+    title(pause, "Title", "PAUSED", pos=(0, 220), size=(500, 100), font_size=96)
     label(pause, "Hint", "Arrows or WASD steer and drive, space is the handbrake.", pos=(0, 140),
           size=(900, 40), font_size=24, align=MIDDLE_CENTER)
-    resume = button(pause, "Resume", "RESUME", pos=(0, 40),
+    resume = button(pause, "Resume", "RESUME", pos=(0, 40), size=(280, 72), color=style.GREEN, glyph="play",
                     on_click=[bind(session_target, "Resume", component="FreeDrive")])
-    button(pause, "Restart", "RESTART", pos=(0, -60), on_click=[bind(session_target, "Restart", component="FreeDrive")])
-    button(pause, "Leave", "MENU", pos=(0, -160), color="#c03030",
+    button(pause, "Restart", "RESTART", pos=(0, -60), size=(280, 72), glyph="restart",
+           on_click=[bind(session_target, "Restart", component="FreeDrive")])
+    button(pause, "Leave", "MENU", pos=(0, -160), size=(280, 72), color=style.RED, glyph="home",
            on_click=[bind(session_target, "Leave", component="FreeDrive")])
+    # Escape on the panel resumes.
     pause.add("MenuNavigation", firstSelected=resume, defaultButton=resume, cancelButton=resume)
     out["pause"] = pause
     return out
