@@ -101,6 +101,8 @@ struct GlRenderer::Impl {
     FontLibrary fonts;
     std::map<const FontAtlas*, GLuint> fontTextures;
     int seenInterstitials = 0;
+    uint64_t seenSceneLoads = 0;
+    double sceneShownAt = -1;  // real time the current scene was first drawn
     bool adBanners = true;
 
     bool init();

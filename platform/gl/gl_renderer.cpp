@@ -809,6 +809,25 @@ void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, i
     glEnable(GL_SCISSOR_TEST);
     r.drawScene(engine, picture);
     r.drawInterface(engine, picture);
+    // A new scene rises out of black instead of cutting in.
+    const double now = engine.time().realTime;
+    if (engine.sceneLoads() != r.seenSceneLoads) {
+        r.seenSceneLoads = engine.sceneLoads();
+        r.sceneShownAt = now;
+    }
+    if (settings.sceneFadeSeconds > 0 && r.sceneShownAt >= 0) {
+        const float k = 1.f - static_cast<float>((now - r.sceneShownAt) / settings.sceneFadeSeconds);
+        if (k > 0) {
+            glDisable(GL_DEPTH_TEST);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            const Mat4 ortho = glm::ortho(0.f, 1.f, 0.f, 1.f);
+            r.batch.begin(&r.spriteProgram, ortho);
+            r.batch.state(r.whiteTexture, SpriteMode::Texture);
+            r.batch.quad({0, 0}, {1, 1}, {0, 0}, {1, 1}, Color(0, 0, 0, std::min(1.f, k)));
+            r.batch.flush();
+        }
+    }
     glDisable(GL_SCISSOR_TEST);
     r.stats.drawCalls += r.batch.drawCalls;
     if (r.frame % 60 == 0) r.dropUnusedMeshes();

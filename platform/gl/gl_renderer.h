@@ -12,7 +12,8 @@
 // - the canvases by sort order (scene order on a tie), each element depth-first: its Image
 //   (tint x material colour, sprite by procedural name, fill amount), a Button's look on that
 //   image (dimmed while not interactable, darker while pressed), then its TextLabel;
-// - shown advert banners as labelled placeholder bars at their places, unless turned off.
+// - shown advert banners as labelled placeholder bars at their places, unless turned off;
+// - for settings.sceneFadeSeconds after a scene switch, black over the picture, fading out.
 // Without an active camera only the interface is drawn, over black.
 //
 // The picture rect is in framebuffer pixels, origin bottom-left; interface layout reads the
@@ -30,6 +31,9 @@ namespace engine {
 
 struct RendererSettings {
     bool adBanners = true;  // placeholder bars where shown banners sit
+    // After a scene switch the new scene rises out of black over this many real seconds
+    // (0: cut straight to it). The window sets it; pictures and tests cut.
+    float sceneFadeSeconds = 0;
 };
 
 struct RenderStats {

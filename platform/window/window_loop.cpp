@@ -158,6 +158,7 @@ int runWindow(Engine& engine, const WindowOptions& options, WindowReport& report
     auto renderer = std::make_unique<GlRenderer>();
     if (!renderer->ok()) return 1;
     renderer->settings.adBanners = options.adBanners;
+    renderer->settings.sceneFadeSeconds = 0.3f;
 
     SoundOutput* sound = nullptr;
     if (options.sound) {

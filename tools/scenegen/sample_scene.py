@@ -632,7 +632,8 @@ def build_walker(s):
 # --- Interface ----------------------------------------------------------------------------
 
 def fade_clip():
-    return clip("campaign_fade", 1.5, tracks=[track("", "Image.color.w", [(0, 0), (0.4, 1), (0.9, 1), (1.5, 0)])])
+    # Black by 0.3 s (the swap behind it happens at 0.5 s), clear again by 0.85 s.
+    return clip("campaign_fade", 1.5, tracks=[track("", "Image.color.w", [(0, 0), (0.3, 1), (0.55, 1), (0.85, 0)])])
 
 
 def fade(ui, name, ads=None):
