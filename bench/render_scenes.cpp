@@ -4,6 +4,7 @@
 // - the garage as it opens;
 // - the second checkpoint level with the car driven along its route by the demo driver;
 // - an arcade run in portrait, turned at every corner so it never ends;
+// each with the 3-D pass at full size and at three quarters (scaled up);
 // then the process's peak memory, the time to read every model file, and the time from nothing to the first picture: offscreen
 // (set-up, context, shaders, first upload and frame) and, where a display exists, in the
 // window (from the call to the first frame shown).
@@ -26,6 +27,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/model_asset.h"
+#include "platform/render/render_settings.h"
 #include "platform/store/prefs_store.h"
 #include "platform/window/offscreen.h"
 #include "platform/window/window.h"
@@ -81,6 +83,8 @@ void runScene(benchmark::State& state, const Play& play) {
         }
         Engine& e = session.engine();
         if (play.setUp) play.setUp(e);
+        // The benchmark's argument: the 3-D pass's size in percent of the picture.
+        e.service<RenderSettings>().renderScale = static_cast<float>(state.range(0)) / 100.f;
         auto step = [&] {
             if (play.beforeFrame) play.beforeFrame(e);
             shots().prepare(e);
@@ -131,9 +135,9 @@ void BM_ArcadeRunFrame(benchmark::State& state) {
     state.counters["turns"] = tapper.turns();  // corners taken by the end, warm-up included
 }
 
-BENCHMARK(BM_GarageFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(BM_CampaignDrivingFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(BM_ArcadeRunFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_GarageFrame)->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_CampaignDrivingFrame)->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_ArcadeRunFrame)->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 // Peak resident memory of the process after playing the three scenes above (reported, not
 // timed); it runs before the start-up benchmarks, which make more contexts.

@@ -2,7 +2,8 @@
 //
 // One frame, in order:
 // - the whole framebuffer is cleared to black (the letterbox bars);
-// - inside the picture rect: the active camera's view (Camera::active) cleared to the sky
+// - inside the picture rect: the active camera's view (drawn at RenderSettings::renderScale of
+//   the picture's size and scaled up when that is below 1) (Camera::active) cleared to the sky
 //   material's gradient, or to the camera's background colour without one; the shown mesh
 //   renderers with their first material (colour, main texture by procedural name with its
 //   offset and scale, "_EMISSION" keyword with "_EmissionColor", unlit shaders, transparent
@@ -34,6 +35,9 @@ struct RendererSettings {
     // After a scene switch the new scene rises out of black over this many real seconds
     // (0: cut straight to it). The window sets it; pictures and tests cut.
     float sceneFadeSeconds = 0;
+    // Lowers RenderSettings::renderScale (to half at most) while frames take longer than
+    // 1/50 s, and raises it again when they are quick. The window turns it on.
+    bool autoRenderScale = false;
 };
 
 struct RenderStats {

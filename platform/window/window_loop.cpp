@@ -159,6 +159,7 @@ int runWindow(Engine& engine, const WindowOptions& options, WindowReport& report
     if (!renderer->ok()) return 1;
     renderer->settings.adBanners = options.adBanners;
     renderer->settings.sceneFadeSeconds = 0.3f;
+    renderer->settings.autoRenderScale = true;
 
     SoundOutput* sound = nullptr;
     if (options.sound) {
