@@ -1,6 +1,5 @@
 #include "app/app.h"
 #include "app/window_mode.h"
-#include "platform/window/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +33,9 @@ Modes:
   (none)                  the game in a window; where no display exists, says so and
                           plays the demo headless (as --demo)
   --window                the game in a window (with --demo: the demo in a window);
-                          --fullscreen, --vsync, --fps N (default 60), --no-sound
+                          --fullscreen, --vsync, --fps N (default 60), --no-sound;
+                          with --screenshot too: --show-ad-slots (outlines where advert
+                          banners would sit; without it nothing is drawn for them)
   --screenshot DIR        render frames offscreen (no display needed) to PNG files in DIR:
                           --frames N (default 1), --every K (default: the last frame only),
                           with --scene NAME, --scenario SCRIPT or --demo
@@ -109,6 +110,7 @@ struct Args {
     bool vsync = false;
     int fps = 60;
     bool sound = true;
+    bool showAdSlots = false;
 };
 
 bool parseNumber(std::string_view text, double& out) {
@@ -205,6 +207,8 @@ std::string parseArgs(int argc, char** argv, Args& a) {
             a.vsync = true;
         } else if (opt == "--no-sound") {
             a.sound = false;
+        } else if (opt == "--show-ad-slots") {
+            a.showAdSlots = true;
         } else {
             return "unknown option '" + std::string(opt) + "'";
         }
@@ -293,7 +297,7 @@ int main(int argc, char** argv) {
         return runHeadless(h, std::cout, std::cerr);
     }
 
-    if (a.window || a.screenshotDir || (a.mode.empty() && engine::displayAvailable())) {
+    if (a.window || a.screenshotDir || (a.mode.empty() && windowAvailable())) {
         VisualOptions v;
         v.setup.buildList = buildList;
         v.setup.sceneName = a.scene;
@@ -308,6 +312,7 @@ int main(int argc, char** argv) {
         v.vsync = a.vsync;
         v.frameCap = a.fps;
         v.sound = a.sound;
+        v.adBanners = a.showAdSlots;
         if (!a.screenshotDir) return runGameWindow(v, std::cout, std::cerr);
         v.setup.openLinks = false;
         v.screenshotDir = *a.screenshotDir;

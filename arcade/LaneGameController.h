@@ -51,6 +51,10 @@ public:
     int defaultRoadSize = 2;
     ObjectRef roadStraight;
     ObjectRef roadTurn;
+    // Budgets of a scene (the shipped ones use 20 and 5): the sections built at start-up and
+    // the pieces of one straight run, each piece a copy with an item and a detail.
+    static constexpr int kMaxPrecreateRoads = 200;
+    static constexpr float kMaxRoadSectionLength = 50;
     engine::Vec2 roadSectionLength{0, 5};
     int precreateRoads = 20;
     std::vector<Types::ItemDrop> itemDrops;

@@ -116,6 +116,7 @@ void registerFlowTypes(engine::TypeRegistry& registry) {
     registerType<Timmmer>(registry, "Timmmer")
         .field("timer", &Timmmer::timer)
         .field("timmer", &Timmmer::timmer)
+        .state("totalTime", [](const Timmmer& t) { return t.totalTime(); })
         .op("UpdateLevelTimer", &Timmmer::UpdateLevelTimer);
 
     registerType<AnimationsEvent>(registry, "AnimationsEvent")

@@ -1,16 +1,10 @@
 #include "platform/core/device.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "platform/core/log.h"
-
-extern char** environ;
+#include "platform/core/url_opener.h"
 
 namespace engine {
 
@@ -97,31 +91,6 @@ bool Device::isOpenableUrl(std::string_view url) {
     return urlRefusal(url).empty();
 }
 
-namespace {
-
-// Hands the address to the opener as its only argument. No shell is involved, so nothing in
-// the address is interpreted. The child is reaped on a detached thread so the game never
-// waits for the browser and leaves no zombie behind.
-bool launchOpener(const std::string& program, const std::string& url) {
-    std::string prog = program;
-    std::string arg = url;
-    char* argv[] = {prog.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ);
-    if (rc != 0) {
-        log::error("could not start '" + program + "' to open an address: " + std::strerror(rc));
-        return false;
-    }
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
-}
-
-}  // namespace
-
 bool Device::openURL(std::string_view url) {
     if (const std::string why = urlRefusal(url); !why.empty()) {
         // Shown with every byte outside printable ASCII escaped, so the line itself cannot
@@ -141,7 +110,7 @@ bool Device::openURL(std::string_view url) {
     }
     opened_.emplace_back(url);
     if (!openerEnabled_) return true;
-    launchOpener(opener_, std::string(url));
+    openWithOpener(opener_, std::string(url));
     return true;
 }
 

@@ -96,6 +96,7 @@ public:
     // Deep copy of a template with its children, components and fields. References inside
     // the template point at the copy; outside ones are kept. With no pose given the copy
     // takes the template's world pose. An active copy runs its creation steps inside this call.
+    // More than budget::kCopiesPerFrame copies in one frame: SceneError (the step ends).
     SceneObject& instantiate(const SceneObject& original, SceneObject* parent = nullptr);
     SceneObject& instantiate(const SceneObject& original, const Vec3& position,
                              const Quat& rotation, SceneObject* parent = nullptr);
@@ -244,6 +245,7 @@ private:
     std::priority_queue<TimerEntry, std::vector<TimerEntry>, TimerOrder>* realTimers_;
     std::unordered_map<uint64_t, std::unique_ptr<DelayedCall>> delayedCalls_;
     uint64_t runningRoutine_ = 0;
+    size_t copiesThisFrame_ = 0;  // against budget::kCopiesPerFrame
 
     // Scenes.
     std::vector<BuildEntry> buildList_;

@@ -1,8 +1,7 @@
 // Internals shared by the renderer's scene and interface passes.
 #pragma once
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
+#include "platform/gl/gl_api.h"
 
 #include <map>
 #include <set>
@@ -67,6 +66,16 @@ private:
     std::vector<SpriteVertex> verts_;
 };
 
+void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba);
+
+// What an element hands down to its children in the interface pass.
+struct UiPass {
+    Vec2 shift{0, 0};     // a pressed button's face sinks, with its label
+    bool backed = false;  // an opaque-enough image lies behind
+    float angle = 0;      // degrees, counter-clockwise on screen
+    Vec2 pivot{0, 0};
+};
+
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
@@ -110,7 +119,7 @@ struct GlRenderer::Impl {
     int seenInterstitials = 0;
     uint64_t seenSceneLoads = 0;
     double sceneShownAt = -1;  // real time the current scene was first drawn
-    bool adBanners = true;
+    bool adBanners = false;
 
     bool init();
     ~Impl();
@@ -124,9 +133,12 @@ struct GlRenderer::Impl {
     void endScaledScene(const PixelRect& picture);
     void adaptScale(Engine& engine, const RendererSettings& s);
     void drawInterface(Engine& engine, const PixelRect& picture);
-    void drawCanvasTree(Engine& engine, const SceneObject& object, const Canvas& canvas, bool isRoot);
+    void drawCanvasTree(Engine& engine, const SceneObject& object, const Canvas& canvas, bool isRoot,
+                        const gldetail::UiPass& pass);
     void drawText(std::string_view text, const std::string& font, float pixelSize, Color color,
-                  float x0, float y0, float x1, float y1, int alignment);
+                  float x0, float y0, float x1, float y1, int alignment, bool outline = false,
+                  const gldetail::UiPass* turn = nullptr);
+    GLuint skinTexture(std::string_view name);
     void drawAdBanners(const PixelRect& picture);
 };
 

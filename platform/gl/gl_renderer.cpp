@@ -181,7 +181,9 @@ namespace gldetail {
 namespace {
 GLuint compile(GLenum kind, const char* src, std::string& log) {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
+    const std::string text = shaderSource(src);
+    const char* source = text.c_str();
+    glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
     GLint okay = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &okay);
@@ -307,7 +309,7 @@ void SpriteBatch::flush() {
 
 // --- Set-up and resources -------------------------------------------------------------------
 
-namespace {
+namespace gldetail {
 // Every texture gets the same format and sampling: the software rasteriser builds a shader
 // variant for each combination it meets, which makes the first frame slow.
 void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba) {
@@ -319,7 +321,7 @@ void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
-}  // namespace
+}  // namespace gldetail
 
 bool GlRenderer::Impl::init() {
     if (!meshProgram.build("mesh", kMeshVertex, kMeshFragment, error) ||
@@ -868,7 +870,7 @@ void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, i
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, fbWidth, fbHeight);
     glClearColor(0, 0, 0, 1);
-    glClearDepth(1);
+    gldetail::clearDepth(1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // the bars, and a clean start
     if (!ok() || picture.width <= 0 || picture.height <= 0) return;

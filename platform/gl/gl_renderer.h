@@ -31,7 +31,9 @@
 namespace engine {
 
 struct RendererSettings {
-    bool adBanners = true;  // placeholder bars where shown banners sit
+    // The build has no advert network, so banners draw nothing; for layout checks this draws
+    // a thin outlined frame where each shown banner would sit.
+    bool adBanners = false;
     // After a scene switch the new scene rises out of black over this many real seconds
     // (0: cut straight to it). The window sets it; pictures and tests cut.
     float sceneFadeSeconds = 0;

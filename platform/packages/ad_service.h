@@ -13,6 +13,7 @@
 // interstitial covers the screen until closed by the player and keeps no banner state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,8 +36,13 @@ struct AdService {
     static void HideBottomLeftBanner();
     static void HideAllBanners();
 
-    // Every request since the last reset, oldest first.
+    // The requests since the last reset, oldest first: at most kMaxRequests, the oldest
+    // dropped beyond that (a game left running would otherwise grow the record forever).
+    static constexpr size_t kMaxRequests = 10000;
     static const std::vector<AdRequest>& requests();
+    // How many of the oldest requests were dropped since the last reset; request i of all
+    // made is requests()[i - droppedRequests()].
+    static size_t droppedRequests();
     // The operation names only, in order (handy for table asserts).
     static std::vector<std::string> operations();
     // The banner places shown now, in the fixed order of the header comment.

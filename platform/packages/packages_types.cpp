@@ -1,3 +1,4 @@
+#include "platform/packages/driving_hud.h"
 #include "platform/packages/packages_types.h"
 #include "platform/packages/traffic_car.h"
 #include "platform/packages/traffic_route.h"
@@ -48,6 +49,24 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
     registerType<VehicleSteeringWheel>(registry, "VehicleSteeringWheel")
         .field("maxAngle", &VehicleSteeringWheel::maxAngle)
         .field("returnSpeed", &VehicleSteeringWheel::returnSpeed);
+
+    registerType<MobileControlLayout>(registry, "MobileControlLayout")
+        .field("touchButtons", &MobileControlLayout::touchButtons)
+        .field("steeringWheel", &MobileControlLayout::steeringWheel);
+    registerType<SpeedReadout>(registry, "SpeedReadout").field("label", &SpeedReadout::label);
+    registerType<TagCounter>(registry, "TagCounter")
+        .field("tag", &TagCounter::tag)
+        .field("label", &TagCounter::label)
+        .field("hideWhenNone", &TagCounter::hideWhenNone);
+    registerType<EngineNote>(registry, "EngineNote")
+        .field("gearSpeeds", &EngineNote::gearSpeeds)
+        .field("idlePitch", &EngineNote::idlePitch)
+        .field("topPitch", &EngineNote::topPitch)
+        .field("volume", &EngineNote::volume);
+    registerType<NavigationArrow>(registry, "NavigationArrow")
+        .field("tags", &NavigationArrow::tags)
+        .field("needle", &NavigationArrow::needle)
+        .field("content", &NavigationArrow::content);
 
     registerType<WaypointMover>(registry, "WaypointMover")
         .field("points", &WaypointMover::points)

@@ -1,6 +1,7 @@
 #include "platform/render/render_types.h"
 
 #include "platform/core/registry_builder.h"
+#include "platform/core/scene_budget.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_holder.h"
@@ -43,12 +44,12 @@ void registerRenderTypes(TypeRegistry& registry) {
         .field("playOnStart", &ParticleEmitter::playOnStart)
         .field("loop", &ParticleEmitter::loop)
         .field("duration", &ParticleEmitter::duration)
-        .field("rate", &ParticleEmitter::rate)
+        .field("rate", &ParticleEmitter::rate, 0.f, budget::kParticleRate)
         .field("lifetime", &ParticleEmitter::lifetime)
         .field("startSpeed", &ParticleEmitter::startSpeed)
         .field("startSize", &ParticleEmitter::startSize)
         .field("startColor", &ParticleEmitter::startColor)
-        .field("maxParticles", &ParticleEmitter::maxParticles)
+        .field("maxParticles", &ParticleEmitter::maxParticles, 0, budget::kParticlesPerEmitter)
         .op("Play", &ParticleEmitter::play)
         .op("Stop", &ParticleEmitter::stop)
         .op("Clear", &ParticleEmitter::clear);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "app/game_process.h"
 
@@ -40,6 +42,49 @@ TEST_F(GameProcessTest, StopSignalsFinishTheFrameAndExitCleanly) {
         EXPECT_NE(out.find("\"event\":\"end\""), std::string::npos) << out;
         EXPECT_NE(game.err().find(name + ": the game closes after this frame"), std::string::npos)
             << game.err();
+    }
+}
+
+TEST_F(GameProcessTest, ASecondGameOnTheSameSaveSaysSoAndPlaysOn) {
+    const std::string data = (dir / "data").string();
+    GameProcess first({"--headless", "--seconds", "100000", "--data-dir", data}, dir, "first");
+    ASSERT_TRUE(first.waitFor("\"event\":\"scene\"", 60)) << first.err();
+    GameProcess second({"--headless", "--seconds", "2", "--data-dir", data}, dir, "second");
+    EXPECT_EQ(second.wait(60), 0) << second.err();
+    const std::string said = second.err();
+    EXPECT_NE(said.find("another running game is using the save '" + data + "/save.json'"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(first.err().find("another running game"), std::string::npos);
+    ::kill(first.pid(), SIGTERM);
+    EXPECT_EQ(first.wait(30), 0) << first.err();
+}
+
+// A FIFO (or a device) named on the command line never holds the game up: the save is refused
+// and the game plays on in memory; a build list or scene file is an error naming it.
+TEST_F(GameProcessTest, SpecialFilesNamedOnTheCommandLineNeverHoldTheGame) {
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int code;
+        std::string said;
+    };
+    const std::string fifoSaid = "'" + fifo.string() + "' is not a regular file but a FIFO";
+    const Case cases[] = {
+        {"a FIFO as the save", {"--headless", "--seconds", "1", "--save", fifo.string()}, 0, fifoSaid},
+        {"a FIFO as the build list", {"--headless", "--build-list", fifo.string()}, 3,
+         fifo.string() + ": not a regular file but a FIFO, not a build list"},
+        {"a FIFO as a scene file", {"--check-scene", fifo.string()}, 3,
+         fifo.string() + ": not a regular file but a FIFO, not a scene file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameProcess game(c.args, dir, "special");
+        EXPECT_EQ(game.wait(60), c.code) << game.err();
+        EXPECT_NE(game.err().find(c.said), std::string::npos) << game.err();
+        EXPECT_TRUE(fs::is_fifo(fifo));
     }
 }
 

@@ -38,7 +38,9 @@ LANE = 4                      # lane centre from the road's centre line
 TRAFFIC_PER_LANE = 4
 BOUNDARY = (108, 88)          # half sizes of the walled area
 PLAZA = (52, 32)              # half sizes of the plaza inside the ring
-START = (0.0, -18.0, 90.0)    # the player's car: x, z, heading (degrees, 0 = +z)
+START = (-30.0, -26.0, 90.0)  # the player's car: x, z, heading (degrees, 0 = +z)
+LAP = [(-44, -26), (44, -26), (44, 26), (-44, 26)]  # a lap of the plaza, anticlockwise
+LAP_RADIUS = 10
 
 WHEEL_RADIUS = 0.35
 CAR_Y = 0.5                   # a car's root above the ground as placed
@@ -46,6 +48,8 @@ BODY = (1.76, 0.56, 4.1)      # the dentable body: width, height, length
 BODY_BOTTOM = 0.2             # its underside above the car's root
 
 TRAFFIC_COLOURS = ["#3070d0", "#30a050", "#e0b020", "#8040c0", "#f0f0f0", "#d06020", "#40b0c0", "#a0a0a0"]
+
+REAR_GRIP = {"extremumSlip": 0.08, "extremumValue": 0.8, "asymptoteSlip": 0.3, "asymptoteValue": 0.45, "stiffness": 0.5}
 
 CRASHES = [{"name": "crash_%d" % i, "length": 0.6} for i in (1, 2)]
 
@@ -190,17 +194,17 @@ def build_town(s):
     # Cones to slalom and knock over, barrels and crates to drift round.
     props = plaza.child("Props")
     for i in range(8):
-        x = -36 + i * 9
-        cone = props.child("Cone%d" % i, pos=(x, 0.4, -24))
+        x = -21 + i * 6
+        cone = props.child("Cone%d" % i, pos=(x, 0.4, -14 + (i % 2) * 1.5))
         cone.add("RigidBody", mass=6)
         cone.add("BoxCollider", size=[0.5, 0.8, 0.5])
         visual(cone, "Shape", {"primitive": "cylinder", "radius": 0.25, "height": 0.8, "segments": 12}, "#ff7020")
-    for i, (x, z) in enumerate(((-42, 22), (-38, 24), (40, -22), (44, -20), (20, 24), (-18, -26))):
+    for i, (x, z) in enumerate(((-36, 16), (-32, 18), (36, -16), (32, -18), (16, 18), (-16, -19))):
         barrel = props.child("Barrel%d" % i, pos=(x, 0.55, z))
         barrel.add("MeshHolder", mesh={"primitive": "cylinder", "radius": 0.5, "height": 1.1, "segments": 16})
         barrel.add("MeshRenderer", materials=[material("#3080c0" if i % 2 else "#c03030")])
         barrel.add("BoxCollider", size=[1, 1.1, 1])
-    for i, (x, z) in enumerate(((46, 26), (-46, -26), (0, 26))):
+    for i, (x, z) in enumerate(((38, 18), (-38, -16), (0, -6))):
         block(props, "Crate%d" % i, (x, 0.6, z), (1.2, 1.2, 1.2), "#a07040")
 
     # Buildings outside the ring and the boundary wall round everything.
@@ -268,6 +272,8 @@ def build_traffic(s, line):
     outer = offset_loop(line, LANE)
     inner = list(reversed(offset_loop(line, -LANE)))
     lanes = [waypoints(routes, "Outer", outer, y=0.3), waypoints(routes, "Inner", inner, y=0.3)]
+    # A lap of the plaza round the island, for the demo's drive.
+    waypoints(routes, "Lap", rounded(LAP + [LAP[0], LAP[1]], radius=LAP_RADIUS, step_deg=15)[1:-1], y=0.3)
     cars = []
     for li, (points, lane) in enumerate(zip((outer, inner), lanes)):
         n = len(points)
@@ -295,7 +301,11 @@ def build_player(s, ui, camera_obj):
         lamp = car.child("BrakeLight" + side, pos=(lx, 0.6, -2.07))
         lamp.add("MeshHolder", mesh=box((0.4, 0.14, 0.06))).add("MeshRenderer", materials=["FreeDriveBrakeLight"])
     for corner, wx, wz in CORNERS:
-        car.child("Wheel" + corner, pos=(wx, 0, wz)).add("PhysicsWheel", radius=WHEEL_RADIUS)
+        wheel = car.child("Wheel" + corner, pos=(wx, 0, wz))
+        if corner[0] == "R":  # a tail happy to step out: the rear lets go sooner and slides on
+            wheel.add("PhysicsWheel", radius=WHEEL_RADIUS, sidewaysFriction=REAR_GRIP)
+        else:
+            wheel.add("PhysicsWheel", radius=WHEEL_RADIUS)
         visual(car, "Mesh" + corner, wheel_mesh(), "#151515", pos=(wx, 0, wz))
     engine_sounds(car)
     # The key light rides with the car but never turns with it.
@@ -310,7 +320,7 @@ def build_player(s, ui, camera_obj):
             wheelMeshes={"FRWheel": car.find("MeshFR"), "FLWheel": car.find("MeshFL"),
                          "RRWheel": car.find("MeshRR"), "RLWheel": car.find("MeshRL")},
             smokeTemplate="Templates/TyreSmoke", tireTrail="Templates/SkidMark",
-            motorPower=60, brakePower=1800, steeringCurve=[[0, 35], [120, 14], [300, 8]],
+            motorPower=60, brakePower=1800, steeringCurve=[[0, 38], [300, 26], [900, 12]],
             gasPedal=hud.find("Pedals/Gas"), brakePedal=hud.find("Pedals/Brake"),
             leftButton=hud.find("Steer/Left"), rightButton=hud.find("Steer/Right"),
             redLine=7000, idleRPM=1000,

@@ -447,3 +447,62 @@ TEST(SceneLoad, CreationStepsSeeObjectsLaterInTheScene) {
     EXPECT_TRUE(s->sawLater);
 }
 }  // namespace
+
+namespace {
+
+// Asks for more than a budget allows in its start-up: copies of a template, routines that wait
+// for ever, or delayed calls.
+struct Greedy : Component {
+    enum class Ask { Copies, Routines, DelayedCalls } ask = Ask::Copies;
+    SceneObject* tpl = nullptr;
+    int made = 0;
+    Routine Wait() { co_await WaitSeconds{1e9}; }
+    void Nothing() {}
+    void onStart() override {
+        for (;;) {
+            if (ask == Ask::Copies) engine().instantiate(*tpl);
+            if (ask == Ask::Routines) startRoutine(Wait());
+            if (ask == Ask::DelayedCalls) invoke("Nothing", 1e9);
+            ++made;
+        }
+    }
+};
+
+}  // namespace
+
+TEST(EngineBudgets, CopiesRoutinesAndDelayedCallsStopAtTheirBudgetWithAnErrorNamingTheObject) {
+    registerType<Greedy>(TypeRegistry::global(), "Greedy").op("Nothing", &Greedy::Nothing);
+    struct Case {
+        Greedy::Ask ask;
+        int made;
+        const char* said;
+    };
+    const Case cases[] = {
+        {Greedy::Ask::Copies, 50000, "more than 50000 copies in one frame (a scene budget): 'Tpl' is not copied"},
+        {Greedy::Ask::Routines, 10000, "more than 10000 routines running (a scene budget)"},
+        {Greedy::Ask::DelayedCalls, 10000, "more than 10000 delayed calls pending (a scene budget): 'Nothing'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        Engine e;
+        Greedy* g = nullptr;
+        e.buildScene("S", [&](Engine& en) {
+            SceneObject& tpl = en.createObject("Tpl");
+            tpl.setActive(false);
+            g = &en.createObject("Asker").addComponent<Greedy>();
+            g->ask = c.ask;
+            g->tpl = &tpl;
+        });
+        log::Capture cap;
+        e.frame(0.02);
+        EXPECT_EQ(g->made, c.made);
+        ASSERT_EQ(cap.lines().size(), 1u);
+        EXPECT_NE(cap.lines()[0].text.find("'Asker'"), std::string::npos) << cap.lines()[0].text;
+        EXPECT_NE(cap.lines()[0].text.find(c.said), std::string::npos) << cap.lines()[0].text;
+        if (c.ask == Greedy::Ask::Copies) {
+            // The budget is per frame: the next frame may copy again.
+            e.frame(0.02);
+            EXPECT_NO_THROW(e.instantiate(*g->tpl));
+        }
+    }
+}
