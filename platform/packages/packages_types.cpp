@@ -39,7 +39,10 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
         .field("pitch", &ChaseCamera::pitch)
         .field("followSpeed", &ChaseCamera::followSpeed)
         .field("turnSpeed", &ChaseCamera::turnSpeed)
-        .op("snap", &ChaseCamera::snap);
+        .op("snap", &ChaseCamera::snap)
+        .field("lookAhead", &ChaseCamera::lookAhead)
+        .field("fovBoost", &ChaseCamera::fovBoost)
+        .field("fovFullSpeed", &ChaseCamera::fovFullSpeed);
 
     registerType<VehicleTouchButton>(registry, "VehicleTouchButton")
         .field("action", &VehicleTouchButton::action);

@@ -111,9 +111,11 @@ def camera(scene, pos=(0, 1.7, -7.5), rot=(8, 0, 0), color="#202830"):
         "Camera", fieldOfView=50, backgroundColor=color)
 
 
-def lights(scene, ambient="#505560"):
-    scene.root("Sun", rot=(50, -30, 0)).add("Light", type=0, color="#fff4e0", intensity=1.1, shadows=True)
-    scene.root("Lighting").add("SceneLighting", ambientLight=ambient)
+def lights(scene, ambient="#9aa2b4"):
+    """The showroom's light: a key light from the front left, above the camera, and a bright
+    ceiling (the hemisphere's sky) with a darker floor bounce."""
+    scene.root("Sun", rot=(40, 35, 0)).add("Light", type=0, color="#fff4e0", intensity=0.9, shadows=True)
+    scene.root("Lighting").add("SceneLighting", ambientLight=ambient, groundLight="#4a4e58")
 
 
 def showroom(scene, floor_color="#3a3f47", wall_color="#2a2e35"):
