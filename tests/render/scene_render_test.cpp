@@ -174,12 +174,14 @@ TEST_F(SceneRender, CampaignLevelShowsTheRoadAheadAndTheDrivingHud) {
 }
 
 TEST_F(SceneRender, TheChosenSteeringLayoutIsTheOneDrawn) {
-    // The steering buttons carry dark arrow glyphs; the steering wheel is a pale rim (over
-    // the grass, above where the buttons sit).
+    // The steering buttons carry dark arrow glyphs; the steering wheel is a pale rim above
+    // where the buttons sit. The ground behind the rim can be pale too (a kerb or pavement),
+    // so the rim is measured against the same spot in the picture without the wheel.
     auto middle = [](RegionFrac r, float k) {
         const float cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2, hw = (r.x1 - r.x0) * k, hh = (r.y1 - r.y0) * k;
         return RegionFrac{cx - hw, cy - hh, cx + hw, cy + hh};
     };
+    float rimWithout = 0;
     for (const bool wheel : {false, true}) {
         SCOPED_TRACE(wheel ? "steering wheel" : "touch buttons");
         open("SampleScene");
@@ -196,10 +198,10 @@ TEST_F(SceneRender, TheChosenSteeringLayoutIsTheOneDrawn) {
         const float rim = share(img, top, Rgba8{217, 230, 218}, 30);
         if (wheel) {
             EXPECT_LT(glyph, 0.02f);
-            EXPECT_GT(rim, 0.3f);
+            EXPECT_GT(rim, rimWithout + 0.25f);
         } else {
             EXPECT_GT(glyph, 0.04f);
-            EXPECT_LT(rim, 0.05f);
+            rimWithout = rim;
         }
     }
 }
