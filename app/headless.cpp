@@ -33,8 +33,13 @@ using nlohmann::json;
 std::string jsonLine(uint64_t frame, double time, const json& fields) {
     std::string text = dumpJson({{"frame", frame}, {"time", std::round(time * 1e6) / 1e6}});
     text.pop_back();
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-        text += "," + dumpJson(json(it.key())) + ":" + dumpJson(it.value());
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "," + a temporary.
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        text += ',';
+        text += dumpJson(json(it.key()));
+        text += ':';
+        text += dumpJson(it.value());
+    }
     return text + "}";
 }
 
@@ -48,7 +53,10 @@ std::string demoEventLine(const DemoEvent& ev) {
         json value = f.isText ? json(f.text) : json(f.number);
         if (!f.isText && f.number == std::floor(f.number) && std::fabs(f.number) < 1e15)
             value = static_cast<int64_t>(f.number);
-        text += "," + dumpJson(json(f.name)) + ":" + dumpJson(value);
+        text += ',';  // piece by piece, as in jsonLine
+        text += dumpJson(json(f.name));
+        text += ':';
+        text += dumpJson(value);
     }
     return text + "}";
 }

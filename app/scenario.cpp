@@ -1128,7 +1128,13 @@ class Runner {
             line += ",\"frame\":" + std::to_string(engine_->time().frameCount);
             line += ",\"time\":" + dumpJson(json(tidyTime(engine_->time().time)));
         }
-        for (const auto& [key, v] : fields) line += "," + dumpJson(json(key)) + ":" + dumpJson(v);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "," + a temporary.
+        for (const auto& [key, v] : fields) {
+            line += ',';
+            line += dumpJson(json(key));
+            line += ':';
+            line += dumpJson(v);
+        }
         line += "}";
         out_ << line << "\n";
         out_.flush();

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Stages what the browser build needs under build/web-deps: Bullet's three core libraries
 # built for WebAssembly from Debian's own source package (the version the desktop links;
-# nothing vendored), and the header-only libraries of this system (JSON, glm, stb).
+# nothing vendored), and the header-only libraries of this system (JSON, glm, stb, tinygltf).
 # Needs scripts/setup.sh web first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD/build/web-deps"
 prefix="$root/bullet"
 mkdir -p "$root/include"
-for h in nlohmann glm stb; do ln -sfn "/usr/include/$h" "$root/include/$h"; done
+for h in nlohmann glm stb tiny_gltf.h; do ln -sfn "/usr/include/$h" "$root/include/$h"; done
 [ -f "$prefix/lib/libBulletDynamics.a" ] && exit 0
 mkdir -p "$root/apt/lists/partial" "$root/apt/cache/archives/partial" "$root/src"
 export NODE_PATH=/usr/share/nodejs

@@ -266,6 +266,12 @@ void Input::touchUp(int id, bool cancelled) {
     feedPointer(id, cancelled ? PointerEvent::Kind::Cancel : PointerEvent::Kind::Up, at);
 }
 
+int Input::freeTouchId() const {
+    int id = 0;
+    while (pointersDown_.count(id)) ++id;
+    return id;
+}
+
 void Input::feedPointer(int id, PointerEvent::Kind kind, Vec2 position) {
     using K = PointerEvent::Kind;
     const bool isDown = pointersDown_.count(id) > 0;

@@ -130,6 +130,8 @@ public:
     void touchDown(int id, Vec2 position);
     void touchMove(int id, Vec2 position);
     void touchUp(int id, bool cancelled = false);
+    // The lowest finger number no finger holds (backends number fingers with it).
+    int freeTouchId() const;
     // A script's value for a whole axis, until cleared.
     void setAxisOverride(std::string_view name, float value);
     void clearAxisOverride(std::string_view name);

@@ -3,8 +3,8 @@
 // The game asks for adverts at fixed steps of its flow and relies on no result, so every
 // operation returns at once and never fails. There is no advert network here: each request is
 // recorded (operation name, scaled and real time, frame number of the running engine) for
-// tests and the scenario runner, and the set of banners on screen is kept so that a window can
-// draw labelled placeholders where the banners would be.
+// tests and the scenario runner, and the set of banners on screen is kept so that a layout
+// check can outline where the banners would be (ad_slots.h).
 //
 // Banner places: "AdaptiveTop", "Bottom", "TopLeft", "RectangleTop", "RectangleBottomLeft".
 // HideTopBanner takes down the three top places (adaptive top, top-left, rectangle top);

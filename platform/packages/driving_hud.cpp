@@ -10,6 +10,7 @@
 #include "platform/packages/vehicle_physics.h"
 #include "platform/audio/audio_source.h"
 #include "platform/render/camera.h"
+#include "platform/ui/button.h"
 
 namespace {
 void show(engine::SceneObject* o, bool on) {
@@ -23,6 +24,16 @@ void MobileControlLayout::apply() {
     show(steeringWheel.get(), wheel);
 }
 
+void MobileControlChoice::apply() {
+    const bool wheel = VehiclePhysics::mobileController() == VehiclePhysics::ControllerSteeringWheel;
+    auto mark = [](engine::SceneObject* o, bool on) {
+        if (engine::Button* b = o ? o->getComponent<engine::Button>() : nullptr)
+            b->choice = on ? engine::ChoiceLook::On : engine::ChoiceLook::Off;
+    };
+    mark(wheelButton.get(), wheel);
+    mark(touchButton.get(), !wheel);
+}
+
 void SpeedReadout::onFrame() {
     engine::TextLabel* l = label.get();
     if (!l) return;
@@ -31,7 +42,7 @@ void SpeedReadout::onFrame() {
             l->text = std::to_string(static_cast<int>(std::lround(std::fabs(c->speed()))));
             return;
         }
-    l->text = "0";
+    l->text.assign(1, '0');  // not = "0": GCC 12 warns falsely on that (-Wrestrict)
 }
 
 void TagCounter::onFrame() {

@@ -53,6 +53,9 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
     registerType<MobileControlLayout>(registry, "MobileControlLayout")
         .field("touchButtons", &MobileControlLayout::touchButtons)
         .field("steeringWheel", &MobileControlLayout::steeringWheel);
+    registerType<MobileControlChoice>(registry, "MobileControlChoice")
+        .field("wheelButton", &MobileControlChoice::wheelButton)
+        .field("touchButton", &MobileControlChoice::touchButton);
     registerType<SpeedReadout>(registry, "SpeedReadout").field("label", &SpeedReadout::label);
     registerType<TagCounter>(registry, "TagCounter")
         .field("tag", &TagCounter::tag)

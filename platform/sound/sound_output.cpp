@@ -1,8 +1,5 @@
 #include "platform/sound/sound_output.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +13,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/render/camera.h"
+#include "platform/sound/al_ext.h"
 #include "platform/sound/procedural_sounds.h"
 
 namespace engine {

@@ -102,6 +102,13 @@ bool EventSystem::isPressed(const SceneObject* object) const {
     return false;
 }
 
+std::vector<SceneObject*> EventSystem::pressedElements() const {
+    std::vector<SceneObject*> held;
+    for (const Press& p : pressed_)
+        if (SceneObject* o = p.element.get()) held.push_back(o);
+    return held;
+}
+
 void EventSystem::pointerEvents(Engine& engine) {
     Input* input = engine.findService<Input>();
     if (!input) return;

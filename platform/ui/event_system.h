@@ -36,6 +36,8 @@ public:
     // The element the primary pointer (the mouse, else the first finger) holds pressed.
     SceneObject* pressed() const;
     bool isPressed(const SceneObject* object) const;
+    // The elements held pressed, one per pointer that holds one, in the order they went down.
+    std::vector<SceneObject*> pressedElements() const;
     // The element that takes a press at a screen point, or nullptr (nothing, or covered).
     SceneObject* elementAt(Vec2 screenPoint) const;
     bool click(Button& button);

@@ -5,6 +5,7 @@
 
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_rect.h"
 
@@ -21,6 +22,13 @@ bool pressableNow(const SceneObject* o) {
     if (!o || !o->activeInHierarchy()) return false;
     const Button* b = o->getComponent<Button>();
     return b && b->canPress();
+}
+
+// The sort order of the canvas an object is drawn on (the nearest one above it).
+int sortOrderOf(const SceneObject& o) {
+    for (const SceneObject* p = &o; p; p = p->parent())
+        if (const Canvas* c = p->getComponent<Canvas>(); c && c->enabled()) return c->sortOrder;
+    return 0;
 }
 
 int direction(float v, int held) {
@@ -50,17 +58,21 @@ void MenuNavigationSystem::pointerEvents(Engine& engine) {
     const int stepX = x != heldX_ ? x : 0, stepY = y != heldY_ ? y : 0;
     heldX_ = x;
     heldY_ = y;
-    const bool submit = in.getKeyDown(Key::Return) || in.getKeyDown(Key::KeypadEnter);
-    const bool cancel = in.getKeyDown(Key::Escape);
+    // A gamepad's A and B buttons press and back out like Return and Escape.
+    const bool submit = in.getKeyDown(Key::Return) || in.getKeyDown(Key::KeypadEnter) || in.getKeyDown(Key::Pad0);
+    const bool cancel = in.getKeyDown(Key::Escape) || in.getKeyDown(Key::Pad1);
     if (!stepX && !stepY && !submit && !cancel) return;
 
     MenuNavigation* active = nullptr;
     std::vector<Button*> buttons;
+    int activeOrder = 0;
     for (MenuNavigation* m : engine.findComponents<MenuNavigation>()) {
         if (!m->enabled()) continue;
         std::vector<Button*> b = m->pressable();
-        if (!b.empty() || (cancel && pressableNow(m->cancelButton.get()))) {
+        const int order = sortOrderOf(m->object());
+        if ((!b.empty() || (cancel && pressableNow(m->cancelButton.get()))) && (!active || order >= activeOrder)) {
             active = m;
+            activeOrder = order;
             buttons = std::move(b);
         }
     }

@@ -10,6 +10,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/menu_navigation.h"
 #include "platform/ui/pointer_trigger.h"
+#include "platform/ui/scene_orientation.h"
 #include "platform/ui/store_flag.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_rect.h"
@@ -73,6 +74,9 @@ void registerUiTypes(TypeRegistry& registry) {
         .field("target", &StoreFlag::target);
 
     registerType<CopyText>(registry, "CopyText").field("source", &CopyText::source);
+
+    registerType<SceneOrientation>(registry, "SceneOrientation")
+        .field("orientation", &SceneOrientation::orientation);
 
     registerType<ButtonClickSound>(registry, "ButtonClickSound").field("source", &ButtonClickSound::source);
 

@@ -131,13 +131,7 @@ bool InputBackend::handle(const SDL_Event& e) {
             if (e.type == SDL_FINGERDOWN) {
                 if (fingers_.count(e.tfinger.fingerId)) return true;
                 // The lowest number no finger holds: ids stay small and are reused.
-                auto taken = [this](int n) {
-                    for (const auto& [sdlId, used] : fingers_)
-                        if (used == n) return true;
-                    return false;
-                };
-                int id = 0;
-                while (taken(id)) ++id;
+                const int id = input_.freeTouchId();
                 fingers_[e.tfinger.fingerId] = id;
                 input_.touchDown(id, p);
                 return true;

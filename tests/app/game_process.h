@@ -1,6 +1,7 @@
 // The game as a real process for tests of what happens between processes and at the
 // process's edge (signals, locks, special files): a forked child runs the game's main() with
-// the given arguments, its output going to files in a folder of the test's.
+// the given arguments (or, with a program path, executes that program: a fresh process with
+// nothing of the test's state), its output going to files in a folder of the test's.
 #pragma once
 
 #include <signal.h>
@@ -32,7 +33,9 @@ inline std::string slurp(const fs::path& p) {
 class GameProcess {
   public:
     // Starts `gearshift args...`; standard output and error go to <dir>/<name>.out and .err.
-    GameProcess(const std::vector<std::string>& args, const fs::path& dir, const std::string& name)
+    // `env`: NAME=value entries set in the child only.
+    GameProcess(const std::vector<std::string>& args, const fs::path& dir, const std::string& name,
+                const fs::path& program = {}, const std::vector<std::string>& env = {})
         : out_(dir / (name + ".out")), err_(dir / (name + ".err")) {
         std::fflush(nullptr);
         pid_ = ::fork();
@@ -40,11 +43,19 @@ class GameProcess {
             std::freopen(out_.c_str(), "w", stdout);
             std::freopen(err_.c_str(), "w", stderr);
             std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line is there as it is printed
+            for (const std::string& e : env) {
+                const size_t eq = e.find('=');
+                ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            }
             std::vector<std::string> copy = args;
             copy.insert(copy.begin(), "gearshift");
             std::vector<char*> argv;
             for (auto& a : copy) argv.push_back(a.data());
             argv.push_back(nullptr);
+            if (!program.empty()) {
+                ::execv(program.c_str(), argv.data());
+                ::_exit(127);
+            }
             const int code = app::main(static_cast<int>(copy.size()), argv.data());
             std::fflush(nullptr);
             ::_exit(code);

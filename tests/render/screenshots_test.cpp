@@ -102,6 +102,34 @@ TEST_F(Screenshots, DemoPicturesNameTheSceneTheyShow) {
     EXPECT_NE(out.str().find("\"event\":\"scene\""), std::string::npos) << out.str();
 }
 
+TEST_F(Screenshots, ArcadeScenesArePicturedInPortraitHoweverTheyAreReached) {
+    // Straight from the command line (--scene), and by a script that loads the scene file:
+    // neither passes through the garage that turns the screen in play.
+    fs::create_directories(dir.parent_path());
+    const fs::path script = dir.parent_path() / "portrait.script";
+    std::ofstream(script) << "load-file " << (fs::path(GS_SOURCE_DIR) / "scenes/cs_road.json").string()
+                          << "\nframes 2\n";
+    for (const bool scripted : {false, true}) {
+        SCOPED_TRACE(scripted ? "a script" : "--scene");
+        resetProcess();
+        fs::remove_all(dir);
+        options.setup = setupFor("CS_StartMenu");
+        if (scripted) {
+            options.scenario = script;
+            options.setup.sceneName.reset();
+        }
+        options.frames = 2;
+        ASSERT_EQ(app::runScreenshots(options, out, err), 0) << err.str();
+        const std::vector<std::string> names = files();
+        ASSERT_EQ(names.size(), 1u);
+        std::string error;
+        const PixelImage img = PixelImage::readPng(dir / names[0], error);
+        ASSERT_TRUE(error.empty()) << error;
+        EXPECT_EQ(img.width(), 180) << names[0];
+        EXPECT_EQ(img.height(), 320);
+    }
+}
+
 TEST_F(Screenshots, BadStartsWriteNothing) {
     struct Case {
         const char* what;

@@ -182,7 +182,7 @@ TEST_F(FreeDriveScene, EngineStartsGearsClimbAndADriftIsBankedAsTheBest) {
     EXPECT_EQ(text("Canvas/Hud/Scores/Total"), "Total: " + engine::formatNumber(total, "###,###,000"));
 }
 
-TEST_F(FreeDriveScene, AWallHitDentsTheBodyAndJoltsTheCamera) {
+TEST_F(FreeDriveScene, AWallHitDentsTheBody) {
     auto* deform = car->getComponent<Deform>();
     const std::vector<Vec3> before = deform->meshVerticies;
     const uint64_t meshVersion = car->getComponent<engine::MeshHolder>()->mesh->version();
@@ -196,6 +196,58 @@ TEST_F(FreeDriveScene, AWallHitDentsTheBodyAndJoltsTheCamera) {
     EXPECT_GT(car->getComponent<engine::MeshHolder>()->mesh->version(), meshVersion);
     EXPECT_EQ(deform->coll->currentMesh(), car->getComponent<engine::MeshHolder>()->mesh.get())
         << "the collision mesh is the dented mesh";
+}
+
+TEST_F(FreeDriveScene, RammingATrafficCarDentsBoth) {
+    // The player's car put in a traffic car's lane on a straight, 20 m ahead of it, facing it.
+    seconds(0.1);
+    SceneObject* pick = nullptr;
+    Vec3 end{0};
+    float room = 0;
+    for (TrafficRoute* r : traffic()) {
+        const SceneObject& points = *r->route;
+        const Vec3 next = points.child((static_cast<size_t>(r->segment()) + 1) % points.childCount())->position();
+        if (glm::distance(next, r->object().position()) > room)
+            room = glm::distance(next, r->object().position()), end = next, pick = &r->object();
+    }
+    ASSERT_GT(room, 25.f) << "no traffic car on a straight";
+    SceneObject& other = *pick;
+    Vec3 dir = end - other.position();
+    dir.y = 0;
+    dir = glm::normalize(dir);
+    const Vec3 spot = other.position() + dir * 20.f;
+    car->setPosition({spot.x, 0.6f, spot.z});
+    car->setRotation(engine::math::lookRotation(-dir));
+    e.frame(kDt);
+    auto* mine = car->getComponent<Deform>();
+    auto* theirs = other.getComponent<Deform>();
+    const auto myStart = mine->meshVerticies, theirStart = theirs->meshVerticies;
+    input().setAxisOverride("Vertical", 1);
+    auto moved = [](const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+        float most = 0;
+        for (size_t k = 0; k < a.size(); ++k) most = std::max(most, glm::distance(a[k], b[k]));
+        return most;
+    };
+    ASSERT_TRUE(runUntil([&] { return moved(theirStart, theirs->meshVerticies) > 0.05f; }, 10))
+        << "the traffic car is never dented";
+    EXPECT_GT(moved(myStart, mine->meshVerticies), 0.05f) << "the player's car is not dented";
+    EXPECT_GT(session->hardHits(), 0);
+}
+
+TEST_F(FreeDriveScene, HardHitsJoltTheFollowCameraAndSoftOnesDoNot) {
+    SceneObject& cam = at(e, "Main Camera");
+    struct Row {
+        float impulse, jolt;  // the camera's move, in shakeDistance
+    };
+    for (const Row& r : {Row{session->hardHit * 0.9f, 0}, Row{session->hardHit * 2, 2}, Row{session->hardHit * 10, 3}}) {
+        SCOPED_TRACE(r.impulse);
+        const Vec3 before = cam.position();
+        engine::Collision c;
+        c.impulse = {0, 0, r.impulse};
+        session->onCollisionStart(c);
+        EXPECT_NEAR(glm::distance(before, cam.position()), r.jolt * session->shakeDistance, 1e-4f);
+    }
+    EXPECT_EQ(session->hardHits(), 2);
 }
 
 TEST_F(FreeDriveScene, TrafficKeepsToItsRoutesForAMinuteWithoutPilingUp) {
@@ -224,6 +276,15 @@ TEST_F(FreeDriveScene, TrafficKeepsToItsRoutesForAMinuteWithoutPilingUp) {
 
 TEST_F(FreeDriveScene, PausePanelResumesRestartsAndLeaves) {
     e.setTimeScale(1);
+    // Escape pauses and, on the pause panel, resumes.
+    for (bool paused : {true, false}) {
+        input().press(engine::Key::Escape);
+        e.frame(kDt);
+        input().release(engine::Key::Escape);
+        e.frame(kDt);
+        EXPECT_EQ(session->paused(), paused);
+    }
+    EXPECT_EQ(e.timeScale(), 1);
     session->Pause();
     EXPECT_EQ(e.timeScale(), 0);
     EXPECT_TRUE(at(e, "Canvas/Pause").activeInHierarchy());
@@ -338,6 +399,35 @@ TEST(CampaignDriftHud, EveryVehicleScoresIntoTheDriftCanvas) {
         ASSERT_TRUE(d->driftingObject);
         EXPECT_TRUE(d->driftingObject->isChildOf(hud));
     }
+}
+
+// The drift HUD that the first intro's natural end shows counts a slide of the chosen vehicle.
+TEST(CampaignDriftHud, TheHudShownAtTheIntrosNaturalEndScoresASlide) {
+    scenetest::resetProcess();
+    engine::Engine e;
+    e.setBuildList(scenetest::buildList());
+    ASSERT_TRUE(e.loadSceneNow("SampleScene"));
+    auto* gm = at(e, "GameManager").getComponent<Gamemanager>();
+    ASSERT_TRUE(scenetest::runUntil(e, [&] { return gm->drift_Canvas->activeInHierarchy(); }, 120))
+        << "the intro never ended on its own";
+    SceneObject& vehicle = *gm->player.at(0);
+    ASSERT_TRUE(vehicle.activeInHierarchy());
+    auto* body = vehicle.getComponent<engine::RigidBody>();
+    auto* drift = vehicle.getComponent<DriftManager>();
+    const std::string total = "Canvas/DriftHud/Total";
+    EXPECT_EQ(at(e, total).getComponent<engine::TextLabel>()->text, "Total: 000");
+    // Sliding at 30 degrees off the heading at 12 m/s for a second and a half.
+    for (int i = 0; i < 96; ++i) {
+        const Vec3 slide = engine::math::rotateVector(engine::math::axisAngle(30, {0, 1, 0}), vehicle.forward()) * 12.f;
+        body->setVelocity({slide.x, body->velocity().y, slide.z});
+        e.frame(kDt);
+    }
+    EXPECT_TRUE(at(e, "Canvas/DriftHud/Drift").activeInHierarchy()) << "the drift panel is not up";
+    body->setVelocity({0, 0, 0});
+    ASSERT_TRUE(scenetest::runUntil(e, [&] { return drift->totalScore > 0; }, 3));
+    e.frame(kDt);  // the labels follow in the next frame
+    EXPECT_EQ(at(e, total).getComponent<engine::TextLabel>()->text,
+              "Total: " + engine::formatNumber(drift->totalScore, "###,###,000"));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ START_MENU = "CS_StartMenu"
 ROAD_SCENE = "CS_Road"
 LANDSCAPE_SCENE = "Garage"
 PORTRAIT = (720, 1280)
+PORTRAIT_ORIENTATION = 0  # the screen orientation's value for portrait
 
 ROAD = 3             # length and width of one road piece (the controller's defaultRoadSize)
 KERB = 0.2           # kerb thickness
@@ -252,8 +253,14 @@ def animated_panel(parent, name, size, color="#101828e8"):
 
 # --- CS_StartMenu ------------------------------------------------------------------------------
 
+def portrait(s):
+    """The arcade is played in portrait, however its scenes are reached."""
+    s.root("Screen").add("SceneOrientation", orientation=PORTRAIT_ORIENTATION)
+
+
 def start_menu():
     s = Scene(START_MENU)
+    portrait(s)
 
     # The intro: the camera flies down onto the showroom. LaneSkipIntro ends it (and the menu's
     # entry) at the first touch.
@@ -392,6 +399,7 @@ def start_menu():
 
 def road_scene():
     s = Scene(ROAD_SCENE)
+    portrait(s)
 
     gc = s.root("GameController", tag="GameController")
     gc.add("AudioSource", playOnStart=False)

@@ -827,7 +827,7 @@ def build_ui(s):
                      on_click=[bind(gm, "Steering", component="Gamemanager")])
     touch_b = button(pause, "Buttons", "BUTTONS", pos=(500, 24), size=(160, 60), glyph="touch", font_size=20,
                      on_click=[bind(gm, "Touch", component="Gamemanager")])
-    choice(wheel_b, [wheel_b, touch_b], store_key="MyControl", values=[1, 0], chosen=1)
+    wheel_b.add("MobileControlChoice", wheelButton=wheel_b, touchButton=touch_b)
     button(pause, "QuietMusic", "MUSIC 40%", pos=(410, -76), size=(340, 60), color=style.GREY, glyph="music",
            on_click=[bind(gm, "BgmVolume", component="Gamemanager")])
     pause.add("MenuNavigation", firstSelected=resume, defaultButton=resume, cancelButton=resume)
