@@ -47,7 +47,7 @@ over = first(event="game-over")
 menu = first(event="scene", scene="MainMenu")
 shots = [
     ("garage", "The garage: the showroom with the first car on its turntable", first(event="scene", scene="Garage") + 30),
-    ("main-menu", "The main menu", menu + 35),
+    ("main-menu", "The main menu", menu + 10),
     ("level-selection", "Choosing a story level", menu + 60),
     ("intro", "The first level's intro film", story + 20),
     ("walking", "On foot: the walk to the car", story + 300),
