@@ -174,36 +174,33 @@ TEST_F(SceneRender, CampaignLevelShowsTheRoadAheadAndTheDrivingHud) {
 }
 
 TEST_F(SceneRender, TheChosenSteeringLayoutIsTheOneDrawn) {
-    // The steering buttons carry dark arrow glyphs; the steering wheel is a pale rim above
-    // where the buttons sit. The ground behind the rim can be pale too (a kerb or pavement),
-    // so the rim is measured against the same spot in the picture without the wheel.
+    // The steering buttons carry dark arrow glyphs; the steering wheel's rim arcs over the
+    // world above where the buttons sit. The same frame of the same level is drawn once with
+    // each layout chosen.
     auto middle = [](RegionFrac r, float k) {
         const float cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2, hw = (r.x1 - r.x0) * k, hh = (r.y1 - r.y0) * k;
         return RegionFrac{cx - hw, cy - hh, cx + hw, cy + hh};
     };
-    float rimWithout = 0;
+    PixelImage pictures[2];
+    float glyphs[2] = {0, 0};
+    RegionFrac upperWheel;
     for (const bool wheel : {false, true}) {
-        SCOPED_TRACE(wheel ? "steering wheel" : "touch buttons");
         open("SampleScene");
         PrefsStore::SetInt("SelectMode", 1);
         LevelSelectionM2::LevelNo = 1;
         VehiclePhysics::SetMobileController(wheel ? 2 : 0);
-        const PixelImage img = frames(game(), 24);
-        keep(img, wheel ? "campaign-wheel" : "campaign-buttons");
-        const float glyph =
-            share(img, middle(regionOf(game(), "Canvas/Hud/RaceControls/Left"), 0.25f), Rgba8{26, 34, 48}, 40);
+        pictures[wheel] = frames(game(), 24);
+        keep(pictures[wheel], wheel ? "campaign-wheel" : "campaign-buttons");
+        glyphs[wheel] =
+            share(pictures[wheel], middle(regionOf(game(), "Canvas/Hud/RaceControls/Left"), 0.25f), Rgba8{26, 34, 48}, 40);
         const RegionFrac w = regionOf(game(), "Canvas/Hud/RaceControls/SteeringWheel");
-        const RegionFrac top{w.x0 + (w.x1 - w.x0) * 0.4f, w.y0, w.x0 + (w.x1 - w.x0) * 0.6f,
-                             w.y0 + (w.y1 - w.y0) * 0.06f};
-        const float rim = share(img, top, Rgba8{217, 230, 218}, 30);
-        if (wheel) {
-            EXPECT_LT(glyph, 0.02f);
-            EXPECT_GT(rim, rimWithout + 0.25f);
-        } else {
-            EXPECT_GT(glyph, 0.04f);
-            rimWithout = rim;
-        }
+        upperWheel = {w.x0, w.y0, w.x1, w.y0 + (w.y1 - w.y0) * 0.45f};
     }
+    EXPECT_GT(glyphs[0], 0.04f) << "the steering buttons are not drawn";
+    EXPECT_LT(glyphs[1], 0.02f) << "the steering buttons are drawn under the wheel";
+    EXPECT_GT(changedShare(pictures[0], pictures[1], upperWheel), 0.1f) << "no wheel drawn";
+    EXPECT_LT(changedShare(pictures[0], pictures[1], {0.25f, 0.38f, 0.38f, 0.48f}), 0.02f)
+        << "the two frames differ away from the controls";
 }
 
 TEST_F(SceneRender, ArcadeRoadPlaysInPortrait) {
