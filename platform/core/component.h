@@ -81,6 +81,11 @@ public:
     void cancelInvoke();
     bool isInvoking(std::string_view operation) const;
 
+    // The step hooks, as bits: a component is on a step list only if its class may override
+    // that hook (TypeInfo::stepHooks).
+    static constexpr unsigned kFrameHook = 1, kLateHook = 2, kPhysicsHook = 4, kAnimateHook = 8;
+    static constexpr unsigned kAllStepHooks = 15;
+
     // Short forms used everywhere in game code.
     template <class T>
     T* getComponent() const;
@@ -97,7 +102,6 @@ private:
     friend class Engine;
     friend class SceneObject;
     void refreshLive();
-    static constexpr unsigned kFrameHook = 1, kLateHook = 2, kPhysicsHook = 4, kAnimateHook = 8;
 
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;

@@ -301,6 +301,7 @@ void Engine::addRoot(std::unique_ptr<SceneObject> object) {
 SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
     auto obj = std::make_unique<SceneObject>(*this, std::move(name));
     SceneObject& o = *obj;
+    ++structureVersion_;
     o.inScene_ = true;
     if (parent) {
         o.parent_ = parent;
@@ -315,6 +316,7 @@ SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
 void Engine::attachComponent(SceneObject& object, std::unique_ptr<Component> component) {
     Component& c = *component;
     c.object_ = &object;
+    ++structureVersion_;
     if (!c.type_) c.type_ = TypeRegistry::global().find(typeid(c));
     object.components_.push_back(std::move(component));
     if (!object.inScene_) return;  // part of a copy being made; attached later
@@ -349,6 +351,7 @@ void Engine::showSubtree(SceneObject& o) {
 }
 
 void Engine::markActive(SceneObject& o) {
+    ++structureVersion_;
     o.activeInHierarchy_ = true;
     for (auto& ch : o.children_)
         if (ch->activeSelf_ && !ch->removed_ && !ch->activeInHierarchy_) markActive(*ch);
@@ -373,6 +376,7 @@ void Engine::enablePass(SceneObject& o) {
 
 void Engine::hideSubtree(SceneObject& o) {
     if (!o.activeInHierarchy_) return;
+    ++structureVersion_;
     o.activeInHierarchy_ = false;
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
@@ -416,6 +420,7 @@ std::unique_ptr<SceneObject> Engine::detach(SceneObject& o) {
 
 void Engine::reparented(SceneObject& o, SceneObject* newParent) {
     const bool wasActive = o.activeInHierarchy_;
+    ++structureVersion_;
     auto owned = detach(o);
     if (!owned) return;
     o.parent_ = newParent;
@@ -481,6 +486,7 @@ SceneObject& Engine::instantiate(const SceneObject& original, const Vec3& positi
             if (f.remap) f.remap(*cc, remap);
 
     SceneObject& o = *copy;
+    ++structureVersion_;
     o.parent_ = parent;
     if (parent) parent->children_.push_back(std::move(copy));
     else addRoot(std::move(copy));
@@ -518,6 +524,7 @@ void Engine::removeComponentNow(Component& c) {
     stopAllRoutines(c, true);
     cancelDelayedCalls(c, std::nullopt);
     guarded(c, "removal step", [&] { c.onRemove(); });
+    ++structureVersion_;
     c.removed_ = true;
     c.live_ = false;
     steppersDirty_ = true;
@@ -534,6 +541,7 @@ void Engine::retire(SceneObject& o) {
             hideComponent(c);
         }
         x.activeInHierarchy_ = false;
+        ++structureVersion_;
         for (auto& c : x.components_) c->refreshLive();
         for (size_t i = 0; i < x.children_.size(); ++i) mark(*x.children_[i]);
     };
@@ -550,6 +558,7 @@ void Engine::retire(SceneObject& o) {
 // Frees every retired object: first every pointer to their components is dropped, then each
 // retired subtree is cut out of its parent's list (or the roots) in one pass per list.
 void Engine::freeRetired() {
+    ++structureVersion_;
     compactStepLists();
     auto dead = [](const std::unique_ptr<SceneObject>& x) { return x->removed_; };
     std::function<void(SceneObject&)> prune = [&](SceneObject& x) {
@@ -567,8 +576,14 @@ void Engine::compactStepLists() {
     steppersDirty_ = false;
 }
 
+// A component joins the lists of the hooks its class may override; a class the registry does
+// not know joins all, and leaves a list the first time its hook turns out to be the default.
 void Engine::addStepper(Component& c) {
-    for (auto& list : steppers_) list.push_back(&c);
+    const unsigned hooks = c.type_ ? c.type_->stepHooks : Component::kAllStepHooks;
+    static constexpr unsigned kBits[kHookLists] = {Component::kFrameHook, Component::kLateHook,
+                                                   Component::kPhysicsHook, Component::kAnimateHook};
+    for (int i = 0; i < kHookLists; ++i)
+        if (hooks & kBits[i]) steppers_[i].push_back(&c);
 }
 
 // One step phase over its list, in attach order. Entries added during the phase wait for the
@@ -603,15 +618,6 @@ void Engine::runHook(HookList which, unsigned unusedBit, const char* what, Call&
 
 // --- Finding -------------------------------------------------------------------------------
 
-void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
-    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
-        if (o.removed_) return;
-        fn(o);
-        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
-    };
-    for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
-}
-
 size_t Engine::liveObjectCount() const {
     size_t n = 0;
     forEachObject([&](SceneObject&) { ++n; });
@@ -620,8 +626,10 @@ size_t Engine::liveObjectCount() const {
 
 SceneObject* Engine::find(std::string_view name) const {
     SceneObject* found = nullptr;
-    forEachObject([&](SceneObject& o) {
-        if (!found && o.activeInHierarchy_ && o.name_ == name) found = &o;
+    forEachActiveObject([&](SceneObject& o) {
+        if (o.name_ != name) return false;
+        found = &o;
+        return true;
     });
     return found;
 }
@@ -639,16 +647,19 @@ SceneObject* Engine::findPath(std::string_view path) const {
 
 SceneObject* Engine::findWithTag(std::string_view tag) const {
     SceneObject* found = nullptr;
-    forEachObject([&](SceneObject& o) {
-        if (!found && o.activeInHierarchy_ && o.tag_ == tag) found = &o;
+    forEachActiveObject([&](SceneObject& o) {
+        if (o.tag_ != tag) return false;
+        found = &o;
+        return true;
     });
     return found;
 }
 
 std::vector<SceneObject*> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<SceneObject*> out;
-    forEachObject([&](SceneObject& o) {
-        if (o.activeInHierarchy_ && o.tag_ == tag) out.push_back(&o);
+    forEachActiveObject([&](SceneObject& o) {
+        if (o.tag_ == tag) out.push_back(&o);
+        return false;
     });
     return out;
 }

@@ -114,9 +114,25 @@ public:
     T* findComponent() const;  // first on an active object, scene order
     template <class T>
     std::vector<T*> findComponents() const;
+    template <class T>
+    void findComponents(std::vector<T*>& out) const;  // into `out`, reusing its room
     // Visits every object, depth-first in scene order (inactive included).
-    void forEachObject(const std::function<void(SceneObject&)>& fn) const;
+    template <class F>
+    void forEachObject(F&& fn) const {
+        for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i], fn);
+    }
+    // Visits the active objects only, depth-first in scene order. The children of an
+    // inactive object are inactive too, so its subtree is skipped; `fn` returns true to stop.
+    template <class F>
+    void forEachActiveObject(F&& fn) const {
+        for (size_t i = 0; i < roots_.size(); ++i)
+            if (walkActive(*roots_[i], fn)) return;
+    }
     size_t liveObjectCount() const;
+    // Bumps whenever the set of objects or components a find could return may have changed
+    // (creation, copies, removals, show and hide, reparenting, scene switches): a per-frame
+    // reader keeps its find results until it moves.
+    uint64_t structureVersion() const { return structureVersion_; }
 
     // --- Calls by name ---
     // Every component of an active target that has the operation runs it; false (and an
@@ -211,8 +227,24 @@ private:
     bool callOperation(Component& c, const OperationInfo& op, const Arg& arg, bool fromMessage);
     void addRoot(std::unique_ptr<SceneObject> object);
 
+    template <class F>
+    static void walk(SceneObject& o, F& fn) {
+        if (o.removed_) return;
+        fn(o);
+        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i], fn);
+    }
+    template <class F>
+    static bool walkActive(SceneObject& o, F& fn) {
+        if (o.removed_ || !o.activeInHierarchy_) return false;
+        if (fn(o)) return true;
+        for (size_t i = 0; i < o.children_.size(); ++i)
+            if (walkActive(*o.children_[i], fn)) return true;
+        return false;
+    }
+
     TimeState time_;
     Phase phase_ = Phase::Idle;
+    uint64_t structureVersion_ = 0;
     std::vector<std::unique_ptr<SceneObject>> roots_;
     bool building_ = false;  // inside a scene build: steps wait until the whole scene exists
 
@@ -273,20 +305,25 @@ private:
 template <class T>
 T* Engine::findComponent() const {
     T* found = nullptr;
-    forEachObject([&](SceneObject& o) {
-        if (!found && o.activeInHierarchy())
-            if (T* t = o.getComponent<T>()) found = t;
-    });
+    forEachActiveObject([&](SceneObject& o) { return (found = o.getComponent<T>()) != nullptr; });
     return found;
+}
+
+template <class T>
+void Engine::findComponents(std::vector<T*>& out) const {
+    out.clear();
+    forEachActiveObject([&](SceneObject& o) {
+        for (auto& c : o.components_)
+            if (!c->removed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return false;
+    });
 }
 
 template <class T>
 std::vector<T*> Engine::findComponents() const {
     std::vector<T*> out;
-    forEachObject([&](SceneObject& o) {
-        if (o.activeInHierarchy())
-            for (T* t : o.getComponents<T>()) out.push_back(t);
-    });
+    findComponents(out);
     return out;
 }
 

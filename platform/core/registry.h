@@ -60,6 +60,8 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>(const Component&)> clone;
     std::vector<FieldInfo> fields;
     std::unordered_map<std::string, OperationInfo, StringHash, std::equal_to<>> operations;
+    // Component::k*Hook bits of the step hooks the class may override (all when unknown).
+    unsigned stepHooks = ~0u;
 
     const FieldInfo* field(std::string_view n) const;
     const OperationInfo* operation(std::string_view n) const;

@@ -314,6 +314,27 @@ decltype(auto) argAs(const Arg& a) {
 }
 }  // namespace detail
 
+// The step hooks T may override. A hook that still reads as a member of Component was left
+// as the empty default; one that cannot be named here (declared non-public) counts as
+// overridden.
+template <class T>
+concept KeepsFrameHook = std::is_same_v<decltype(&T::onFrame), decltype(&Component::onFrame)>;
+template <class T>
+concept KeepsLateHook = std::is_same_v<decltype(&T::onLateFrame), decltype(&Component::onLateFrame)>;
+template <class T>
+concept KeepsPhysicsHook =
+    std::is_same_v<decltype(&T::onPhysicsStep), decltype(&Component::onPhysicsStep)>;
+template <class T>
+concept KeepsAnimateHook = std::is_same_v<decltype(&T::onAnimate), decltype(&Component::onAnimate)>;
+
+template <class T>
+constexpr unsigned stepHooksOf() {
+    return (KeepsFrameHook<T> ? 0u : Component::kFrameHook) |
+           (KeepsLateHook<T> ? 0u : Component::kLateHook) |
+           (KeepsPhysicsHook<T> ? 0u : Component::kPhysicsHook) |
+           (KeepsAnimateHook<T> ? 0u : Component::kAnimateHook);
+}
+
 template <class T>
 class TypeBuilder {
 public:
@@ -321,6 +342,7 @@ public:
         TypeInfo info;
         info.name = std::move(name);
         info.type = typeid(T);
+        info.stepHooks = stepHooksOf<T>();
         info.create = [] { return std::unique_ptr<Component>(new T()); };
         info.clone = [](const Component& c) -> std::unique_ptr<Component> {
             if constexpr (std::is_copy_constructible_v<T>)
