@@ -1,9 +1,12 @@
 // Heap allocations of a steady frame. This program replaces the global operator new and
 // delete with counting ones, plays the demo through the whole game, and tallies what each
 // frame allocates while a campaign vehicle is driven and while an arcade run is on, leaving
-// out the first frames after each scene switch (start-ups, first sounds, first copies).
-// The counters per state are: frames counted, frames that allocated anything, allocations
-// per frame (mean and the largest frame). The time is one whole playthrough.
+// out the first frames after each scene switch and after the drive or the run begins (the
+// start-ups, first sounds and first copies).
+// An arcade run copies road pieces, pick-ups and details from templates as it goes; its frames
+// are told apart by whether they made such copies. The counters per state are: frames
+// counted, frames that allocated anything, allocations per frame (mean and the largest
+// frame). The time is one whole playthrough.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,7 +62,7 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 namespace {
 
 constexpr double kDt = 1.0 / 64;
-constexpr int kSettleFrames = 64;  // frames after a scene switch that are not counted
+constexpr int kSettleFrames = 64;  // frames after a switch that are not counted
 
 struct Tally {
     uint64_t frames = 0, allocatingFrames = 0, allocations = 0, most = 0;
@@ -80,7 +83,7 @@ struct Tally {
 
 void BM_SteadyFrameAllocations(benchmark::State& state) {
     engine::log::Capture quiet;
-    Tally driving, arcade;
+    Tally driving, arcade, arcadeCopying;
     for (auto _ : state) {
         benchdemo::freshRun();
         engine::Engine e;
@@ -91,27 +94,40 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         DemoDirector::Plan plan;
         plan.followOrientation = true;
         director.start(plan);
-        uint64_t loads = e.sceneLoads(), settled = 0;
+        // What the frame is part of, and for how many frames it has been so.
+        enum class Kind { Other, Driving, ArcadeRun };
+        auto kindNow = [&] {
+            if (const auto* d = e.findComponent<DemoDriver>(); d && d->activity() == "driving")
+                return Kind::Driving;
+            if (const auto* gc = e.findComponent<LaneRun::LaneGameController>();
+                gc && gc->activeCar() && !gc->isGameOver)
+                return Kind::ArcadeRun;
+            return Kind::Other;
+        };
+        uint64_t loads = e.sceneLoads(), since = 0;
+        Kind kind = kindNow();
         while (director.running() && e.time().realTime < 1800) {
             const uint64_t before = gAllocations.load(std::memory_order_relaxed);
+            const uint64_t objectsBefore = e.objectsMade();
             e.frame(kDt);
             const uint64_t made = gAllocations.load(std::memory_order_relaxed) - before;
-            if (e.sceneLoads() != loads) {
+            const bool copied = e.objectsMade() != objectsBefore;
+            const Kind now = kindNow();
+            if (e.sceneLoads() != loads || now != kind) {
                 loads = e.sceneLoads();
-                settled = 0;
+                kind = now;
+                since = 0;
                 continue;
             }
-            if (++settled <= kSettleFrames) continue;
-            if (const auto* d = e.findComponent<DemoDriver>(); d && d->activity() == "driving")
-                driving.add(made);
-            else if (const auto* gc = e.findComponent<LaneRun::LaneGameController>();
-                     gc && gc->activeCar() && !gc->isGameOver)
-                arcade.add(made);
+            if (++since <= kSettleFrames) continue;
+            if (kind == Kind::Driving) driving.add(made);
+            if (kind == Kind::ArcadeRun) (copied ? arcadeCopying : arcade).add(made);
         }
         if (!director.finished()) state.SkipWithError("the demo did not play through");
     }
     driving.report(state, "campaign_driving");
     arcade.report(state, "arcade_run");
+    arcadeCopying.report(state, "arcade_run_copying");
 }
 BENCHMARK(BM_SteadyFrameAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -48,6 +48,7 @@ public:
     void setEnabled(bool enabled);
     bool isActiveAndEnabled() const;
     bool removalPending() const { return removalPending_; }
+    bool removed() const { return removed_; }  // its removal was carried out
     bool started() const { return started_; }
 
     // Lifecycle hooks; see the table above.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/core/log.h"
+#include "platform/core/scratch.h"
 
 namespace engine {
 
@@ -22,13 +23,6 @@ struct RoutineState {
     uint64_t requestFrame = 0;
     uint64_t requestStep = 0;
     std::function<bool()> until;
-};
-
-struct Engine::DelayedCall {
-    Component* owner = nullptr;
-    std::weak_ptr<const void> ownerLife;
-    std::string name;
-    uint64_t requestFrame = 0;
 };
 
 struct Engine::TimerEntry {
@@ -208,8 +202,9 @@ void Engine::physicsStep() {
     eachSystem([&](System& s) { s.beforePhysicsStep(*this); });
     eachSystem([&](System& s) { s.physicsStep(*this, static_cast<float>(h)); });
 
-    // Routines waiting for a step that began after they asked.
-    std::vector<uint64_t> waiting;
+    // Routines waiting for a step that began after they asked. The list is walked from a
+    // second buffer (waits asked meanwhile join the first); both keep their room.
+    std::vector<uint64_t>& waiting = waitScratch_;
     waiting.swap(physicsWaits_);
     for (uint64_t id : waiting) {
         RoutineState* found = routines_.find(id);
@@ -220,6 +215,7 @@ void Engine::physicsStep() {
         }
         resume(id);
     }
+    waiting.clear();
 
     time_.inPhysicsStep = false;
     time_.time = savedTime;
@@ -239,9 +235,19 @@ void Engine::lateAndRemovals() {
 
     phase_ = Phase::Removal;
     if (!removals_.empty()) {
-        std::vector<PendingRemoval> due, later;
-        for (auto& r : removals_) (r.due <= time_.time + 1e-9 ? due : later).push_back(r);
-        removals_.swap(later);
+        // Split into due and later in place of new lists: the pass allocates nothing.
+        std::vector<PendingRemoval>& due = dueRemovals_;
+        due.clear();
+        size_t kept = 0;
+        for (size_t i = 0; i < removals_.size(); ++i) {
+            if (removals_[i].due <= time_.time + 1e-9)
+                due.push_back(std::move(removals_[i]));
+            else if (kept != i)
+                removals_[kept++] = std::move(removals_[i]);
+            else
+                ++kept;
+        }
+        removals_.resize(kept);
         bool retired = false;
         for (auto& r : due) {
             if (SceneObject* o = r.object.get()) {
@@ -261,6 +267,7 @@ void Engine::lateAndRemovals() {
                     }
             }
         }
+        due.clear();
         if (retired) freeRetired();
     }
     if (steppersDirty_) compactStepLists();
@@ -276,8 +283,12 @@ void Engine::queueStart(Component& c) {
 
 void Engine::runStartups() {
     // Start-ups may create or show objects, which queue more start-ups: run until none is left.
+    // The batch is walked from a second list that keeps its room (a nested call, should a
+    // start-up ever lead to one, uses its own).
+    Scratch<std::vector<Component*>> kept(startBatch_, startingUp_);
+    std::vector<Component*>& batch = *kept;
     while (!startQueue_.empty()) {
-        std::vector<Component*> batch;
+        batch.clear();
         batch.swap(startQueue_);
         for (Component* c : batch) {
             if (!c) continue;
@@ -289,6 +300,7 @@ void Engine::runStartups() {
             guarded(*c, "start-up", [&] { c->onStart(); });
         }
     }
+    batch.clear();
 }
 
 // --- Objects -------------------------------------------------------------------------------
@@ -302,6 +314,7 @@ SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
     auto obj = std::make_unique<SceneObject>(*this, std::move(name));
     SceneObject& o = *obj;
     ++structureVersion_;
+    ++objectsMade_;
     o.inScene_ = true;
     if (parent) {
         o.parent_ = parent;
@@ -442,6 +455,7 @@ void Engine::keepAcrossLoads(SceneObject& o) {
 std::unique_ptr<SceneObject> Engine::cloneTree(const SceneObject& src, RefRemap& remap,
                                                std::vector<std::pair<Component*, const Component*>>& pairs) {
     auto copy = std::make_unique<SceneObject>(*this, src.name_);
+    ++objectsMade_;
     copy->tag_ = src.tag_;
     copy->activeSelf_ = src.activeSelf_;
     copy->localPosition_ = src.localPosition_;
@@ -691,11 +705,23 @@ bool Engine::callOperation(Component& c, const OperationInfo& op, const Arg& arg
 bool Engine::sendMessage(SceneObject& target, std::string_view name, const Arg& arg) {
     if (!target.activeInHierarchy_ || target.removed_) return false;
     bool received = false;
-    // Snapshot: an operation may add or remove components.
-    std::vector<Ref<Component>> list;
+    // Snapshot: an operation may add or remove components. One list per nesting level (an
+    // operation may send a message), kept between messages.
+    if (messageDepth_ == messageScratch_.size()) messageScratch_.emplace_back();
+    std::vector<Ref<Component>>& list = messageScratch_[messageDepth_++];
+    list.clear();
     for (auto& c : target.components_)
         if (!c->removed_) list.push_back(c->ref());
-    for (auto& r : list) {
+    struct Leave {
+        Engine& e;
+        std::vector<Ref<Component>>& list;
+        ~Leave() {
+            list.clear();
+            --e.messageDepth_;
+        }
+    } leave{*this, list};
+    for (size_t i = 0; i < list.size(); ++i) {
+        Ref<Component>& r = list[i];
         Component* c = r.get();
         if (!c || c->removed_ || !c->type_) continue;
         if (const OperationInfo* op = c->type_->operation(name)) {
@@ -848,28 +874,21 @@ bool Engine::isRoutineRunning(RoutineHandle handle) const {
 // --- Delayed calls -------------------------------------------------------------------------
 
 void Engine::addDelayedCall(Component& owner, std::string_view name, double seconds) {
-    auto call = std::make_unique<DelayedCall>();
-    call->owner = &owner;
-    call->ownerLife = owner.life_;
-    call->name = std::string(name);
-    call->requestFrame = time_.frameCount;
-    const uint64_t id = nextSeq_++;
-    scaledTimers_->push({time_.time + std::max(0.0, seconds), id, id, true});
-    delayedCalls_.emplace(id, std::move(call));
+    DelayedCall call;
+    call.owner = &owner;
+    call.ownerLife = owner.life_;
+    call.name.assign(name);
+    call.requestFrame = time_.frameCount;
+    const uint64_t id = delayedCalls_.insert(std::move(call));
+    scaledTimers_->push({time_.time + std::max(0.0, seconds), nextSeq_++, id, true});
 }
 
 void Engine::cancelDelayedCalls(Component& owner, std::optional<std::string_view> name) {
-    for (auto it = delayedCalls_.begin(); it != delayedCalls_.end();) {
-        if (it->second->owner == &owner && (!name || it->second->name == *name))
-            it = delayedCalls_.erase(it);
-        else ++it;
-    }
+    delayedCalls_.eraseIf([&](const DelayedCall& c) { return c.owner == &owner && (!name || c.name == *name); });
 }
 
 bool Engine::hasDelayedCall(const Component& owner, std::string_view name) const {
-    for (auto& [id, c] : delayedCalls_)
-        if (c->owner == &owner && c->name == name) return true;
-    return false;
+    return delayedCalls_.any([&](const DelayedCall& c) { return c.owner == &owner && c.name == name; });
 }
 
 size_t Engine::pendingDelayedCallCount() const { return delayedCalls_.size(); }
@@ -877,7 +896,7 @@ size_t Engine::pendingDelayedCallCount() const { return delayedCalls_.size(); }
 void Engine::resumeDue() {
     // Next-frame waits asked in an earlier frame.
     {
-        std::vector<uint64_t> waiting;
+        std::vector<uint64_t>& waiting = waitScratch_;
         waiting.swap(nextFrameWaits_);
         for (uint64_t id : waiting) {
             RoutineState* found = routines_.find(id);
@@ -888,32 +907,37 @@ void Engine::resumeDue() {
             }
             resume(id);
         }
+        waiting.clear();
     }
-    // Elapsed scaled waits and delayed calls, oldest request first.
-    auto popDue = [&](TimerQueue& q, double now) {
-        std::vector<TimerEntry> due, notYet;
+    // Elapsed scaled waits and delayed calls, oldest request first. The due entries are taken
+    // out into a kept list; those asked in this very frame go back afterwards.
+    auto popDue = [&](TimerQueue& q, double now, std::vector<TimerEntry>& due) {
+        due.clear();
         while (!q.empty() && q.top().due <= now + 1e-9) {
             due.push_back(q.top());
             q.pop();
         }
         std::sort(due.begin(), due.end(), [](const TimerEntry& a, const TimerEntry& b) { return a.seq < b.seq; });
-        return due;
     };
     {
-        auto due = popDue(*scaledTimers_, time_.time);
-        std::vector<TimerEntry> tooEarly;
+        std::vector<TimerEntry>& due = dueTimers_;
+        std::vector<TimerEntry>& tooEarly = earlyTimers_;
+        popDue(*scaledTimers_, time_.time, due);
+        tooEarly.clear();
         for (const TimerEntry& e : due) {
             if (e.delayedCall) {
-                auto it = delayedCalls_.find(e.id);
-                if (it == delayedCalls_.end()) continue;
-                if (it->second->requestFrame >= time_.frameCount) {
+                DelayedCall* call = delayedCalls_.find(e.id);
+                if (!call) continue;
+                if (call->requestFrame >= time_.frameCount) {
                     tooEarly.push_back(e);
                     continue;
                 }
-                auto call = std::move(it->second);
-                delayedCalls_.erase(it);
-                if (call->ownerLife.expired() || call->owner->removed_) continue;
-                this->call(*call->owner, call->name);
+                // A firing call is no longer pending: take it out before it runs.
+                Component* owner = call->owner;
+                const bool gone = call->ownerLife.expired() || owner->removed_;
+                firingName_.swap(call->name);
+                delayedCalls_.erase(e.id);
+                if (!gone) this->call(*owner, firingName_);
             } else {
                 RoutineState* found = routines_.find(e.id);
                 if (!found || found->wait != WaitKind::Seconds) continue;
@@ -927,8 +951,10 @@ void Engine::resumeDue() {
         for (auto& e : tooEarly) scaledTimers_->push(e);
     }
     {
-        auto due = popDue(*realTimers_, time_.realTime);
-        std::vector<TimerEntry> tooEarly;
+        std::vector<TimerEntry>& due = dueTimers_;
+        std::vector<TimerEntry>& tooEarly = earlyTimers_;
+        popDue(*realTimers_, time_.realTime, due);
+        tooEarly.clear();
         for (const TimerEntry& e : due) {
             RoutineState* found = routines_.find(e.id);
             if (!found || found->wait != WaitKind::RealSeconds) continue;
@@ -941,7 +967,7 @@ void Engine::resumeDue() {
         for (auto& e : tooEarly) realTimers_->push(e);
     }
     if (!untilWaits_.empty()) {
-        std::vector<uint64_t> waiting;
+        std::vector<uint64_t>& waiting = waitScratch_;
         waiting.swap(untilWaits_);
         for (uint64_t id : waiting) {
             RoutineState* found = routines_.find(id);
@@ -958,6 +984,7 @@ void Engine::resumeDue() {
             if (ready) resume(id);
             else untilWaits_.push_back(id);
         }
+        waiting.clear();
     }
 }
 

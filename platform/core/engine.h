@@ -13,6 +13,7 @@
 // engine, made on first use; a service that is also a System takes part in the frame phases.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -174,6 +175,7 @@ public:
 
     // --- Counters for soak tests and benchmarks ---
     size_t pendingRoutineCount() const { return routines_.size(); }
+    uint64_t objectsMade() const { return objectsMade_; }  // created or copied, ever
     size_t pendingDelayedCallCount() const;
 
     // Internal: used by Component and the routine machinery.
@@ -197,7 +199,6 @@ public:
     };
 
 private:
-    struct DelayedCall;
 
     void switchScene();
     void clearScene(bool keepSurvivors);
@@ -245,6 +246,7 @@ private:
     TimeState time_;
     Phase phase_ = Phase::Idle;
     uint64_t structureVersion_ = 0;
+    uint64_t objectsMade_ = 0;
     std::vector<std::unique_ptr<SceneObject>> roots_;
     bool building_ = false;  // inside a scene build: steps wait until the whole scene exists
 
@@ -257,6 +259,8 @@ private:
     void runHook(HookList list, unsigned unusedBit, const char* what, Call&& call);
     void addStepper(Component& c);
     std::vector<Component*> startQueue_;
+    std::vector<Component*> startBatch_;  // scratch of runStartups
+    bool startingUp_ = false;
 
     // Removals due at the end of this or a later frame.
     struct PendingRemoval {
@@ -274,7 +278,20 @@ private:
     std::vector<uint64_t> untilWaits_;
     std::priority_queue<TimerEntry, std::vector<TimerEntry>, TimerOrder>* scaledTimers_;
     std::priority_queue<TimerEntry, std::vector<TimerEntry>, TimerOrder>* realTimers_;
-    std::unordered_map<uint64_t, std::unique_ptr<DelayedCall>> delayedCalls_;
+    struct DelayedCall {
+        Component* owner = nullptr;
+        std::weak_ptr<const void> ownerLife;
+        std::string name;
+        uint64_t requestFrame = 0;
+    };
+    SlotPool<DelayedCall> delayedCalls_;
+    // Scratch lists of the frame phases, kept so a steady frame allocates nothing.
+    std::vector<uint64_t> waitScratch_;
+    std::vector<TimerEntry> dueTimers_, earlyTimers_;
+    std::vector<PendingRemoval> dueRemovals_;
+    std::deque<std::vector<Ref<Component>>> messageScratch_;  // one per message nesting level
+    size_t messageDepth_ = 0;
+    std::string firingName_;  // the delayed call being made
     uint64_t runningRoutine_ = 0;
 
     // Scenes.

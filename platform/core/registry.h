@@ -38,6 +38,10 @@ struct FieldInfo {
     std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
     std::function<nlohmann::json(const Component&)> write;
     std::function<void(Component&, const RefRemap&)> remap;  // empty if it holds no refs
+    // Real fields and the parts of vectors and colours (animated every frame): sets the whole
+    // field (part -1) or one part (0..3) to the value, as writing it through read() would; false
+    // when the field has no such part. Empty for other fields.
+    std::function<bool(Component&, int part, float value)> setReal;
 };
 
 struct OperationInfo {

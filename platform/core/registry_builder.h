@@ -378,6 +378,27 @@ public:
             f.remap = [member](Component& c, const RefRemap& m) {
                 remapField(static_cast<T&>(c).*member, m);
             };
+        if constexpr (std::is_same_v<F, float>) {
+            f.setReal = [member](Component& c, int part, float v) {
+                if (part >= 0) return false;
+                static_cast<T&>(c).*member = v;
+                return true;
+            };
+        } else if constexpr (std::is_same_v<F, Vec2> || std::is_same_v<F, Vec3> ||
+                             std::is_same_v<F, Vec4> || std::is_same_v<F, Color>) {
+            f.setReal = [member](Component& c, int part, float v) {
+                F& field = static_cast<T&>(c).*member;
+                constexpr int parts = std::is_same_v<F, Color> ? 4 : static_cast<int>(sizeof(F) / sizeof(float));
+                if (part < 0 || part >= parts) return false;
+                if constexpr (std::is_same_v<F, Color>) {
+                    float* p[4] = {&field.r, &field.g, &field.b, &field.a};
+                    *p[part] = v;
+                } else {
+                    field[part] = v;
+                }
+                return true;
+            };
+        }
         info_->fields.push_back(std::move(f));
         return *this;
     }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <map>
 #include <string>
 
 #include "platform/core/log.h"
@@ -91,19 +90,30 @@ void guardedCall(Component& c, const char* hook, F&& fn) {
 }
 
 // The objects that hear about a collider's contacts: its own and its body's.
-std::vector<Ref<SceneObject>> listeners(Collider& c) {
-    std::vector<Ref<SceneObject>> out{c.object().ref()};
+struct Listeners {
+    Ref<SceneObject> objects[2];
+    int count = 0;
+};
+Listeners listeners(Collider& c) {
+    Listeners out;
+    out.objects[out.count++] = c.object().ref();
     if (RigidBody* b = c.attachedBody())
-        if (&b->object() != &c.object()) out.push_back(b->object().ref());
+        if (&b->object() != &c.object()) out.objects[out.count++] = b->object().ref();
     return out;
 }
 
+// Each component of the listening objects, from a list taken before the first call (a call
+// may add components); `scratch` holds that list.
 template <class F>
-void tellObjects(const std::vector<Ref<SceneObject>>& targets, const char* hook, F&& fn) {
-    for (const Ref<SceneObject>& r : targets) {
+void tellObjects(const Listeners& targets, std::vector<Component*>& scratch, const char* hook, F&& fn) {
+    for (int i = 0; i < targets.count; ++i) {
+        const Ref<SceneObject>& r = targets.objects[i];
         SceneObject* o = r.get();
         if (!o || !o->activeInHierarchy()) continue;
-        for (Component* c : o->getComponents<Component>()) {
+        scratch.clear();
+        for (auto& c : o->components())
+            if (!c->removed()) scratch.push_back(c.get());
+        for (Component* c : scratch) {
             if (!r.get() || !o->activeInHierarchy()) break;
             guardedCall(*c, hook, [&] { fn(*c); });
         }
@@ -113,6 +123,7 @@ void tellObjects(const std::vector<Ref<SceneObject>>& targets, const char* hook,
 }  // namespace
 
 struct PairState {
+    std::pair<uint64_t, uint64_t> key;  // the two colliders' ids, lower first
     ColliderRecord* a = nullptr;  // lower id
     ColliderRecord* b = nullptr;
     bool trigger = false;
@@ -121,6 +132,7 @@ struct PairState {
 };
 
 struct StepPair {
+    std::pair<uint64_t, uint64_t> key;  // the two colliders' ids, lower first
     ColliderRecord* a = nullptr;
     ColliderRecord* b = nullptr;
     bool trigger = false;
@@ -147,7 +159,8 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     std::vector<std::unique_ptr<ColliderRecord>> colliders;
     std::vector<std::unique_ptr<WheelRecord>> wheels;
-    std::map<std::pair<uint64_t, uint64_t>, PairState> pairs;
+    // Pairs touching after the last step, by key; rebuilt each step into the second list.
+    std::vector<PairState> pairs, nextPairs;
     // Shapes replaced during a sync are freed at its end, once no compound refers to them.
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
     std::vector<std::unique_ptr<btTriangleMesh>> retiredMeshes;
@@ -220,12 +233,9 @@ struct PhysicsWorld::Impl {
     // --- Pairs -----------------------------------------------------------------------------
 
     void dropPairs(const ColliderRecord& c) {
-        for (auto it = pairs.begin(); it != pairs.end();) {
-            if (it->second.a == &c || it->second.b == &c)
-                it = pairs.erase(it);
-            else
-                ++it;
-        }
+        pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                                   [&](const PairState& p) { return p.a == &c || p.b == &c; }),
+                    pairs.end());
     }
 
     // --- Shapes ----------------------------------------------------------------------------
@@ -844,6 +854,24 @@ struct PhysicsWorld::Impl {
     Ground wheelGround{*this};
 
     void gatherAndDeliver();
+    StepPair& stepPairFor(ColliderRecord* a, ColliderRecord* b);
+
+    // Scratch of gatherAndDeliver, kept so a step allocates nothing once it has grown.
+    struct TriggerEvent {
+        bool enter;
+        Ref<Collider> a, b;
+    };
+    struct CollisionEvent {
+        Ref<Collider> a, b;
+        size_t pair;  // in stepPairs
+        Vec3 velA, velB;
+    };
+    std::vector<StepPair> stepPairs;
+    size_t stepPairCount = 0, lastStepPair = 0;
+    std::vector<TriggerEvent> triggerEvents;
+    std::vector<CollisionEvent> collisionEvents;
+    std::vector<Component*> listenerScratch;
+    Collision collisionOnA, collisionOnB;
 
     void step(float h) {
         ++steps;
@@ -899,8 +927,32 @@ struct PhysicsWorld::Impl {
 
 // --- Contacts and triggers -------------------------------------------------------------------
 
+// The step's touching pairs, found in the manifolds and kept in a pool whose entries (and
+// their contact lists) are reused step after step.
+StepPair& PhysicsWorld::Impl::stepPairFor(ColliderRecord* a, ColliderRecord* b) {
+    const auto key = std::make_pair(a->id, b->id);
+    if (lastStepPair < stepPairCount && stepPairs[lastStepPair].key == key) return stepPairs[lastStepPair];
+    for (size_t i = 0; i < stepPairCount; ++i)
+        if (stepPairs[i].key == key) {
+            lastStepPair = i;
+            return stepPairs[i];
+        }
+    if (stepPairCount == stepPairs.size()) stepPairs.emplace_back();
+    StepPair& s = stepPairs[stepPairCount];
+    lastStepPair = stepPairCount++;
+    s.key = key;
+    s.a = a;
+    s.b = b;
+    s.trigger = a->trigger || b->trigger;
+    s.overlap = s.any = s.touch = false;
+    s.impulseOnA = Vec3(0);
+    s.contactsOnA.clear();
+    return s;
+}
+
 void PhysicsWorld::Impl::gatherAndDeliver() {
-    std::map<std::pair<uint64_t, uint64_t>, StepPair> now;
+    stepPairCount = 0;
+    lastStepPair = 0;
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -911,12 +963,7 @@ void PhysicsWorld::Impl::gatherAndDeliver() {
             ColliderRecord* c1 = colliderOf(m->getBody1(), pt.m_index1);
             if (!c0 || !c1 || c0 == c1 || !c0->inWorld || !c1->inWorld) continue;
             const bool flip = c1->id < c0->id;
-            ColliderRecord* a = flip ? c1 : c0;
-            ColliderRecord* b = flip ? c0 : c1;
-            StepPair& s = now[{a->id, b->id}];
-            s.a = a;
-            s.b = b;
-            s.trigger = a->trigger || b->trigger;
+            StepPair& s = stepPairFor(flip ? c1 : c0, flip ? c0 : c1);
             const float dist = pt.getDistance();
             if (s.trigger) {
                 if (dist <= 0) s.overlap = true;
@@ -931,92 +978,94 @@ void PhysicsWorld::Impl::gatherAndDeliver() {
                 {(fromBt(pt.getPositionWorldOnA()) + fromBt(pt.getPositionWorldOnB())) * 0.5f, n, dist});
         }
     }
-
-    struct TriggerEvent {
-        bool enter;
-        Ref<Collider> a, b;
+    // Pairs in id order, as the events are sent.
+    std::sort(stepPairs.begin(), stepPairs.begin() + static_cast<std::ptrdiff_t>(stepPairCount),
+              [](const StepPair& x, const StepPair& y) { return x.key < y.key; });
+    auto touchingNow = [&](const std::pair<uint64_t, uint64_t>& key) {
+        auto end = stepPairs.begin() + static_cast<std::ptrdiff_t>(stepPairCount);
+        auto it = std::lower_bound(stepPairs.begin(), end, key,
+                                   [](const StepPair& x, const std::pair<uint64_t, uint64_t>& k) { return x.key < k; });
+        return it != end && it->key == key;
     };
-    struct CollisionEvent {
-        Ref<Collider> a, b;
-        StepPair data;
-        Vec3 velA, velB;
-    };
-    std::vector<TriggerEvent> triggerEvents;
-    std::vector<CollisionEvent> collisionEvents;
 
+    triggerEvents.clear();
+    collisionEvents.clear();
     auto isDynamic = [](const ColliderRecord* c) { return c->owner && !c->owner->kinematic; };
-    for (auto& [key, s] : now) {
-        auto [it, fresh] = pairs.try_emplace(key);
-        PairState& p = it->second;
-        if (fresh) {
-            p.a = s.a;
-            p.b = s.b;
-            p.trigger = s.trigger;
+    nextPairs.clear();
+    for (size_t i = 0; i < stepPairCount; ++i) {
+        StepPair& s = stepPairs[i];
+        auto old = std::lower_bound(pairs.begin(), pairs.end(), s.key,
+                                    [](const PairState& x, const std::pair<uint64_t, uint64_t>& k) { return x.key < k; });
+        if (old != pairs.end() && old->key == s.key) {
+            nextPairs.push_back(*old);
+        } else {
+            nextPairs.emplace_back();
+            nextPairs.back().key = s.key;
+            nextPairs.back().a = s.a;
+            nextPairs.back().b = s.b;
+            nextPairs.back().trigger = s.trigger;
         }
+        PairState& p = nextPairs.back();
         if (p.trigger) {
             if (s.overlap && !p.overlapping) triggerEvents.push_back({true, s.a->ref, s.b->ref});
             if (!s.overlap && p.overlapping) triggerEvents.push_back({false, s.a->ref, s.b->ref});
             p.overlapping = s.overlap;
         } else {
             if (!p.touching && s.touch && (isDynamic(s.a) || isDynamic(s.b))) {
-                CollisionEvent e{s.a->ref, s.b->ref, std::move(s), Vec3(0), Vec3(0)};
-                if (e.data.a->owner) e.velA = e.data.a->owner->preVelocity;
-                if (e.data.b->owner) e.velB = e.data.b->owner->preVelocity;
-                collisionEvents.push_back(std::move(e));
+                CollisionEvent e{s.a->ref, s.b->ref, i, Vec3(0), Vec3(0)};
+                if (s.a->owner) e.velA = s.a->owner->preVelocity;
+                if (s.b->owner) e.velB = s.b->owner->preVelocity;
+                collisionEvents.push_back(e);
                 p.touching = true;
             } else {
                 p.touching = p.touching ? s.any : s.touch;
             }
         }
     }
-    for (auto it = pairs.begin(); it != pairs.end();) {
-        if (now.count(it->first)) {
-            ++it;
-            continue;
-        }
-        if (it->second.trigger && it->second.overlapping)
-            triggerEvents.push_back({false, it->second.a->ref, it->second.b->ref});
-        it = pairs.erase(it);
-    }
+    // Pairs that stopped touching: a trigger's exit.
+    for (const PairState& p : pairs)
+        if (!touchingNow(p.key) && p.trigger && p.overlapping) triggerEvents.push_back({false, p.a->ref, p.b->ref});
+    pairs.swap(nextPairs);
 
     // Callbacks may show, hide, move or remove anything: only Refs are used from here on.
     for (const TriggerEvent& e : triggerEvents) {
         Collider* a = e.a.get();
         Collider* b = e.b.get();
         if (!a || !b) continue;
-        const auto la = listeners(*a), lb = listeners(*b);
+        const Listeners la = listeners(*a), lb = listeners(*b);
         const char* hook = e.enter ? "trigger enter" : "trigger exit";
-        tellObjects(la, hook, [&](Component& c) {
+        tellObjects(la, listenerScratch, hook, [&](Component& c) {
             if (Collider* other = e.b.get()) e.enter ? c.onTriggerEnter(*other) : c.onTriggerExit(*other);
         });
-        tellObjects(lb, hook, [&](Component& c) {
+        tellObjects(lb, listenerScratch, hook, [&](Component& c) {
             if (Collider* other = e.a.get()) e.enter ? c.onTriggerEnter(*other) : c.onTriggerExit(*other);
         });
     }
-    for (CollisionEvent& e : collisionEvents) {
+    for (const CollisionEvent& e : collisionEvents) {
         Collider* a = e.a.get();
         Collider* b = e.b.get();
         if (!a || !b) continue;
-        const auto la = listeners(*a), lb = listeners(*b);
-        Collision onA;
+        const StepPair& data = stepPairs[e.pair];
+        const Listeners la = listeners(*a), lb = listeners(*b);
+        Collision& onA = collisionOnA;
         onA.collider = b;
         onA.object = &b->object();
         onA.body = b->attachedBody();
         onA.relativeVelocity = e.velB - e.velA;
-        onA.impulse = e.data.impulseOnA;
-        onA.contacts = e.data.contactsOnA;
-        Collision onB;
+        onA.impulse = data.impulseOnA;
+        onA.contacts = data.contactsOnA;
+        Collision& onB = collisionOnB;
         onB.collider = a;
         onB.object = &a->object();
         onB.body = a->attachedBody();
         onB.relativeVelocity = e.velA - e.velB;
-        onB.impulse = -e.data.impulseOnA;
-        onB.contacts = e.data.contactsOnA;
+        onB.impulse = -data.impulseOnA;
+        onB.contacts = data.contactsOnA;
         for (ContactPoint& p : onB.contacts) p.normal = -p.normal;
-        tellObjects(la, "collision start", [&](Component& c) {
+        tellObjects(la, listenerScratch, "collision start", [&](Component& c) {
             if (e.b.get()) c.onCollisionStart(onA);
         });
-        tellObjects(lb, "collision start", [&](Component& c) {
+        tellObjects(lb, listenerScratch, "collision start", [&](Component& c) {
             if (e.a.get()) c.onCollisionStart(onB);
         });
     }

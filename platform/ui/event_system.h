@@ -45,6 +45,7 @@ private:
     Engine& engine_;
     Ref<SceneObject> selected_;
     Ref<SceneObject> pressed_;
+    std::vector<Ref<Component>> targets_;  // scratch of sendDown/sendUp, kept between events
 };
 
 }  // namespace engine
