@@ -1,6 +1,5 @@
 #include "app/app.h"
 #include "app/window_mode.h"
-#include "platform/window/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "app/headless.h"
 #include "app/scenario.h"
 #include "app/script.h"
+#include "app/stop_signals.h"
 #include "app/types.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
@@ -33,7 +33,9 @@ Modes:
   (none)                  the game in a window; where no display exists, says so and
                           plays the demo headless (as --demo)
   --window                the game in a window (with --demo: the demo in a window);
-                          --fullscreen, --vsync, --fps N (default 60), --no-sound
+                          --fullscreen, --vsync, --fps N (default 60), --no-sound;
+                          with --screenshot too: --show-ad-slots (outlines where advert
+                          banners would sit; without it nothing is drawn for them)
   --screenshot DIR        render frames offscreen (no display needed) to PNG files in DIR:
                           --frames N (default 1), --every K (default: the last frame only),
                           with --scene NAME, --scenario SCRIPT or --demo
@@ -60,8 +62,9 @@ Options:
   --seed N                random seed (default 0)
   --dt SECONDS            fixed frame time (default 0.015625, 1/64 s)
   --seconds S             how long --headless plays (default 10)
-  --demo-seconds S        stop the demo after S seconds of real time (default: when it is
-                          played through)
+  --demo-seconds S        stop the demo after S seconds of play, its frame times added up
+                          whatever the time scale (in a window that is about real time;
+                          default: when it is played through)
   --coins N               the demo's starting coins (default 1500 on an empty save)
   --adverts               the demo prints every advert request too
   --keep-going            scenario mode: run on after a failed expectation
@@ -107,6 +110,7 @@ struct Args {
     bool vsync = false;
     int fps = 60;
     bool sound = true;
+    bool showAdSlots = false;
 };
 
 bool parseNumber(std::string_view text, double& out) {
@@ -203,6 +207,8 @@ std::string parseArgs(int argc, char** argv, Args& a) {
             a.vsync = true;
         } else if (opt == "--no-sound") {
             a.sound = false;
+        } else if (opt == "--show-ad-slots") {
+            a.showAdSlots = true;
         } else {
             return "unknown option '" + std::string(opt) + "'";
         }
@@ -266,6 +272,7 @@ int listTypes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    installStopSignals();
     Args a;
     if (std::string e = parseArgs(argc, argv, a); !e.empty()) {
         std::cerr << "gearshift: " << e << "\n(gearshift --help lists the modes and options)\n";
@@ -290,18 +297,22 @@ int main(int argc, char** argv) {
         return runHeadless(h, std::cout, std::cerr);
     }
 
-    if (a.window || a.screenshotDir || (a.mode.empty() && engine::displayAvailable())) {
+    if (a.window || a.screenshotDir || (a.mode.empty() && windowAvailable())) {
         VisualOptions v;
         v.setup.buildList = buildList;
         v.setup.sceneName = a.scene;
-        v.setup.saveFile = saveFileFor(a, a.mode != "demo");  // the player's own save
+        // The window plays on the player's own save; pictures and the demo start from an
+        // empty in-memory store unless a save is named.
+        v.setup.saveFile = saveFileFor(a, !a.screenshotDir && a.mode != "demo");
         v.setup.seed = a.seed;
         v.demo = a.mode == "demo";
+        v.demoSeconds = a.demoSeconds;
         if (v.demo) v.setup.coins = a.coins ? a.coins : (v.setup.saveFile ? std::nullopt : std::optional<int>(1500));
         v.fullscreen = a.fullscreen;
         v.vsync = a.vsync;
         v.frameCap = a.fps;
         v.sound = a.sound;
+        v.adBanners = a.showAdSlots;
         if (!a.screenshotDir) return runGameWindow(v, std::cout, std::cerr);
         v.setup.openLinks = false;
         v.screenshotDir = *a.screenshotDir;

@@ -20,6 +20,8 @@
 #include <optional>
 #include <string>
 
+struct DemoEvent;
+
 namespace app {
 
 struct HeadlessOptions {
@@ -47,5 +49,9 @@ struct DemoOptions {
 inline constexpr double kDemoSecondsCap = 3600;
 
 int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err);
+
+// One JSON line (no newline) per thing the demo saw: frame, time, event, then the fields in
+// their order, whole numbers without a fraction. Every mode that plays the demo prints these.
+std::string demoEventLine(const DemoEvent& event);
 
 }  // namespace app

@@ -9,16 +9,31 @@
 #include <sstream>
 #include <vector>
 
+#include "app/game_session.h"
 #include "app/script.h"
 #include "app/types.h"
+#include "frontend/Garage.h"
+#include "frontend/LevelSelection.h"
+#include "frontend/LevelSelectionM2.h"
+#include "frontend/VehicleSelectionN.h"
+#include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/mathf.h"
 #include "platform/core/registry_builder.h"
 #include "platform/input/input.h"
 #include "platform/packages/ad_service.h"
+#include "platform/packages/vehicle_physics.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_holder.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/render_codecs.h"
+#include "platform/render/render_settings.h"
 #include "platform/scene/build_list.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/scene_writer.h"
@@ -48,8 +63,20 @@ struct Query {
     std::string kind;
     std::string path;       // object path, for the kinds that take one
     std::string component;  // field queries
-    std::string name;       // field name, store key, axis, button or key name
+    std::string name;       // field name, store key, axis, button, key or global name
     std::string label;      // as written back in output lines
+    long long from = 0;     // vertices: the first index...
+    long long count = -1;   // ...and how many (-1: all)
+};
+
+// An `expect` or `until`: the query, the value, and how they are compared.
+struct Expectation {
+    Query q;
+    std::optional<json> expected;
+    std::optional<double> tolerance;
+    bool exact = false;   // "exactly": objects must hold no keys beyond the expected ones
+    bool negate = false;  // "no": holds when the comparison does not
+    std::string label;    // the query's label with "no " and " exactly"
 };
 
 struct Step {
@@ -81,6 +108,85 @@ json storeValue(const engine::StoreBackend& store, const std::string& key) {
         return v;
     }
     return nullptr;
+}
+
+// One step runs at most this many frames and waits at most this long, so that no line of a
+// script (a huge count, a tiny frame time) can keep the run going for ever.
+constexpr double kMaxStepFrames = 1e7;
+constexpr double kMaxStepSeconds = 1e6;
+constexpr double kMinFrameTime = 1e-6;
+
+// The process-wide values that live across scene loads: the cross-scene selections and the
+// vehicle package's settings. A run starts them from their start-of-app values.
+struct GlobalValue {
+    const char* name;
+    int (*get)();
+    void (*set)(int);
+    int initial;
+};
+
+const std::vector<GlobalValue>& globalValues() {
+    static const std::vector<GlobalValue> values = {
+        {"Garage._index", [] { return Garage::_index; }, [](int v) { Garage::_index = v; }, 0},
+        {"VehicleSelectionN._index", [] { return VehicleSelectionN::_index; },
+         [](int v) { VehicleSelectionN::_index = v; }, 0},
+        {"LevelSelection.LevelNo", [] { return LevelSelection::LevelNo; },
+         [](int v) { LevelSelection::LevelNo = v; }, 0},
+        {"LevelSelectionM2.LevelNo", [] { return LevelSelectionM2::LevelNo; },
+         [](int v) { LevelSelectionM2::LevelNo = v; }, 0},
+        {"VehiclePhysics.behavior", [] { return VehiclePhysics::behavior(); },
+         [](int v) { VehiclePhysics::SetBehavior(v); }, VehiclePhysics::BehaviorSimple},
+        {"VehiclePhysics.mobileController", [] { return VehiclePhysics::mobileController(); },
+         [](int v) { VehiclePhysics::SetMobileController(v); },
+         VehiclePhysics::ControllerTouchButtons},
+    };
+    return values;
+}
+
+const GlobalValue* findGlobal(std::string_view name) {
+    for (const GlobalValue& g : globalValues())
+        if (name == g.name) return &g;
+    return nullptr;
+}
+
+std::string globalNames() {
+    std::string out;
+    for (const GlobalValue& g : globalValues()) out += (out.empty() ? "" : ", ") + std::string(g.name);
+    return out;
+}
+
+// The device kinds `device` emulates: the platform name the game reads, and its kind.
+struct DeviceChoice {
+    const char* name;
+    engine::DeviceKind kind;
+};
+constexpr DeviceChoice kDevices[] = {
+    {"Android", engine::DeviceKind::Handheld}, {"iOS", engine::DeviceKind::Handheld},
+    {"PS4", engine::DeviceKind::Console},      {"XboxOne", engine::DeviceKind::Console},
+    {"Windows", engine::DeviceKind::Desktop},  {"macOS", engine::DeviceKind::Desktop},
+    {"Linux", engine::DeviceKind::Desktop},    {"WebGL", engine::DeviceKind::Desktop},
+    {"Editor", engine::DeviceKind::Desktop},
+};
+
+const char* kindName(engine::DeviceKind k) {
+    switch (k) {
+        case engine::DeviceKind::Handheld: return "handheld";
+        case engine::DeviceKind::Console: return "console";
+        case engine::DeviceKind::Desktop: return "desktop";
+    }
+    return "desktop";
+}
+
+json colorJson(const engine::Color& c) {
+    json v = json::array({c.r, c.g, c.b, c.a});
+    engine::tidyNumbers(v);
+    return v;
+}
+
+std::string secondsText(double s) {
+    std::ostringstream t;
+    t << s;
+    return t.str();
 }
 
 class Runner {
@@ -133,8 +239,9 @@ class Runner {
             code = f.code;
             emitError(f.message);
         }
-        engine_.reset();
-        engine::PrefsStore::use(nullptr);
+        engine_ = nullptr;
+        session_.reset();
+        engine::PrefsStore::use(nullptr);  // a script's own store too
         engine::log::setSink(std::move(previousSink));
         return code;
     }
@@ -191,8 +298,8 @@ class Runner {
         if (cmd == "dt") {
             const double v = number_(r.word("frame time"), "a frame time in seconds");
             endOfLine();
-            if (!(v > 0 && v <= 1))
-                throw ScriptError("the frame time must be above 0 and at most 1 s");
+            if (!(v >= kMinFrameTime && v <= 1))
+                throw ScriptError("the frame time must be at least 0.000001 s and at most 1 s");
             s = [this, v] { dt_ = v; };
         } else if (cmd == "seed") {
             const double v = number_(r.word("seed"), "a whole number");
@@ -234,31 +341,28 @@ class Runner {
         } else if (cmd == "frames") {
             const double n = number_(r.word("frame count"), "a whole number of frames");
             endOfLine();
-            if (n < 0 || n != std::floor(n) || n > 1e8)
+            if (n < 0 || n != std::floor(n))
                 throw ScriptError("the frame count is a whole number of at least 0");
+            if (n > kMaxStepFrames)
+                throw ScriptError("one step runs at most 10000000 frames");
             s = [this, n] { runFrames(static_cast<long long>(n)); };
         } else if (cmd == "seconds") {
             const double sec = number_(r.word("seconds"), "a number of seconds");
             endOfLine();
-            if (sec < 0 || sec > 1e6) throw ScriptError("seconds must be at least 0");
+            checkSeconds(sec, "seconds");
             s = [this, sec] { runSeconds(sec); };
         } else if (cmd == "until") {
             std::string text = r.rest();
             const double maxSeconds = takeMax(text).value_or(60.0);
+            checkSeconds(maxSeconds, "max");
             LineReader qr(text);
-            Query q = parseQuery(qr, true);
-            std::string valueText = qr.rest();
-            auto tol = takeTolerance(valueText);
-            auto expected = parseValue(valueText);
-            if (!expected) throw ScriptError("missing the value to wait for");
-            s = [this, q, e = *expected, tol, maxSeconds] { waitUntil(q, e, tol, maxSeconds); };
+            Expectation x = parseExpectation(qr);
+            if (!x.expected) throw ScriptError("missing the value to wait for");
+            s = [this, x, maxSeconds] { waitUntil(x, maxSeconds); };
         } else if (cmd == "expect") {
-            Query q = parseQuery(r, true);
-            std::string valueText = r.rest();
-            auto tol = takeTolerance(valueText);
-            auto expected = parseValue(valueText);
-            if (!expected) throw ScriptError("missing the expected value");
-            s = [this, q, e = *expected, tol] { expect(q, e, tol); };
+            Expectation x = parseExpectation(r);
+            if (!x.expected) throw ScriptError("missing the expected value");
+            s = [this, x] { expect(x); };
         } else if (cmd == "print") {
             Query q = parseQuery(r, false);
             endOfLine();
@@ -294,7 +398,7 @@ class Runner {
             if (key == engine::Key::None) throw ScriptError("unknown key '" + name + "'");
             const double sec = number_(r.word("seconds"), "a number of seconds");
             endOfLine();
-            if (sec < 0) throw ScriptError("seconds must be at least 0");
+            checkSeconds(sec, "seconds");
             s = [this, key, sec] {
                 input().press(key);
                 runSeconds(sec);
@@ -333,13 +437,26 @@ class Runner {
             const std::string path = r.word("object path");
             endOfLine();
             s = [this, path] { click(path); };
+        } else if (cmd == "set" && isGlobalNext(r)) {
+            const std::string name = r.word("name");
+            const double v = number_(r.word("value"), "a whole number");
+            endOfLine();
+            if (v != std::floor(v) || v < INT32_MIN || v > INT32_MAX)
+                throw ScriptError(name + " holds a whole number");
+            const GlobalValue* g = findGlobal(name);
+            s = [g, v] { g->set(static_cast<int>(v)); };
         } else if (cmd == "set") {
             const std::string path = r.word("object path");
             const auto [typeName, fieldName] = splitMember(r.word("field (Component.field)"));
             const std::string type = typeName, field = fieldName;
             if (type.empty()) throw ScriptError("name the field as Component.field");
             const engine::TypeInfo* t = requireType(type);
-            if (!t->field(field)) throw ScriptError(type + " has no field '" + field + "'");
+            if (!t->field(field)) {
+                if (t->stateEntry(field))
+                    throw ScriptError(type + "." + field +
+                                      " is run-time state: it can be printed, not set");
+                throw ScriptError(type + " has no field '" + field + "'");
+            }
             auto value = parseValue(r.rest());
             if (!value) throw ScriptError("missing the value");
             s = [this, number, path, type, field, v = *value] {
@@ -362,6 +479,43 @@ class Runner {
             endOfLine();
             if (v < 0 || v > 100) throw ScriptError("the time scale is between 0 and 100");
             s = [this, v] { engine_->setTimeScale(static_cast<float>(v)); };
+        } else if (cmd == "place") {
+            const std::string path = r.word("object path");
+            // [x, y, z], then an optional yaw in degrees.
+            const std::string text = r.rest();
+            const size_t close = text.find(']');
+            if (text.empty() || text.front() != '[' || close == std::string::npos)
+                throw ScriptError("place takes a position [x, y, z] and an optional yaw");
+            auto position = parseValue(text.substr(0, close + 1));
+            if (!position || !position->is_array() || position->size() != 3)
+                throw ScriptError("the position is [x, y, z]");
+            engine::Vec3 at;
+            for (int i = 0; i < 3; ++i) {
+                if (!(*position)[i].is_number()) throw ScriptError("the position is [x, y, z]");
+                at[i] = (*position)[i].get<float>();
+            }
+            std::optional<float> yaw;
+            if (const std::string tail = text.substr(close + 1); !LineReader(tail).atEnd())
+                yaw = static_cast<float>(number_(LineReader(tail).rest(), "a yaw in degrees"));
+            s = [this, path, at, yaw] { place(path, at, yaw); };
+        } else if (cmd == "device") {
+            const std::string name = r.word("device kind");
+            endOfLine();
+            const DeviceChoice* found = nullptr;
+            for (const DeviceChoice& d : kDevices)
+                if (name == d.name) found = &d;
+            if (name == "phone") found = &kDevices[0];
+            if (name == "console") found = &kDevices[2];
+            if (name == "desktop") found = &kDevices[6];
+            if (!found)
+                throw ScriptError("unknown device '" + name +
+                                  "' (phone, console, desktop, or Android, iOS, PS4, XboxOne, "
+                                  "Windows, macOS, Linux, WebGL, Editor)");
+            s = [this, found] {
+                auto& d = engine_->service<engine::Device>();
+                d.setPlatformName(found->name);
+                d.setKind(found->kind);
+            };
         } else if (cmd == "echo") {
             const std::string text = r.rest();
             s = [this, text] { emit({{"echo", text}}); };
@@ -385,39 +539,65 @@ class Runner {
     Query parseQuery(LineReader& r, bool forExpect) {
         Query q;
         q.kind = r.word("what to print or expect");
+        // 0: nothing more; 1: an object path; 2: a path and Component.field; 3: a name;
+        // 4: a path and Component.state; 5: a path and an optional index range; -1: store.
         static const std::map<std::string, int> kinds = {
             {"scene", 0},    {"scene-index", 0}, {"scene-file", 0}, {"time", 0},
             {"realtime", 0}, {"timescale", 0},   {"frame", 0},      {"adverts", 0},
             {"sounds", 0},   {"log", 0},         {"device", 0},     {"urls", 0},
             {"tree", 0},     {"selected", 0},    {"object", 1},     {"text", 1},
-            {"active", 1},   {"exists", 1},      {"axis", 1},       {"button", 1},
-            {"key", 1},      {"field", 2},       {"store", -1},
+            {"active", 1},   {"exists", 1},      {"axis", 3},       {"button", 3},
+            {"key", 3},      {"field", 2},       {"store", -1},     {"global", 3},
+            {"globals", 0},  {"state", 4},       {"banners", 0},    {"render", 0},
+            {"light", 1},    {"particles", 1},   {"audio", 1},      {"vertices", 5},
         };
         auto it = kinds.find(q.kind);
         if (it == kinds.end()) throw ScriptError("cannot print or expect '" + q.kind + "'");
         q.label = q.kind;
-        if (it->second >= 1) {
-            const std::string arg = r.word(
-                q.kind == "axis" || q.kind == "button" || q.kind == "key" ? "name" : "object path");
+        if (it->second >= 1 && it->second != -1) {
+            const std::string arg = r.word(it->second == 3 ? "name" : "object path");
             q.label += " " + quoteIfNeeded(arg);
-            if (q.kind == "axis" || q.kind == "button")
-                q.name = arg;
-            else if (q.kind == "key") {
-                if (engine::keyFromName(arg) == engine::Key::None)
-                    throw ScriptError("unknown key '" + arg + "'");
-                q.name = arg;
-            } else
+            if (it->second != 3) {
                 q.path = arg;
+            } else if (q.kind == "key" && engine::keyFromName(arg) == engine::Key::None) {
+                throw ScriptError("unknown key '" + arg + "'");
+            } else if (q.kind == "global" && !findGlobal(arg)) {
+                throw ScriptError("unknown global '" + arg + "' (" + globalNames() + ")");
+            } else {
+                q.name = arg;
+            }
         }
-        if (it->second == 2) {
-            const auto [typeName, fieldName] = splitMember(r.word("field (Component.field)"));
-            const std::string type = typeName, field = fieldName;
-            if (type.empty()) throw ScriptError("name the field as Component.field");
+        if (it->second == 2 || it->second == 4) {
+            const bool isField = it->second == 2;
+            const auto [typeName, memberName] =
+                splitMember(r.word(isField ? "field (Component.field)" : "state (Component.name)"));
+            const std::string type = typeName, member = memberName;
+            if (type.empty()) throw ScriptError("name it as Component.name");
             const engine::TypeInfo* t = requireType(type);
-            if (!t->field(field)) throw ScriptError(type + " has no field '" + field + "'");
+            if (isField && !t->field(member)) {
+                if (t->stateEntry(member))
+                    throw ScriptError(type + "." + member + " is run-time state: use state");
+                throw ScriptError(type + " has no field '" + member + "'");
+            }
+            if (!isField && !t->stateEntry(member))
+                throw ScriptError(type + " has no run-time state '" + member + "'" +
+                                  (t->field(member) ? " (it is a field: use field)" : ""));
             q.component = type;
-            q.name = field;
-            q.label += " " + type + "." + field;
+            q.name = member;
+            q.label += " " + type + "." + member;
+        }
+        if (it->second == 5) {
+            // Optional FROM and COUNT: whole numbers (an expected list starts with '[').
+            for (long long* target : {&q.from, &q.count}) {
+                if (r.atEnd() || r.nextStartsWith("[{\"")) break;
+                LineReader peek = r;
+                const std::string w = peek.word("index");
+                auto v = parseValue(w);
+                if (!v || !v->is_number_integer() || v->get<long long>() < 0) break;
+                r.word("index");
+                *target = v->get<long long>();
+                q.label += " " + w;
+            }
         }
         if (it->second == -1) {
             // "store KEY" or the whole store; in an expectation a '{' starts the value.
@@ -428,6 +608,37 @@ class Runner {
             }
         }
         return q;
+    }
+
+    Expectation parseExpectation(LineReader& r) {
+        Expectation x;
+        LineReader peek = r;
+        if (auto w = peek.maybeWord(); w && *w == "no") {
+            r.word("no");
+            x.negate = true;
+        }
+        x.q = parseQuery(r, true);
+        std::string valueText = r.rest();
+        x.tolerance = takeTolerance(valueText);
+        x.exact = takeLastWord(valueText, "exactly");
+        if (!x.tolerance) x.tolerance = takeTolerance(valueText);
+        x.expected = parseValue(valueText);
+        x.label = (x.negate ? "no " : "") + x.q.label + (x.exact ? " exactly" : "");
+        return x;
+    }
+
+    static bool isGlobalNext(const LineReader& r) {
+        LineReader peek = r;
+        auto w = peek.maybeWord();
+        return w && findGlobal(*w);
+    }
+
+    // A wait of S seconds: at most kMaxStepSeconds (the frame count is checked as it runs).
+    static void checkSeconds(double sec, const char* what) {
+        if (sec < 0) throw ScriptError(std::string(what) + " must be at least 0");
+        if (sec > kMaxStepSeconds)
+            throw ScriptError(std::string("one step waits at most 1000000 s (") + what + " " +
+                              secondsText(sec) + ")");
     }
 
     const engine::TypeInfo* requireType(const std::string& type) {
@@ -464,32 +675,23 @@ class Runner {
     // --- Running --------------------------------------------------------------------------
 
     void setUp() {
-        AdService::reset();
-        engine::seedRandom(options_.seed);
-        if (options_.saveFile)
-            engine::PrefsStore::use(std::make_shared<engine::FileStore>(*options_.saveFile));
-        else
-            engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
-
-        engine_ = std::make_unique<Engine>();
-        engine_->service<engine::Device>().setOpenerEnabled(false);
-        engine_->service<engine::Input>();
-        if (!options_.buildList.empty()) {
-            std::string error;
-            auto entries = engine::readBuildListEntries(options_.buildList, error);
-            if (!entries) throw Failure{kExitBadScene, error};
-            buildList_ = *entries;
-            std::vector<engine::BuildEntry> list;
-            for (const auto& e : buildList_) {
-                auto source = engine::sceneFileSource(e.file);
-                list.push_back({e.name, [this, source](Engine& en, std::string& err) {
-                                    const bool ok = source(en, err);
-                                    if (!ok) sceneFailure_ = err;
-                                    return ok;
-                                }});
-            }
-            engine_->setBuildList(std::move(list));
+        for (const GlobalValue& g : globalValues()) g.set(g.initial);
+        GameSetup setup;
+        setup.buildList = options_.buildList;
+        setup.loadFirstScene = false;
+        setup.saveFile = options_.saveFile;
+        setup.lockSave = false;  // scripts may share a save file
+        setup.seed = options_.seed;
+        setup.openLinks = false;
+        std::ostringstream why;
+        session_ = std::make_unique<GameSession>(setup, why);
+        if (session_->status() != kExitOk) {
+            std::string text = why.str();
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            throw Failure{session_->status(), text};
         }
+        engine_ = &session_->engine();
+        engine_->service<engine::Input>();
         if (options_.sceneFile)
             loadFile(*options_.sceneFile);
         else if (options_.sceneName)
@@ -497,23 +699,20 @@ class Runner {
     }
 
     void loadByName(const std::string& name) {
-        for (size_t i = 0; i < buildList_.size(); ++i) {
-            if (buildList_[i].name != name) continue;
-            std::string error;
-            if (!engine::loadSceneFile(*engine_, buildList_[i].file, error, static_cast<int>(i),
-                                       name))
-                throw Failure{kExitBadScene, error};
+        std::string error;
+        if (session_->loadScene(name, error)) {
             reportScenes();
             return;
         }
-        throw ScriptError(
-            "scene '" + name + "' is not in the build list" +
-            (buildList_.empty() ? std::string(" (no build list given)") : std::string()));
+        if (!error.empty()) throw Failure{kExitBadScene, error};
+        throw ScriptError("scene '" + name + "' is not in the build list" +
+                          (session_->buildList().empty() ? std::string(" (no build list given)")
+                                                         : std::string()));
     }
 
     void loadFile(const std::filesystem::path& path) {
         std::string error;
-        if (!engine::loadSceneFile(*engine_, path, error)) throw Failure{kExitBadScene, error};
+        if (!session_->loadSceneFile(path, error)) throw Failure{kExitBadScene, error};
         reportScenes();
     }
 
@@ -521,9 +720,29 @@ class Runner {
         for (long long i = 0; i < n; ++i) oneFrame();
     }
 
+    // A wait must fit in one step's frames at the frame time it runs at.
+    void checkFrames(double seconds, const char* what) {
+        const double frames = std::ceil((seconds - 1e-9) / dt_);
+        if (frames > kMaxStepFrames)
+            throw ScriptError(std::string(what) + " " + secondsText(seconds) +
+                              " s at a frame time of " + secondsText(dt_) + " s takes " +
+                              secondsText(frames) +
+                              " frames; one step runs at most 10000000 (a larger dt shortens it)");
+    }
+
     void runSeconds(double seconds) {
+        checkFrames(seconds, "seconds");
         const double end = engine_->time().realTime + seconds - 1e-9;
         while (engine_->time().realTime < end) oneFrame();
+    }
+
+    void place(const std::string& path, engine::Vec3 at, std::optional<float> yaw) {
+        // The object's pose; a rigid body on it follows at the next physics step.
+        SceneObject& o = object(path);
+        if (yaw)
+            o.setPositionAndRotation(at, engine::math::quatFromEuler(engine::Vec3(0, *yaw, 0)));
+        else
+            o.setPosition(at);
     }
 
     void oneFrame() {
@@ -531,7 +750,7 @@ class Runner {
         engine_->frame(dt_);
         if (options_.afterFrame) options_.afterFrame(*engine_);
         reportScenes();
-        if (!sceneFailure_.empty()) throw Failure{kExitBadScene, sceneFailure_};
+        if (!session_->sceneFailure().empty()) throw Failure{kExitBadScene, session_->sceneFailure()};
         auto& device = engine_->service<engine::Device>();
         if (device.quitRequested() && !quitReported_) {
             quitReported_ = true;
@@ -693,7 +912,25 @@ class Runner {
             return {{"orientation", engine::orientationName(d.orientation())},
                     {"sleepTimeout", d.sleepTimeout()},
                     {"quitRequested", d.quitRequested()},
-                    {"openedUrls", urls}};
+                    {"openedUrls", urls},
+                    {"platform", d.platformName()},
+                    {"kind", kindName(d.kind())}};
+        }
+        if (k == "global") return findGlobal(q.name)->get();
+        if (k == "globals") {
+            json all = json::object();
+            for (const GlobalValue& g : globalValues()) all[g.name] = g.get();
+            return all;
+        }
+        if (k == "banners") return AdService::shownBanners();
+        if (k == "render") {
+            auto& r = e.service<engine::RenderSettings>();
+            json v = {{"sky", r.skybox ? engine::materialToJson(*r.skybox) : json(nullptr)},
+                      {"ambient", colorJson(r.ambientLight)},
+                      {"fog", r.fog},
+                      {"fogColor", colorJson(r.fogColor)}};
+            engine::tidyNumbers(v);
+            return v;
         }
         if (k == "tree") {
             json list = json::array();
@@ -724,71 +961,139 @@ class Runner {
             auto* label = o->getComponent<engine::TextLabel>();
             return label ? json(label->text) : json(nullptr);
         }
-        if (k == "field") {
+        if (k == "field" || k == "state") {
             Component* c = o->getComponent(q.component);
-            const engine::FieldInfo* f = c && c->type() ? c->type()->field(q.name) : nullptr;
-            if (!f || !f->write) return nullptr;
-            json v = f->write(*c);
+            if (!c || !c->type()) return nullptr;
+            json v;
+            if (k == "field") {
+                const engine::FieldInfo* f = c->type()->field(q.name);
+                if (!f || !f->write) return nullptr;
+                v = f->write(*c);
+            } else {
+                const engine::StateInfo* st = c->type()->stateEntry(q.name);
+                if (!st) return nullptr;
+                v = st->read(*c);
+            }
             engine::tidyNumbers(v);
             return v;
+        }
+        if (k == "light") {
+            auto* l = o->getComponent<engine::Light>();
+            if (!l) return nullptr;
+            json v = {{"enabled", l->enabled()},
+                      {"color", colorJson(l->color)},
+                      {"intensity", l->intensity},
+                      {"range", l->range}};
+            engine::tidyNumbers(v);
+            return v;
+        }
+        if (k == "particles") {
+            auto* p = o->getComponent<engine::ParticleEmitter>();
+            if (!p) return nullptr;
+            return {{"playing", p->isPlaying()}, {"particles", p->aliveCount()}};
+        }
+        if (k == "audio") {
+            auto* a = o->getComponent<engine::AudioSource>();
+            if (!a) return nullptr;
+            json v = {{"clip", a->clip ? json(a->clip->name) : json(nullptr)},
+                      {"playing", a->isPlaying()},
+                      {"time", a->time()},
+                      {"volume", a->volume()},
+                      {"pitch", a->pitch},
+                      {"loop", a->loop},
+                      {"mute", a->mute},
+                      {"enabled", a->enabled()}};
+            engine::tidyNumbers(v);
+            return v;
+        }
+        if (k == "vertices") {
+            // The positions the object's mesh has now, deformations included.
+            auto* holder = o->getComponent<engine::MeshHolder>();
+            if (!holder || !holder->mesh) return nullptr;
+            const auto& positions = holder->mesh->positions;
+            const size_t from = std::min(static_cast<size_t>(q.from), positions.size());
+            const size_t left = positions.size() - from;
+            const size_t n = q.count < 0 ? left : std::min(static_cast<size_t>(q.count), left);
+            json list = json::array();
+            for (size_t i = from; i < from + n; ++i)
+                list.push_back({positions[i].x, positions[i].y, positions[i].z});
+            engine::tidyNumbers(list);
+            return list;
         }
         return nullptr;
     }
 
-    bool holds(const Query& q, const json& expected, std::optional<double> tol, json& actual) {
-        actual = value(q, nullptr);
+    bool holds(const Expectation& x, json& actual) {
+        const Query& q = x.q;
+        const json& expected = *x.expected;
+        json details;
+        actual = value(q, &details);
+        bool ok = false;
         if (q.kind == "log" && expected.is_string()) {
-            // "expect log TEXT": some line contains the text.
+            // "expect log TEXT": some line contains the text (is the text, "exactly").
             const std::string needle = expected.get<std::string>();
             for (const auto& l : logLines_)
-                if (l.text.find(needle) != std::string::npos) return true;
-            return false;
+                if (x.exact ? l.text == needle : l.text.find(needle) != std::string::npos) ok = true;
+        } else {
+            // Adverts compare by name, or with their times when the expected entries are objects.
+            if (q.kind == "adverts" && expected.is_array() && !expected.empty() &&
+                expected.front().is_object())
+                actual = std::move(details);
+            ok = matches(expected, actual, x.tolerance, x.exact);
         }
-        return matches(expected, actual, tol);
+        return x.negate ? !ok : ok;
+    }
+
+    // The fields every adverts line adds when the record dropped its oldest requests.
+    static void noteDropped(const Query& q, json& line) {
+        if (q.kind == "adverts" && AdService::droppedRequests() > 0)
+            line["dropped"] = AdService::droppedRequests();
     }
 
     void print(const Query& q) {
         json details;
-        json v = value(q, &details);
-        if (details.is_null())
-            emit({{"print", q.label}, {"value", std::move(v)}});
-        else
-            emit({{"print", q.label}, {"value", std::move(v)}, {"details", std::move(details)}});
+        json line = {{"print", q.label}, {"value", value(q, &details)}};
+        if (!details.is_null()) line["details"] = std::move(details);
+        noteDropped(q, line);
+        emitObject(line, {"print", "value", "details", "dropped"});
     }
 
-    void expect(const Query& q, const json& expected, std::optional<double> tol) {
+    void expect(const Expectation& x) {
         json actual;
-        if (holds(q, expected, tol, actual)) {
-            emit({{"expect", q.label}, {"ok", true}});
+        if (holds(x, actual)) {
+            json line = {{"expect", x.label}, {"ok", true}};
+            noteDropped(x.q, line);
+            emitObject(line, {"expect", "ok", "dropped"});
             return;
         }
-        fail("expect", q, expected, actual, "");
+        fail("expect", x, actual, "");
     }
 
-    void waitUntil(const Query& q, const json& expected, std::optional<double> tol,
-                   double maxSeconds) {
+    void waitUntil(const Expectation& x, double maxSeconds) {
+        checkFrames(maxSeconds, "max");
         const double start = engine_->time().realTime;
         const uint64_t startFrame = engine_->time().frameCount;
         json actual;
-        while (!holds(q, expected, tol, actual)) {
+        while (!holds(x, actual)) {
             if (engine_->time().realTime - start >= maxSeconds - 1e-9) {
-                fail("until", q, expected, actual,
-                     " (waited " + std::to_string(maxSeconds) + " s)");
+                fail("until", x, actual, " (waited " + secondsText(maxSeconds) + " s)");
                 return;
             }
             oneFrame();
         }
-        emit({{"until", q.label},
+        emit({{"until", x.label},
               {"ok", true},
               {"frames", engine_->time().frameCount - startFrame},
               {"waited", tidyTime(engine_->time().realTime - start)}});
     }
 
-    void fail(const char* what, const Query& q, const json& expected, const json& actual,
-              const std::string& note) {
-        emit({{what, q.label}, {"ok", false}, {"expected", expected}, {"actual", actual}});
-        err_ << scriptName_ << ":" << currentLine_ << ": expectation failed: " << q.label
-             << ": expected " << dumpJson(expected) << ", got " << dumpJson(actual) << note << "\n";
+    void fail(const char* what, const Expectation& x, const json& actual, const std::string& note) {
+        json line = {{what, x.label}, {"ok", false}, {"expected", *x.expected}, {"actual", actual}};
+        noteDropped(x.q, line);
+        emitObject(line, {what, "ok", "expected", "actual", "dropped"});
+        err_ << scriptName_ << ":" << currentLine_ << ": expectation failed: " << x.label
+             << ": expected " << (x.negate ? "not " : "") << dumpJson(*x.expected) << ", got "
+             << dumpJson(actual) << note << "\n";
         ++failedExpectations_;
         if (!options_.keepGoing) throw Failure{kExitExpectation, ""};
     }
@@ -804,14 +1109,32 @@ class Runner {
             out_ << dumpJson(json{{"line", currentLine_}, {"error", message}}) << "\n";
     }
 
-    // One output line: where in the script and the game it was written, then the fields.
+    // An output line from an object's fields, in the given order (those it holds).
+    void emitObject(const json& fields, std::initializer_list<const char*> order) {
+        std::vector<std::pair<std::string, json>> list;
+        for (const char* key : order)
+            if (auto it = fields.find(key); it != fields.end()) list.emplace_back(key, *it);
+        emitList(list);
+    }
+
     void emit(std::initializer_list<std::pair<std::string, json>> fields) {
+        emitList(std::vector<std::pair<std::string, json>>(fields));
+    }
+
+    // One output line: where in the script and the game it was written, then the fields.
+    void emitList(const std::vector<std::pair<std::string, json>>& fields) {
         std::string line = "{\"line\":" + std::to_string(currentLine_);
         if (engine_) {
             line += ",\"frame\":" + std::to_string(engine_->time().frameCount);
             line += ",\"time\":" + dumpJson(json(tidyTime(engine_->time().time)));
         }
-        for (const auto& [key, v] : fields) line += "," + dumpJson(json(key)) + ":" + dumpJson(v);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "," + a temporary.
+        for (const auto& [key, v] : fields) {
+            line += ',';
+            line += dumpJson(json(key));
+            line += ':';
+            line += dumpJson(v);
+        }
         line += "}";
         out_ << line << "\n";
         out_.flush();
@@ -823,10 +1146,9 @@ class Runner {
     std::string scriptName_;
     std::filesystem::path baseDir_;
     double dt_;
-    std::unique_ptr<Engine> engine_;
-    std::vector<engine::BuildListEntry> buildList_;
+    std::unique_ptr<GameSession> session_;
+    Engine* engine_ = nullptr;
     std::vector<engine::log::Line> logLines_;
-    std::string sceneFailure_;
     size_t scenesReported_ = 0;
     int currentLine_ = 0;
     int failedExpectations_ = 0;

@@ -149,8 +149,17 @@ std::optional<double> takeMax(std::string& text) {
     return seconds;
 }
 
+bool takeLastWord(std::string& text, std::string_view word) {
+    std::string_view s = trim(text);
+    if (s.size() <= word.size() || s.substr(s.size() - word.size()) != word ||
+        !isSpace(s[s.size() - word.size() - 1]))
+        return false;
+    text = std::string(trim(s.substr(0, s.size() - word.size())));
+    return true;
+}
+
 bool matches(const nlohmann::json& expected, const nlohmann::json& actual,
-             std::optional<double> tolerance) {
+             std::optional<double> tolerance, bool exact) {
     if (expected.is_number() && actual.is_number()) {
         const double e = expected.get<double>(), a = actual.get<double>();
         const double tol =
@@ -159,16 +168,18 @@ bool matches(const nlohmann::json& expected, const nlohmann::json& actual,
     }
     if (expected.is_object()) {
         if (!actual.is_object()) return false;
+        if (exact && actual.size() != expected.size()) return false;
         for (auto it = expected.begin(); it != expected.end(); ++it) {
             auto found = actual.find(it.key());
-            if (found == actual.end() || !matches(it.value(), *found, tolerance)) return false;
+            if (found == actual.end() || !matches(it.value(), *found, tolerance, exact))
+                return false;
         }
         return true;
     }
     if (expected.is_array()) {
         if (!actual.is_array() || actual.size() != expected.size()) return false;
         for (size_t i = 0; i < expected.size(); ++i)
-            if (!matches(expected[i], actual[i], tolerance)) return false;
+            if (!matches(expected[i], actual[i], tolerance, exact)) return false;
         return true;
     }
     return expected == actual;

@@ -48,11 +48,15 @@ std::optional<double> takeTolerance(std::string& valueText);
 // Splits a trailing "max S" off an `until` line.
 std::optional<double> takeMax(std::string& text);
 
+// Splits a trailing bare `word` ("exactly") off a line's value text; true when it was there.
+bool takeLastWord(std::string& text, std::string_view word);
+
 // Whether `actual` satisfies `expected`: numbers within the tolerance (default: a millionth
 // of the larger value, at least 1e-6), objects by the keys `expected` names (others in
-// `actual` are ignored), lists element by element with equal length, anything else equal.
+// `actual` are ignored, unless `exact`: then no other key may be there, at any depth),
+// lists element by element with equal length, anything else equal.
 bool matches(const nlohmann::json& expected, const nlohmann::json& actual,
-             std::optional<double> tolerance);
+             std::optional<double> tolerance, bool exact = false);
 
 // JSON text for output: never throws (bad UTF-8 is replaced).
 std::string dumpJson(const nlohmann::json& value);

@@ -9,13 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "app/headless.h"
 #include "app/scenario.h"
 #include "app/script.h"
+#include "app/stop_signals.h"
 #include "app/types.h"
 #include "demo/DemoDirector.h"
 #include "flow/progress_keys.h"
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
+#include "platform/core/frame_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/gl/pixel_image.h"
@@ -31,103 +34,23 @@ namespace app {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// --- The set-up ------------------------------------------------------------------------------
-
-GameSession::GameSession(const GameSetup& setup, std::ostream& err)
-    : sceneFailure_(std::make_shared<std::string>()) {
-    registerAllTypes();
-    std::string error;
-    auto entries = engine::readBuildListEntries(setup.buildList, error);
-    if (!entries) {
-        err << error << "\n";
-        status_ = kExitBadScene;
-        return;
-    }
-    if (entries->empty()) {
-        err << setup.buildList.string() << ": the build list is empty\n";
-        status_ = kExitBadScene;
-        return;
-    }
-    size_t first = 0;
-    if (setup.sceneName) {
-        first = entries->size();
-        for (size_t i = 0; i < entries->size(); ++i)
-            if ((*entries)[i].name == *setup.sceneName) first = i;
-        if (first == entries->size()) {
-            err << "scene '" << *setup.sceneName << "' is not in " << setup.buildList.string()
-                << "\n";
-            status_ = kExitBadScript;
-            return;
-        }
-    }
-
-    AdService::reset();
-    engine::seedRandom(setup.seed);
-    if (setup.saveFile)
-        engine::PrefsStore::use(std::make_shared<engine::FileStore>(*setup.saveFile));
-    else
-        engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
-    if (setup.coins) engine::PrefsStore::SetInt(keys::TotalCash, *setup.coins);
-
-    engine_ = std::make_unique<engine::Engine>();
-    engine_->service<engine::Device>().setOpenerEnabled(setup.openLinks);
-    std::vector<engine::BuildEntry> list;
-    for (const auto& e : *entries) {
-        auto source = engine::sceneFileSource(e.file);
-        list.push_back(
-            {e.name, [source, failure = sceneFailure_](engine::Engine& en, std::string& why) {
-                 const bool ok = source(en, why);
-                 if (!ok) *failure = why;
-                 return ok;
-             }});
-    }
-    engine_->setBuildList(std::move(list));
-    const auto& entry = (*entries)[first];
-    if (!engine::loadSceneFile(*engine_, entry.file, error, static_cast<int>(first), entry.name)) {
-        err << error << "\n";
-        status_ = kExitBadScene;
-    }
-}
-
-GameSession::~GameSession() {
-    // The engine goes first: its components may still write to the store as they are removed.
-    engine_.reset();
-    engine::PrefsStore::use(nullptr);
-}
-
 namespace {
-
-// One JSON line per thing the demo saw, in the headless demo's form: frame, time, event,
-// then the fields in their order, whole numbers without a fraction.
-void printDemoEvent(std::ostream& out, const DemoEvent& ev) {
-    std::string text = dumpJson({{"frame", ev.frame}, {"time", std::round(ev.time * 1e6) / 1e6}});
-    text.pop_back();
-    text += ",\"event\":";
-    text += dumpJson(json(ev.kind));
-    for (const DemoEvent::Field& f : ev.fields) {
-        json value = f.isText ? json(f.text) : json(f.number);
-        if (!f.isText && f.number == std::floor(f.number) && std::fabs(f.number) < 1e15)
-            value = static_cast<int64_t>(f.number);
-        text += ',';
-        text += dumpJson(json(f.name));
-        text += ':';
-        text += dumpJson(value);
-    }
-    out << text << "}\n";
-    out.flush();
-}
 
 void startDemo(engine::Engine& e, std::ostream& out) {
     auto& director = e.service<DemoDirector>();
-    director.onEvent = [&out](const DemoEvent& ev) { printDemoEvent(out, ev); };
+    director.onEvent = [&out](const DemoEvent& ev) {
+        out << demoEventLine(ev) << "\n";
+        out.flush();
+    };
     // The window and the offscreen picture turn with the orientation themselves.
     DemoDirector::Plan plan;
     plan.followOrientation = false;
     director.start(plan);
 }
 
-bool demoOver(engine::Engine& e) {
+bool demoOver(engine::Engine& e, const VisualOptions& options) {
     const DemoDirector* d = e.findService<DemoDirector>();
+    if (options.demoSeconds && e.time().realTime >= *options.demoSeconds - 1e-9) return true;
     return d && (d->finished() || d->stuck());
 }
 
@@ -139,6 +62,8 @@ int demoCode(engine::Engine& e) {
 }  // namespace
 
 // --- The window ------------------------------------------------------------------------------
+
+bool windowAvailable() { return engine::displayAvailable(); }
 
 int runGameWindow(const VisualOptions& options, std::ostream& out, std::ostream& err) {
     GameSession session(options.setup, err);
@@ -156,27 +81,30 @@ int runGameWindow(const VisualOptions& options, std::ostream& out, std::ostream&
     w.sound = options.sound;
     w.adBanners = options.adBanners;
     w.fixedDt = options.fixedDt;
-    w.maxFrames = options.maxFrames;
+    engine::GameWindow window(game, w);
+    if (!window.ok()) return kExitExpectation;
+
+    engine::FrameLoop loop(game, &window);
+    loop.fixedDt = 0;  // the window measures the frame time (or applies fixedDt itself)
+    loop.maxFrames = options.maxFrames;
     bool failed = false;
-    w.beforeFrame = [&](engine::Engine& e, engine::WindowEvents& events, uint64_t frame) {
+    loop.beforeFrame = [&](engine::Engine& e) {
         // A scene that would not load, or a demo that is over, ends the session as the close
         // button does.
-        if (!session.sceneFailure().empty() && !failed) {
+        if (!session.sceneFailure().empty()) {
             failed = true;
             err << session.sceneFailure() << "\n";
-            events.close();
+            loop.stop(engine::FrameLoop::Stop::Aborted);
             return;
         }
-        if (options.demo && demoOver(e)) {
-            events.close();
+        if ((options.demo && demoOver(e, options)) || stopRequested()) {
+            loop.stop(engine::FrameLoop::Stop::Finished);
             return;
         }
-        if (options.beforeFrame) options.beforeFrame(e, events, frame);
+        if (options.beforeFrame) options.beforeFrame(e, window.events(), loop.frames());
     };
-    engine::WindowReport report;
-    const int code = engine::runWindow(game, w, report);
-    if (options.report) *options.report = report;
-    if (code != 0) return kExitExpectation;
+    loop.run();
+    if (options.report) *options.report = window.report();
     if (failed) return kExitBadScene;
     return options.demo ? demoCode(game) : kExitOk;
 }
@@ -185,7 +113,7 @@ int runGameWindow(const VisualOptions& options, std::ostream& out, std::ostream&
 
 std::string screenshotName(uint64_t frame, const std::string& scene) {
     char number[24];
-    std::snprintf(number, sizeof number, "%04llu", static_cast<unsigned long long>(frame));
+    std::snprintf(number, sizeof number, "%06llu", static_cast<unsigned long long>(frame));
     std::string slug;
     for (const char c : scene) {
         if (std::isalnum(static_cast<unsigned char>(c)))
@@ -292,21 +220,29 @@ int runScreenshots(const VisualOptions& options, std::ostream& out, std::ostream
     if (options.demo) startDemo(game, out);
     if (options.prepared) options.prepared(game);
 
-    const uint64_t frames = static_cast<uint64_t>(std::max(1, options.frames));
-    for (uint64_t f = 1; f <= frames; ++f) {
-        camera.beforeFrame(game);
-        game.frame(options.dt);
+    engine::FrameLoop loop(game);
+    loop.fixedDt = options.dt;
+    loop.maxFrames = static_cast<uint64_t>(std::max(1, options.frames));
+    int code = kExitOk;
+    loop.beforeFrame = [&](engine::Engine& e) { camera.beforeFrame(e); };
+    loop.afterFrame = [&](engine::Engine& e) {
         if (!session.sceneFailure().empty()) {
             err << session.sceneFailure() << "\n";
-            return kExitBadScene;
+            code = kExitBadScene;
+            return false;
         }
         // The game's quit, or a demo that is over, ends the run with a last picture.
-        const bool last = f == frames || game.service<engine::Device>().quitRequested() ||
-                          (options.demo && demoOver(game));
-        if ((camera.wanted(f) || (last && options.every == 0)) && !camera.take(game, f))
-            return kExitBadScript;
-        if (last) break;
-    }
+        const uint64_t f = loop.frames();
+        const bool last = f == loop.maxFrames || e.service<engine::Device>().quitRequested() ||
+                          (options.demo && demoOver(e, options)) || stopRequested();
+        if ((camera.wanted(f) || (last && options.every == 0)) && !camera.take(e, f)) {
+            code = kExitBadScript;
+            return false;
+        }
+        return !last;
+    };
+    loop.run();
+    if (code != kExitOk) return code;
     return options.demo ? demoCode(game) : kExitOk;
 }
 

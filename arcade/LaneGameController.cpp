@@ -28,12 +28,8 @@ using engine::Vec3;
 namespace {
 
 // Scores come from messages whose arguments may be anything up to the 32-bit limits.
-int saturatingAdd(int a, int b) {
-    const long long s = static_cast<long long>(a) + b;
-    if (s > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (s < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(s);
-}
+using engine::math::saturatingAdd;
+using engine::math::saturatingSub;
 
 // How close the car may come to the last piece before another section is built.
 constexpr float kBuildAheadDistance = 20;
@@ -171,7 +167,7 @@ void LaneGameController::ChangeScore(int changeValue) {
         return;
     }
     if (increaseCount >= levelUpEveryScore) {
-        increaseCount -= levelUpEveryScore;
+        increaseCount = saturatingSub(increaseCount, levelUpEveryScore);
         LevelUp();
     }
 }
@@ -294,6 +290,10 @@ void LaneGameController::Victory() {
 }
 
 void LaneGameController::endRun(const ObjectRef& canvas, const engine::AudioClipPtr& sound) {
+    // A run ends once: two killing blocks in one frame, or "GameOver" sent twice, must not pay
+    // the score into the money twice.
+    if (runEnded_) return;
+    runEnded_ = true;
     if (pauseCanvas) engine().destroy(*pauseCanvas);
     if (gameCanvas) engine().destroy(*gameCanvas);
 

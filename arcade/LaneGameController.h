@@ -51,6 +51,10 @@ public:
     int defaultRoadSize = 2;
     ObjectRef roadStraight;
     ObjectRef roadTurn;
+    // Budgets of a scene (the shipped ones use 20 and 5): the sections built at start-up and
+    // the pieces of one straight run, each piece a copy with an item and a detail.
+    static constexpr int kMaxPrecreateRoads = 200;
+    static constexpr float kMaxRoadSectionLength = 50;
     engine::Vec2 roadSectionLength{0, 5};
     int precreateRoads = 20;
     std::vector<Types::ItemDrop> itemDrops;
@@ -119,6 +123,8 @@ private:
     void placeDetail(const engine::SceneObject& piece);
     void endRun(const ObjectRef& canvas, const engine::AudioClipPtr& sound);
     void showIfSet(const ObjectRef& object, bool shown);
+
+    bool runEnded_ = false;  // the first end of the run paid the money and showed its interface
 };
 
 }  // namespace LaneRun

@@ -1,5 +1,6 @@
 // LaneGlobalMusic: keeps one music object alive across the arcade scenes. A music object
-// created while another one carrying musicTag exists removes itself, so the first plays on.
+// created while an earlier one carrying musicTag stays removes itself, so the first plays
+// on; of two in one scene's first load, the one created first stays.
 #pragma once
 
 #include <string>
@@ -15,6 +16,9 @@ public:
 
     void onCreate() override;
     void onStart() override;
+
+private:
+    bool staying_ = false;  // this object's creation step found no music object before it
 };
 
 }  // namespace LaneRun

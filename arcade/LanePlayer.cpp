@@ -57,6 +57,9 @@ void LanePlayer::PlayerSpeed() {
 }
 
 void LanePlayer::Die(int /*deathType*/) {
+    // Two killing blocks in one frame both call this before the removal takes effect.
+    if (dead_) return;
+    dead_ = true;
     engine().sendMessage(engine::need(gameController, "gameController"), "GameOver", engine::Arg(2));
     if (deathEffect) engine().instantiate(*deathEffect, object().position(), object().rotation());
     engine().destroy(object());

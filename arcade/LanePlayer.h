@@ -38,6 +38,9 @@ public:
     void Victory();
     void Die(int deathType);
     void PlayerSpeed();
+
+private:
+    bool dead_ = false;  // Die ran: the car is being removed
 };
 
 }  // namespace LaneRun

@@ -2,6 +2,7 @@
 
 #include "arcade/LaneHelpers.h"
 #include "platform/core/format.h"
+#include "platform/core/mathf.h"
 #include "platform/core/scene_error.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/image.h"
@@ -47,7 +48,7 @@ void LaneShop::BuyItem(int itemNumber) {
     } else if (item.costToUnlock <= moneyLeft) {
         item.lockState = 1;
         PrefsStore::SetInt(item.storeKeyName, 1);
-        moneyLeft -= item.costToUnlock;
+        moneyLeft = engine::math::saturatingSub(moneyLeft, item.costToUnlock);
         showMoney();
         PrefsStore::SetInt(moneyStoreKey, moneyLeft);
         SelectItem(itemNumber);

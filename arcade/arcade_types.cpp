@@ -42,8 +42,9 @@ void registerController(engine::TypeRegistry& reg) {
         .field("defaultRoadSize", &C::defaultRoadSize)
         .field("roadStraight", &C::roadStraight)
         .field("roadTurn", &C::roadTurn)
-        .field("roadSectionLength", &C::roadSectionLength)
-        .field("precreateRoads", &C::precreateRoads)
+        .field("roadSectionLength", &C::roadSectionLength, engine::Vec2(0),
+               engine::Vec2(C::kMaxRoadSectionLength))
+        .field("precreateRoads", &C::precreateRoads, 0, C::kMaxPrecreateRoads)
         .field("itemDrops", &C::itemDrops)
         .field("itemDropOffset", &C::itemDropOffset)
         .field("score", &C::score)
@@ -68,6 +69,16 @@ void registerController(engine::TypeRegistry& reg) {
         .field("confirmButton", &C::confirmButton)
         .field("pauseButton", &C::pauseButton)
         .field("pausebtn", &C::pausebtn)
+        .state("highScore", &C::highScore)
+        .state("increaseCount", &C::increaseCount)
+        .state("isGameOver", &C::isGameOver)
+        .state("isPaused", &C::isPaused)
+        .state("turnDirection", &C::turnDirection)
+        .state("turnDirectionIndex", &C::turnDirectionIndex)
+        .state("roadDirection", &C::roadDirection)
+        .state("previousWasATurn", &C::previousWasATurn)
+        .state("playerPos", &C::playerPos)
+        .state("itemDropList", &C::itemDropList)
         .op("createSection", &C::createSection)
         .op("ChangeScore", &C::ChangeScore)
         .op("LevelUp", &C::LevelUp)
@@ -97,6 +108,8 @@ void registerCarAndBlocks(engine::TypeRegistry& reg) {
         .field("soundTurn", &P::soundTurn)
         .field("soundSourceTag", &P::soundSourceTag)
         .field("camss", &P::camss)
+        .state("turnDirection", &P::turnDirection)
+        .state("isVictorious", &P::isVictorious)
         .op("SetTurn", &P::SetTurn)
         .op("Victory", &P::Victory)
         .op("Die", &P::Die)
@@ -110,7 +123,8 @@ void registerCarAndBlocks(engine::TypeRegistry& reg) {
         .field("hitAnimation", &B::hitAnimation)
         .field("soundHit", &B::soundHit)
         .field("soundSourceTag", &B::soundSourceTag)
-        .field("deathEffect", &B::deathEffect);
+        .field("deathEffect", &B::deathEffect)
+        .state("isRemovable", &B::isRemovable);
 
     registerType<LaneRemoveAfterTime>(reg, "LaneRemoveAfterTime")
         .field("removeAfter", &LaneRemoveAfterTime::removeAfter);
@@ -173,7 +187,8 @@ void registerLoaderAndShop(engine::TypeRegistry& reg) {
 
     registerType<LaneSwitchObjects>(reg, "LaneSwitchObjects")
         .field("switchObjects", &LaneSwitchObjects::switchObjects)
-        .field("storeKeyName", &LaneSwitchObjects::storeKeyName);
+        .field("storeKeyName", &LaneSwitchObjects::storeKeyName)
+        .state("switchIndex", &LaneSwitchObjects::switchIndex);
 }
 
 void registerInterface(engine::TypeRegistry& reg) {
@@ -186,6 +201,8 @@ void registerInterface(engine::TypeRegistry& reg) {
     registerType<LaneAnimateUI>(reg, "LaneAnimateUI")
         .field("introAnimation", &LaneAnimateUI::introAnimation)
         .field("playOnEnabled", &LaneAnimateUI::playOnEnabled)
+        .state("isAnimating", &LaneAnimateUI::isAnimating)
+        .state("animationTime", &LaneAnimateUI::animationTime)
         .op("PlayAnimation", &LaneAnimateUI::PlayAnimation);
 
     registerType<LaneGlobalMusic>(reg, "LaneGlobalMusic").field("musicTag", &LaneGlobalMusic::musicTag);
@@ -194,6 +211,7 @@ void registerInterface(engine::TypeRegistry& reg) {
         .field("soundObjectTag", &LaneToggleSound::soundObjectTag)
         .field("soundObject", &LaneToggleSound::soundObject)
         .field("soundStoreKey", &LaneToggleSound::soundStoreKey)
+        .state("currentState", &LaneToggleSound::currentState)
         .op("SetSound", &LaneToggleSound::SetSound)
         .op("ToggleSound", &LaneToggleSound::ToggleSound)
         .op("StartSound", &LaneToggleSound::StartSound);

@@ -19,6 +19,7 @@
 #include "app/window_mode.h"
 #include "arcade/LaneGameController.h"
 #include "demo/ArcadeTapper.h"
+#include "demo/DriveLapper.h"
 #include "demo/DemoDriver.h"
 #include "frontend/LevelSelectionM2.h"
 #include "platform/core/device.h"
@@ -131,6 +132,15 @@ void BM_ArcadeRunFrame(benchmark::State& state) {
 
 BENCHMARK(BM_GarageFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_CampaignDrivingFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+DriveLapper lapper;
+
+// The test drive: the own car lapping the plaza (the demo's driver), traffic on the ring.
+void BM_TestDriveFrame(benchmark::State& state) {
+    runScene(state, {"FreeDrive", [](Engine& e) { lapper.begin(e); },
+                     [](Engine& e) { lapper.beforeFrame(e); }, 240});
+}
+
+BENCHMARK(BM_TestDriveFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_ArcadeRunFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 // Peak resident memory of the process after playing the three scenes above (reported, not

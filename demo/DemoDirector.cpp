@@ -8,6 +8,7 @@
 #include "arcade/LaneLoadLevel.h"
 #include "arcade/LaneSkipIntro.h"
 #include "demo/DemoDriver.h"
+#include "flow/FreeDrive.h"
 #include "flow/Gamemanager.h"
 #include "flow/progress_keys.h"
 #include "frontend/Garage.h"
@@ -117,6 +118,14 @@ bool opens(const Button& b, const SceneObject& screen) {
         }
     }
     return false;
+}
+
+// The scene button (the arcade loader's) that loads `scene`.
+SceneObject* sceneButton(const engine::Engine& e, std::string_view scene) {
+    return findButton(e, [&](SceneObject& o, const Button& button) {
+        const auto* load = o.getComponent<LaneRun::LaneLoadLevel>();
+        return load && load->levelName == scene && wires(button, "LaneLoadLevel", "LoadLevel");
+    });
 }
 
 template <class T>
@@ -237,6 +246,9 @@ void DemoDirector::frameEnd(engine::Engine&) {
             case Role::Road:
                 arcadeRoad();
                 break;
+            case Role::Drive:
+                testDrive();
+                break;
             case Role::Wait:
                 break;
         }
@@ -261,7 +273,17 @@ void DemoDirector::sceneArrived() {
         visit_.role = Role::Road;
     else if (engine_.findComponent<LaneRun::LaneSkipIntro>())
         visit_.role = Role::ArcadeMenu;
+    else if (engine_.findComponent<FreeDrive>())
+        visit_.role = Role::Drive;
     record("scene").with("scene", scene_);
+    if (visit_.role == Role::Drive) stage_ = Stage::Drive;  // however the drive was reached
+
+    // Leaving the test drive ends its stage, and the demo.
+    if (left == Role::Drive && stage_ == Stage::Drive) {
+        lapper_.release(engine_);
+        stage_ = Stage::Finished;
+        return finish();
+    }
 
     // Leaving the campaign ends the stage of the mode just played.
     if (left == Role::Campaign && visit_.role != Role::Campaign && lastLevelMode_ > 0) {
@@ -387,6 +409,10 @@ void DemoDirector::garage() {
         if (SceneObject* b = wiredButton(engine_, "Garage", "NewMode")) visit_.leaving = tap(*b);
         return;
     }
+    if (stage_ == Stage::Drive) {
+        if (SceneObject* b = sceneButton(engine_, "FreeDrive")) visit_.leaving = tap(*b);
+        return;
+    }
 
     const int count = static_cast<int>(g->Vehicle.size());
     if (vehicle_ < 0 || vehicle_ >= count) {
@@ -434,12 +460,7 @@ void DemoDirector::mainMenu() {
     if (!paced() || visit_.leaving) return;
     if (stage_ != Stage::Story && stage_ != Stage::Checkpoints) {
         // Nothing to play from here: back to the garage by its scene button.
-        SceneObject* b = findButton(engine_, [](SceneObject& o, const Button& button) {
-            const auto* load = o.getComponent<LaneRun::LaneLoadLevel>();
-            return load && load->levelName == "Garage" &&
-                   wires(button, "LaneLoadLevel", "LoadLevel");
-        });
-        if (b) visit_.leaving = tap(*b);
+        if (SceneObject* b = sceneButton(engine_, "Garage")) visit_.leaving = tap(*b);
         return;
     }
     const bool story = stage_ == Stage::Story;
@@ -533,7 +554,7 @@ void DemoDirector::arcadeRoad() {
             .with("best", PrefsStore::GetInt(keys::highScoreKey(engine_.sceneName())))
             .with("money", PrefsStore::GetInt(keys::Money))
             .with("turns", tapper_.turns());
-        stage_ = Stage::Leaving;
+        stage_ = plan_.lastStage == Stage::Arcade ? Stage::Leaving : Stage::Drive;
         return;
     }
     // Let the game-over panel come in before leaving by its menu button.
@@ -541,4 +562,37 @@ void DemoDirector::arcadeRoad() {
     SceneObject* b =
         wiredButton(engine_, "LaneLoadLevel", "LoadLevel", {}, gc->gameOverCanvas.get());
     if (b) visit_.leaving = tap(*b);
+}
+
+void DemoDirector::testDrive() {
+    FreeDrive* session = engine_.findComponent<FreeDrive>();
+    if (!session) return;
+    if (!visit_.started) {
+        if (!paced()) return;
+        visit_.started = true;
+        if (!lapper_.begin(engine_))
+            engine::log::warning("demo: the test drive has no lap to drive; leaving it");
+        record("drive-start").with("best", PrefsStore::GetInt(keys::FreeDriveBest));
+    }
+    if (!visit_.finishSeen) {
+        if (!lapper_.done()) {
+            lapper_.beforeFrame(engine_);
+            return;
+        }
+        lapper_.release(engine_);
+        visit_.finishSeen = true;
+        record("drive-end")
+            .with("laps", lapper_.lapsDriven())
+            .with("topGear", lapper_.topGear())
+            .with("shiftedDown", lapper_.shiftedDown() ? 1 : 0)
+            .with("total", std::round(lapper_.banked()))
+            .with("best", PrefsStore::GetInt(keys::FreeDriveBest));
+    }
+    // Out through the pause panel, as a player leaves.
+    if (!paced() || visit_.leaving) return;
+    if (!session->paused()) {
+        if (SceneObject* b = wiredButton(engine_, "FreeDrive", "Pause")) tap(*b);
+        return;
+    }
+    if (SceneObject* b = wiredButton(engine_, "FreeDrive", "Leave")) visit_.leaving = tap(*b);
 }

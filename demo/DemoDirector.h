@@ -15,8 +15,11 @@
 // - Checkpoints: the same through the checkpoint mode and its level screen.
 // - Arcade: the garage's arcade button; in the arcade menu skip the intro and tap to start;
 //   on the road tap at `Plan::arcadeTurns` corners (ArcadeTapper), then let the car crash;
-//   after the game over, back to the arcade menu and on to the garage, where the demo ends.
-// Boot and "Loading 1" are waited out. `Plan::lastStage` (Story, Checkpoints or Arcade) ends
+//   after the game over, back to the arcade menu and on to the garage.
+// - Drive: the garage's TEST DRIVE; in the test drive a lap of the plaza (DriveLapper) with
+//   the box shifting up and down and a scored drift, then the pause panel's way out to the
+//   menu ("Mainmanu"), where the demo ends.
+// Boot and "Loading 1" are waited out. `Plan::lastStage` (Story, Checkpoints, Arcade or Drive) ends
 // the demo when that stage is over. Buttons are found by what they are wired to (the
 // garage's operations, the level screens' choices, the arcade's scene loader, the clip that
 // shows a level screen), not by their names.
@@ -32,6 +35,9 @@
 //                              level's finished key in the store, saved is its value
 //   arcade-start {car, money}
 //   game-over {score, best, money, turns}
+//   drive-start {best}          the test drive's car is in the player's hands
+//   drive-end {laps, topGear, shiftedDown, total, best}   the lap is over; total is the
+//                              banked drift score, best the stored best
 //   done                       the plan is played through
 //   stuck {scene, seconds, ...} a scene outlasted its limit (in the campaign with the
 //                               driver's activity and the vehicle's position): the demo stops
@@ -45,6 +51,7 @@
 #include <vector>
 
 #include "demo/ArcadeTapper.h"
+#include "demo/DriveLapper.h"
 #include "platform/core/engine.h"
 #include "platform/core/handle.h"
 
@@ -71,12 +78,12 @@ struct DemoEvent {
 
 class DemoDirector : public engine::System {
   public:
-    enum class Stage { Story, Checkpoints, Arcade, Leaving, Finished };
+    enum class Stage { Story, Checkpoints, Arcade, Drive, Leaving, Finished };
 
     struct Plan {
         int vehicle = -1;     // garage index to play with; -1: the dearest affordable or owned
         int arcadeTurns = 6;  // corners taken before the car is left to crash
-        Stage lastStage = Stage::Arcade;  // the demo ends when this stage is over
+        Stage lastStage = Stage::Drive;   // the demo ends when this stage is over
         double pace = 0.5;                // s of real time before each tap
         double coveredFor = 3;    // s a wanted button may stay covered before a direct click
         double levelLimit = 300;  // s of game time a campaign level may take
@@ -106,7 +113,7 @@ class DemoDirector : public engine::System {
     void frameEnd(engine::Engine& engine) override;
 
   private:
-    enum class Role { Wait, Garage, Menu, Campaign, ArcadeMenu, Road };
+    enum class Role { Wait, Garage, Menu, Campaign, ArcadeMenu, Road, Drive };
     // What the director saw and did in the scene shown now.
     struct Visit {
         Role role = Role::Wait;
@@ -131,6 +138,7 @@ class DemoDirector : public engine::System {
     void campaign();
     void arcadeMenu();
     void arcadeRoad();
+    void testDrive();
     void checkLimit();
     void finish();
 
@@ -157,6 +165,7 @@ class DemoDirector : public engine::System {
     bool releasePending_ = false;
     double lastTap_ = -1e9;
     ArcadeTapper tapper_;
+    DriveLapper lapper_;
     std::vector<DemoEvent> events_;
     size_t emitted_ = 0;
 };

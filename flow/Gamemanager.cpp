@@ -11,6 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/mathf.h"
 #include "platform/packages/ad_service.h"
 #include "platform/packages/chase_camera.h"
 #include "platform/packages/vehicle_controller.h"
@@ -33,7 +34,8 @@ constexpr int kLevelCount = 5;  // mode-1 levels the set-up knows
 constexpr int kFixedVehicleOfLevel1 = 5;
 
 void addCash(int amount) {
-    PrefsStore::SetInt(keys::TotalCash, PrefsStore::GetInt(keys::TotalCash) + amount);
+    PrefsStore::SetInt(keys::TotalCash,
+                       engine::math::saturatingAdd(PrefsStore::GetInt(keys::TotalCash), amount));
 }
 }  // namespace
 

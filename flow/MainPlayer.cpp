@@ -19,7 +19,8 @@ namespace {
 constexpr int kFinishReward = 500;
 
 void payReward() {
-    PrefsStore::SetInt(keys::TotalCash, PrefsStore::GetInt(keys::TotalCash) + kFinishReward);
+    PrefsStore::SetInt(keys::TotalCash,
+                       engine::math::saturatingAdd(PrefsStore::GetInt(keys::TotalCash), kFinishReward));
 }
 
 engine::RigidBody& bodyOf(engine::SceneObject& o, const char* what) {

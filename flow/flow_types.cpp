@@ -1,6 +1,7 @@
 #include "flow/flow_types.h"
 
 #include "flow/AnimationsEvent.h"
+#include "flow/FreeDrive.h"
 #include "flow/Gamemanager.h"
 #include "flow/MainPlayer.h"
 #include "flow/MyThirdPerson.h"
@@ -16,6 +17,8 @@
 #include "platform/render/light.h"
 #include "platform/render/render_codecs.h"
 #include "platform/ui/text_label.h"
+#include "vehicle/DriftManager.h"
+#include "vehicle/camshake.h"
 
 void registerFlowTypes(engine::TypeRegistry& registry) {
     using engine::registerType;
@@ -113,6 +116,7 @@ void registerFlowTypes(engine::TypeRegistry& registry) {
     registerType<Timmmer>(registry, "Timmmer")
         .field("timer", &Timmmer::timer)
         .field("timmer", &Timmmer::timmer)
+        .state("totalTime", [](const Timmmer& t) { return t.totalTime(); })
         .op("UpdateLevelTimer", &Timmmer::UpdateLevelTimer);
 
     registerType<AnimationsEvent>(registry, "AnimationsEvent")
@@ -140,4 +144,19 @@ void registerFlowTypes(engine::TypeRegistry& registry) {
     registerType<speedd>(registry, "speedd").field("barreier", &speedd::barreier);
 
     registerType<movvver>(registry, "movvver");
+
+    registerType<FreeDrive>(registry, "FreeDrive")
+        .field("drift", &FreeDrive::drift)
+        .field("bestText", &FreeDrive::bestText)
+        .field("hud", &FreeDrive::hud)
+        .field("pausePanel", &FreeDrive::pausePanel)
+        .field("followCamera", &FreeDrive::followCamera)
+        .field("shake", &FreeDrive::shake)
+        .field("hardHit", &FreeDrive::hardHit)
+        .field("shakeDistance", &FreeDrive::shakeDistance)
+        .field("menuScene", &FreeDrive::menuScene)
+        .op("Pause", &FreeDrive::Pause)
+        .op("Resume", &FreeDrive::Resume)
+        .op("Restart", &FreeDrive::Restart)
+        .op("Leave", &FreeDrive::Leave);
 }

@@ -20,6 +20,7 @@ inline constexpr std::string_view ModeChange = "ModeChange";   // 1 = drift, 2 =
 inline constexpr std::string_view MyControl = "MyControl";     // 1 = steering wheel, 0 = buttons
 inline constexpr std::string_view LevelPrefix = "Level";       // + mode-1 level index: 1 = finished
 inline constexpr std::string_view LevelM2Prefix = "LevelM2";   // + mode-2 level index: 1 = finished
+inline constexpr std::string_view FreeDriveBest = "FreeDriveBest";  // best drift total of a test drive
 
 // Arcade mode (defaults of the components' key-name settings).
 inline constexpr std::string_view HighScoreSuffix = "_HighScore";  // scene name + suffix

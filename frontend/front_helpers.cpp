@@ -56,7 +56,7 @@ void buyVehicle(const ObjectList& panels, int index, const std::vector<int>& pri
         return;
     }
     engine::SceneObject& done = engine::need(panels, 1, "Panel");
-    PrefsStore::SetInt(keys::TotalCash, balance - cost);
+    PrefsStore::SetInt(keys::TotalCash, engine::math::saturatingSub(balance, cost));
     PrefsStore::SetInt(keys::composed(keys::VehiclePrefix, index), 1);
     done.setActive(true);
 }

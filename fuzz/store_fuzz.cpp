@@ -173,8 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         failed("the store does not hold what its files promise");
     if (main && !fs->holds(*main)) failed("the save file's bytes were lost at start-up");
     if (backup && !fs->holds(*backup)) failed("the backup's bytes were lost at start-up");
-    if (fs->files.count(path + ".tmp") || fs->files.count(path + ".bak.tmp"))
-        failed("a temporary file was left");
+    for (const auto& [name, bytes] : fs->files)
+        if (name.find(".tmp.") != std::string::npos) failed("a temporary file was left");
     if (!expected.empty() && !mainWasGood && sf::encode(expected).size() <= kMaxBytes) {
         auto it = fs->files.find(path);
         if (it == fs->files.end()) failed("recovered values were not written back");

@@ -5,16 +5,21 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  libbullet-dev nlohmann-json3-dev libglm-dev
+  libbullet-dev nlohmann-json3-dev libglm-dev libtinygltf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # window, renderer and sound output; offscreen rendering through EGL on Mesa
   libsdl2-dev libopenal-dev libstb-dev libegl-dev libgl-dev libgles-dev
   libegl-mesa0 libgl1-mesa-dri fonts-dejavu-core xvfb
+  # interface: the display face for titles and the icon font
+  fonts-bebas-neue fonts-material-design-icons-iconfont
 )
-# Extra package sets, asked for by name: scripts/setup.sh fuzz
+# Extra package sets, asked for by name: scripts/setup.sh fuzz, scripts/setup.sh web
 for extra in "$@"; do
   case "$extra" in
     fuzz) PACKAGES+=(clang-14 libclang-rt-14-dev) ;;
+    # The browser build (docs/web.md): the wasm toolchain and the modules its tools load,
+    # dpkg-dev to unpack Bullet's source package, chromium for the page's tests.
+    web) PACKAGES+=(emscripten node-acorn nodejs dpkg-dev chromium) ;;
     *) echo "setup: unknown extra '$extra'" >&2; exit 2 ;;
   esac
 done

@@ -131,7 +131,10 @@ float CarController::CalculateTorque() {
 
     if (isEngineRunning < 1) return 0;
 
-    if (clutch < 0.1f) {
+    // A held handbrake declutches (the brake step opens the clutch), and that must hold for
+    // this motor step too: the clutch closed a little since, which would drive the first frame
+    // of a hold, and every frame at frame times of 0.1 s or more.
+    if (clutch < 0.1f || handrbake) {
         // Declutched: free-rev towards the throttle's share of the red line, with some jitter.
         const float target = std::max(idleRPM, redLine * gasInput) + engine::random().range(-50, 50);
         RPM = math::lerp(RPM, target, dt);

@@ -58,6 +58,9 @@ engine::Routine DriftManager::StartDriftAsync() {
         const int ms = math::roundToInt(driftingDelay * 1000);
         co_await engine::WaitRealSeconds{ms / 1000.0};
         driftFactor = 1;
+        // A new drift scores from 0, even when it starts in the half second after the last
+        // one was banked (before the grace routine clears the score): it is never banked twice.
+        if (!isDrifting) currentScore = 0;
     }
     if (stopDriftingRoutine) {
         stopRoutine(stopDriftingRoutine);

@@ -41,7 +41,8 @@ void FieldCodec<AnimationClipPtr>::read(const json& j, AnimationClipPtr& v, Load
     }
     if (j.is_string()) {
         const std::string name = j.get<std::string>();
-        v = AnimationLibrary::global().find(name);
+        v = c.definedAs<AnimationClip>("animation", name);
+        if (!v) v = AnimationLibrary::global().find(name);
         if (!v) c.fail("unknown animation clip '" + name + "'");
         return;
     }
@@ -74,7 +75,12 @@ void FieldCodec<AnimationClipPtr>::read(const json& j, AnimationClipPtr& v, Load
     c.field = outer;
     if (clip->length < 0) c.fail("an animation clip's length cannot be negative");
     clip->sortEvents();
-    if (!clip->name.empty()) AnimationLibrary::global().add(clip);
+    if (!clip->name.empty()) {
+        if (c.registerAssets)
+            AnimationLibrary::global().add(clip);
+        else
+            c.define("animation", clip->name, clip);
+    }
     v = clip;
 }
 

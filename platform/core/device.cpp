@@ -1,15 +1,10 @@
 #include "platform/core/device.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "platform/core/log.h"
-
-extern char** environ;
+#include "platform/core/url_opener.h"
 
 namespace engine {
 
@@ -24,53 +19,98 @@ const char* orientationName(ScreenOrientation o) {
     return "?";
 }
 
-bool Device::isOpenableUrl(std::string_view url) {
-    std::string_view rest;
-    if (url.substr(0, 7) == "http://") rest = url.substr(7);
-    else if (url.substr(0, 8) == "https://") rest = url.substr(8);
-    else return false;
-    // A host must follow the scheme; "-" first would read as an option to the opener.
-    if (rest.empty() || rest.front() == '/' || rest.front() == '-') return false;
-    for (unsigned char ch : url)
-        if (ch <= 0x20 || ch == 0x7f) return false;  // spaces and control characters
-    return true;
-}
-
 namespace {
 
-// Hands the address to the opener as its only argument. No shell is involved, so nothing in
-// the address is interpreted. The child is reaped on a detached thread so the game never
-// waits for the browser and leaves no zombie behind.
-bool launchOpener(const std::string& program, const std::string& url) {
-    std::string prog = program;
-    std::string arg = url;
-    char* argv[] = {prog.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ);
-    if (rc != 0) {
-        log::error("could not start '" + program + "' to open an address: " + std::strerror(rc));
-        return false;
+// The code point at the front of `s` and its length in bytes; -1 for a byte that does not
+// begin a valid, shortest-form UTF-8 sequence.
+std::pair<long, size_t> decodeUtf8(std::string_view s) {
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(0);
+    if (c < 0x80) return {c, 1};
+    size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (n == 0 || c > 0xF4 || s.size() < n) return {-1, 1};
+    long cp = c & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i) {
+        if ((b(i) & 0xC0) != 0x80) return {-1, 1};
+        cp = (cp << 6) | (b(i) & 0x3F);
     }
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
+    const long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {-1, 1};
+    return {cp, n};
+}
+
+// Characters that change how the text around them is laid out, so an address holding them
+// can read as another one: the line and paragraph separators and the bidirectional controls.
+bool isLayoutControl(long cp) {
+    return cp == 0x2028 || cp == 0x2029 || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
 }  // namespace
 
+std::string Device::urlRefusal(std::string_view url) {
+    std::string_view rest;
+    if (url.substr(0, 7) == "http://") rest = url.substr(7);
+    else if (url.substr(0, 8) == "https://") rest = url.substr(8);
+    else return "only http:// and https:// addresses are opened";
+    for (size_t i = 0; i < url.size();) {
+        const auto [cp, len] = decodeUtf8(url.substr(i));
+        if (cp < 0) return "it is not valid UTF-8";
+        if (cp == ' ') return "it holds a space";
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return "it holds a control character";
+        if (cp == 0x2028 || cp == 0x2029) return "it holds a line or paragraph separator";
+        if (isLayoutControl(cp)) return "it holds a bidirectional control character";
+        i += len;
+    }
+    // The host: what comes before the path, query or fragment, less any user name and port.
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority = authority.substr(at + 1);
+    std::string_view host = authority, port;
+    if (!authority.empty() && authority.front() == '[') {  // [IPv6]
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos) return "its host has no closing ']'";
+        host = authority.substr(0, close + 1);
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != ':') return "its host is followed by more than a port";
+            port = authority.substr(close + 2);
+        }
+    } else if (const size_t colon = authority.find(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+    }
+    if (host.empty() || host == "[]") return "it names no host";
+    // "-" first would read as an option to the opener.
+    if (rest.front() == '-' || host.front() == '-') return "its host begins with '-'";
+    if (port.find_first_not_of("0123456789") != std::string_view::npos)
+        return "its port is not a number";
+    return {};
+}
+
+bool Device::isOpenableUrl(std::string_view url) {
+    return urlRefusal(url).empty();
+}
+
 bool Device::openURL(std::string_view url) {
-    if (!isOpenableUrl(url)) {
+    if (const std::string why = urlRefusal(url); !why.empty()) {
+        // Shown with every byte outside printable ASCII escaped, so the line itself cannot
+        // be reordered or broken by what it quotes.
         std::string shown;
-        for (unsigned char ch : url.substr(0, 200)) shown += (ch < 0x20 || ch == 0x7f) ? '?' : static_cast<char>(ch);
-        log::error("refusing to open address '" + shown + "': only http and https addresses are opened");
+        for (unsigned char ch : url.substr(0, 200)) {
+            if (ch >= 0x20 && ch < 0x7f) {
+                shown += static_cast<char>(ch);
+            } else {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+                shown += hex;
+            }
+        }
+        log::error("refusing to open address '" + shown + "': " + why);
         return false;
     }
     opened_.emplace_back(url);
     if (!openerEnabled_) return true;
-    launchOpener(opener_, std::string(url));
+    openWithOpener(opener_, std::string(url));
     return true;
 }
 

@@ -2,8 +2,10 @@
 //
 // Screen orientation, the sleep time-out, quitting (a request the app loop reads), opening a
 // web address in the system's browser, and the kind of device. Only http and https addresses
-// are opened, handed to the system's opener as one argument without a shell; anything else is
-// an error line and is ignored. With the opener disabled (tests, the headless runner) valid
+// that name a host and hold no spaces, control characters, line or paragraph separators or
+// bidirectional controls (and are valid UTF-8) are opened, handed to the system's opener as
+// one argument without a shell; anything else is an error line giving the reason, and is
+// ignored. With the opener disabled (tests, the headless runner) valid
 // addresses are only recorded. Every accepted address is kept in openedUrls().
 #pragma once
 
@@ -41,9 +43,10 @@ public:
     // The program the address is handed to (argv[0], looked up on PATH).
     void setOpenerProgram(std::string program) { opener_ = std::move(program); }
 
-    // An address the opener accepts: http:// or https:// with a host, no spaces or control
-    // characters.
+    // An address the opener accepts (see above).
     static bool isOpenableUrl(std::string_view url);
+    // Why the opener refuses `url` ("it names no host", ...); empty when it is accepted.
+    static std::string urlRefusal(std::string_view url);
 
     DeviceKind kind() const { return kind_; }
     void setKind(DeviceKind k) { kind_ = k; }

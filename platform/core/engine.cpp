@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "platform/core/log.h"
+#include "platform/core/scene_budget.h"
+#include "platform/core/scene_error.h"
 #include "platform/core/scratch.h"
 
 namespace engine {
@@ -137,6 +139,7 @@ void* Engine::lookupService(std::type_index type) const {
 void Engine::frame(double realDelta) {
     if (realDelta < 0) realDelta = 0;
     ++time_.frameCount;
+    copiesThisFrame_ = 0;
 
     phase_ = Phase::SceneSwitch;
     if (pendingLoad_) switchScene();
@@ -464,7 +467,8 @@ std::unique_ptr<SceneObject> Engine::cloneTree(const SceneObject& src, RefRemap&
     remap.objects[&src] = copy.get();
     for (auto& c : src.components_) {
         if (c->removed_) continue;
-        const TypeInfo* t = c->type_ ? c->type_ : TypeRegistry::global().find(typeid(*c));
+        const Component& component = *c;
+        const TypeInfo* t = c->type_ ? c->type_ : TypeRegistry::global().find(typeid(component));
         if (!t || !t->clone) {
             log::error("cannot copy " + describe(*c) + ": its type is not registered");
             continue;
@@ -491,6 +495,10 @@ SceneObject& Engine::instantiate(const SceneObject& original, SceneObject* paren
 
 SceneObject& Engine::instantiate(const SceneObject& original, const Vec3& position,
                                  const Quat& rotation, SceneObject* parent) {
+    if (++copiesThisFrame_ > budget::kCopiesPerFrame)
+        throw SceneError("more than " + std::to_string(budget::kCopiesPerFrame) +
+                         " copies in one frame (a scene budget): '" + original.name_ +
+                         "' is not copied");
     RefRemap remap;
     std::vector<std::pair<Component*, const Component*>> pairs;
     auto copy = cloneTree(original, remap, pairs);
@@ -763,6 +771,11 @@ bool Engine::invoke(const Binding& b) {
 
 RoutineHandle Engine::startRoutineFor(Component& owner, Routine routine, std::string name, bool async) {
     if (!routine) return {};
+    if (routines_.size() >= budget::kRoutines)
+        throw SceneError("more than " + std::to_string(budget::kRoutines) +
+                         " routines running (a scene budget): " +
+                         (name.empty() ? std::string("a routine") : "'" + name + "'") +
+                         " is not started");
     if (owner.removed_ || !owner.object_->activeInHierarchy_) {
         log::error("routine " + (name.empty() ? std::string() : "'" + name + "' ") +
                    "not started: " + describe(owner) + " is inactive");
@@ -874,6 +887,10 @@ bool Engine::isRoutineRunning(RoutineHandle handle) const {
 // --- Delayed calls -------------------------------------------------------------------------
 
 void Engine::addDelayedCall(Component& owner, std::string_view name, double seconds) {
+    if (delayedCalls_.size() >= budget::kDelayedCalls)
+        throw SceneError("more than " + std::to_string(budget::kDelayedCalls) +
+                         " delayed calls pending (a scene budget): '" + std::string(name) +
+                         "' is not scheduled");
     DelayedCall call;
     call.owner = &owner;
     call.ownerLife = owner.life_;

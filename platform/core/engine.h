@@ -97,6 +97,7 @@ public:
     // Deep copy of a template with its children, components and fields. References inside
     // the template point at the copy; outside ones are kept. With no pose given the copy
     // takes the template's world pose. An active copy runs its creation steps inside this call.
+    // More than budget::kCopiesPerFrame copies in one frame: SceneError (the step ends).
     SceneObject& instantiate(const SceneObject& original, SceneObject* parent = nullptr);
     SceneObject& instantiate(const SceneObject& original, const Vec3& position,
                              const Quat& rotation, SceneObject* parent = nullptr);
@@ -117,6 +118,10 @@ public:
     std::vector<T*> findComponents() const;
     template <class T>
     void findComponents(std::vector<T*>& out) const;  // into `out`, reusing its room
+    // The same list, kept until the scene's structure changes (structureVersion): for readers
+    // that look every frame, such as the renderer and the interface.
+    template <class T>
+    const std::vector<T*>& liveComponents() const;
     // Visits every object, depth-first in scene order (inactive included).
     template <class F>
     void forEachObject(F&& fn) const {
@@ -247,6 +252,15 @@ private:
     Phase phase_ = Phase::Idle;
     uint64_t structureVersion_ = 0;
     uint64_t objectsMade_ = 0;
+    struct FindCacheBase {
+        virtual ~FindCacheBase() = default;
+        uint64_t version = ~uint64_t(0);
+    };
+    template <class T>
+    struct FindCache : FindCacheBase {
+        std::vector<T*> list;
+    };
+    mutable std::vector<std::pair<std::type_index, std::unique_ptr<FindCacheBase>>> findCaches_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
     bool building_ = false;  // inside a scene build: steps wait until the whole scene exists
 
@@ -293,6 +307,7 @@ private:
     size_t messageDepth_ = 0;
     std::string firingName_;  // the delayed call being made
     uint64_t runningRoutine_ = 0;
+    size_t copiesThisFrame_ = 0;  // against budget::kCopiesPerFrame
 
     // Scenes.
     std::vector<BuildEntry> buildList_;
@@ -335,6 +350,23 @@ void Engine::findComponents(std::vector<T*>& out) const {
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return false;
     });
+}
+
+template <class T>
+const std::vector<T*>& Engine::liveComponents() const {
+    FindCache<T>* cache = nullptr;
+    for (auto& [type, c] : findCaches_)
+        if (type == typeid(T)) cache = static_cast<FindCache<T>*>(c.get());
+    if (!cache) {
+        auto made = std::make_unique<FindCache<T>>();
+        cache = made.get();
+        findCaches_.emplace_back(typeid(T), std::move(made));
+    }
+    if (cache->version != structureVersion_) {
+        findComponents(cache->list);
+        cache->version = structureVersion_;
+    }
+    return cache->list;
 }
 
 template <class T>

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/core/float_text.h"
+
 namespace engine {
 
 namespace {
@@ -32,7 +34,7 @@ Digits floatDigits(float v) {
     Digits d;
     d.negative = std::signbit(v);
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 6);
+    char* end = scientificFloat(buf, buf + sizeof buf, std::fabs(v), 6);
     // buf = "d.dddddde±XX"
     d.sig[0] = buf[0];
     std::memcpy(d.sig + 1, buf + 2, 6);
@@ -40,7 +42,7 @@ Digits floatDigits(float v) {
     const char* e = buf + 9;  // after 'e'
     int sign = *e == '-' ? -1 : 1;
     int x = 0;
-    std::from_chars(e + 1, res.ptr, x);
+    std::from_chars(e + 1, end, x);
     d.exp = sign * x;
     return d;
 }

@@ -77,6 +77,18 @@ inline int toIntSaturated(float x) {
     if (x < -2147483648.f) return std::numeric_limits<int>::min();
     return static_cast<int>(x);
 }
+// Whole-number sums that stop at the 32-bit limits instead of wrapping: money, coins and
+// scores come from the save and from scene data, either of which may hold any int.
+inline int saturatingAdd(int a, int b) {
+    int sum;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+}
+inline int saturatingSub(int a, int b) {
+    int diff;
+    if (!__builtin_sub_overflow(a, b, &diff)) return diff;
+    return b < 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+}
 inline int floorToInt(float x) { return toIntSaturated(std::floor(x)); }
 inline int ceilToInt(float x) { return toIntSaturated(std::ceil(x)); }
 inline int roundToInt(float x) { return toIntSaturated(roundToEven(x)); }

@@ -54,6 +54,12 @@ const FieldInfo* TypeInfo::field(std::string_view n) const {
     return nullptr;
 }
 
+const StateInfo* TypeInfo::stateEntry(std::string_view n) const {
+    for (const StateInfo& st : state)
+        if (st.name == n) return &st;
+    return nullptr;
+}
+
 const OperationInfo* TypeInfo::operation(std::string_view n) const {
     auto it = operations.find(n);
     return it == operations.end() ? nullptr : &it->second;

@@ -44,6 +44,13 @@ struct FieldInfo {
     std::function<bool(Component&, int part, float value)> setReal;
 };
 
+// Run-time state that is not a scene field (flags, counters, private values): readable by
+// the scenario runner and shown apart from the fields, never read from or written to a file.
+struct StateInfo {
+    std::string name;
+    std::function<nlohmann::json(const Component&)> read;
+};
+
 struct OperationInfo {
     std::string name;
     ArgKind param = ArgKind::None;  // None: takes no argument
@@ -63,11 +70,13 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;
     std::function<std::unique_ptr<Component>(const Component&)> clone;
     std::vector<FieldInfo> fields;
+    std::vector<StateInfo> state;
     std::unordered_map<std::string, OperationInfo, StringHash, std::equal_to<>> operations;
     // Component::k*Hook bits of the step hooks the class may override (all when unknown).
     unsigned stepHooks = ~0u;
 
     const FieldInfo* field(std::string_view n) const;
+    const StateInfo* stateEntry(std::string_view n) const;
     const OperationInfo* operation(std::string_view n) const;
 };
 

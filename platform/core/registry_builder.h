@@ -3,6 +3,7 @@
 //   registerType<Splash>(registry, "Splash")
 //       .op("DelayScene", &Splash::DelayScene)
 //       .op("Delay", &Splash::Delay);          // a member returning Routine is a routine
+//   .state("isPaused", &C::isPaused)               // run-time state the runner can print
 //
 // Field values are read with FieldCodec<T>; the engine's modules specialise it for their
 // asset types (clips, meshes, materials, curves). Records (plain structs in lists) describe
@@ -14,6 +15,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
@@ -39,12 +44,33 @@ public:
     // Reference fix-ups run once every object of the scene exists.
     std::vector<std::function<void()>> deferred;
     std::vector<std::string> errors;
+    // What the document read so far asks for, against the whole-scene budgets
+    // (platform/core/scene_budget.h).
+    std::uint64_t meshVertices = 0;
+    std::uint64_t particles = 0;
+    // Named assets that a file defines (materials, animation clips, audio clip lengths) join
+    // the process-wide libraries only while this is set. A checking pass reads with it
+    // cleared, so a file that is then refused adds nothing to them; what such a pass defined
+    // is found by name through definedAs() for the rest of the pass.
+    bool registerAssets = true;
+
+    template <class T>
+    std::shared_ptr<T> definedAs(std::string_view kind, std::string_view name) const {
+        auto it = defined_.find(std::string(kind) + ":" + std::string(name));
+        return it == defined_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+    }
+    void define(std::string_view kind, std::string_view name, std::shared_ptr<void> asset) {
+        defined_[std::string(kind) + ":" + std::string(name)] = std::move(asset);
+    }
 
     void fail(std::string_view what);
     bool ok() const { return errors.empty(); }
     // Runs the deferred fix-ups (each may add errors).
     void finish();
     std::string where() const;
+
+private:
+    std::map<std::string, std::shared_ptr<void>, std::less<>> defined_;
 };
 
 template <class T, class Enable = void>
@@ -312,6 +338,31 @@ decltype(auto) argAs(const Arg& a) {
     else if constexpr (std::is_same_v<D, Ref<SceneObject>>) return a.obj;
     else static_assert(sizeof(D) == 0, "unsupported operation parameter type");
 }
+
+// For fields with a range: a number, or each part of a vector, in [lo, hi] (NaN never is).
+template <class F>
+bool within(const F& v, const F& lo, const F& hi) {
+    if constexpr (std::is_arithmetic_v<F>) {
+        return v >= lo && v <= hi;
+    } else {
+        for (int i = 0; i < F::length(); ++i)
+            if (!(v[i] >= lo[i] && v[i] <= hi[i])) return false;
+        return true;
+    }
+}
+inline std::string numberText(double d) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", d);
+    return text;
+}
+template <class F>
+std::string rangeText(const F& lo, const F& hi) {
+    if constexpr (std::is_arithmetic_v<F>)
+        return "a value from " + numberText(static_cast<double>(lo)) + " to " +
+               numberText(static_cast<double>(hi));
+    else
+        return "values from " + numberText(lo[0]) + " to " + numberText(hi[0]);
+}
 }  // namespace detail
 
 // The step hooks T may override. A hook that still reads as a member of Component was left
@@ -359,6 +410,7 @@ public:
         static_assert(std::is_base_of_v<B, T>);
         if (const TypeInfo* b = registry_.find(typeid(B))) {
             for (const FieldInfo& f : b->fields) info_->fields.push_back(f);
+            for (const StateInfo& st : b->state) info_->state.push_back(st);
             for (const auto& [n, op] : b->operations) info_->operations.emplace(n, op);
         }
         return *this;
@@ -400,6 +452,42 @@ public:
             };
         }
         info_->fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A number (or pair of numbers) that must lie in [lo, hi]: a per-object budget. Anything
+    // else is a load error naming the object and field.
+    template <class F>
+    TypeBuilder& field(std::string name, F T::*member, F lo, F hi) {
+        field(name, member);
+        info_->fields.back().read = [member, lo, hi](Component& c, const json& j, LoadContext& ctx) {
+            F v = static_cast<T&>(c).*member;
+            const size_t before = ctx.errors.size();
+            readField(j, v, ctx);
+            if (ctx.errors.size() != before) return;
+            if (!detail::within(v, lo, hi)) {
+                ctx.fail("expected " + detail::rangeText(lo, hi) + " (a scene budget)");
+                return;
+            }
+            static_cast<T&>(c).*member = v;
+        };
+        return *this;
+    }
+
+    // Read-only run-time state: a member, or a function of the component (a getter).
+    template <class F>
+    TypeBuilder& state(std::string name, F T::*member) {
+        info_->state.push_back({std::move(name), [member](const Component& c) {
+                                    return writeField(static_cast<const T&>(c).*member);
+                                }});
+        return *this;
+    }
+    template <class Fn>
+        requires std::is_invocable_v<Fn, const T&>
+    TypeBuilder& state(std::string name, Fn read) {
+        info_->state.push_back({std::move(name), [read](const Component& c) {
+                                    return writeField(read(static_cast<const T&>(c)));
+                                }});
         return *this;
     }
 

@@ -16,6 +16,7 @@
 #include <stb/stb_truetype.h>
 
 #include "platform/core/log.h"
+#include "platform/gl/icon_font.h"
 
 namespace engine {
 
@@ -38,6 +39,12 @@ constexpr std::pair<char32_t, char32_t> kRanges[] = {
 };
 
 bool isSpace(char32_t c) { return c == U' ' || c == U'\t'; }
+
+// Installed by the setup script (fonts-bebas-neue, fonts-material-design-icons-iconfont).
+constexpr const char* kTitleFonts[] = {"/usr/share/fonts/opentype/bebas-neue/BebasNeue-Bold.otf",
+                                       "/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf"};
+constexpr const char* kIconFonts[] = {
+    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"};
 
 }  // namespace
 
@@ -70,9 +77,11 @@ std::u32string decodeUtf8(std::string_view s) {
     return out;
 }
 
-FontAtlas::FontAtlas(std::shared_ptr<const FontFace> face, float pixelHeight)
+FontAtlas::FontAtlas(std::shared_ptr<const FontFace> face, float pixelHeight,
+                     std::vector<std::pair<char32_t, char32_t>> codepoints)
     : face_(std::move(face)), pixelHeight_(pixelHeight) {
     if (!face_) return;
+    if (codepoints.empty()) codepoints.assign(std::begin(kRanges), std::end(kRanges));
     const float scale = stbtt_ScaleForPixelHeight(&face_->info, pixelHeight);
     int a = 0, d = 0, g = 0;
     stbtt_GetFontVMetrics(&face_->info, &a, &d, &g);
@@ -81,11 +90,11 @@ FontAtlas::FontAtlas(std::shared_ptr<const FontFace> face, float pixelHeight)
     lineGap_ = g * scale;
 
     size_t count = 0;
-    for (auto [lo, hi] : kRanges) count += size_t(hi - lo) + 1;
+    for (auto [lo, hi] : codepoints) count += size_t(hi - lo) + 1;
     std::vector<stbtt_packedchar> chars(count);
     std::vector<stbtt_pack_range> ranges;
     size_t at = 0;
-    for (auto [lo, hi] : kRanges) {
+    for (auto [lo, hi] : codepoints) {
         stbtt_pack_range r{};
         r.font_size = pixelHeight;
         r.first_unicode_codepoint_in_range = static_cast<int>(lo);
@@ -126,7 +135,7 @@ FontAtlas::FontAtlas(std::shared_ptr<const FontFace> face, float pixelHeight)
     if (!ok()) return;
     packed_.resize(count);
     at = 0;
-    for (auto [lo, hi] : kRanges)
+    for (auto [lo, hi] : codepoints)
         for (char32_t c = lo; c <= hi; ++c, ++at) {
             packed_[at].pc = chars[at];
             index_[c] = static_cast<int>(at);
@@ -139,6 +148,10 @@ const FontAtlas::Packed* FontAtlas::glyph(char32_t c) const {
     auto it = index_.find(c);
     if (it == index_.end()) it = index_.find(U'?');
     return it == index_.end() ? nullptr : &packed_[size_t(it->second)];
+}
+
+bool FontAtlas::hasGlyph(char32_t c) const {
+    return face_ && stbtt_FindGlyphIndex(&face_->info, static_cast<int>(c)) != 0;
 }
 
 float FontAtlas::advance(char32_t c) const {
@@ -248,10 +261,15 @@ std::shared_ptr<const FontFace> FontLibrary::face(std::string_view name) {
     std::vector<std::filesystem::path> candidates;
     std::string lower(name);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool bold = lower.find("bold") != std::string::npos;
+    const bool bold = lower.find("bold") != std::string::npos || lower == "title";
     if (const char* dir = std::getenv("GS_FONT_DIR")) {
         if (!name.empty()) candidates.push_back(std::filesystem::path(dir) / (std::string(name) + ".ttf"));
         candidates.push_back(std::filesystem::path(dir) / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf"));
+    }
+    if (lower == "title")
+        for (const char* p : kTitleFonts) candidates.push_back(p);
+    if (lower == "icons") {
+        for (const char* p : kIconFonts) candidates.push_back(p);
     }
 #ifdef GS_DEFAULT_BOLD_FONT
     if (bold) candidates.push_back(GS_DEFAULT_BOLD_FONT);
@@ -287,7 +305,8 @@ const FontAtlas* FontLibrary::atlas(std::string_view fontName, float pixelHeight
     if (auto it = atlases_.find(key); it != atlases_.end()) return it->second.get();
     auto f = face(fontName);
     if (!f) return nullptr;
-    auto a = std::make_unique<FontAtlas>(f, static_cast<float>(px));
+    auto a = std::make_unique<FontAtlas>(f, static_cast<float>(px), isIconFont(fontName) ? iconCodepoints()
+                                                                                        : std::vector<std::pair<char32_t, char32_t>>{});
     if (!a->ok()) return nullptr;
     ++generation_;
     const FontAtlas* raw = a.get();

@@ -8,7 +8,9 @@
 // box's bottom-left corner, y up; text may overflow the box vertically.
 //
 // FontLibrary finds the faces: the default face (empty name) and "bold" are the DejaVu Sans
-// fonts the setup installs; GS_FONT_DIR, when set, is searched first for <name>.ttf.
+// fonts the setup installs; "title" is the display face for headings (Bebas Neue, falling back
+// to DejaVu Sans Bold); "icons" is the Material Design icon font, whose atlases hold the glyphs
+// of icon_font.h instead of letters. GS_FONT_DIR, when set, is searched first for <name>.ttf.
 #pragma once
 
 #include <map>
@@ -37,7 +39,9 @@ class FontFace;
 
 class FontAtlas {
 public:
-    FontAtlas(std::shared_ptr<const FontFace> face, float pixelHeight);
+    // codepoints: the characters to hold, as inclusive ranges; empty for the text set.
+    FontAtlas(std::shared_ptr<const FontFace> face, float pixelHeight,
+              std::vector<std::pair<char32_t, char32_t>> codepoints = {});
     ~FontAtlas();
 
     bool ok() const { return width_ > 0; }
@@ -48,6 +52,8 @@ public:
     float lineHeight() const { return ascent_ - descent_ + lineGap_; }
     float ascent() const { return ascent_; }
 
+    // Whether the face has a glyph of its own for c (not the missing-glyph box).
+    bool hasGlyph(char32_t c) const;
     // Width of one line of text (no line breaks considered).
     float measure(std::string_view utf8) const;
     TextLayout layout(std::string_view utf8, float boxWidth, float boxHeight, TextAlignment alignment,

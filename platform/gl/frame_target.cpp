@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
+#include "platform/gl/gl_api.h"
 
 namespace engine {
 

@@ -1,10 +1,10 @@
 // Internals shared by the renderer's scene and interface passes.
 #pragma once
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
+#include "platform/gl/gl_api.h"
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -66,9 +66,23 @@ private:
     std::vector<SpriteVertex> verts_;
 };
 
+void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba);
+
+// What an element hands down to its children in the interface pass.
+struct UiPass {
+    Vec2 shift{0, 0};     // a pressed button's face sinks, with its label
+    bool backed = false;  // an opaque-enough image lies behind
+    float angle = 0;      // degrees, counter-clockwise on screen
+    Vec2 pivot{0, 0};
+};
+
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    struct Part {
+        GLsizei first = 0, count = 0;  // in indices
+    };
+    std::vector<Part> parts;  // one per submesh (one for a mesh without submeshes)
     uint64_t version = 0;
     size_t vertexCount = 0;
     size_t sourceIndices = 0;  // the mesh's index count when uploaded
@@ -84,6 +98,7 @@ struct GlRenderer::Impl {
     std::string error;
     RenderStats stats;
     uint64_t frame = 0;
+    std::vector<Canvas*> canvasScratch;  // the canvases drawn this frame, kept between frames
 
     gldetail::Program meshProgram, skyProgram, spriteProgram;
     gldetail::SpriteBatch batch;
@@ -92,10 +107,11 @@ struct GlRenderer::Impl {
     GLuint whiteTexture = 0;
     std::unordered_map<const Mesh*, gldetail::GpuMesh> meshes;
     std::map<std::string, GLuint, std::less<>> textures;  // 0: unknown name, drawn plain
+    std::set<std::string> modelTextures;                  // the ones uploaded from models
     FontLibrary fonts;
     std::map<const FontAtlas*, GLuint> fontTextures;
     int seenInterstitials = 0;
-    bool adBanners = true;
+    bool adBanners = false;
 
     bool init();
     ~Impl();
@@ -106,9 +122,12 @@ struct GlRenderer::Impl {
 
     void drawScene(Engine& engine, const PixelRect& picture);
     void drawInterface(Engine& engine, const PixelRect& picture);
-    void drawCanvasTree(Engine& engine, const SceneObject& object, const Canvas& canvas, bool isRoot);
+    void drawCanvasTree(Engine& engine, const SceneObject& object, const Canvas& canvas, bool isRoot,
+                        const gldetail::UiPass& pass);
     void drawText(std::string_view text, const std::string& font, float pixelSize, Color color,
-                  float x0, float y0, float x1, float y1, int alignment);
+                  float x0, float y0, float x1, float y1, int alignment, bool outline = false,
+                  const gldetail::UiPass* turn = nullptr);
+    GLuint skinTexture(std::string_view name);
     void drawAdBanners(const PixelRect& picture);
 };
 

@@ -19,6 +19,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/render_settings.h"
+#include "platform/render/texture_library.h"
 #include "platform/render/trail.h"
 
 namespace engine {
@@ -33,6 +34,7 @@ const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
@@ -41,15 +43,20 @@ uniform int uLit;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uAmbientGround;
 uniform vec3 uCameraPos;
 uniform vec4 uFog;
 out vec2 vUv;
 out vec3 vLight;
+out vec4 vTint;
 out float vFog;
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vec3 n = normalize(uNormalMat * aNormal);
-    vLight = uLit == 1 ? uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0) : vec3(1.0);
+    // Hemisphere ambient: faces turned up take the sky's light, faces turned down the ground's.
+    vec3 ambient = mix(uAmbientGround, uAmbient, n.y * 0.5 + 0.5);
+    vLight = uLit == 1 ? ambient + uLightColor * max(dot(n, -uLightDir), 0.0) : vec3(1.0);
+    vTint = aColor;
     float f = uFog.w * length(w.xyz - uCameraPos);
     vFog = uFog.w > 0.0 ? exp(-f * f) : 1.0;
     vUv = aUv * uUvST.xy + uUvST.zw;
@@ -60,6 +67,7 @@ void main() {
 const char* kMeshFragment = R"(#version 330 core
 in vec2 vUv;
 in vec3 vLight;
+in vec4 vTint;
 in float vFog;
 uniform vec4 uColor;
 uniform vec3 uEmission;
@@ -67,7 +75,7 @@ uniform sampler2D uTex;
 uniform vec4 uFog;
 out vec4 fragColor;
 void main() {
-    vec4 albedo = texture(uTex, vUv) * uColor;
+    vec4 albedo = texture(uTex, vUv) * uColor * vTint;
     vec3 c = albedo.rgb * vLight + uEmission;
     fragColor = vec4(mix(uFog.rgb, c, vFog), albedo.a);
 }
@@ -161,6 +169,7 @@ struct DrawItem {
     Mat4 model;
     const Material* material;
     float depth;
+    GLsizei first = 0, count = 0;  // the run of indices drawn
 };
 
 }  // namespace
@@ -172,7 +181,9 @@ namespace gldetail {
 namespace {
 GLuint compile(GLenum kind, const char* src, std::string& log) {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
+    const std::string text = shaderSource(src);
+    const char* source = text.c_str();
+    glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
     GLint okay = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &okay);
@@ -298,7 +309,7 @@ void SpriteBatch::flush() {
 
 // --- Set-up and resources -------------------------------------------------------------------
 
-namespace {
+namespace gldetail {
 // Every texture gets the same format and sampling: the software rasteriser builds a shader
 // variant for each combination it meets, which makes the first frame slow.
 void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba) {
@@ -310,7 +321,7 @@ void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
-}  // namespace
+}  // namespace gldetail
 
 bool GlRenderer::Impl::init() {
     if (!meshProgram.build("mesh", kMeshVertex, kMeshFragment, error) ||
@@ -394,19 +405,29 @@ GpuMesh* GlRenderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
         normals.resize(n, Vec3(0, 1, 0));
     }
     std::vector<float> data;
-    data.reserve(n * 8);
+    data.reserve(n * 12);
     for (size_t i = 0; i < n; ++i) {
         const Vec3& p = mesh->positions[i];
         const Vec3& nn = normals[i];
         const Vec2 uv = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0);
-        data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
+        const Color c = i < mesh->colors.size() ? mesh->colors[i] : Color::white();
+        data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
     }
-    // Indices past the vertex list would read out of bounds: drop those triangles.
+    // Indices past the vertex list would read out of bounds: drop those triangles, keeping
+    // each submesh's run in step.
     std::vector<uint32_t> indices;
     indices.reserve(mesh->indices.size());
-    for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3)
-        if (mesh->indices[i] < n && mesh->indices[i + 1] < n && mesh->indices[i + 2] < n)
-            indices.insert(indices.end(), {mesh->indices[i], mesh->indices[i + 1], mesh->indices[i + 2]});
+    g.parts.clear();
+    auto addRun = [&](size_t first, size_t count) {
+        const GLsizei start = static_cast<GLsizei>(indices.size());
+        const size_t end = std::min(mesh->indices.size(), first + count);
+        for (size_t i = first; i + 2 < end; i += 3)
+            if (mesh->indices[i] < n && mesh->indices[i + 1] < n && mesh->indices[i + 2] < n)
+                indices.insert(indices.end(), {mesh->indices[i], mesh->indices[i + 1], mesh->indices[i + 2]});
+        g.parts.push_back({start, static_cast<GLsizei>(indices.size()) - start});
+    };
+    if (mesh->submeshes.empty()) addRun(0, mesh->indices.size());
+    for (const Mesh::SubMesh& sm : mesh->submeshes) addRun(sm.first, sm.count);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
@@ -414,13 +435,15 @@ GpuMesh* GlRenderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
                  indices.data(), GL_STATIC_DRAW);
-    const GLsizei stride = 8 * sizeof(float);
+    const GLsizei stride = 12 * sizeof(float);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
     glBindVertexArray(0);
     g.owner = mesh;
     g.version = mesh->version();
@@ -445,6 +468,18 @@ void GlRenderer::Impl::dropUnusedMeshes() {
             ++it;
         }
     }
+    // Pictures of models no longer loaded.
+    for (auto it = modelTextures.begin(); it != modelTextures.end();) {
+        if (TextureLibrary::global().find(*it)) {
+            ++it;
+            continue;
+        }
+        if (auto t = textures.find(*it); t != textures.end()) {
+            if (t->second) glDeleteTextures(1, &t->second);
+            textures.erase(t);
+        }
+        it = modelTextures.erase(it);
+    }
 }
 
 GLuint GlRenderer::Impl::texture(std::string_view name, bool warnIfUnknown) {
@@ -452,8 +487,13 @@ GLuint GlRenderer::Impl::texture(std::string_view name, bool warnIfUnknown) {
     auto it = textures.find(name);
     if (it == textures.end()) {
         GLuint id = 0;
-        const TexturePixels px = proceduralTexture(name);
-        if (px.empty()) {
+        const TexturePtr fromModel = TextureLibrary::global().find(name);
+        const TexturePixels px = fromModel ? TexturePixels{} : proceduralTexture(name);
+        if (fromModel) {
+            glGenTextures(1, &id);
+            uploadTexture(id, fromModel->width, fromModel->height, fromModel->rgba.data());
+            modelTextures.insert(std::string(name));
+        } else if (px.empty()) {
             if (warnIfUnknown)
                 log::warning("renderer: no texture named '" + std::string(name) + "'; drawn in plain colour");
         } else {
@@ -554,13 +594,23 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
                     const float s = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
                                               glm::length(Vec3(model[2]))});
                     if (frustum.visible(c, g->radius * s)) {
-                        const Material* m = renderer->materials.empty() || !renderer->materials.front()
-                                                ? &kDefaultMaterial
-                                                : renderer->materials.front().get();
-                        const DrawItem item{g, model, m, glm::dot(c - eye, forward)};
-                        const bool blended = m->color.a < 0.999f || containsNoCase(m->shader, "transparent") ||
-                                             containsNoCase(m->shader, "fade");
-                        (blended ? transparent : opaque).push_back(item);
+                        // Submesh i takes the renderer's material i, else the mesh's own (a
+                        // model's), else the renderer's last: a renderer recolours the parts it
+                        // names and leaves a model's other parts as they were made.
+                        const auto& own = renderer->materials;
+                        const auto& brought = holder->mesh->materials;
+                        for (size_t part = 0; part < g->parts.size(); ++part) {
+                            const Material* m = nullptr;
+                            if (part < own.size()) m = own[part].get();
+                            else if (part < brought.size()) m = brought[part].get();
+                            else if (!own.empty()) m = own.back().get();
+                            if (!m) m = &kDefaultMaterial;
+                            const DrawItem item{g, model, m, glm::dot(c - eye, forward), g->parts[part].first,
+                                                g->parts[part].count};
+                            const bool blended = m->color.a < 0.999f || containsNoCase(m->shader, "transparent") ||
+                                                 containsNoCase(m->shader, "fade");
+                            (blended ? transparent : opaque).push_back(item);
+                        }
                     } else {
                         ++self.stats.meshesCulled;
                     }
@@ -585,9 +635,22 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     const Vec3 lightColor = sun ? rgb(sun->color) * sun->intensity : Vec3(0);
     glUniform3fv(meshProgram.loc("uLightDir"), 1, glm::value_ptr(lightDir));
     glUniform3fv(meshProgram.loc("uLightColor"), 1, glm::value_ptr(lightColor));
+    // The sky's colours: its gradient, and the fog's colour unless the scene names one.
+    Color top = bg, horizon = bg, ground = bg;
+    float exposure = 1;
+    if (const Material* sky = look.skybox.get()) {
+        top = sky->hasColor("_SkyTint") ? sky->getColor("_SkyTint") : sky->color;
+        horizon = sky->hasColor("_HorizonColor") ? sky->getColor("_HorizonColor")
+                                                 : top * 0.45f + Color(0.55f, 0.55f, 0.55f);
+        ground = sky->hasColor("_GroundColor") ? sky->getColor("_GroundColor") : Color(0.37f, 0.35f, 0.34f);
+        exposure = sky->floats.count("_Exposure") ? sky->getFloat("_Exposure") : 1.f;
+    }
     glUniform3fv(meshProgram.loc("uAmbient"), 1, glm::value_ptr(rgb(look.ambientLight)));
+    const Vec3 groundLight = look.groundLight.a > 0 ? rgb(look.groundLight) : rgb(look.ambientLight) * 0.5f;
+    glUniform3fv(meshProgram.loc("uAmbientGround"), 1, glm::value_ptr(groundLight));
     glUniform3fv(meshProgram.loc("uCameraPos"), 1, glm::value_ptr(eye));
-    const Vec4 fog = look.fog ? Vec4(rgb(look.fogColor), 0.01f) : Vec4(0);
+    const Vec3 fogColour = look.fogColor.a > 0 ? rgb(look.fogColor) : rgb(horizon) * exposure;
+    const Vec4 fog = look.fog ? Vec4(fogColour, std::max(0.f, look.fogDensity)) : Vec4(0);
     glUniform4fv(meshProgram.loc("uFog"), 1, glm::value_ptr(fog));
     glUniform1i(meshProgram.loc("uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
@@ -606,23 +669,18 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
                     m.mainTextureOffset.y);
         glBindTexture(GL_TEXTURE_2D, texture(m.mainTexture));
         glBindVertexArray(it.mesh->vao);
-        glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(it.first) * sizeof(uint32_t)));
         ++stats.drawCalls;
         ++stats.meshesDrawn;
-        stats.triangles += it.mesh->indexCount / 3;
+        stats.triangles += it.count / 3;
     };
     // Near to far, so hidden pixels fail the depth test before they are shaded.
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
     for (const DrawItem& it : opaque) drawItem(it);
 
     // Background: the sky material's gradient where no opaque mesh was drawn.
-    if (const Material* sky = look.skybox.get()) {
-        const Color top = sky->hasColor("_SkyTint") ? sky->getColor("_SkyTint") : sky->color;
-        const Color horizon = sky->hasColor("_HorizonColor") ? sky->getColor("_HorizonColor")
-                                                             : top * 0.45f + Color(0.55f, 0.55f, 0.55f) ;
-        const Color ground =
-            sky->hasColor("_GroundColor") ? sky->getColor("_GroundColor") : Color(0.37f, 0.35f, 0.34f);
-        const float exposure = sky->floats.count("_Exposure") ? sky->getFloat("_Exposure") : 1.f;
+    if (look.skybox) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_CULL_FACE);
@@ -744,7 +802,7 @@ void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, i
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, fbWidth, fbHeight);
     glClearColor(0, 0, 0, 1);
-    glClearDepth(1);
+    gldetail::clearDepth(1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // the bars, and a clean start
     if (!ok() || picture.width <= 0 || picture.height <= 0) return;

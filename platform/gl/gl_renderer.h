@@ -9,10 +9,11 @@
 //   colours blended after the opaque ones), lit by the first enabled directional light and the
 //   ambient light; bodies set to interpolate drawn between their last two physics poses;
 //   particle emitters as camera-facing soft discs; trails as flat fading ribbons;
-// - the canvases by sort order (scene order on a tie), each element depth-first: its Image
-//   (tint x material colour, sprite by procedural name, fill amount), a Button's look on that
-//   image (dimmed while not interactable, darker while pressed), then its TextLabel;
-// - shown advert banners as labelled placeholder bars at their places, unless turned off.
+// - the canvases by sort order (scene order on a tie), each element depth-first in the
+//   interface skin (ui_skin.h): its Image (tint x material colour, sprite by procedural name,
+//   fill amount, turned with its object's z rotation), a Button's looks on that image
+//   (pressed, not interactable, chosen or not, selected by keys), then its TextLabel;
+// - when asked for (settings.adBanners), a thin outline where each shown banner would sit.
 // Without an active camera only the interface is drawn, over black.
 //
 // The picture rect is in framebuffer pixels, origin bottom-left; interface layout reads the
@@ -29,7 +30,9 @@
 namespace engine {
 
 struct RendererSettings {
-    bool adBanners = true;  // placeholder bars where shown banners sit
+    // The build has no advert network, so banners draw nothing; for layout checks this draws
+    // a thin outlined frame where each shown banner would sit.
+    bool adBanners = false;
 };
 
 struct RenderStats {

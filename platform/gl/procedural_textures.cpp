@@ -55,7 +55,7 @@ TexturePixels grain(float r, float g, float b, float amount, int seed) {
 }  // namespace
 
 std::vector<std::string_view> proceduralTextureNames() {
-    return {"checker", "grid", "road", "asphalt", "grass", "sand", "stripes",
+    return {"checker", "grid", "road", "street", "asphalt", "grass", "sand", "stripes",
             "dots",    "circle", "ring", "wheel", "rounded", "arrow", "gradient"};
 }
 
@@ -87,6 +87,31 @@ TexturePixels proceduralTexture(std::string_view raw) {
             const bool edge = std::fabs(u - 0.06f) < 0.015f || std::fabs(u - 0.94f) < 0.015f;
             if (dash || edge) k = 0.95f;
             c.set(x, y, k, k, k * (dash ? 0.8f : 1.f));
+        });
+        return c.done();
+    }
+    if (name == "street") {
+        // A town street, u across and v along: paved pavement, a kerb, asphalt with white edge
+        // lines and a dashed middle line; the same on both sides.
+        Canvas c(256);
+        c.each([&](int x, int y, float u, float v) {
+            const float a = std::min(u, 1.f - u);  // from the nearer side
+            const float grainK = 0.9f + 0.1f * hashNoise(x, y, 5);
+            if (a < 0.075f) {
+                // Pavement slabs of a quarter of the texture's length.
+                const bool joint = std::fmod(v * 8.f, 1.f) < 0.04f || std::fabs(a - 0.037f) < 0.002f;
+                const float k = (joint ? 0.55f : 0.74f) * grainK;
+                c.set(x, y, k, k * 0.98f, k * 0.95f);
+            } else if (a < 0.09f) {
+                const float k = (a < 0.08f ? 0.88f : 0.62f) * grainK;  // kerb top, then its face
+                c.set(x, y, k, k, k);
+            } else {
+                float k = (0.30f + 0.06f * hashNoise(x / 2, y / 2, 3)) * grainK;
+                const bool edge = std::fabs(a - 0.115f) < 0.008f;
+                const bool dash = std::fabs(u - 0.5f) < 0.009f && std::fmod(v * 2.f, 1.f) < 0.5f;
+                if (edge || dash) k = 0.9f;
+                c.set(x, y, k, k, k * 1.04f);
+            }
         });
         return c.done();
     }

@@ -194,6 +194,12 @@ void Input::release(Key key) {
 }
 
 void Input::releaseAll() {
+    std::vector<int> down;
+    for (const auto& [id, at] : pointersDown_) down.push_back(id);
+    for (const int id : down) {
+        if (id == kMouseId) feedPointer(id, PointerEvent::Kind::Cancel, pointersDown_[id]);
+        else touchUp(id, true);
+    }
     for (size_t k = 1; k < kKeyCount; ++k)
         if (pending_[k]) release(static_cast<Key>(k));
 }
@@ -220,11 +226,115 @@ bool Input::releaseButton(std::string_view name) {
 void Input::pointerDown(Vec2 position) {
     pointerPosition_ = position;
     press(Key::Mouse0);
+    feedPointer(kMouseId, PointerEvent::Kind::Down, position);
 }
 
-void Input::pointerMove(Vec2 position) { pointerPosition_ = position; }
+void Input::pointerMove(Vec2 position) {
+    pointerPosition_ = position;
+    feedPointer(kMouseId, PointerEvent::Kind::Move, position);
+}
 
-void Input::pointerUp() { release(Key::Mouse0); }
+void Input::pointerUp() {
+    release(Key::Mouse0);
+    feedPointer(kMouseId, PointerEvent::Kind::Up, pointerPosition_);
+}
+
+void Input::touchDown(int id, Vec2 position) {
+    if (id < 0 || pointersDown_.count(id)) return;
+    if (primaryFinger_ == -2) {
+        primaryFinger_ = id;
+        pointerPosition_ = position;
+        press(Key::Mouse0);
+    }
+    feedPointer(id, PointerEvent::Kind::Down, position);
+}
+
+void Input::touchMove(int id, Vec2 position) {
+    if (!pointersDown_.count(id)) return;
+    if (id == primaryFinger_) pointerPosition_ = position;
+    feedPointer(id, PointerEvent::Kind::Move, position);
+}
+
+void Input::touchUp(int id, bool cancelled) {
+    auto it = pointersDown_.find(id);
+    if (id < 0 || it == pointersDown_.end()) return;
+    const Vec2 at = it->second;
+    if (id == primaryFinger_) {
+        primaryFinger_ = -2;
+        release(Key::Mouse0);
+    }
+    feedPointer(id, cancelled ? PointerEvent::Kind::Cancel : PointerEvent::Kind::Up, at);
+}
+
+int Input::freeTouchId() const {
+    int id = 0;
+    while (pointersDown_.count(id)) ++id;
+    return id;
+}
+
+void Input::feedPointer(int id, PointerEvent::Kind kind, Vec2 position) {
+    using K = PointerEvent::Kind;
+    const bool isDown = pointersDown_.count(id) > 0;
+    if (kind == K::Down) {
+        if (isDown) return;
+        pointersDown_[id] = position;
+    } else if (kind == K::Move) {
+        if (!isDown) return;  // a mouse moving with its button up is only the position
+        pointersDown_[id] = position;
+    } else {
+        if (!isDown) return;
+        pointersDown_.erase(id);
+    }
+    pointerQueue_.push_back({id, kind, position});
+}
+
+void Input::samplePointers() {
+    using K = PointerEvent::Kind;
+    std::erase_if(pointers_, [](const Pointer& p) { return !p.down; });
+    for (Pointer& p : pointers_) p.wentDown = p.wentUp = p.moved = p.cancelled = false;
+    for (const PointerEvent& e : pointerQueue_) {
+        auto it = std::find_if(pointers_.begin(), pointers_.end(),
+                               [&](const Pointer& p) { return p.id == e.id && p.down; });
+        if (e.kind == K::Down) {
+            if (it != pointers_.end()) continue;
+            Pointer p;
+            p.id = e.id;
+            p.position = e.position;
+            p.down = p.wentDown = true;
+            pointers_.push_back(p);
+        } else if (it != pointers_.end()) {
+            if (e.position != it->position) it->moved = true;
+            it->position = e.position;
+            if (e.kind != K::Move) {
+                it->down = false;
+                it->wentUp = true;
+                it->cancelled = e.kind == K::Cancel;
+            }
+        }
+    }
+    pointerQueue_.clear();
+}
+
+TouchPhase Pointer::phase() const {
+    if (wentUp) return cancelled ? TouchPhase::Canceled : TouchPhase::Ended;
+    if (wentDown) return TouchPhase::Began;
+    return moved ? TouchPhase::Moved : TouchPhase::Stationary;
+}
+
+int Input::touchCount() const {
+    int fingers = 0;
+    for (const Pointer& p : pointers_)
+        if (p.id != kMouseId && p.down) ++fingers;
+    if (fingers == 0 && getKey(Key::Mouse0)) return 1;
+    return fingers;
+}
+
+std::vector<Pointer> Input::touches() const {
+    std::vector<Pointer> fingers;
+    for (const Pointer& p : pointers_)
+        if (p.id != kMouseId) fingers.push_back(p);
+    return fingers;
+}
 
 void Input::setAxisOverride(std::string_view name, float value) { overrides_[std::string(name)] = value; }
 
@@ -267,6 +377,7 @@ void Input::sample(float dt) {
     queue_.clear();
     held_ = state;
     pending_ = state;
+    samplePointers();
 
     if (dt < 0) dt = 0;
     for (AxisEntry& a : axes_) {

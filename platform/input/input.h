@@ -16,8 +16,14 @@
 // All entries of one name combine as "largest magnitude wins". An axis override, set by a
 // script, replaces every entry of that name until cleared.
 //
-// The primary pointer is the left mouse button or the first touch; it is key Mouse0 for the
-// button bindings, so a tap counts as "Fire1". Positions are pixels, origin bottom-left.
+// Pointers: the left mouse button (a scripted pointer is the mouse too) and every finger on a
+// touch screen, each with its id, position and phase, sampled per frame like the keys (a
+// finger down and up between two frames reads as both). The interface routes every pointer
+// on its own (EventSystem), so a held pedal stays held while another finger taps. The
+// primary pointer, for code that reads one, is the left mouse button or the first finger
+// down while no other finger is the primary one; fingers already held never take over when
+// it lifts. It is key Mouse0 for the button bindings, so a tap counts as "Fire1". Positions
+// are pixels, origin bottom-left.
 #pragma once
 
 #include <map>
@@ -46,6 +52,21 @@ enum class Key {
 // Key::None when unknown.
 Key keyFromName(std::string_view name);
 const char* keyName(Key key);
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+// One pointer as the last sample left it. `down`: touching now; `wentDown`/`wentUp`: in this
+// frame (both for a tap between two frames).
+struct Pointer {
+    int id = 0;  // Input::kMouseId for the mouse, the backend's finger number otherwise
+    Vec2 position{0, 0};
+    bool down = false;
+    bool wentDown = false;
+    bool wentUp = false;
+    bool moved = false;
+    bool cancelled = false;  // lifted by the system (focus lost), not by the player
+    TouchPhase phase() const;
+};
 
 // One entry of a named axis.
 struct AxisEntry {
@@ -83,7 +104,14 @@ public:
     bool pointerWentDown() const { return getKeyDown(Key::Mouse0); }
     bool pointerWentUp() const { return getKeyUp(Key::Mouse0); }
     bool pointerHeld() const { return getKey(Key::Mouse0); }
-    int touchCount() const { return getKey(Key::Mouse0) ? 1 : 0; }
+    // Fingers touching now; with none, 1 while the left mouse button is held.
+    int touchCount() const;
+
+    // Every pointer of the last sample: held ones and the ones that lifted in this frame, in
+    // the order they went down. touches() is the fingers alone.
+    static constexpr int kMouseId = -1;
+    const std::vector<Pointer>& pointers() const { return pointers_; }
+    std::vector<Pointer> touches() const;
 
     // Screen size in pixels, for mapping the pointer onto the interface.
     Vec2 screenSize{1280, 720};
@@ -98,6 +126,12 @@ public:
     void pointerDown(Vec2 position);  // also presses Mouse0
     void pointerMove(Vec2 position);
     void pointerUp();                 // also releases Mouse0
+    // Fingers, by an id the backend keeps for as long as the finger touches.
+    void touchDown(int id, Vec2 position);
+    void touchMove(int id, Vec2 position);
+    void touchUp(int id, bool cancelled = false);
+    // The lowest finger number no finger holds (backends number fingers with it).
+    int freeTouchId() const;
     // A script's value for a whole axis, until cleared.
     void setAxisOverride(std::string_view name, float value);
     void clearAxisOverride(std::string_view name);
@@ -124,7 +158,15 @@ private:
         Key key;
         bool down;
     };
+    struct PointerEvent {
+        enum class Kind { Down, Move, Up, Cancel };
+        int id;
+        Kind kind;
+        Vec2 position;
+    };
     bool keyHeldNow(Key k) const { return held_[static_cast<size_t>(k)]; }
+    void feedPointer(int id, PointerEvent::Kind kind, Vec2 position);
+    void samplePointers();
 
     std::vector<AxisEntry> axes_;
     std::map<std::string, std::vector<Key>, std::less<>> buttons_;
@@ -137,6 +179,10 @@ private:
     std::vector<bool> wentDown_;
     std::vector<bool> wentUp_;
     Vec2 pointerPosition_{0, 0};
+    std::vector<PointerEvent> pointerQueue_;
+    std::map<int, Vec2> pointersDown_;  // after the queued events
+    std::vector<Pointer> pointers_;     // after the last sample
+    int primaryFinger_ = -2;            // none
 };
 
 }  // namespace engine

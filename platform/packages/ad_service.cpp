@@ -14,6 +14,7 @@ constexpr std::array<const char*, PlaceCount> kPlaceNames = {
 
 struct AdState {
     std::vector<AdRequest> requests;
+    size_t dropped = 0;
     std::array<bool, PlaceCount> shown{};
     int interstitials = 0;
 };
@@ -31,7 +32,13 @@ void record(const char* operation) {
         r.realTime = e->time().realTime;
         r.frame = e->time().frameCount;
     }
-    state().requests.push_back(std::move(r));
+    auto& s = state();
+    s.requests.push_back(std::move(r));
+    if (s.requests.size() > AdService::kMaxRequests) {
+        const size_t over = s.requests.size() - AdService::kMaxRequests;
+        s.requests.erase(s.requests.begin(), s.requests.begin() + static_cast<std::ptrdiff_t>(over));
+        s.dropped += over;
+    }
 }
 
 void show(const char* operation, Place place) {
@@ -70,6 +77,8 @@ void AdService::HideAllBanners() {
 }
 
 const std::vector<AdRequest>& AdService::requests() { return state().requests; }
+
+size_t AdService::droppedRequests() { return state().dropped; }
 
 std::vector<std::string> AdService::operations() {
     std::vector<std::string> out;

@@ -3,8 +3,8 @@
 // The game asks for adverts at fixed steps of its flow and relies on no result, so every
 // operation returns at once and never fails. There is no advert network here: each request is
 // recorded (operation name, scaled and real time, frame number of the running engine) for
-// tests and the scenario runner, and the set of banners on screen is kept so that a window can
-// draw labelled placeholders where the banners would be.
+// tests and the scenario runner, and the set of banners on screen is kept so that a layout
+// check can outline where the banners would be (ad_slots.h).
 //
 // Banner places: "AdaptiveTop", "Bottom", "TopLeft", "RectangleTop", "RectangleBottomLeft".
 // HideTopBanner takes down the three top places (adaptive top, top-left, rectangle top);
@@ -13,6 +13,7 @@
 // interstitial covers the screen until closed by the player and keeps no banner state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,8 +36,13 @@ struct AdService {
     static void HideBottomLeftBanner();
     static void HideAllBanners();
 
-    // Every request since the last reset, oldest first.
+    // The requests since the last reset, oldest first: at most kMaxRequests, the oldest
+    // dropped beyond that (a game left running would otherwise grow the record forever).
+    static constexpr size_t kMaxRequests = 10000;
     static const std::vector<AdRequest>& requests();
+    // How many of the oldest requests were dropped since the last reset; request i of all
+    // made is requests()[i - droppedRequests()].
+    static size_t droppedRequests();
     // The operation names only, in order (handy for table asserts).
     static std::vector<std::string> operations();
     // The banner places shown now, in the fixed order of the header comment.

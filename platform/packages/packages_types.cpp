@@ -1,5 +1,7 @@
+#include "platform/packages/driving_hud.h"
 #include "platform/packages/packages_types.h"
 #include "platform/packages/traffic_car.h"
+#include "platform/packages/traffic_route.h"
 
 #include "platform/core/registry_builder.h"
 #include "platform/packages/character_controller.h"
@@ -45,6 +47,24 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
         .field("maxAngle", &VehicleSteeringWheel::maxAngle)
         .field("returnSpeed", &VehicleSteeringWheel::returnSpeed);
 
+    registerType<MobileControlLayout>(registry, "MobileControlLayout")
+        .field("touchButtons", &MobileControlLayout::touchButtons)
+        .field("steeringWheel", &MobileControlLayout::steeringWheel);
+    registerType<SpeedReadout>(registry, "SpeedReadout").field("label", &SpeedReadout::label);
+    registerType<TagCounter>(registry, "TagCounter")
+        .field("tag", &TagCounter::tag)
+        .field("label", &TagCounter::label)
+        .field("hideWhenNone", &TagCounter::hideWhenNone);
+    registerType<EngineNote>(registry, "EngineNote")
+        .field("gearSpeeds", &EngineNote::gearSpeeds)
+        .field("idlePitch", &EngineNote::idlePitch)
+        .field("topPitch", &EngineNote::topPitch)
+        .field("volume", &EngineNote::volume);
+    registerType<NavigationArrow>(registry, "NavigationArrow")
+        .field("tags", &NavigationArrow::tags)
+        .field("needle", &NavigationArrow::needle)
+        .field("content", &NavigationArrow::content);
+
     registerType<WaypointMover>(registry, "WaypointMover")
         .field("points", &WaypointMover::points)
         .field("movementSpeed", &WaypointMover::movementSpeed)
@@ -62,4 +82,5 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
 
     // The traffic car's types register here too (one line, next to the others).
     registerTrafficCarType(registry);
+    registerTrafficRouteType(registry);
 }

@@ -1,8 +1,11 @@
 // Meshes: vertex data shared by renderers, mesh holders and mesh colliders.
 //
 // A Mesh is an asset held by std::shared_ptr: every object that names the same mesh shares
-// it until one asks for its own instance (MeshHolder::instanceMesh). Positions, normals and
-// uvs run parallel; indices are triangles (three per face) into them.
+// it until one asks for its own instance (MeshHolder::instanceMesh). Positions, normals, uvs
+// and colours run parallel (uvs and colours may be empty: zero and white); indices are
+// triangles (three per face) into them. A mesh read from a model is cut into submeshes, runs of
+// indices each drawn with its own material, and brings those materials along: a renderer
+// without materials of its own draws the mesh with them.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/types.h"
+#include "platform/render/material.h"
 
 namespace engine {
 
@@ -35,7 +39,15 @@ public:
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;
     std::vector<Vec2> uvs;
+    std::vector<Color> colors;
     std::vector<uint32_t> indices;
+    // Runs of indices drawn with material i (empty: all indices with the first material).
+    struct SubMesh {
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    std::vector<SubMesh> submeshes;
+    std::vector<MaterialPtr> materials;  // the model's materials, one per submesh
 
     size_t vertexCount() const { return positions.size(); }
     size_t triangleCount() const { return indices.size() / 3; }

@@ -141,6 +141,26 @@ MeshPtr sphere(float radius, int segments, int rings) {
     return named(m, "sphere");
 }
 
+MeshPtr blob(int segments) {
+    auto m = std::make_shared<Mesh>();
+    m->positions.push_back({0, 0, 0});
+    m->normals.push_back({0, 1, 0});
+    m->uvs.push_back({0.5f, 0.5f});
+    m->colors.push_back(Color::white());
+    for (int i = 0; i < segments; ++i) {
+        const float a = 2.f * 3.14159265f * static_cast<float>(i) / static_cast<float>(segments);
+        m->positions.push_back({0.5f * std::cos(a), 0, 0.5f * std::sin(a)});
+        m->normals.push_back({0, 1, 0});
+        m->uvs.push_back({0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+        m->colors.push_back(Color(1, 1, 1, 0));
+    }
+    for (int i = 0; i < segments; ++i) {
+        const uint32_t a = static_cast<uint32_t>(1 + i), b = static_cast<uint32_t>(1 + (i + 1) % segments);
+        m->indices.insert(m->indices.end(), {0, b, a});
+    }
+    return named(m, "blob");
+}
+
 MeshPtr primitive(std::string_view name) {
     static std::mutex lock;
     static std::map<std::string, MeshPtr, std::less<>> cache;
@@ -153,12 +173,13 @@ MeshPtr primitive(std::string_view name) {
     else if (name == "cylinder") m = cylinder();
     else if (name == "sphere") m = sphere();
     else if (name == "wheel") m = wheel();
+    else if (name == "blob") m = blob();
     if (!m) return nullptr;
     m->name = std::string(name);
     cache.emplace(std::string(name), m);
     return m;
 }
 
-std::vector<std::string_view> primitiveNames() { return {"box", "cube", "plane", "quad", "cylinder", "sphere", "wheel"}; }
+std::vector<std::string_view> primitiveNames() { return {"box", "cube", "plane", "quad", "cylinder", "sphere", "wheel", "blob"}; }
 
 }  // namespace engine::primitives

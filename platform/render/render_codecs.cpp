@@ -1,5 +1,9 @@
 #include "platform/render/render_codecs.h"
 
+#include <cstdint>
+
+#include "platform/core/scene_budget.h"
+#include "platform/render/model_asset.h"
 #include "platform/render/primitives.h"
 
 namespace engine {
@@ -32,27 +36,55 @@ int count(const json& j, const char* key, int fallback, int lo, int hi, LoadCont
 
 constexpr int kMaxSegments = 512;
 
+// Counts a primitive's vertices against the scene's budget before it is built; false (with
+// an error) when the scene's generated meshes would pass it.
+bool spendVertices(std::uint64_t vertices, const char* kind, LoadContext& c) {
+    const bool wasWithin = c.meshVertices <= budget::kMeshVertices;
+    c.meshVertices += vertices;
+    if (c.meshVertices <= budget::kMeshVertices) return true;
+    if (wasWithin)  // one error is enough; later primitives are not built either
+        c.fail("the scene's generated meshes would hold more than " +
+               std::to_string(budget::kMeshVertices) + " vertices with this " + kind + " (" +
+               std::to_string(vertices) + "; a scene budget)");
+    return false;
+}
+
 MeshPtr primitiveFromObject(const json& j, LoadContext& c) {
     std::string kind;
     readField(j["primitive"], kind, c);
+    using V = std::uint64_t;
     if (kind == "box" || kind == "cube") {
         Vec3 size(1);
         if (j.contains("size")) readField(j["size"], size, c);
+        if (!spendVertices(24, "box", c)) return nullptr;
         return primitives::box(size);
     }
-    if (kind == "plane")
-        return primitives::plane(number(j, "width", 10, c), number(j, "depth", 10, c),
-                                 count(j, "divisions", 10, 1, kMaxSegments, c));
-    if (kind == "quad") return primitives::quad(number(j, "width", 1, c), number(j, "height", 1, c));
-    if (kind == "cylinder")
-        return primitives::cylinder(number(j, "radius", 0.5f, c), number(j, "height", 2, c),
-                                    count(j, "segments", 24, 3, kMaxSegments, c));
-    if (kind == "sphere")
-        return primitives::sphere(number(j, "radius", 0.5f, c), count(j, "segments", 24, 3, kMaxSegments, c),
-                                  count(j, "rings", 16, 2, kMaxSegments, c));
-    if (kind == "wheel")
-        return primitives::wheel(number(j, "radius", 0.35f, c), number(j, "width", 0.25f, c),
-                                 count(j, "segments", 24, 3, kMaxSegments, c));
+    if (kind == "plane") {
+        const float w = number(j, "width", 10, c), d = number(j, "depth", 10, c);
+        const int n = count(j, "divisions", 10, 1, kMaxSegments, c);
+        if (!spendVertices(V(n + 1) * V(n + 1), "plane", c)) return nullptr;
+        return primitives::plane(w, d, n);
+    }
+    if (kind == "quad") {
+        const float w = number(j, "width", 1, c), h = number(j, "height", 1, c);
+        if (!spendVertices(4, "quad", c)) return nullptr;
+        return primitives::quad(w, h);
+    }
+    if (kind == "cylinder" || kind == "wheel") {
+        const bool wheel = kind == "wheel";
+        const float r = number(j, "radius", wheel ? 0.35f : 0.5f, c);
+        const float len = number(j, wheel ? "width" : "height", wheel ? 0.25f : 2, c);
+        const int s = count(j, "segments", 24, 3, kMaxSegments, c);
+        if (!spendVertices(4 * V(s) + 6, wheel ? "wheel" : "cylinder", c)) return nullptr;
+        return wheel ? primitives::wheel(r, len, s) : primitives::cylinder(r, len, s);
+    }
+    if (kind == "sphere") {
+        const float r = number(j, "radius", 0.5f, c);
+        const int s = count(j, "segments", 24, 3, kMaxSegments, c);
+        const int rings = count(j, "rings", 16, 2, kMaxSegments, c);
+        if (!spendVertices(V(s + 1) * V(rings + 1), "sphere", c)) return nullptr;
+        return primitives::sphere(r, s, rings);
+    }
     c.fail("unknown primitive '" + kind + "'");
     return nullptr;
 }
@@ -79,6 +111,35 @@ MeshPtr meshFromData(const json& j, LoadContext& c) {
     return m;
 }
 
+// {"model": "models/car.glb", "node": "Body"}: the node's mesh with everything under it.
+MeshPtr meshFromModel(const json& j, LoadContext& c) {
+    std::string path, node;
+    readField(j["model"], path, c);
+    if (j.contains("node")) readField(j["node"], node, c);
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "model" && it.key() != "node") c.fail("unknown key '" + it.key() + "' (expected model, node)");
+    if (!c.ok()) return nullptr;
+    std::string error;
+    const ModelPtr model = ModelLibrary::global().get(path, error);
+    if (!model) {
+        c.fail(error);
+        return nullptr;
+    }
+    const ModelNode* n = nullptr;
+    if (!node.empty()) {
+        n = model->find(node);
+        if (!n) c.fail("model '" + path + "' has no node '" + node + "'");
+    } else if (model->roots.size() == 1) {
+        n = &model->nodes[model->roots.front()];
+    } else {
+        c.fail("model '" + path + "' has " + std::to_string(model->roots.size()) + " top nodes: name one with \"node\"");
+    }
+    if (!n) return nullptr;
+    MeshPtr m = model->mergedMesh(*n);
+    if (!m) c.fail("node '" + node + "' of model '" + path + "' has no mesh");
+    return m;
+}
+
 }  // namespace
 
 void FieldCodec<MeshPtr>::read(const json& j, MeshPtr& v, LoadContext& c) {
@@ -90,6 +151,8 @@ void FieldCodec<MeshPtr>::read(const json& j, MeshPtr& v, LoadContext& c) {
         if (!v) c.fail("unknown mesh '" + name + "'");
     } else if (j.is_object() && j.contains("primitive")) {
         v = primitiveFromObject(j, c);
+    } else if (j.is_object() && j.contains("model")) {
+        v = meshFromModel(j, c);
     } else if (j.is_object() && j.contains("positions")) {
         v = meshFromData(j, c);
     } else {
@@ -100,7 +163,18 @@ void FieldCodec<MeshPtr>::read(const json& j, MeshPtr& v, LoadContext& c) {
 json FieldCodec<MeshPtr>::write(const MeshPtr& v) {
     if (!v) return nullptr;
     if (!v->name.empty() && primitives::primitive(v->name) == v) return v->name;
-    return json{{"name", v->name}, {"vertices", v->positions.size()}, {"triangles", v->triangleCount()}};
+    // Any other mesh (sized primitives, meshes made or deformed at run time) is written as
+    // its data, in the form read above, so a written scene reads back.
+    json out = json::object();
+    if (!v->name.empty()) out["name"] = v->name;
+    out["positions"] = writeField(v->positions);
+    if (!v->normals.empty()) out["normals"] = writeField(v->normals);
+    if (!v->uvs.empty()) out["uvs"] = writeField(v->uvs);
+    if (!v->indices.empty()) {
+        std::vector<int> idx(v->indices.begin(), v->indices.end());
+        out["indices"] = std::move(idx);
+    }
+    return out;
 }
 
 void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c) {
@@ -110,7 +184,8 @@ void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c
     }
     if (j.is_string()) {
         const std::string name = j.get<std::string>();
-        v = MaterialLibrary::global().find(name);
+        v = c.definedAs<Material>("material", name);
+        if (!v) v = MaterialLibrary::global().find(name);
         if (!v) c.fail("unknown material '" + name + "'");
         return;
     }
@@ -152,7 +227,12 @@ void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c
         }
     }
     c.field = outer;
-    if (!m->name.empty()) MaterialLibrary::global().add(m);
+    if (!m->name.empty()) {
+        if (c.registerAssets)
+            MaterialLibrary::global().add(m);
+        else
+            c.define("material", m->name, m);
+    }
     v = m;
 }
 

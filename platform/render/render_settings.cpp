@@ -1,15 +1,29 @@
 #include "platform/render/render_settings.h"
 
+#include "platform/render/model_asset.h"
+
 namespace engine {
 
-void RenderSettings::reset() { *this = RenderSettings(); }
+void RenderSettings::reset() {
+    const float scale = renderScale;  // the device's, not the scene's
+    *this = RenderSettings();
+    renderScale = scale;
+}
 
-void RenderSettings::sceneChanged(Engine&) { reset(); }
+void RenderSettings::sceneChanged(Engine&) {
+    reset();
+    // The old scene is gone: models it alone used go with it (their textures too).
+    ModelLibrary::global().dropUnused();
+}
 
 void SceneLighting::onCreate() {
     RenderSettings& s = engine().service<RenderSettings>();
     s.skybox = skybox;
     s.ambientLight = ambientLight;
+    s.groundLight = groundLight;
+    s.fog = fogDensity > 0;
+    s.fogDensity = fogDensity;
+    s.fogColor = fogColor;
 }
 
 }  // namespace engine

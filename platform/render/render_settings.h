@@ -13,22 +13,34 @@
 
 namespace engine {
 
+// Light is a hemisphere: faces turned up get ambientLight, faces turned down groundLight
+// (clear: half the ambient light). Fog fades with distance into fogColor (clear: the sky's
+// horizon colour, so the far ground melts into the sky) at fogDensity per metre.
 class RenderSettings : public System {
 public:
     MaterialPtr skybox;
     Color ambientLight{0.2f, 0.2f, 0.2f, 1};
+    Color groundLight{0, 0, 0, 0};
     bool fog = false;
     Color fogColor{0.5f, 0.5f, 0.5f, 1};
+    float fogDensity = 0.01f;
+    // The 3-D pass drawn at this fraction of the picture's size and scaled up (1: full size);
+    // set by the window for slow devices, never by scenes.
+    float renderScale = 1;
 
     void reset();
     void sceneChanged(Engine&) override;
 };
 
-// A scene's sky and ambient light, applied to RenderSettings when the object is created.
+// A scene's sky, ambient light and fog, applied to RenderSettings when the object is created
+// (fogDensity 0: no fog).
 class SceneLighting : public Component {
 public:
     MaterialPtr skybox;
     Color ambientLight{0.2f, 0.2f, 0.2f, 1};
+    Color groundLight{0, 0, 0, 0};
+    float fogDensity = 0;
+    Color fogColor{0, 0, 0, 0};
     void onCreate() override;
 };
 

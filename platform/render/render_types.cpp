@@ -1,10 +1,12 @@
 #include "platform/render/render_types.h"
 
 #include "platform/core/registry_builder.h"
+#include "platform/core/scene_budget.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_holder.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/model.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/render_codecs.h"
 #include "platform/render/render_settings.h"
@@ -14,6 +16,8 @@ namespace engine {
 
 void registerRenderTypes(TypeRegistry& registry) {
     registerType<MeshHolder>(registry, "MeshHolder").field("mesh", &MeshHolder::mesh);
+
+    registerType<Model>(registry, "Model").field("asset", &Model::asset);
 
     registerType<MeshRenderer>(registry, "MeshRenderer")
         .field("materials", static_cast<std::vector<MaterialPtr> MeshRenderer::*>(&Renderer::materials))
@@ -40,12 +44,12 @@ void registerRenderTypes(TypeRegistry& registry) {
         .field("playOnStart", &ParticleEmitter::playOnStart)
         .field("loop", &ParticleEmitter::loop)
         .field("duration", &ParticleEmitter::duration)
-        .field("rate", &ParticleEmitter::rate)
+        .field("rate", &ParticleEmitter::rate, 0.f, budget::kParticleRate)
         .field("lifetime", &ParticleEmitter::lifetime)
         .field("startSpeed", &ParticleEmitter::startSpeed)
         .field("startSize", &ParticleEmitter::startSize)
         .field("startColor", &ParticleEmitter::startColor)
-        .field("maxParticles", &ParticleEmitter::maxParticles)
+        .field("maxParticles", &ParticleEmitter::maxParticles, 0, budget::kParticlesPerEmitter)
         .op("Play", &ParticleEmitter::play)
         .op("Stop", &ParticleEmitter::stop)
         .op("Clear", &ParticleEmitter::clear);
@@ -60,7 +64,10 @@ void registerRenderTypes(TypeRegistry& registry) {
 
     registerType<SceneLighting>(registry, "SceneLighting")
         .field("skybox", &SceneLighting::skybox)
-        .field("ambientLight", &SceneLighting::ambientLight);
+        .field("ambientLight", &SceneLighting::ambientLight)
+        .field("groundLight", &SceneLighting::groundLight)
+        .field("fogDensity", &SceneLighting::fogDensity)
+        .field("fogColor", &SceneLighting::fogColor);
 }
 
 }  // namespace engine

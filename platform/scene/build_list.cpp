@@ -1,10 +1,9 @@
 #include "platform/scene/build_list.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
+#include "platform/core/file_read.h"
 #include "platform/scene/scene_loader.h"
 
 namespace engine {
@@ -16,15 +15,14 @@ constexpr size_t kMaxListBytes = 1 << 20;
 std::optional<std::vector<BuildListEntry>> readBuildListEntries(const std::filesystem::path& list,
                                                                 std::string& error) {
     const std::string label = list.string();
-    std::ifstream in(list, std::ios::binary);
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(list, ec)) {
-        error = label + ": cannot be read (missing or not permitted)";
-        return std::nullopt;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.size() > kMaxListBytes) {
-        error = label + ": larger than " + std::to_string(kMaxListBytes) + " bytes";
+    std::string text;
+    if (const std::error_code ec = readRegularFile(list, text, kMaxListBytes)) {
+        if (ec == std::errc::file_too_large)
+            error = label + ": larger than " + std::to_string(kMaxListBytes) + " bytes";
+        else if (isNotRegularFile(ec))
+            error = label + ": " + ec.message() + ", not a build list";
+        else
+            error = label + ": cannot be read (missing or not permitted)";
         return std::nullopt;
     }
     nlohmann::json j;
@@ -68,6 +66,7 @@ std::optional<std::vector<BuildListEntry>> readBuildListEntries(const std::files
             error = at + ": field 'name': scene '" + entry.name + "' is listed twice";
             return std::nullopt;
         }
+        std::error_code ec;
         if (!std::filesystem::is_regular_file(entry.file, ec)) {
             error = at + ": field 'file': no scene file at '" + entry.file.string() + "'";
             return std::nullopt;

@@ -2,14 +2,15 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <unordered_map>
 
+#include "platform/core/file_read.h"
+#include "platform/core/scene_budget.h"
 #include "platform/core/log.h"
 #include "platform/core/registry_builder.h"
+#include "platform/render/particle_emitter.h"
 
 namespace engine {
 
@@ -97,6 +98,9 @@ class SceneReader {
         : engine_(engine), doc_(doc), limits_(limits), build_(build) {
         ctx_.file = doc.file;
         ctx_.resolve = [this](std::string_view path) { return resolve(path); };
+        // Only the building pass, which runs once the check accepted the file, registers
+        // the file's materials and clips in the shared libraries.
+        ctx_.registerAssets = build;
     }
 
     bool run() {
@@ -406,6 +410,19 @@ class SceneReader {
             }
             if (ctx_.objectPath != shown) ctx_.objectPath = shown;  // a codec may have moved it
         }
+        countParticles(c, typeName);
+    }
+
+    // The particles the file's emitters may keep alive together, against the scene's budget.
+    void countParticles(const Component& c, const std::string& typeName) {
+        const auto* emitter = dynamic_cast<const ParticleEmitter*>(&c);
+        if (!emitter || emitter->maxParticles <= 0) return;
+        const bool wasWithin = ctx_.particles <= budget::kParticles;
+        ctx_.particles += static_cast<std::uint64_t>(emitter->maxParticles);
+        if (ctx_.particles <= budget::kParticles || !wasWithin) return;  // one error is enough
+        ctx_.field = typeName + ".maxParticles";
+        ctx_.fail("the scene's particle emitters together would keep more than " +
+                  std::to_string(budget::kParticles) + " particles (a scene budget)");
     }
 
     // The building pass failed after the check passed (a codec that depends on state): hide
@@ -481,34 +498,18 @@ std::optional<SceneDocument> parseSceneText(std::string_view text, std::string f
 std::optional<SceneDocument> readSceneFile(const std::filesystem::path& file, std::string& error,
                                            const SceneLimits& limits) {
     const std::string label = file.string();
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        error = label + ": is a folder, not a scene file";
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = label + ": cannot be read (missing or not permitted)";
-        return std::nullopt;
-    }
-    // One allocation when the size is known; a stream of unknown size is read in chunks.
     std::string text;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (!ec && size > limits.maxFileBytes) {
-        error = label + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
-        return std::nullopt;
-    }
-    if (!ec) text.reserve(static_cast<size_t>(size));
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > limits.maxFileBytes) {
+    if (const std::error_code ec = readRegularFile(file, text, limits.maxFileBytes)) {
+        if (ec == std::errc::is_a_directory)
+            error = label + ": is a folder, not a scene file";
+        else if (ec == std::errc::file_too_large)
             error = label + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
-            return std::nullopt;
-        }
-    }
-    if (in.bad()) {
-        error = label + ": read failed";
+        else if (isNotRegularFile(ec))
+            error = label + ": " + ec.message() + ", not a scene file";
+        else if (ec == std::errc::no_such_file_or_directory || ec == std::errc::permission_denied)
+            error = label + ": cannot be read (missing or not permitted)";
+        else
+            error = label + ": read failed: " + ec.message();
         return std::nullopt;
     }
     return parseSceneText(text, label, error, limits);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/core/float_text.h"
 #include "platform/core/mathf.h"
 #include "platform/core/registry_builder.h"
 #include "platform/scene/scene_loader.h"
@@ -33,6 +34,32 @@ json componentToSceneJson(const Component& c) {
     out["type"] = std::string(c.typeName());
     out["enabled"] = c.enabled();
     out["fields"] = fieldsOf(c);
+    return out;
+}
+
+// The runner's view of a component: its scene fields (a mesh given as data summed up by its
+// counts, not thousands of vertices), then its run-time state apart from them.
+json describedComponent(const Component& c) {
+    json out = componentToSceneJson(c);
+    for (auto& [key, value] : out["fields"].items())
+        if (value.is_object() && value.contains("positions") && value["positions"].is_array()) {
+            const size_t indices = value.contains("indices") ? value["indices"].size() : 0;
+            value = json{{"name", value.value("name", "")},
+                         {"vertices", value["positions"].size()},
+                         {"triangles", indices / 3}};
+        }
+    const TypeInfo* type = c.type();
+    if (type && !type->state.empty()) {
+        json state = json::object();
+        for (const StateInfo& st : type->state) {
+            try {
+                state[st.name] = st.read(c);
+            } catch (const std::exception& e) {
+                state[st.name] = std::string("<cannot read: ") + e.what() + ">";
+            }
+        }
+        out["state"] = std::move(state);
+    }
     return out;
 }
 
@@ -83,7 +110,7 @@ json sceneToJson(const Engine& engine) {
 }
 
 json describeComponent(const Component& c) {
-    json out = componentToSceneJson(c);
+    json out = describedComponent(c);
     tidyNumbers(out);
     return out;
 }
@@ -103,7 +130,7 @@ json describeObject(const SceneObject& o) {
     json components = json::array();
     // Removed components stay in the object's list; asked-for removals count as gone.
     for (const auto& c : o.components())
-        if (!c->removalPending()) components.push_back(componentToSceneJson(*c));
+        if (!c->removalPending()) components.push_back(describedComponent(*c));
     out["components"] = std::move(components);
     if (o.removalPending()) out["removalPending"] = true;
     json children = json::array();
@@ -119,9 +146,9 @@ void tidyNumbers(json& value) {
         const float f = static_cast<float>(d);
         if (static_cast<double>(f) != d || !std::isfinite(f)) return;
         char buf[32];
-        auto res = std::to_chars(buf, buf + sizeof buf - 1, f);
-        if (res.ec != std::errc()) return;
-        *res.ptr = '\0';
+        char* end = shortestFloat(buf, buf + sizeof buf - 1, f);
+        if (!end) return;
+        *end = '\0';
         value = std::strtod(buf, nullptr);
     } else if (value.is_array() || value.is_object()) {
         for (auto& v : value) tidyNumbers(v);

@@ -1,5 +1,6 @@
 // Scene objects as JSON: in the scene-file layout (to save a scene, or to compare one with
-// the file it came from) and in the fuller form the scenario runner prints.
+// the file it came from; what is written reads back, meshes given as data included) and in
+// the fuller form the scenario runner prints.
 //
 // Field values are written through the type registry, so every registered type prints.
 // Reals that hold a single-precision value are written with the shortest text that reads
@@ -20,9 +21,11 @@ nlohmann::json objectToSceneJson(const SceneObject& object);
 nlohmann::json sceneToJson(const Engine& engine);
 
 // What the runner prints for an object: identity, both active flags, local and world pose,
-// components with their fields, the names of its children.
+// components with their fields (and, apart, their registered run-time state), the names of
+// its children. A mesh given as data shows as {name, vertices, triangles}.
 nlohmann::json describeObject(const SceneObject& object);
-// {"type": ..., "enabled": ..., "fields": {...}}
+// {"type": ..., "enabled": ..., "fields": {...}, "state": {...}} ("state" only for types
+// that register some)
 nlohmann::json describeComponent(const Component& component);
 
 // Rewrites reals that are exact floats with their shortest float text, in place.

@@ -1,8 +1,5 @@
 #include "platform/sound/sound_output.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,9 +13,14 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/render/camera.h"
+#include "platform/sound/al_ext.h"
 #include "platform/sound/procedural_sounds.h"
 
 namespace engine {
+
+namespace {
+constexpr float kNearDistance = 10;  // metres
+}  // namespace
 
 struct SoundOutput::Device {
     ALCdevice* device = nullptr;
@@ -85,7 +87,7 @@ bool SoundOutput::open(SoundDevice kind, int sampleRate, const std::string& name
         if (openLoopback && d->renderSamples) d->device = openLoopback(nullptr);
         if (d->device) {
             const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                    ALC_FREQUENCY, sampleRate, 0};
+                                    ALC_FREQUENCY, sampleRate, ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
             d->context = alcCreateContext(d->device, attrs);
         }
         d->loopback = true;
@@ -93,7 +95,8 @@ bool SoundOutput::open(SoundDevice kind, int sampleRate, const std::string& name
         if (!std::getenv("ALSOFT_LOGLEVEL")) setenv("ALSOFT_LOGLEVEL", "0", 0);
         QuietStderr quiet;
         d->device = alcOpenDevice(kind == SoundDevice::Named ? name.c_str() : nullptr);
-        if (d->device) d->context = alcCreateContext(d->device, nullptr);
+        const ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+        if (d->device) d->context = alcCreateContext(d->device, attrs);
     }
     if (!d->device || !d->context) {
         log::info(kind == SoundDevice::Loopback ? "sound: no loopback mixer; running silent"
@@ -254,6 +257,8 @@ void SoundOutput::frameEnd(Engine& engine) {
             alSourcei(p.source, AL_SOURCE_RELATIVE, spatial ? AL_FALSE : AL_TRUE);
             if (spatial) alSource3f(p.source, AL_POSITION, pos.x, pos.y, -pos.z);
             else alSource3f(p.source, AL_POSITION, 0, 0, 0);
+            // Full loudness out to a chase camera's distance, fading beyond it.
+            alSourcef(p.source, AL_REFERENCE_DISTANCE, spatial ? kNearDistance : 1.f);
             alSourcef(p.source, AL_GAIN, audio->voiceVolume(v));
             alSourcei(p.source, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
             alSourcef(p.source, AL_PITCH, std::max(pitch, 0.01f));

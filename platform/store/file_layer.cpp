@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+
+#include "platform/core/file_read.h"
+#include "platform/store/exclusive_rename.h"
 
 namespace engine {
 
@@ -56,53 +58,27 @@ std::shared_ptr<FileLayer> FileLayer::real() {
 
 std::error_code RealFileLayer::read(const std::filesystem::path& file, std::string& out,
                                     std::size_t maxBytes) {
-    out.clear();
-    int fd = openRetry(file.c_str(), O_RDONLY);
-    if (fd < 0) return lastError();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        auto ec = lastError();
-        ::close(fd);
-        return ec;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
-                                                        : std::errc::invalid_argument);
-    }
-    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        ::close(fd);
-        return std::make_error_code(std::errc::file_too_large);
-    }
-    // The file may grow while read: read at most maxBytes + 1 and refuse if that many came.
-    std::string buf;
-    buf.resize(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t got = 0;
-    for (;;) {
-        if (got == buf.size()) {
-            if (buf.size() > maxBytes) break;
-            buf.resize(std::min<std::size_t>(maxBytes + 1, buf.size() * 2));
-        }
-        ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            auto ec = lastError();
-            ::close(fd);
-            return ec;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (got > maxBytes) return std::make_error_code(std::errc::file_too_large);
-    buf.resize(got);
-    out = std::move(buf);
-    return {};
+    return readRegularFile(file, out, maxBytes);
 }
 
 std::error_code RealFileLayer::writeFile(const std::filesystem::path& file, std::string_view data) {
-    int fd = openRetry(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Never opens anything but a regular file (or a new one): a FIFO there would hold the
+    // game, a device would take the data.
+    if (auto ec = specialFileAt(file)) return ec;
+    int fd = openRetry(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) return lastError();
+    struct stat st {};
+    std::error_code opened;
+    if (::fstat(fd, &st) != 0)
+        opened = lastError();
+    else if (!S_ISREG(st.st_mode))
+        opened = notRegularFile(st.st_mode);
+    else if (::ftruncate(fd, 0) != 0)
+        opened = lastError();
+    if (opened) {
+        ::close(fd);
+        return opened;
+    }
     std::size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -131,13 +107,15 @@ std::error_code RealFileLayer::syncDir(const std::filesystem::path& dir) {
 
 std::error_code RealFileLayer::rename(const std::filesystem::path& from,
                                       const std::filesystem::path& to) {
+    if (auto ec = specialFileAt(to, false)) return ec;  // never replaces a device or a FIFO
     if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
     return {};
 }
 
 std::error_code RealFileLayer::renameNoReplace(const std::filesystem::path& from,
                                                const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (auto ec = specialFileAt(from, false)) return ec;  // only files and folders are moved
+    if (exclusiveRename(from.c_str(), to.c_str()) == 0) return {};
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return lastError();
     // The file system has no RENAME_NOREPLACE: a hard link never replaces either.
     if (::link(from.c_str(), to.c_str()) == 0) {
@@ -158,6 +136,7 @@ std::error_code RealFileLayer::link(const std::filesystem::path& from,
 }
 
 std::error_code RealFileLayer::remove(const std::filesystem::path& file) {
+    if (auto ec = specialFileAt(file, false)) return ec;
     if (::unlink(file.c_str()) != 0) return lastError();
     return {};
 }

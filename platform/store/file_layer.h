@@ -4,6 +4,10 @@
 // Every operation returns a std::error_code: empty on success, else the errno-style reason
 // (std::errc::no_such_file_or_directory for a missing file, std::errc::file_too_large for a
 // read of a file larger than the limit, ...). No operation throws.
+//
+// Only regular files are ever read, written, replaced, removed or moved (and folders moved):
+// for a device node, a FIFO or a socket every operation fails with notRegularFile(...)
+// (platform/core/file_read.h) and leaves it as it is, and no operation waits on one.
 #pragma once
 
 #include <cstddef>

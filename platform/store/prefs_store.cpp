@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/core/file_read.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -84,9 +85,12 @@ FileStore::FileStore(std::filesystem::path file, std::shared_ptr<FileLayer> fs,
                      std::size_t maxFileBytes)
     : file_(std::move(file)), fs_(fs ? std::move(fs) : FileLayer::real()), maxBytes_(maxFileBytes) {
     dir_ = file_.parent_path();
-    tmp_ = withSuffix(file_, ".tmp");
+    // Temporary names of this process's own: two processes writing at once (a second game, a
+    // tool) never write into each other's file.
+    const std::string own = ".tmp." + std::to_string(::getpid());
+    tmp_ = withSuffix(file_, own);
     bak_ = withSuffix(file_, ".bak");
-    bakTmp_ = withSuffix(bak_, ".tmp");
+    bakTmp_ = withSuffix(bak_, own);
     std::lock_guard lock(mutex_);
     try {
         load();
@@ -146,13 +150,24 @@ void FileStore::set(std::string_view key, StoreValue v) {
     } else {
         values_.emplace(std::string(key), v);
     }
+    if (refused_) return;  // memory only
     dirty_ = true;
     save();
 }
 
 void FileStore::flush() {
     std::lock_guard lock(mutex_);
-    if (dirty_ || !pendingAside_.empty()) save();
+    if (!refused_ && (dirty_ || !pendingAside_.empty())) save();
+}
+
+bool FileStore::refused() const {
+    std::lock_guard lock(mutex_);
+    return refused_;
+}
+
+void FileStore::adoptLock(SaveLock lock) {
+    std::lock_guard guard(mutex_);
+    lock_ = std::move(lock);
 }
 
 std::error_code FileStore::renameAside(const std::filesystem::path& bad, const std::string& suffix,
@@ -199,7 +214,7 @@ void FileStore::load() {
     fs_->remove(tmp_);
     fs_->remove(bakTmp_);
 
-    enum class Got { Missing, Loaded, Bad };
+    enum class Got { Missing, Loaded, Bad, Special };
     // Reads one candidate file. A bad one is logged and moved aside; a newer one is kept aside
     // intact (it is read, and then rewritten in our format).
     auto readCandidate = [&](const std::filesystem::path& p, StoreValueMap& out, std::string& text,
@@ -207,6 +222,13 @@ void FileStore::load() {
         exact = false;
         std::error_code ec = fs_->read(p, text, maxBytes_);
         if (isMissing(ec)) return Got::Missing;
+        if (isNotRegularFile(ec)) {
+            // Never ours to move or replace (as root, a device node would be replaced).
+            log::error("PrefsStore: " + quoted(p) + " is " + ec.message() +
+                       "; it is left alone and nothing is saved: this game keeps its progress "
+                       "in memory only");
+            return Got::Special;
+        }
         std::string why;
         int newerFormat = 0;
         if (ec) {
@@ -247,6 +269,11 @@ void FileStore::load() {
     std::string text;
     bool exact = false;
     Got main = readCandidate(file_, values_, text, exact);
+    if (main == Got::Special) {
+        refused_ = true;
+        values_.clear();
+        return;
+    }
     if (main == Got::Loaded) {
         if (exact) {
             lastGood_ = std::move(text);
@@ -259,6 +286,11 @@ void FileStore::load() {
     }
     values_.clear();
     Got bak = readCandidate(bak_, values_, text, exact);
+    if (bak == Got::Special) {
+        refused_ = true;
+        values_.clear();
+        return;
+    }
     if (bak == Got::Loaded) {
         log::warning("PrefsStore: " + quoted(file_) +
                      (main == Got::Missing ? " is missing" : " was bad") + "; restored " +
@@ -285,6 +317,17 @@ std::error_code FileStore::writeThrough(const std::string& text, std::string& st
     if (isMissing(ec) && mainExists_) {  // the folder was removed meanwhile: make it again
         step = "creating the folder";
         if ((ec = fs_->createDirectories(dir_))) return ec;
+        step = "writing " + quoted(tmp_);
+        ec = fs_->writeFile(tmp_, text);
+    }
+    if (ec == std::errc::is_a_directory) {
+        // A folder in the way of the temporary file: moved aside (never deleted, it may hold
+        // something of the player's), then the write goes on.
+        std::filesystem::path to;
+        step = "moving the folder " + quoted(tmp_) + " aside";
+        if ((ec = renameAside(tmp_, ".corrupt-", to))) return ec;
+        log::warning("PrefsStore: a folder stood where the temporary file " + quoted(tmp_) +
+                     " is written; moved it aside to " + quoted(to));
         step = "writing " + quoted(tmp_);
         ec = fs_->writeFile(tmp_, text);
     }

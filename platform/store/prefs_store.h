@@ -6,10 +6,14 @@
 //
 // FileStore keeps the values in one JSON file (layout: store_format.h) and writes the whole
 // store through on every set that changes something, atomically:
-//   1. write <file>.tmp in the same folder and fsync it;
-//   2. keep the current file as the backup: hard-link it to <file>.bak.tmp and rename that over
-//      <file>.bak (where hard links are refused, the backup is written from the last good text);
-//   3. rename <file>.tmp over <file>, then fsync the folder.
+//   1. write <file>.tmp.<pid> in the same folder and fsync it (a name of this process's own;
+//      a folder standing there is moved aside first, as <file>.tmp.<pid>.corrupt-<n>);
+//   2. keep the current file as the backup: hard-link it to <file>.bak.tmp.<pid> and rename
+//      that over <file>.bak (where hard links are refused, the backup is written from the last
+//      good text);
+//   3. rename <file>.tmp.<pid> over <file>, then fsync the folder.
+// The game opens its save through openSaveStore (save_lock.h), which keeps a second running
+// game off it; a FileStore made directly takes no lock.
 // A kill or crash at any point leaves <file> holding either the old or the new store.
 // A set of exactly the value already stored (same type and bits) writes nothing. A store whose
 // text would pass the size limit is not written (a write failure, below), so the file never
@@ -27,6 +31,10 @@
 //   <file>.corrupt-<n> (a name that does not exist yet; nothing is ever overwritten), and the
 //   store starts from <file>.bak if that reads (a bad backup is moved aside too, as
 //   <file>.bak.corrupt-<n>), else empty. What was recovered is written back to <file> at once.
+// - <file> (or, with <file> missing or bad, <file>.bak) a device node, a FIFO or a socket:
+//   one error line with the path; it is never opened for writing, moved or replaced, and the
+//   store keeps every value in memory only (refused()). A backup that turns out special at
+//   write time fails the write as below.
 // - <file> of a newer format whose "values" layout we understand: a warning; the file is kept
 //   intact as <file>.format<N>-<n>, the entries we understand are taken (the others are
 //   skipped and counted in the warning) and the store is written back in format 1.
@@ -51,6 +59,7 @@
 #include <vector>
 
 #include "platform/store/file_layer.h"
+#include "platform/store/save_lock.h"
 #include "platform/store/store_format.h"
 
 namespace engine {
@@ -107,6 +116,12 @@ class FileStore : public StoreBackend {
     std::filesystem::path backupPath() const;
     // True while the file lags behind memory (the last write failed).
     bool pendingWrite() const;
+    // True when the save (or its backup) is not a regular file: nothing is ever written.
+    bool refused() const;
+    // Keeps `lock` (openSaveStore's) for as long as the store lives.
+    void adoptLock(SaveLock lock);
+    // The temporary file this process writes a new store to before renaming it into place.
+    const std::filesystem::path& tempPath() const { return tmp_; }
 
   private:
     void set(std::string_view key, StoreValue v);
@@ -132,6 +147,8 @@ class FileStore : public StoreBackend {
     bool dirSynced_ = true;    // ...and the rename that put it there was synced
     bool dirty_ = false;       // memory has values the file lacks
     bool failing_ = false;     // the last write failed and that was logged
+    bool refused_ = false;     // the save is a device, FIFO or socket: memory only
+    SaveLock lock_;
     std::vector<std::pair<std::filesystem::path, std::string>>
         pendingAside_;                        // bad files not yet moved
     std::vector<std::string> warnedUnsaved_;  // keys not valid UTF-8, already warned about

@@ -1,16 +1,29 @@
 #include "platform/store/store_format.h"
 
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "platform/core/float_text.h"
+
 namespace engine::store_format {
 
 namespace {
+
+std::uint32_t floatBits(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+float bitsFloat(std::uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
 
 void appendQuoted(std::string& out, std::string_view s) {
     static const char* hex = "0123456789abcdef";
@@ -55,13 +68,13 @@ void appendValue(std::string& out, const StoreValue& v) {
     float f = std::get<float>(v);
     if (!std::isfinite(f)) {
         out += "{\"float_bits\": ";
-        out += std::to_string(std::bit_cast<std::uint32_t>(f));
+        out += std::to_string(floatBits(f));
         out += '}';
         return;
     }
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);  // shortest round-trip text
-    std::string_view text(buf, ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0);
+    char* end = engine::shortestFloat(buf, buf + sizeof buf, f);  // shortest round-trip text
+    std::string_view text(buf, end ? static_cast<std::size_t>(end - buf) : 0);
     out += "{\"float\": ";
     out += text;
     // Without "." or an exponent a JSON reader takes the number as an integer ("-0" would
@@ -241,15 +254,16 @@ class Reader {
                 float f = 0;
                 const char* first = s.raw->data();
                 const char* last = first + s.raw->size();
-                auto [ptr, ec] = std::from_chars(first, last, f);
+                const char* ptr = first;
+                bool ok = engine::readFloat(first, last, f, ptr);
                 // Some older libraries report a subnormal result as out of range: take the
                 // double reading then (it rounds to the same float for text we wrote).
-                if (ec == std::errc::result_out_of_range && ptr == last && std::isfinite(s.d) &&
+                if (!ok && ptr == last && std::isfinite(s.d) &&
                     std::fabs(s.d) < static_cast<double>(std::numeric_limits<float>::min())) {
                     f = static_cast<float>(s.d);
-                    ec = std::errc();
+                    ok = true;
                 }
-                if (ec == std::errc() && ptr == last && std::isfinite(f)) {
+                if (ok && ptr == last && std::isfinite(f)) {
                     entry_.value = f;
                     ++entry_.typed;
                     return;
@@ -261,7 +275,7 @@ class Reader {
             }
         } else if (fieldKey_ == "float_bits") {
             if (s.kind == Scalar::Int && s.i >= 0 && s.i <= 0xFFFFFFFFll) {
-                entry_.value = std::bit_cast<float>(static_cast<std::uint32_t>(s.i));
+                entry_.value = bitsFloat(static_cast<std::uint32_t>(s.i));
                 ++entry_.typed;
                 return;
             }
@@ -311,8 +325,8 @@ bool validUtf8(std::string_view s) {
 bool sameValue(const StoreValue& a, const StoreValue& b) {
     if (a.index() != b.index()) return false;
     if (const int* i = std::get_if<int>(&a)) return *i == std::get<int>(b);
-    return std::bit_cast<std::uint32_t>(std::get<float>(a)) ==
-           std::bit_cast<std::uint32_t>(std::get<float>(b));
+    return floatBits(std::get<float>(a)) ==
+           floatBits(std::get<float>(b));
 }
 
 std::string encode(const StoreValueMap& values, std::vector<std::string>* leftOut) {

@@ -8,7 +8,7 @@
 namespace engine {
 
 Button::Button(const Button& other)
-    : Component(other), interactable(other.interactable), onClick(other.onClick), onPointerDown(other.onPointerDown),
+    : Component(other), interactable(other.interactable), choice(other.choice), onClick(other.onClick), onPointerDown(other.onPointerDown),
       onPointerUp(other.onPointerUp) {}
 
 bool Button::canPress() const { return interactable && isActiveAndEnabled(); }

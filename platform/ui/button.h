@@ -2,7 +2,7 @@
 //
 // Pointer events come from the EventSystem. A button that is not interactable (or disabled,
 // or hidden) gets none. onClick runs when the pointer goes down and up on it; onPointerDown
-// and onPointerUp run at those moments. Each list entry is a wired call (target object,
+// and onPointerUp run at those moments. Listeners added by code run after the wired list. Each list entry is a wired call (target object,
 // component type, operation, argument) run through the engine; code can add listeners too.
 #pragma once
 
@@ -14,9 +14,14 @@
 
 namespace engine {
 
+// How a button draws as one option of a choice (ChoiceGroup sets it): the chosen option is
+// marked, the others are drawn muted.
+enum class ChoiceLook { None, On, Off };
+
 class Button : public Component {
 public:
     bool interactable = true;
+    ChoiceLook choice = ChoiceLook::None;
     std::vector<Binding> onClick;
     std::vector<Binding> onPointerDown;
     std::vector<Binding> onPointerUp;

@@ -1,5 +1,7 @@
 #include "platform/ui/event_system.h"
 
+#include <algorithm>
+
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -90,31 +92,56 @@ void EventSystem::sendUp(SceneObject& element) {
 
 bool EventSystem::click(Button& button) { return button.click(); }
 
+SceneObject* EventSystem::pressed() const {
+    for (const Press& p : pressed_)
+        if (SceneObject* o = p.element.get()) return o;
+    return nullptr;
+}
+
+bool EventSystem::isPressed(const SceneObject* object) const {
+    for (const Press& p : pressed_)
+        if (object && p.element.get() == object) return true;
+    return false;
+}
+
+std::vector<SceneObject*> EventSystem::pressedElements() const {
+    std::vector<SceneObject*> held;
+    for (const Press& p : pressed_)
+        if (SceneObject* o = p.element.get()) held.push_back(o);
+    return held;
+}
+
 void EventSystem::pointerEvents(Engine& engine) {
     Input* input = engine.findService<Input>();
     if (!input) return;
-    const Vec2 p = input->pointerPosition();
-    if (input->pointerWentDown()) {
-        SceneObject* hit = elementAt(p);
-        pressed_ = hit ? hit->ref() : Ref<SceneObject>();
-        if (hit) {
-            selected_ = hit->ref();
-            sendDown(*hit);
+    // A copy: handlers may feed the input (scripted drivers).
+    const std::vector<Pointer> pointers = input->pointers();
+    for (const Pointer& ptr : pointers) {
+        if (ptr.wentDown) {
+            std::erase_if(pressed_, [&](const Press& p) { return p.pointer == ptr.id; });
+            if (SceneObject* hit = elementAt(ptr.position)) {
+                pressed_.push_back({ptr.id, hit->ref()});
+                selected_ = hit->ref();
+                sendDown(*hit);
+            }
         }
-    }
-    if (input->pointerWentUp()) {
-        Ref<SceneObject> was = pressed_;
-        pressed_.reset();
-        if (SceneObject* o = was.get()) {
-            sendUp(*o);
-            if (elementAt(p) == o)
-                if (Button* b = o->getComponent<Button>()) b->click();
+        if (ptr.wentUp) {
+            auto it = std::find_if(pressed_.begin(), pressed_.end(),
+                                   [&](const Press& p) { return p.pointer == ptr.id; });
+            if (it == pressed_.end()) continue;
+            Ref<SceneObject> was = it->element;
+            pressed_.erase(it);
+            if (SceneObject* o = was.get()) {
+                sendUp(*o);
+                if (!ptr.cancelled && elementAt(ptr.position) == o)
+                    if (Button* b = o->getComponent<Button>()) b->click();
+            }
         }
     }
 }
 
 void EventSystem::sceneChanged(Engine&) {
-    pressed_.reset();
+    pressed_.clear();
     selected_.reset();
 }
 

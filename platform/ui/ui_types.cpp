@@ -3,9 +3,15 @@
 #include "platform/core/registry_builder.h"
 #include "platform/render/render_codecs.h"
 #include "platform/ui/button.h"
+#include "platform/ui/button_click_sound.h"
+#include "platform/ui/choice_group.h"
+#include "platform/ui/copy_text.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
+#include "platform/ui/menu_navigation.h"
 #include "platform/ui/pointer_trigger.h"
+#include "platform/ui/scene_orientation.h"
+#include "platform/ui/store_flag.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_rect.h"
 
@@ -47,6 +53,32 @@ void registerUiTypes(TypeRegistry& registry) {
         .field("onPointerDown", &Button::onPointerDown)
         .field("onPointerUp", &Button::onPointerUp)
         .op("Click", &Button::press);
+
+    registerType<ChoiceGroup>(registry, "ChoiceGroup")
+        .field("options", &ChoiceGroup::options)
+        .field("storeKey", &ChoiceGroup::storeKey)
+        .field("values", &ChoiceGroup::values)
+        .field("shownBy", &ChoiceGroup::shownBy)
+        .field("chosen", &ChoiceGroup::chosen)
+        .op("Choose", &ChoiceGroup::Choose);
+
+    registerType<MenuNavigation>(registry, "MenuNavigation")
+        .field("firstSelected", &MenuNavigation::firstSelected)
+        .field("defaultButton", &MenuNavigation::defaultButton)
+        .field("cancelButton", &MenuNavigation::cancelButton)
+        .field("arrows", &MenuNavigation::arrows);
+
+    registerType<StoreFlag>(registry, "StoreFlag")
+        .field("key", &StoreFlag::key)
+        .field("value", &StoreFlag::value)
+        .field("target", &StoreFlag::target);
+
+    registerType<CopyText>(registry, "CopyText").field("source", &CopyText::source);
+
+    registerType<SceneOrientation>(registry, "SceneOrientation")
+        .field("orientation", &SceneOrientation::orientation);
+
+    registerType<ButtonClickSound>(registry, "ButtonClickSound").field("source", &ButtonClickSound::source);
 
     registerType<PointerTrigger>(registry, "PointerTrigger")
         .field("pointerDown", &PointerTrigger::pointerDown)

@@ -1,4 +1,6 @@
-// Registers the interface components (Canvas, UiRect, TextLabel, Image, Button, PointerTrigger)
+// Registers the interface components (Canvas, UiRect, TextLabel, Image, Button, ChoiceGroup,
+// ButtonClickSound, MenuNavigation, StoreFlag, CopyText,
+// PointerTrigger)
 // with their scene fields and operations.
 #pragma once
 

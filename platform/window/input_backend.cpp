@@ -81,7 +81,7 @@ void InputBackend::updateVertical() {
 
 void InputBackend::releaseEverything() {
     input_.releaseAll();
-    touchDown_ = false;
+    fingers_.clear();
     stickY_ = throttle_ = brake_ = 0;
     input_.setRawAxis("Horizontal", 0);
     input_.setRawAxis("Vertical", 0);
@@ -129,16 +129,19 @@ bool InputBackend::handle(const SDL_Event& e) {
             // Touch positions are fractions of the window.
             const Vec2 p = toPicture(e.tfinger.x * windowWidth_, e.tfinger.y * windowHeight_);
             if (e.type == SDL_FINGERDOWN) {
-                if (touchDown_) return true;
-                touchDown_ = true;
-                finger_ = e.tfinger.fingerId;
-                input_.pointerDown(p);
-            } else if (touchDown_ && e.tfinger.fingerId == finger_) {
-                input_.pointerMove(p);
-                if (e.type == SDL_FINGERUP) {
-                    touchDown_ = false;
-                    input_.pointerUp();
-                }
+                if (fingers_.count(e.tfinger.fingerId)) return true;
+                // The lowest number no finger holds: ids stay small and are reused.
+                const int id = input_.freeTouchId();
+                fingers_[e.tfinger.fingerId] = id;
+                input_.touchDown(id, p);
+                return true;
+            }
+            auto it = fingers_.find(e.tfinger.fingerId);
+            if (it == fingers_.end()) return true;
+            input_.touchMove(it->second, p);
+            if (e.type == SDL_FINGERUP) {
+                input_.touchUp(it->second);
+                fingers_.erase(it);
             }
             return true;
         }

@@ -7,8 +7,8 @@
 // - Mouse: the left button is the primary pointer (press, move, release; so it presses
 //   interface elements and counts as "Fire1"); right and middle are Mouse1 and Mouse2.
 //   Mouse events that SDL makes up from touches are skipped: touches come on their own.
-// - Touch: the first finger down is the primary pointer until it lifts; other fingers are
-//   ignored.
+// - Touch: every finger, numbered from 0 (the lowest number free) while it touches; the
+//   first finger down is also the primary pointer until it lifts (Input).
 // - Game controllers: the left stick feeds the raw "Horizontal" and "Vertical" axes, the
 //   right trigger pushes "Vertical" up (throttle) and the left trigger down (brake), the
 //   larger of stick and triggers winning; A is Pad0 ("Submit", "Fire1"), B Pad1 ("Cancel"),
@@ -53,8 +53,7 @@ private:
     float scaleX_ = 1, scaleY_ = 1;  // window points -> drawable pixels
     int drawableHeight_ = 720;
     float windowWidth_ = 1280, windowHeight_ = 720;
-    bool touchDown_ = false;
-    SDL_FingerID finger_ = 0;
+    std::map<SDL_FingerID, int> fingers_;
     float stickY_ = 0, throttle_ = 0, brake_ = 0;
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
 };

@@ -1,12 +1,15 @@
 // The game on screen: the window loop, offscreen screenshots, and whether a display exists.
 //
-// runWindow() opens a resizable SDL2 window with an OpenGL 3.3 core context and plays the
-// engine until the window is closed or the game asks to quit (Device::quit). Each pass of the
-// loop: window events go to the input backend (keyboard, mouse, touch, game controllers), the
-// engine runs one frame with the measured real time (or options.fixedDt), the renderer draws
-// it letterboxed to the orientation's aspect, sound follows, and the frame is shown. The
-// window is 16:9 and turns 9:16 while the screen orientation is portrait. Losing focus pauses
-// the frame loop and the sound; F11 or Alt+Return toggles fullscreen.
+// GameWindow is a resizable SDL2 window with an OpenGL 3.3 core context, the FrameHost of
+// the desktop's FrameLoop (platform/core/frame_loop.h). Each pass: window events go to the
+// input backend (keyboard, mouse, touch, game controllers) and the pass measures the real
+// time since the last; after the engine's frame the renderer draws it letterboxed to the
+// orientation's aspect, sound follows, and the frame is shown. The window is 16:9 and turns
+// 9:16 while the screen orientation is portrait. Losing focus pauses the frame loop and the
+// sound; F11 or Alt+Return toggles fullscreen.
+//
+// runWindow() plays the engine in a GameWindow until the window is closed or the game asks to
+// quit (Device::quit).
 //
 // runOffscreen() needs no display: it renders through EGL on Mesa into an offscreen picture
 // of the orientation's shape (long x short side, turned for portrait), runs options.frames
@@ -20,8 +23,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "platform/core/frame_loop.h"
 #include "platform/core/types.h"
 #include "platform/input/input.h"
 
@@ -50,7 +55,7 @@ struct WindowOptions {
     bool vsync = false;
     int frameCap = 60;  // frames per second without vsync; 0: as fast as possible
     bool sound = true;
-    bool adBanners = true;
+    bool adBanners = false;  // outlined advert slot frames (layout checks)
     bool pauseOnFocusLoss = true;
     double fixedDt = 0;      // > 0: every frame advances by this instead of the measured time
     uint64_t maxFrames = 0;  // > 0: stop after this many frames
@@ -66,7 +71,7 @@ struct OffscreenOptions {
     int longSide = 1280;
     int shortSide = 720;
     int every = 0;  // 0: write the last frame only
-    bool adBanners = true;
+    bool adBanners = false;
     std::function<void(Engine&, int frame)> beforeFrame;
 };
 
@@ -75,6 +80,28 @@ struct WindowReport {
     uint64_t frames = 0;
     double secondsToFirstFrame = 0;  // from the call to the first frame shown
     double seconds = 0;
+};
+
+// The desktop window as a frame host. ok() is false (with an error line logged) when the
+// window, context or renderer cannot be made.
+class GameWindow final : public FrameHost {
+public:
+    GameWindow(Engine& engine, const WindowOptions& options);
+    ~GameWindow() override;
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    bool ok() const;
+    WindowEvents& events();
+    const WindowReport& report() const;
+
+    Pass begin(Engine& engine) override;
+    void present(Engine& engine) override;
+    double idleSeconds() const override;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
 };
 
 int runWindow(Engine& engine, const WindowOptions& options);

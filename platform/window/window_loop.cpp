@@ -114,30 +114,55 @@ bool displayAvailable() {
     return real;
 }
 
-int runWindow(Engine& engine, const WindowOptions& options) {
-    WindowReport report;
-    return runWindow(engine, options, report);
-}
+struct GameWindow::State {
+    State(Engine& e, const WindowOptions& o)
+        : engine(e), options(o), device(e.service<Device>()), backend(e.service<Input>()) {}
 
-int runWindow(Engine& engine, const WindowOptions& options, WindowReport& report) {
-    const Clock::time_point started = Clock::now();
-    report = {};
+    Engine& engine;
+    WindowOptions options;
+    Device& device;
+    Clock::time_point started = Clock::now();
+    WindowReport report;
+    SdlSession sdl;
+    std::unique_ptr<GlRenderer> renderer;
+    SoundOutput* sound = nullptr;
+    InputBackend backend;
+    std::unique_ptr<QueuedEvents> events;
+    ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
+    bool opened = false;
+    bool fullscreen = false;
+    bool paused = false;
+    Clock::time_point last = Clock::now();
+    Clock::time_point passStart = Clock::now();
+    double capSeconds = 0;
+    PixelRect picture{0, 0, 1280, 720};
+    int drawableWidth = 1280, drawableHeight = 720;
+
+    bool open();
+    void layout() {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(sdl.window, &ww, &wh);
+        SDL_GL_GetDrawableSize(sdl.window, &drawableWidth, &drawableHeight);
+        picture = letterbox(drawableWidth, drawableHeight, pictureAspect(device.orientation()));
+        backend.setPicture(picture, ww, wh, drawableWidth, drawableHeight);
+        events->size = Vec2(picture.width, picture.height);
+    }
+};
+
+bool GameWindow::State::open() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         log::error(std::string("window: cannot open a window: ") + SDL_GetError());
-        return 1;
+        return false;
     }
-    SdlSession sdl;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
-    Device& device = engine.service<Device>();
-    Input& input = engine.service<Input>();
-    ScreenOrientation orientation = device.orientation();
+    orientation = device.orientation();
     int w = 0, h = 0;
     windowSizeFor(orientation, options.width, options.height, w, h);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -145,115 +170,136 @@ int runWindow(Engine& engine, const WindowOptions& options, WindowReport& report
     sdl.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!sdl.window) {
         log::error(std::string("window: cannot open a window: ") + SDL_GetError());
-        return 1;
+        return false;
     }
     sdl.context = SDL_GL_CreateContext(sdl.window);
     if (!sdl.context) {
         log::error(std::string("window: no OpenGL 3.3 core context: ") + SDL_GetError());
-        return 1;
+        return false;
     }
     SDL_GL_MakeCurrent(sdl.window, sdl.context);
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
 
-    auto renderer = std::make_unique<GlRenderer>();
-    if (!renderer->ok()) return 1;
+    renderer = std::make_unique<GlRenderer>();
+    if (!renderer->ok()) return false;
     renderer->settings.adBanners = options.adBanners;
 
-    SoundOutput* sound = nullptr;
     if (options.sound) {
         sound = &engine.service<SoundOutput>();
         if (!sound->isOpen()) sound->open();
     }
-
-    InputBackend backend(input);
-    QueuedEvents events(sdl.window, backend);
-    bool fullscreen = options.fullscreen;
-    bool paused = false;
-    bool running = true;
-    Clock::time_point last = Clock::now();
-    const double capSeconds = (!options.vsync && options.frameCap > 0) ? 1.0 / options.frameCap : 0;
-
-    auto layout = [&] {
-        int ww = 0, wh = 0, dw = 0, dh = 0;
-        SDL_GetWindowSize(sdl.window, &ww, &wh);
-        SDL_GL_GetDrawableSize(sdl.window, &dw, &dh);
-        const PixelRect picture = letterbox(dw, dh, pictureAspect(device.orientation()));
-        backend.setPicture(picture, ww, wh, dw, dh);
-        events.size = Vec2(picture.width, picture.height);
-        return std::make_tuple(picture, dw, dh);
-    };
+    events = std::make_unique<QueuedEvents>(sdl.window, backend);
+    fullscreen = options.fullscreen;
+    last = Clock::now();
+    capSeconds = (!options.vsync && options.frameCap > 0) ? 1.0 / options.frameCap : 0;
     layout();
+    return true;
+}
 
-    while (running) {
-        const Clock::time_point frameStart = Clock::now();
-        if (options.beforeFrame) options.beforeFrame(engine, events, report.frames);
+GameWindow::GameWindow(Engine& engine, const WindowOptions& options)
+    : s_(std::make_unique<State>(engine, options)) {
+    s_->opened = s_->open();
+}
 
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) {
-                running = false;
-            } else if (e.type == SDL_WINDOWEVENT) {
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
-                else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && options.pauseOnFocusLoss) {
-                    paused = true;
-                    backend.releaseEverything();
-                    if (sound) sound->setPaused(true);
-                    log::info("window: focus lost; paused");
-                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && paused) {
-                    paused = false;
-                    last = Clock::now();  // the pause is not a long frame
-                    if (sound) sound->setPaused(false);
-                    log::info("window: focus back; playing");
-                }
-            } else if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-                       (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
-                        (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
-                fullscreen = !fullscreen;
-                SDL_SetWindowFullscreen(sdl.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            } else {
-                backend.handle(e);
+GameWindow::~GameWindow() {
+    if (s_->sound) s_->sound->setPaused(false);
+    s_->renderer.reset();
+}
+
+bool GameWindow::ok() const { return s_->opened; }
+WindowEvents& GameWindow::events() { return *s_->events; }
+const WindowReport& GameWindow::report() const { return s_->report; }
+
+FrameHost::Pass GameWindow::begin(Engine&) {
+    State& s = *s_;
+    s.passStart = Clock::now();
+    Pass pass;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            pass.open = false;
+        } else if (e.type == SDL_WINDOWEVENT) {
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) pass.open = false;
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && s.options.pauseOnFocusLoss) {
+                s.paused = true;
+                s.backend.releaseEverything();
+                if (s.sound) s.sound->setPaused(true);
+                log::info("window: focus lost; paused");
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && s.paused) {
+                s.paused = false;
+                s.last = Clock::now();  // the pause is not a long frame
+                if (s.sound) s.sound->setPaused(false);
+                log::info("window: focus back; playing");
             }
-        }
-        if (!running || device.quitRequested()) break;
-        if (paused) {
-            SDL_WaitEventTimeout(nullptr, 100);
-            continue;
-        }
-
-        // The window turns with the screen orientation (the arcade plays in portrait).
-        if (device.orientation() != orientation) {
-            const bool wasPortrait = isPortrait(orientation);
-            orientation = device.orientation();
-            if (isPortrait(orientation) != wasPortrait && !fullscreen) {
-                windowSizeFor(orientation, options.width, options.height, w, h);
-                SDL_SetWindowSize(sdl.window, w, h);
-            }
-        }
-        const auto [picture, dw, dh] = layout();
-
-        const Clock::time_point now = Clock::now();
-        double dt = options.fixedDt > 0 ? options.fixedDt : std::chrono::duration<double>(now - last).count();
-        last = now;
-        if (options.fixedDt <= 0) dt = std::clamp(dt, 0.0, 0.25);
-        engine.frame(dt);
-        renderer->render(engine, picture, dw, dh);
-        SDL_GL_SwapWindow(sdl.window);
-        ++report.frames;
-        if (report.frames == 1) {
-            report.secondsToFirstFrame = secondsSince(started);
-            log::info("window: first frame shown after " +
-                      std::to_string(static_cast<int>(report.secondsToFirstFrame * 1000)) + " ms");
-        }
-        if (device.quitRequested()) break;
-        if (options.maxFrames > 0 && report.frames >= options.maxFrames) break;
-        if (capSeconds > 0) {
-            const double left = capSeconds - secondsSince(frameStart);
-            if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+        } else if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+                   (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
+                    (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+            s.fullscreen = !s.fullscreen;
+            SDL_SetWindowFullscreen(s.sdl.window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        } else {
+            s.backend.handle(e);
         }
     }
-    report.seconds = secondsSince(started);
-    if (sound) sound->setPaused(false);
-    renderer.reset();
+    if (!pass.open || s.device.quitRequested()) return pass;
+    if (s.paused) {
+        SDL_WaitEventTimeout(nullptr, 100);
+        pass.paused = true;
+        return pass;
+    }
+
+    // The window turns with the screen orientation (the arcade plays in portrait).
+    if (s.device.orientation() != s.orientation) {
+        const bool wasPortrait = isPortrait(s.orientation);
+        s.orientation = s.device.orientation();
+        if (isPortrait(s.orientation) != wasPortrait && !s.fullscreen) {
+            int w = 0, h = 0;
+            windowSizeFor(s.orientation, s.options.width, s.options.height, w, h);
+            SDL_SetWindowSize(s.sdl.window, w, h);
+        }
+    }
+    s.layout();
+
+    const Clock::time_point now = Clock::now();
+    pass.dt = s.options.fixedDt > 0 ? s.options.fixedDt : std::chrono::duration<double>(now - s.last).count();
+    s.last = now;
+    if (s.options.fixedDt <= 0) pass.dt = std::clamp(pass.dt, 0.0, 0.25);
+    return pass;
+}
+
+void GameWindow::present(Engine& engine) {
+    State& s = *s_;
+    s.renderer->render(engine, s.picture, s.drawableWidth, s.drawableHeight);
+    SDL_GL_SwapWindow(s.sdl.window);
+    ++s.report.frames;
+    if (s.report.frames == 1) {
+        s.report.secondsToFirstFrame = secondsSince(s.started);
+        log::info("window: first frame shown after " +
+                  std::to_string(static_cast<int>(s.report.secondsToFirstFrame * 1000)) + " ms");
+    }
+    s.report.seconds = secondsSince(s.started);
+}
+
+double GameWindow::idleSeconds() const {
+    if (s_->capSeconds <= 0) return 0;
+    return std::max(0.0, s_->capSeconds - secondsSince(s_->passStart));
+}
+
+int runWindow(Engine& engine, const WindowOptions& options) {
+    WindowReport report;
+    return runWindow(engine, options, report);
+}
+
+int runWindow(Engine& engine, const WindowOptions& options, WindowReport& report) {
+    report = {};
+    GameWindow window(engine, options);
+    if (!window.ok()) return 1;
+    FrameLoop loop(engine, &window);
+    loop.fixedDt = 0;  // the window measures (or applies options.fixedDt itself)
+    loop.maxFrames = options.maxFrames;
+    if (options.beforeFrame)
+        loop.beforeFrame = [&](Engine& e) { options.beforeFrame(e, window.events(), loop.frames()); };
+    loop.run();
+    report = window.report();
     return 0;
 }
 

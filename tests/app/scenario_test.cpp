@@ -10,6 +10,8 @@
 #include "app/headless.h"
 #include "app/script.h"
 #include "app/types.h"
+#include "frontend/Garage.h"
+#include "platform/packages/ad_service.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry_builder.h"
@@ -30,6 +32,7 @@ struct ScenarioCounter : engine::Component {
         total += n;
         if (auto* label = getComponent<engine::TextLabel>()) label->text = std::to_string(total);
         engine::PrefsStore::SetInt("Total", total);
+        engine::log::info("added " + std::to_string(n));
     }
     engine::Routine addLater(int n) {
         co_await engine::WaitSeconds(1);
@@ -101,6 +104,15 @@ class ScenarioTest : public ::testing::Test {
             r.lines.push_back(std::move(j));
         }
         return r;
+    }
+
+    // Each script is refused as a bad script, with a message that mentions the text.
+    void expectRefused(const std::vector<std::pair<std::string, std::string>>& cases) {
+        for (const auto& [script, mention] : cases) {
+            const RunResult r = run(script);
+            EXPECT_EQ(r.code, app::kExitBadScript) << script;
+            EXPECT_NE(r.err.find(mention), std::string::npos) << script << " -> " << r.err;
+        }
     }
 
     fs::path dir;
@@ -267,6 +279,81 @@ TEST_F(ScenarioTest, HeadlessPlaysTheBuildListAndReportsSwitches) {
     EXPECT_NE(err2.str().find("two.json: object 'Second': field 'components[0].type'"),
               std::string::npos)
         << err2.str();
+}
+
+TEST_F(ScenarioTest, ExactAndNegatedExpectations) {
+    struct Case {
+        const char* line;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"expect store {}", true},  // names no key: any store
+        {"expect store {} exactly", false},
+        {"expect store {\"Total\": 5} exactly", true},
+        {"expect store {\"Total\": 5, \"Other\": 1} exactly", false},
+        {"expect no store {} exactly", true},
+        {"expect object HUD {\"name\": \"HUD\"}", true},
+        {"expect object HUD {\"name\": \"HUD\"} exactly", false},
+        {"expect text HUD \"5\" exactly", true},
+        {"expect field HUD ScenarioCounter.total 5.001 exactly \xC2\xB1 0.01", true},
+        {"expect log \"added\"", true},
+        {"expect no log \"added\"", false},
+        {"expect no log \"nothing like this\"", true},
+        {"expect log \"added 5\" exactly", true},
+        {"expect log \"added\" exactly", false},
+        {"expect no text HUD \"5\"", false},
+    };
+    for (const Case& c : cases) {
+        const RunResult r =
+            run(std::string("load-file scene.json\ncall HUD Add 5\n") + c.line + "\n");
+        EXPECT_EQ(r.code, c.holds ? app::kExitOk : app::kExitExpectation) << c.line << r.err;
+    }
+}
+
+TEST_F(ScenarioTest, StepsThatWouldNeverEndAreRefusedWithTheirReason) {
+    expectRefused({
+        {"hold space 1e300\n", "one step waits at most 1000000 s (seconds 1e+300)"},
+        {"seconds 1e300\n", "one step waits at most 1000000 s"},
+        {"until time 5 max 1e300\n", "one step waits at most 1000000 s (max 1e+300)"},
+        {"frames 1e9\n", "one step runs at most 10000000 frames"},
+        {"dt 1e-300\nseconds 1\n", "the frame time must be at least 0.000001 s"},
+        {"dt 0.000001\nseconds 100\n", "seconds 100 s at a frame time of 1e-06 s takes 1e+08 frames"},
+        {"dt 0.000001\nuntil time 5 max 100\n", "max 100 s at a frame time of 1e-06 s"},
+    });
+}
+
+TEST_F(ScenarioTest, ProcessWideValuesStartFreshAndStateIsReadOnly) {
+    Garage::_index = 4;  // left by an earlier run in this process
+    RunResult r = run("expect global Garage._index 0\nset Garage._index 2\nprint global Garage._index\n");
+    EXPECT_EQ(r.code, app::kExitOk) << r.err;
+    EXPECT_EQ(r.find("print", "global Garage._index")["value"], 2);
+    Garage::_index = 0;
+    expectRefused({
+        {"print global Garage.index\n", "unknown global 'Garage.index' (Garage._index,"},
+        {"set Garage._index 1.5\n", "Garage._index holds a whole number"},
+        {"set Canvas/Clock Timmmer.totalTime 3\n", "Timmmer.totalTime is run-time state"},
+        {"print field Clock Timmmer.totalTime\n", "is run-time state: use state"},
+        {"print state Clock Timmmer.timer\n", "(it is a field: use field)"},
+        {"device toaster\n", "unknown device 'toaster'"},
+        {"place Car 1 2 3\n", "place takes a position [x, y, z]"},
+        {"place Car [1, 2] 3\n", "the position is [x, y, z]"},
+    });
+}
+
+TEST_F(ScenarioTest, AdvertLinesSayWhenTheRecordDroppedRequests) {
+    AdService::reset();
+    // Requests made by the game before the line that prints them: more than the record keeps.
+    write("ads.json", R"({"format": 1, "objects": [{"name": "Panel", "active": false,
+        "components": [{"type": "GameAds"}]}]})");
+    std::string script = "load-file ads.json\n";
+    for (int i = 0; i < 5200; ++i) script += "show Panel\nhide Panel\n";  // 2 requests each
+    script += "print adverts\nexpect adverts [\"HideAllBanners\"]\n";
+    const RunResult r = run(script);
+    EXPECT_EQ(r.code, app::kExitExpectation);
+    const json printed = r.find("print", "adverts");
+    EXPECT_EQ(printed["value"].size(), AdService::kMaxRequests);
+    EXPECT_EQ(printed.value("dropped", 0u), 10400 - AdService::kMaxRequests);
+    EXPECT_EQ(r.find("expect", "adverts").value("dropped", 0u), 10400 - AdService::kMaxRequests);
 }
 
 TEST_F(ScenarioTest, DocumentedExampleRuns) {

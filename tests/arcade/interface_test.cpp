@@ -102,15 +102,20 @@ TEST_F(ArcadeTest, PanelAnimatesInRealTimeWhileTheGameIsFrozenAndReplaysWhenShow
     EXPECT_TRUE(ui->isAnimating);
 }
 
+// A looping music object as the arcade scenes hold one.
+void musicObject(Engine& en, const char* name) {
+    SceneObject& m = en.createObject(name);
+    m.setTag("Music");
+    auto& src = m.addComponent<AudioSource>();
+    src.clip = AudioClip::named("theme", 60);
+    src.loop = true;
+    m.addComponent<LaneGlobalMusic>();
+}
+
 TEST_F(ArcadeTest, TheFirstMusicObjectSurvivesLoadsAndLaterOnesRemoveThemselves) {
     auto scene = [](const char* objectName) {
         return [objectName](Engine& en, std::string&) {
-            SceneObject& m = en.createObject(objectName);
-            m.setTag("Music");
-            auto& src = m.addComponent<AudioSource>();
-            src.clip = AudioClip::named("theme", 60);
-            src.loop = true;
-            m.addComponent<LaneGlobalMusic>();
+            musicObject(en, objectName);
             return true;
         };
     };
@@ -131,6 +136,18 @@ TEST_F(ArcadeTest, TheFirstMusicObjectSurvivesLoadsAndLaterOnesRemoveThemselves)
     for (const AudioEvent& ev : e.service<AudioSystem>().events())
         firstPlays += ev.kind == AudioEventKind::Play && ev.objectPath == "MusicA";
     EXPECT_EQ(firstPlays, 1);
+}
+
+TEST_F(ArcadeTest, OfTwoMusicObjectsInAFirstLoadTheFirstPlaysOn) {
+    e.buildScene("CS_StartMenu", [](Engine& en) {
+        musicObject(en, "MusicA");
+        musicObject(en, "MusicB");
+    });
+    e.runFrames(4, kDt);
+    SceneObject* first = e.find("MusicA");
+    ASSERT_NE(first, nullptr) << "the scene keeps its music";
+    EXPECT_TRUE(first->getComponent<AudioSource>()->isPlaying());
+    EXPECT_EQ(e.find("MusicB"), nullptr);
 }
 
 class SoundToggleTest : public ArcadeTest {

@@ -1,4 +1,6 @@
 // The arcade mode's scene buttons, start prompt, car shop and per-start variants.
+#include <limits>
+
 #include "arcade/LaneLoadLevel.h"
 #include "arcade/LaneShop.h"
 #include "arcade/LaneSwitchObjects.h"
@@ -209,6 +211,15 @@ TEST_F(ShopTest, ABoughtCarIsMarkedAtOnceAndAnOutOfRangeItemIsAnError) {
     e.call(sh, "BuyItem", Arg(7));
     EXPECT_TRUE(logs.contains("shopItems"));
     EXPECT_EQ(sh.moneyLeft, 100);
+}
+
+TEST_F(ShopTest, ACostBelowZeroAddsMoneyOnlyUpToTheLimit) {
+    PrefsStore::SetInt("Money", std::numeric_limits<int>::max() - 5);
+    LaneShop& sh = shop();
+    sh.shopItems[1].costToUnlock = std::numeric_limits<int>::min();
+    sh.BuyItem(1);
+    EXPECT_EQ(sh.moneyLeft, std::numeric_limits<int>::max());
+    EXPECT_EQ(PrefsStore::GetInt("Money"), std::numeric_limits<int>::max());
 }
 
 // --- Variants ----------------------------------------------------------------------------------

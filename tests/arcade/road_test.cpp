@@ -1,6 +1,7 @@
 // The endless road: layout of turns, straight runs, items and details; score, level-ups and
 // speed; turning the car; the late step that builds ahead and moves the camera.
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "arcade_fixture.h"
@@ -8,6 +9,9 @@
 
 namespace arcade_test {
 namespace {
+
+constexpr int kTop = std::numeric_limits<int>::max();
+constexpr int kBottom = std::numeric_limits<int>::min();
 
 struct Placed {
     std::string name;
@@ -226,6 +230,8 @@ TEST_F(RoadTest, ScoreLevelsUpAtMostOncePerChangeAndWinningBeatsLevellingUp) {
         {"negative changes go below 0", 500, 0, {-200}, -200, -200, 1.f, 0, false},
         {"every change levels up without a step size", 0, 0, {5}, 5, 5, 1.2f, 1, false},
         {"the win takes precedence", 500, 1000, {600, 400}, 1000, 500, 1.1f, 1, true},
+        {"scores stop at the limits", 500, 0, {kTop, 1000}, kTop, kTop - 500, 1.2f, 2, false},
+        {"a step of the lowest int never wraps", kBottom, 0, {5}, 5, kTop, 1.2f, 1, false},
     };
     for (const Case& c : cases) {
         RunScene s = buildRun("Road1", [&](RunScene& sc) {

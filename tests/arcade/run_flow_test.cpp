@@ -1,5 +1,8 @@
 // The life of a run: advert requests after creation, pause and resume, death, game over and
 // victory with the money and best score saved, restart and leaving for the menu.
+#include <limits>
+#include <tuple>
+
 #include "arcade_fixture.h"
 
 namespace arcade_test {
@@ -174,6 +177,56 @@ TEST_F(RunFlowTest, EveryEndAddsTheScoreToTheMoneyAndOnlyABetterScoreIsSaved) {
         } else {
             EXPECT_EQ(labelText(*s.gameOverCanvas, "Base/TextScore"), "") << c.what;
         }
+    }
+}
+
+TEST_F(RunFlowTest, ARunPaysItsScoreIntoTheMoneyOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(RunScene&)> end;
+    };
+    const Case cases[] = {
+        {"two killing blocks in one frame",
+         [&](RunScene& s) {
+             e.sendMessage(*s.car, "Die", Arg(0));
+             e.sendMessage(*s.car, "Die", Arg(0));
+         }},
+        {"GameOver twice",
+         [&](RunScene& s) {
+             e.sendMessage(*s.controllerObject, "GameOver", Arg(0.f));
+             e.runFrames(5, kDt);
+             e.sendMessage(*s.controllerObject, "GameOver", Arg(0.f));
+         }},
+        {"victory, then GameOver", [&](RunScene& s) {
+             s.gc->Victory();
+             e.sendMessage(*s.controllerObject, "GameOver", Arg(0.f));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrefsStore::use(std::make_shared<MemoryStore>());
+        PrefsStore::SetInt("Money", 100);
+        RunScene s = buildRun("Road1");
+        e.frame(kDt);
+        s.gc->score = 250;
+        c.end(s);
+        e.runFrames(64 * 3, kDt);
+        EXPECT_TRUE(s.gc->isGameOver);
+        EXPECT_EQ(PrefsStore::GetInt("Money"), 350);
+        EXPECT_EQ(PrefsStore::GetInt("Road1_HighScore"), 250);
+    }
+}
+
+TEST_F(RunFlowTest, MoneyFromARunStopsAtTheLimitsInsteadOfWrapping) {
+    const int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    for (auto [money, score, after] : {std::tuple{top - 10, 400, top}, {bottom + 10, -400, bottom}}) {
+        PrefsStore::use(std::make_shared<MemoryStore>());
+        PrefsStore::SetInt("Money", money);
+        RunScene s = buildRun("Road1");
+        e.frame(kDt);
+        s.gc->score = score;
+        s.gc->Victory();
+        EXPECT_EQ(PrefsStore::GetInt("Money"), after) << score;
     }
 }
 

@@ -2,6 +2,8 @@
 // and the finish sequences that follow, as timed tables.
 #include "campaign_fixture.h"
 
+#include <limits>
+
 #include "flow/MainPlayer.h"
 #include "frontend/LevelSelection.h"
 #include "platform/audio/audio_source.h"
@@ -67,6 +69,18 @@ TEST_F(FinishTest, FirstLevelPaysOnEntryAndTheBonusAtTheEndOfItsSequence) {
     };
     EXPECT_EQ(t, expected);
     EXPECT_FALSE(shown("Panel0"));  // the finish scene's animation brings the panel
+}
+
+TEST_F(FinishTest, RewardsStopAtTheLargestCoinCountInsteadOfWrapping) {
+    const int top = std::numeric_limits<int>::max();
+    PrefsStore::SetInt("TotalCash", top - 100);
+    load(0, 0);
+    settle();
+    obj("Car0").setActive(true);
+    enter("Car0", volume("Finish", "Finish"));
+    EXPECT_EQ(PrefsStore::GetInt("TotalCash"), top);  // the reward on entry
+    run(6);
+    EXPECT_EQ(PrefsStore::GetInt("TotalCash"), top);  // and the bonus at the end of the sequence
 }
 
 TEST_F(FinishTest, DrivingIntoTheVolumeThroughPhysicsPaysOnce) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "frontend_fixture.h"
@@ -153,6 +154,16 @@ TEST_F(GarageTest, BuyingTable) {
         EXPECT_EQ(s.select->activeSelf(), owned);
         EXPECT_EQ(s.lock->activeSelf(), !owned);
     }
+}
+
+TEST_F(GarageTest, APriceBelowZeroAddsCoinsOnlyUpToTheLimit) {
+    PrefsStore::SetInt("TotalCash", std::numeric_limits<int>::max() - 5);
+    open();
+    s.g->VehiclePrice[1] = std::numeric_limits<int>::min();
+    s.g->Right();
+    ASSERT_TRUE(e.call(*s.g, "Buy"));
+    EXPECT_EQ(PrefsStore::GetInt("TotalCash"), std::numeric_limits<int>::max());
+    EXPECT_EQ(PrefsStore::GetInt("Vehicle1"), 1);
 }
 
 TEST_F(GarageTest, NotOwnedLookGoesOnOwnRendererAndStaysAfterPurchase) {

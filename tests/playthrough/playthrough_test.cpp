@@ -186,7 +186,7 @@ Journal play() {
     j.adverts = AdService::requests();
     for (const char* key :
          {"TotalCash", "Vehicle0", "Vehicle1", "Vehicle2", "Level0", "Level1", "Level2", "Level3",
-          "Level4", "LevelM20", "LevelM21", "LevelM22", "CS_Road_HighScore", "Money"})
+          "Level4", "LevelM20", "LevelM21", "LevelM22", "CS_Road_HighScore", "Money", "FreeDriveBest"})
         j.store[key] = PrefsStore::GetInt(key, -1);
     DemoDriver::reset();
     return j;
@@ -220,6 +220,10 @@ std::vector<std::string> told(const std::vector<DemoEvent>& events) {
             line += " " + ev.text("car");
         else if (ev.kind == "game-over")
             line += " after " + n("turns") + " turns";
+        else if (ev.kind == "drive-end")
+            line += std::string(ev.number("topGear") >= 2 ? " shifted up" : "") +
+                    (ev.number("shiftedDown") == 1 ? ", shifted down" : "") +
+                    (ev.number("total") > 0 ? ", drift banked" : "");
         out.push_back(line);
     }
     return out;
@@ -229,7 +233,7 @@ using Strings = std::vector<std::string>;
 
 TEST(Playthrough, PlaysTheWholeGameFromBootToTheArcadeAndBackToTheGarage) {
     const Journal& j = journal();
-    ASSERT_FALSE(j.stuck) << told(j.events).back();
+    ASSERT_FALSE(j.stuck) << [&] { std::string s; for (auto& l : told(j.events)) s += l + "\n"; return s; }() << j.events.back().number("seconds");
     EXPECT_TRUE(j.finished);
     const Strings expected = {"scene Boot",
                               "scene Garage",
@@ -272,6 +276,10 @@ TEST(Playthrough, PlaysTheWholeGameFromBootToTheArcadeAndBackToTheGarage) {
                               "game-over after 6 turns",
                               "scene CS_StartMenu",
                               "scene Garage",
+                              "scene FreeDrive",
+                              "drive-start",
+                              "drive-end shifted up, shifted down, drift banked",
+                              "scene Mainmanu",
                               "done"};
     EXPECT_EQ(told(j.events), expected);
 
@@ -343,6 +351,20 @@ TEST(Playthrough, ArcadeRunTurnsPicksUpAndSavesTheBestScore) {
     EXPECT_EQ(j.store.at("Money"), score) << "the arcade's money starts at 0";
 }
 
+TEST(Playthrough, TestDriveShiftsBothWaysBanksADriftAndLeavesByThePausePanel) {
+    const Journal& j = journal();
+    const auto end = std::find_if(j.events.begin(), j.events.end(),
+                                  [](const DemoEvent& e) { return e.kind == "drive-end"; });
+    ASSERT_NE(end, j.events.end());
+    EXPECT_GE(end->number("laps"), 1);
+    EXPECT_GE(end->number("topGear"), 2);
+    EXPECT_EQ(end->number("shiftedDown"), 1);
+    const int total = static_cast<int>(end->number("total"));
+    EXPECT_GT(total, 0) << "no drift was scored";
+    EXPECT_EQ(end->number("best"), total) << "a first drive's total is the best";
+    EXPECT_EQ(j.store.at("FreeDriveBest"), total);
+}
+
 // Which scene asked for the full-screen adverts: the boot, each level choice in the main
 // menu, every finished level and the way into the arcade; none elsewhere.
 TEST(Playthrough, InterstitialsComeAtTheirStepsOfTheFlow) {
@@ -366,7 +388,8 @@ TEST(Playthrough, InterstitialsComeAtTheirStepsOfTheFlow) {
                               "SampleScene 1",  "SampleScene 1", "SampleScene 1",  "SampleScene 1",
                               "Loading 1 0",    "Garage 0",      "MainMenu 1",     "SampleScene 1",
                               "SampleScene 1",  "SampleScene 1", "Loading 1 0",    "Garage 1",
-                              "CS_StartMenu 0", "CS_Road 0",     "CS_StartMenu 0", "Garage 0"};
+                              "CS_StartMenu 0", "CS_Road 0",     "CS_StartMenu 0", "Garage 0",
+                              "FreeDrive 0",    "Mainmanu 0"};
     EXPECT_EQ(counted, expected);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/device.h"
 #include "platform/input/input.h"
 #include "platform/store/prefs_store.h"
+#include "platform/packages/vehicle_physics.h"
 #include "render_fixture.h"
 
 using namespace engine;
@@ -112,10 +113,7 @@ TEST_F(SceneRender, CampaignLevelShowsTheRoadAheadAndTheDrivingHud) {
     PrefsStore::SetInt("ModeChange", 1);
     LevelSelectionM2::LevelNo = 1;
     game().service<Input>().setAxisOverride("Vertical", 1);
-    // The level's advert banner sits over the top of the HUD: leave it out of this picture.
-    shots().renderer().settings.adBanners = false;
     const PixelImage img = frames(game(), 96);
-    shots().renderer().settings.adBanners = true;
     keep(img, "campaign");
 
     // The chase camera looks down the road past the car.
@@ -129,6 +127,37 @@ TEST_F(SceneRender, CampaignLevelShowsTheRoadAheadAndTheDrivingHud) {
     const RegionStats gas = img.stats(regionOf(game(), "Canvas/Hud/RaceControls/Gas"));
     const RegionStats beside = img.stats({0.6f, 0.8f, 0.65f, 0.88f});
     EXPECT_GT(gas.mean[0] + gas.mean[2], beside.mean[0] + beside.mean[2] + 40) << describe(gas);
+}
+
+TEST_F(SceneRender, TheChosenSteeringLayoutIsTheOneDrawn) {
+    // The steering buttons carry dark arrow glyphs; the steering wheel is a pale rim (over
+    // the grass, above where the buttons sit).
+    auto middle = [](RegionFrac r, float k) {
+        const float cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2, hw = (r.x1 - r.x0) * k, hh = (r.y1 - r.y0) * k;
+        return RegionFrac{cx - hw, cy - hh, cx + hw, cy + hh};
+    };
+    for (const bool wheel : {false, true}) {
+        SCOPED_TRACE(wheel ? "steering wheel" : "touch buttons");
+        open("SampleScene");
+        PrefsStore::SetInt("SelectMode", 1);
+        LevelSelectionM2::LevelNo = 1;
+        VehiclePhysics::SetMobileController(wheel ? 2 : 0);
+        const PixelImage img = frames(game(), 24);
+        keep(img, wheel ? "campaign-wheel" : "campaign-buttons");
+        const float glyph =
+            share(img, middle(regionOf(game(), "Canvas/Hud/RaceControls/Left"), 0.25f), Rgba8{26, 34, 48}, 40);
+        const RegionFrac w = regionOf(game(), "Canvas/Hud/RaceControls/SteeringWheel");
+        const RegionFrac top{w.x0 + (w.x1 - w.x0) * 0.4f, w.y0, w.x0 + (w.x1 - w.x0) * 0.6f,
+                             w.y0 + (w.y1 - w.y0) * 0.06f};
+        const float rim = share(img, top, Rgba8{217, 230, 218}, 30);
+        if (wheel) {
+            EXPECT_LT(glyph, 0.02f);
+            EXPECT_GT(rim, 0.3f);
+        } else {
+            EXPECT_GT(glyph, 0.04f);
+            EXPECT_LT(rim, 0.05f);
+        }
+    }
 }
 
 TEST_F(SceneRender, ArcadeRoadPlaysInPortrait) {

@@ -124,6 +124,7 @@ class Player {
     std::string stuck;  // where the script gave up
     int arcadeTurns = 0;
     int levelKey = 0;  // the finished-level key once the level's panel shows
+    bool pausedByEscape = false, resumedByEscape = false;
     bool gameOver = false;
     SoundOutput* sound = nullptr;
 
@@ -254,6 +255,38 @@ class Player {
             setKeys({});
             return;
         }
+        // A few seconds into the drive, Escape pauses the level and Escape again resumes it.
+        if (!resumedByEscape && sceneTime() > 12) {
+            if (escapeDown_) {
+                ev_->key(Key::Escape, false);
+                escapeDown_ = false;
+                return;
+            }
+            const bool paused = shown("Canvas/Pause") != nullptr;
+            if (!pausedByEscape && !paused) {
+                setKeys({});
+                if (escapeAsked_) {
+                    pausedByEscape = false;  // asked, and nothing came up
+                    resumedByEscape = true;  // give up
+                    return;
+                }
+            } else if (!pausedByEscape && paused) {
+                pausedByEscape = true;
+                escapeAsked_ = false;
+            } else if (pausedByEscape && !paused) {
+                resumedByEscape = true;
+                return;
+            }
+            if (!escapeAsked_ && ready()) {
+                ev_->key(Key::Escape, true);
+                escapeDown_ = true;
+                escapeAsked_ = true;
+                wait(0.5);
+            } else if (escapeAsked_ && ready()) {
+                escapeAsked_ = false;  // the next pass looks again
+            }
+            return;
+        }
         // The point a few metres on along the route from the nearest one ahead.
         const Vec2 pos = flat(car->position());
         while (next_ + 1 < route->childCount() &&
@@ -349,7 +382,32 @@ class Player {
     std::vector<Key> held_;
     size_t next_ = 0;
     const SceneObject* lastCorner_ = nullptr;
+    bool escapeDown_ = false, escapeAsked_ = false;
 };
+
+TEST(WindowSession, TheDemoStopsAfterItsDemoSeconds) {
+    if (!displayAvailable()) GTEST_SKIP() << "no display and no Xvfb";
+    rendertest::resetProcess();
+    if (EGLDisplay d = eglGetCurrentDisplay(); d != EGL_NO_DISPLAY)
+        eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    app::VisualOptions o;
+    o.setup = rendertest::setupFor("Boot");
+    o.demo = true;
+    o.demoSeconds = 1.5;
+    o.width = 320;
+    o.height = 180;
+    o.frameCap = 0;
+    o.sound = false;
+    o.fixedDt = kDt;
+    o.maxFrames = 2000;  // where the demo would still be in the boot screen
+    WindowReport report;
+    o.report = &report;
+    std::ostringstream out, err;
+    ASSERT_EQ(app::runGameWindow(o, out, err), 0) << err.str();
+    rendertest::resetProcess();
+    EXPECT_GE(report.frames, 48u);
+    EXPECT_LE(report.frames, 49u) << "1.5 s of play at 1/32 s a frame";
+}
 
 TEST(WindowSession, FromTheBootScreenThroughACheckpointLevelAndAnArcadeRun) {
     if (!displayAvailable()) GTEST_SKIP() << "no display and no Xvfb";
@@ -387,6 +445,8 @@ TEST(WindowSession, FromTheBootScreenThroughACheckpointLevelAndAnArcadeRun) {
         "Garage", "CS_StartMenu", "CS_Road",  "CS_StartMenu", "Garage"};
     EXPECT_EQ(scenes, expected);
     EXPECT_EQ(player.levelKey, 1);
+    EXPECT_TRUE(player.pausedByEscape) << "Escape did not pause the level";
+    EXPECT_TRUE(player.resumedByEscape);
     EXPECT_EQ(player.arcadeTurns, 3);
     EXPECT_TRUE(player.gameOver);
     EXPECT_GT(report.frames, 100u);
@@ -401,9 +461,12 @@ TEST(WindowSession, FromTheBootScreenThroughACheckpointLevelAndAnArcadeRun) {
     EXPECT_FALSE(last["SampleScene"].portrait);
     // Music and engines are heard where they play, and stop with the scene that played them.
     ASSERT_TRUE(loopback) << "no loopback sound device";
-    for (const char* s : {"Garage", "SampleScene", "CS_Road"})
+    for (const char* s : {"Boot", "Garage", "MainMenu", "SampleScene", "CS_Road"})
         EXPECT_GT(last[s].loudest, 0.01f) << s;
-    for (const char* s : {"Boot", "Loading 1"}) EXPECT_EQ(last[s].loudest, 0.f) << s;
+    // The mix never clips: music, engine, effects and clicks together stay within full scale.
+    for (const auto& v : player.visits) EXPECT_LE(v.loudest, 1.0f) << v.scene;
+    // (The output limiter's short look-ahead carries the last milliseconds of the level over.)
+    EXPECT_LT(last["Loading 1"].loudest, 0.05f);
     (void)kDisplay;
 }
 

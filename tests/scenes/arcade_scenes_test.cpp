@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,6 +35,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_settings.h"
+#include "platform/scene/scene_loader.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
@@ -426,3 +428,48 @@ TEST_F(ArcadeScenes, DocumentedRunPlaysAsWritten) {
 }
 
 }  // namespace
+
+// The road scene with what its controller builds at start-up and per straight run set far past
+// any real road (2^31 - 1 sections grew to gigabytes): refused at load, the field named.
+TEST_F(ArcadeScenes, RoadBudgetsRefuseAControllerThatWouldBuildWithoutEnd) {
+    std::string error;
+    auto doc = engine::readSceneFile(scenecheck::scenesDir() / "cs_road.json", error);
+    ASSERT_TRUE(doc) << error;
+    ASSERT_TRUE(engine::validateScene(e, *doc, error)) << error;
+    struct Case {
+        const char* field;
+        nlohmann::json value;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"precreateRoads", 2147483647, "expected a value from 0 to 200 (a scene budget)"},
+        {"roadSectionLength", {1, 1e9}, "expected values from 0 to 50 (a scene budget)"},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json j = *doc->root;
+        std::string path;
+        std::function<bool(nlohmann::json&, const std::string&)> patch = [&](nlohmann::json& o,
+                                                                              const std::string& at) {
+            const std::string here = at.empty() ? o.value("name", "") : at + "/" + o.value("name", "");
+            if (o.contains("components"))
+                for (auto& comp : o["components"])
+                    if (comp.value("type", "") == "LaneGameController") {
+                        comp["fields"][c.field] = c.value;
+                        path = here;
+                        return true;
+                    }
+            if (o.contains("children"))
+                for (auto& child : o["children"])
+                    if (patch(child, here)) return true;
+            return false;
+        };
+        for (auto& o : j["objects"])
+            if (patch(o, "")) break;
+        ASSERT_FALSE(path.empty());
+        engine::SceneDocument bad{doc->file, doc->name, std::make_shared<nlohmann::json>(j)};
+        EXPECT_FALSE(engine::validateScene(e, bad, error)) << c.field;
+        const std::string want = "object '" + path + "': field 'LaneGameController." +
+                                 c.field + "': " + c.said;
+        EXPECT_NE(error.find(want), std::string::npos) << error;
+    }
+}

@@ -6,6 +6,7 @@
 #include "platform/core/mathf.h"
 #include "tests/vehicle/car_fixture.h"
 #include "vehicle/CameraController.h"
+#include "platform/packages/traffic_route.h"
 #include "vehicle/CarControl.h"
 #include "vehicle/CustonController.h"
 #include "vehicle/camshake.h"
@@ -133,6 +134,30 @@ TEST_F(CameraControlsTest, CarControlFeedsTheAxesToTheTrafficCarEveryStep) {
     EXPECT_FLOAT_EQ(n.footbrake, -0.6f);
     EXPECT_EQ(n.handbrake, 0);
     EXPECT_FLOAT_EQ(n.steering, 0.25f);
+}
+
+TEST_F(CameraControlsTest, ACarWithARouteDriverIsFedItsOwnAxesNotThePlayers) {
+    TrafficCar* traffic = nullptr;
+    TrafficRoute* driver = nullptr;
+    e.buildScene("Traffic", [&](Engine& en) {
+        SceneObject& route = en.createObject("Route");
+        en.createObject("A", &route).setPosition({0, 0, 0});
+        en.createObject("B", &route).setPosition({-30, 0, 30});  // ahead and to the left
+        SceneObject& o = en.createObject("Traffic");
+        traffic = &o.addComponent<TrafficCar>();
+        driver = &o.addComponent<TrafficRoute>();
+        driver->route = route.ref();
+        o.addComponent<CarControl>();
+    });
+    input().setVirtualAxis("Vertical", -0.6f);
+    input().setVirtualAxis("Horizontal", 0.25f);
+    seconds(0.2);
+    const TrafficCar::Inputs& m = traffic->lastMove();
+    EXPECT_FLOAT_EQ(m.accel, driver->getAxis("Vertical"));
+    EXPECT_GT(m.accel, 0) << "the driver pulls away";
+    EXPECT_FLOAT_EQ(m.footbrake, m.accel);
+    EXPECT_FLOAT_EQ(m.steering, driver->getAxis("Horizontal"));
+    EXPECT_LT(m.steering, 0) << "the route bends left";
 }
 
 TEST_F(CameraControlsTest, CarControlWithoutATrafficCarReportsIt) {

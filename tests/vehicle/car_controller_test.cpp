@@ -363,6 +363,34 @@ TEST_F(CarControllerTest, ClutchClosesExponentiallyAndOpensOnShiftHandbrakeAndCh
     EXPECT_EQ(c.clutch, 0);
 }
 
+TEST_F(CarControllerTest, HeldHandbrakeNeverDrivesAtAnyFrameTime) {
+    // Engine running, first gear, full throttle, the handbrake held from the first frame:
+    // no frame gives the rear wheels drive torque, however long the frames are (at 0.1 s and
+    // more, closing the clutch before the handbrake opened it would drive every frame).
+    for (const double dt : {1.0 / 64, 0.1, 0.25}) {
+        SCOPED_TRACE(dt);
+        buildFloating();
+        CarController& c = *car.controller;
+        c.isEngineRunning = 2;
+        c.RPM = 2000;
+        c.gearState = GearState::Running;
+        c.clutch = 0.5f;  // driving a moment ago
+        input().setAxisOverride("Vertical", 1);
+        input().press(Key::Space);
+        for (int i = 0; i < 12; ++i) {
+            e.frame(dt);
+            SCOPED_TRACE(i);
+            EXPECT_EQ(c.currentTorque, 0);
+            EXPECT_EQ(car.wheels[2]->motorTorque, 0);
+            EXPECT_EQ(car.wheels[3]->motorTorque, 0);
+        }
+        input().release(Key::Space);
+        for (int i = 0; i < 12 && c.currentTorque == 0; ++i) e.frame(dt);
+        EXPECT_GT(car.wheels[2]->motorTorque, 0) << "released, the clutch closes and drives";
+        input().clearAxisOverride("Vertical");
+    }
+}
+
 TEST_F(CarControllerTest, UpshiftsAreCheckedAfterAPauseAndRefusedAtTheLastRatio) {
     buildFloating();
     CarController& c = *car.controller;

@@ -130,7 +130,9 @@ TEST_F(DriftManagerTest, ADriftScoresAfterItsDelayAndIsBankedAfterTheGracePeriod
         EXPECT_EQ(current->color, p.color);
         EXPECT_EQ(drift->totalScore > 0, p.banked);
         EXPECT_EQ(panel->activeSelf(), !p.cleared);
-        if (p.cleared) EXPECT_EQ(drift->currentScore, 0);
+        if (p.cleared) {
+            EXPECT_EQ(drift->currentScore, 0);
+        }
     }
     EXPECT_FLOAT_EQ(drift->totalScore, scoreBefore) << "the angle was 0 during the grace period";
     EXPECT_GT(drift->driftFactor, 1 + 50.f / 64) << "the multiplier grew until the bank";
@@ -186,6 +188,30 @@ TEST_F(DriftManagerTest, MeetingTheConditionAgainDuringTheGracePeriodCarriesOn) 
     EXPECT_NEAR(drift->driftFactor, multiplier + 1.f / 64, 1e-5) << "multiplier kept";
     seconds(3);
     EXPECT_EQ(drift->totalScore, 0) << "nothing banked while the drift carried on";
+}
+
+TEST_F(DriftManagerTest, ADriftStartingJustAfterTheBankScoresFromZero) {
+    // The first drift is banked; the next one starts within the half second before the grace
+    // routine clears the score. It must score from 0, and the total must hold each drift once.
+    build();
+    slide(slideAt(30));
+    frames(40);
+    slide({0, 0, 0});
+    while (drift->isDrifting) frames(1);
+    const float first = drift->totalScore;
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(drift->currentScore, first) << "banked, not yet cleared";
+    frames(4);
+    slide(slideAt(30));
+    while (!drift->isDrifting) frames(1);
+    EXPECT_LT(drift->currentScore, 30.f / 64 + 1e-3f) << "a new drift starts from 0";
+    frames(30);
+    const float second = drift->currentScore;
+    slide({0, 0, 0});
+    seconds(2);
+    EXPECT_FALSE(drift->isDrifting);
+    EXPECT_NEAR(drift->totalScore, first + second, 1e-2f) << "each drift counted once";
+    EXPECT_EQ(drift->currentScore, 0);
 }
 
 TEST_F(DriftManagerTest, TimeScaleZeroFreezesScoringButNotTheStartDelay) {

@@ -22,12 +22,15 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from scenelib import Scene, bind, label, rect, material  # noqa: E402
+import ui_style as style  # noqa: E402
+from scenelib import (MIDDLE_LEFT, Scene, bind, button, icon, image, label, material, no_raycast,  # noqa: E402
+                      rect, title)
 
 START_MENU = "CS_StartMenu"
 ROAD_SCENE = "CS_Road"
 LANDSCAPE_SCENE = "Garage"
 PORTRAIT = (720, 1280)
+PORTRAIT_ORIENTATION = 0  # the screen orientation's value for portrait
 
 ROAD = 3             # length and width of one road piece (the controller's defaultRoadSize)
 KERB = 0.2           # kerb thickness
@@ -71,22 +74,46 @@ def stretch(obj, margin_top=0, margin_bottom=0):
 
 def ui_root(scene, name, sort_order=0, active=True):
     return scene.root(name, active=active).add(
-        "Canvas", referenceResolution=list(PORTRAIT), matchWidthOrHeight=0.5, sortOrder=sort_order)
+        "Canvas", referenceResolution=list(PORTRAIT), matchWidthOrHeight=1, sortOrder=sort_order)
 
 
 def text(parent, name, value, pos, size, font_size=40, color="#ffffff", **kw):
     return label(parent, name, value, pos=pos, size=size, font_size=font_size, color=color, **kw)
 
 
-def clicky(parent, name, caption, pos, size, calls=(), color="#2a62c9", font_size=40):
-    """A rounded button with a caption; `calls` is its onClick list (see on_click)."""
-    o = parent.child(name)
-    rect(o, pos, size)
-    o.add("Image", color=color, sprite="rounded")
-    o.add("Button", onClick=list(calls))
-    if caption is not None:
-        text(o, "Text", caption, (0, 0), size, font_size=font_size)
-    return o
+def clicky(parent, name, caption, pos, size, calls=(), color=style.BLUE, font_size=40, glyph=None):
+    """A button with a caption and an optional icon; `calls` is its onClick list (see on_click)."""
+    return button(parent, name, caption, pos=pos, size=size, on_click=calls, color=color, glyph=glyph,
+                  font_size=font_size)
+
+
+def sound_toggle(parent, pos, tag):
+    """The round sound switch: its image dims while the sound is off."""
+    toggle = parent.child("SoundToggle")
+    rect(toggle, pos, (110, 110))
+    toggle.add("Image", color="#ffffff", sprite="circle")
+    toggle.add("Button", onClick=[bind(toggle, "ToggleSound", component="LaneToggleSound")])
+    toggle.add("LaneToggleSound", soundObjectTag=tag, soundStoreKey="SoundVolume")
+    icon(toggle, "Icon", "sound", size=72, color="#202838")
+    return toggle
+
+
+def fields_of(obj, type_name):
+    return next(c for c in obj.components if c["type"] == type_name)["fields"]
+
+
+def car_picture(parent, name, pos, color):
+    """A side view of a little car: body, cabin with a window, two wheels (no raycasts)."""
+    car = parent.child(name)
+    rect(car, pos, (170, 110))
+    no_raycast(image(car, "Body", pos=(0, -6), size=(160, 46), color=color))
+    no_raycast(image(car, "Cabin", pos=(-6, 28), size=(96, 40), color=color))
+    no_raycast(image(car, "Window", pos=(-6, 30), size=(78, 26), color="#a8d0f0"))
+    for wname, x in (("WheelBack", -48), ("WheelFront", 48)):
+        w = no_raycast(image(car, wname, pos=(x, -32), size=(40, 40), color="#202020"))
+        w.components[-1]["fields"]["sprite"] = "circle"
+        no_raycast(image(w, "Hub", size=(16, 16), color="#c0c0c8")).components[-1]["fields"]["sprite"] = "circle"
+    return car
 
 
 def on_click(button_obj, calls):
@@ -175,6 +202,16 @@ def car_model(o, color, size, wheel_names=("FrontL", "FrontR", "RearL", "RearR")
     return wheels
 
 
+def exhaust_puffs(car, length):
+    """Puffs from the tail pipe. They leave along the emitter's up axis, which must stay the
+    world's up however the car turns and hops: the emitter keeps its world rotation."""
+    puffs = car.child("Exhaust", pos=(0.25, 0.25, -length / 2 - 0.05))
+    puffs.add("ParticleEmitter", playOnStart=True, loop=True, rate=12, lifetime=0.6, startSpeed=0.6,
+              startSize=0.12, startColor="#c8c8c880", maxParticles=12)
+    puffs.add("LaneLockRotation")
+    return puffs
+
+
 def transition_template(scene):
     """The screen fade placed when a scene change is asked for; it plays in real time."""
     t = scene.template("Transition")
@@ -206,8 +243,14 @@ def animated_panel(parent, name, size, color="#101828e8"):
 
 # --- CS_StartMenu ------------------------------------------------------------------------------
 
+def portrait(s):
+    """The arcade is played in portrait, however its scenes are reached."""
+    s.root("Screen").add("SceneOrientation", orientation=PORTRAIT_ORIENTATION)
+
+
 def start_menu():
     s = Scene(START_MENU)
+    portrait(s)
 
     # The intro: the camera flies down onto the showroom. LaneSkipIntro ends it (and the menu's
     # entry) at the first touch.
@@ -274,16 +317,15 @@ def start_menu():
 
     top = menu.child("TopBar")
     rect(top, (0, 570), (720, 140))
-    money = text(top, "Money", "0$", (-170, 0), (340, 90), font_size=52, color="#ffd84a")
-    toggle = top.child("SoundToggle")
-    rect(toggle, (280, 0), (110, 110))
-    toggle.add("Image", color="#ffffff", sprite="circle")
-    toggle.add("Button", onClick=[bind(toggle, "ToggleSound", component="LaneToggleSound")])
-    toggle.add("LaneToggleSound", soundObjectTag="Sound", soundStoreKey="SoundVolume")
-    text(toggle, "Icon", "SND", (0, 0), (110, 110), font_size=30, color="#202020")
+    money_back = top.child("MoneyBack")
+    rect(money_back, (-170, 0), (320, 96))
+    money_back.add("Image", color=style.PANEL_SOFT, raycastTarget=False)
+    icon(top, "MoneyIcon", "coin", pos=(-280, 0), size=64, color=style.GOLD)
+    money = text(top, "Money", "0$", (-130, 0), (200, 90), font_size=52, color="#ffd84a", align=MIDDLE_LEFT)
+    toggle = sound_toggle(top, (280, 0), "Sound")
 
-    text(menu, "Title", "ENDLESS ROAD", (0, 360), (680, 120), font_size=80, color="#ffffff")
-    text(menu, "Subtitle", "tap to turn at every corner", (0, 280), (680, 60), font_size=34,
+    title(menu, "Title", "ENDLESS ROAD", pos=(0, 360), size=(680, 140), font_size=128, color="#ffffff")
+    text(menu, "Subtitle", "tap to turn at every corner", (0, 270), (680, 60), font_size=34,
          color="#d0d8e8")
 
     loader_fields = dict(loadDelay=1, soundLoad=CLICK, soundSourceTag="Sound",
@@ -300,10 +342,11 @@ def start_menu():
     prompt.add("AnimationPlayer", clip=anim_clip("ArcadePromptBlink", 1.2, [
         ("", "TextLabel.color.w", [[0, 1], [0.6, 0.25], [1.2, 1]])], loop=True))
 
-    clicky(menu, "ShopButton", "SHOP", (-175, -540), (300, 120), [
-        click, bind(ui, "Play", "ArcadeShopOpen", component="AnimationPlayer")])
+    # Above the bottom banner's slot.
+    clicky(menu, "ShopButton", "SHOP", (-175, -450), (300, 110), [
+        click, bind(ui, "Play", "ArcadeShopOpen", component="AnimationPlayer")], glyph="cart")
     # Back to the landscape game: turn the screen, then load the garage after the delay.
-    back = clicky(menu, "GarageButton", "GARAGE", (175, -540), (300, 120), color="#4a4a58")
+    back = clicky(menu, "GarageButton", "GARAGE", (175, -450), (300, 110), color=style.GREY, glyph="garage")
     back.add("LaneLoadLevel", levelName=LANDSCAPE_SCENE, **loader_fields)
     on_click(back, [bind(back, "ScreenChange00", component="LaneLoadLevel"),
                     bind(back, "LoadLevel", component="LaneLoadLevel")])
@@ -314,7 +357,7 @@ def start_menu():
     shop_panel.add("Image", color="#101828f0")
     shop_panel.add("AnimationPlayer", clip=panel_in_clip(), playAutomatically=False)
     shop_panel.add("LaneAnimateUI", introAnimation="ArcadePanelIn")
-    text(shop_panel, "Title", "CAR SHOP", (0, 440), (600, 100), font_size=64)
+    title(shop_panel, "Title", "CAR SHOP", pos=(0, 440), size=(600, 110), font_size=96, color=style.GOLD)
     items = shop_panel.child("Items")
     rect(items, (0, 40), (600, 700))
     shop_items = []
@@ -322,19 +365,20 @@ def start_menu():
     for i, (name, color, _size, price, key) in enumerate(CARS):
         item = items.child("Car%d" % i)
         rect(item, (0, 220 - 220 * i), (580, 190))
-        item.add("Image", color="#ffffff", sprite="rounded")
+        item.add("Image", color="#f4f6fa", sprite="rounded")
         item.add("Button", onClick=[click, bind(shop, "BuyItem", i, component="LaneShop")])
-        swatch = item.child("Swatch")
-        rect(swatch, (-190, 0), (150, 100))
-        swatch.add("Image", color=color, sprite="rounded", raycastTarget=False)
-        text(item, "Name", name, (60, 35), (360, 70), font_size=44, color="#101010")
-        text(item, "TextPrice", "%d$" % price, (60, -40), (360, 60), font_size=38, color="#806000")
+        car_picture(item, "Swatch", (-170, -6), color)
+        text(item, "Name", name, (90, 35), (320, 70), font_size=44, color="#101010", align=MIDDLE_LEFT)
+        icon(item, "PriceIcon", "coin", pos=(-50, -40), size=44, color="#c08a00")
+        text(item, "TextPrice", "%d$" % price, (110, -40), (280, 60), font_size=38, color="#806000",
+             align=MIDDLE_LEFT)
         shop_items.append({"itemButton": item, "lockState": 1 if price == 0 else 0,
                            "costToUnlock": price, "storeKeyName": key})
     shop.add("LaneShop", moneyText=money, moneyTextSuffix="$", moneyStoreKey="Money",
              shopItems=shop_items, currentItem=0, storeKeyName="CurrentPlayer")
-    clicky(shop_panel, "Close", "BACK", (0, -440), (300, 110), [
-        click, bind(ui, "Play", "ArcadeShopClose", component="AnimationPlayer")], color="#4a4a58")
+    clicky(shop_panel, "Close", "BACK", (0, -360), (300, 110), [
+        click, bind(ui, "Play", "ArcadeShopClose", component="AnimationPlayer")], color=style.GREY,
+        glyph="arrow_left")
     shop_panel.add("LaneSelectButton", selectedButton=items.find("Car0"))
 
     transition_template(s)
@@ -345,6 +389,7 @@ def start_menu():
 
 def road_scene():
     s = Scene(ROAD_SCENE)
+    portrait(s)
 
     gc = s.root("GameController", tag="GameController")
     gc.add("AudioSource", playOnStart=False)
@@ -393,6 +438,7 @@ def road_scene():
         car.add("RigidBody", isKinematic=True, useGravity=False, mass=800)
         car.add("BoxCollider", size=[size[0], 0.6, size[2]], center=[0, 0.3, 0])
         wheels = car_model(car, color, size)
+        exhaust_puffs(car, size[2])
         car.add("AnimationPlayer", playAutomatically=False, clips=[victory_hop])
         car.add("LanePlayer", speed=CAR_SPEED_START, turnSpeed=100, wheels=wheels[:2],
                 deathEffect="Templates/Crash", animationVictory="PlayerVictory",
@@ -463,8 +509,8 @@ def road_scene():
     hint = text(game, "Hint", "TAP TO TURN", (0, -440), (600, 80), font_size=44)
     hint.add("AnimationPlayer", clip=anim_clip("ArcadeHintFade", 5, [
         ("", "TextLabel.color.w", [[0, 1], [4, 1], [5, 0]])]))
-    pause_button = clicky(game, "PauseButton", "II", (290, 560), (110, 110),
-                          [bind(gc, "Pause", component="LaneGameController")], color="#00000080")
+    pause_button = clicky(game, "PauseButton", None, (290, 560), (110, 110),
+                          [bind(gc, "Pause", component="LaneGameController")], color=style.BLUE, glyph="pause")
 
     # Shown with the pause interface; its advert routine asks for an interstitial and a banner.
     ads = ui.child("AdsPanel", active=False)
@@ -489,28 +535,27 @@ def road_scene():
 
     pause = ui.child("Pause", active=False)
     stretch(pause)
-    pause.add("Image", color="#00000080")
-    pbase = animated_panel(pause, "Base", (560, 760))
-    text(pbase, "Title", "PAUSED", (0, 280), (500, 100), font_size=64)
-    resume = clicky(pbase, "Resume", "RESUME", (0, 130), (360, 110),
-                    [bind(gc, "Unpause", component="LaneGameController")])
-    retry_button(pbase, "Restart", "RESTART", (0, 0), with_ads=False)
-    menu_button(pbase, (0, -130))
-    toggle = pbase.child("SoundToggle")
-    rect(toggle, (0, -270), (110, 110))
-    toggle.add("Image", color="#ffffff", sprite="circle")
-    toggle.add("Button", onClick=[bind(toggle, "ToggleSound", component="LaneToggleSound")])
-    toggle.add("LaneToggleSound", soundObjectTag="GameController", soundStoreKey="SoundVolume")
-    text(toggle, "Icon", "SND", (0, 0), (110, 110), font_size=30, color="#202020")
+    pause.add("Image", color="#05080cc8")
+    # The panel's advert rectangle comes up at the top middle: the panel keeps below it.
+    pbase = animated_panel(pause, "Base", (560, 700))
+    fields_of(pbase, "Image")["color"] = style.PANEL
+    fields_of(pbase, "UiRect")["anchoredPosition"] = [0, -120]
+    title(pbase, "Title", "PAUSED", pos=(0, 250), size=(500, 110), font_size=96, color=style.GOLD)
+    resume = clicky(pbase, "Resume", "RESUME", (0, 110), (360, 100),
+                    [bind(gc, "Unpause", component="LaneGameController")], color=style.GREEN, glyph="play")
+    retry_button(pbase, "Restart", "RESTART", (0, -6), with_ads=False)
+    menu_button(pbase, (0, -122))
+    sound_toggle(pbase, (0, -248), "GameController")
     pause.add("LaneSelectButton", selectedButton=resume)
 
     ends = {}
-    for name, title, color in (("GameOver", "GAME OVER", "#ff6050"), ("Victory", "YOU WIN!", "#60ff80")):
+    for name, title_text, color in (("GameOver", "GAME OVER", "#ff6050"), ("Victory", "YOU WIN!", "#60ff80")):
         end = ui.child(name, active=False)
         stretch(end)
-        end.add("Image", color="#00000090")
+        end.add("Image", color="#05080cc8")
         base = animated_panel(end, "Base", (600, 820))
-        text(base, "Title", title, (0, 310), (560, 110), font_size=72, color=color)
+        fields_of(base, "Image")["color"] = style.PANEL
+        title(base, "Title", title_text, pos=(0, 300), size=(560, 130), font_size=112, color=color)
         text(base, "TextScore", "SCORE 0", (0, 170), (560, 80), font_size=52)
         text(base, "TextHighScore", "HIGH SCORE 0", (0, 90), (560, 70), font_size=40, color="#ffd84a")
         retry = retry_button(base, "Retry", "PLAY AGAIN", (0, -80), with_ads=True)

@@ -30,8 +30,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from scenelib import (Scene, bind, block, button, canvas, image, label, material, panel,  # noqa: E402
-                      rect)
+import models  # noqa: E402
+import ui_style as style  # noqa: E402
+from scenelib import (MIDDLE_LEFT, Scene, blob_shadow, bind, block, button, canvas, choice,  # noqa: E402
+                      coin_amount, icon, image, label, material, no_raycast, panel, rect, title)
 
 HORIZONTAL_FILL = 1  # Image.fillMethod
 
@@ -54,7 +56,7 @@ VEHICLES = [
 ]
 # Every showroom vehicle's root sits at this height above the stand, so that the garage can put
 # any of them back on the showroom spot.
-BODY_CENTRE = 0.72
+BODY_CENTRE = models.VEHICLE_ORIGIN
 
 LEVELS_MODE1 = 5
 LEVELS_MODE2 = 3
@@ -66,13 +68,13 @@ LINKS = {
     "otherGameUrl": "https://gearshift.example/games/lane-runner",
 }
 
-WHITE = "#ffffff"
-GOLD = "#ffd040"
-DIM = "#000000b0"
-BLUE = "#3060c0"
-GREEN = "#30a050"
-RED = "#c03030"
-GREY = "#606060"
+WHITE = style.INK
+GOLD = style.GOLD
+DIM = style.SCRIM
+BLUE = style.BLUE
+GREEN = style.GREEN
+RED = style.RED
+GREY = style.GREY
 
 
 def darker(color, k=0.6):
@@ -115,55 +117,47 @@ def lights(scene, ambient="#505560"):
 
 
 def showroom(scene, floor_color="#3a3f47", wall_color="#2a2e35"):
+    """The showroom model: floor, walls with their light strips, and the turntable."""
     room = scene.root("Showroom")
-    block(room, "Floor", (0, -0.05, 0), (30, 0.1, 30), floor_color)
-    block(room, "BackWall", (0, 3, 8), (30, 6, 0.2), wall_color, collider=False)
+    floor = room.child("Floor", pos=(0, -0.05, 0))
+    floor.add("MeshHolder", mesh=models.mesh("garage/showroom.glb", "Floor")).add("MeshRenderer")
+    floor.add("BoxCollider", center=[0, -0.05, 0], size=[30, 0.1, 30])
+    for part in ("Walls", "Lights"):
+        room.child(part).add("MeshHolder", mesh=models.mesh("garage/showroom.glb", part)).add("MeshRenderer")
     room.child("Spotlight", pos=(0, 5, -1), rot=(70, 0, 0)).add(
         "Light", type=2, color="#ffffff", intensity=2.0, range=12, spotAngle=55)
     stand = room.child("Turntable", pos=(0, 0, 0))
-    stand.add("MeshHolder", mesh={"primitive": "cylinder", "radius": 3.2, "height": 0.12}) \
-         .add("MeshRenderer", materials=[material("#50565f")])
+    stand.add("MeshHolder", mesh=models.mesh("garage/showroom.glb", "Turntable")).add("MeshRenderer")
     return room, stand
 
 
 def vehicle_model(parent, index, v, active):
-    """A showroom model: the body is the root's own renderer, so a material swap tints it."""
-    w, h, length = v["body"]
-    car = parent.child("Vehicle%d" % index, active=active, pos=(0, BODY_CENTRE, 0))
-    car.add("MeshHolder", mesh=mesh_box(v["body"])).add("MeshRenderer", materials=[material(v["color"])])
-    cw, ch, cl, cz = v["cabin"]
-    cabin = car.child("Cabin", pos=(0, h / 2 + ch / 2, cz))
-    cabin.add("MeshHolder", mesh=mesh_box((cw, ch, cl))).add("MeshRenderer", materials=[material("#1a2230")])
-    r = v["wheel"]
-    axle = length / 2 - r - 0.35
-    for wname, x, z in (("WheelFL", -1, 1), ("WheelFR", 1, 1), ("WheelRL", -1, -1), ("WheelRR", 1, -1)):
-        wheel = car.child(wname, pos=(x * (w / 2 - 0.05), r - BODY_CENTRE, z * axle))
-        wheel.add("MeshHolder", mesh={"primitive": "wheel", "radius": r, "width": 0.26}) \
-             .add("MeshRenderer", materials=[material("#151515")])
-    for lname, x in (("LightL", -1), ("LightR", 1)):
-        lamp = car.child(lname, pos=(x * (w / 2 - 0.3), 0.05, length / 2 + 0.01))
-        lamp.add("MeshHolder", mesh=mesh_box((0.35, 0.12, 0.04))) \
-            .add("MeshRenderer", materials=[material("#fff6c0", colors={"_EmissionColor": "#fff6c0"})])
-    if v.get("spoiler"):
-        wing = car.child("Spoiler", pos=(0, h / 2 + 0.25, -length / 2 + 0.2))
-        wing.add("MeshHolder", mesh=mesh_box((w - 0.2, 0.06, 0.35))) \
-            .add("MeshRenderer", materials=[material("#111111")])
+    """A showroom model: the body is the root's own renderer, so a material swap tints its
+    paint (the model's first part); glass, lamps and trim keep the model's own materials."""
+    car = parent.child("Vehicle%d" % index, active=active, pos=(0, BODY_CENTRE, 0), rot=(0, 145, 0))
+    car.add("MeshHolder", mesh=models.mesh(models.vehicle_file(index), "Body")) \
+       .add("MeshRenderer", materials=[material(v["color"])])
+    for wname, pos in models.wheel_positions(index):
+        wheel = car.child(wname, pos=pos)
+        wheel.add("MeshHolder", mesh=models.mesh(models.vehicle_file(index), wname)).add("MeshRenderer")
+    blob_shadow(car, (2.6, 5.4), y=0.012 - BODY_CENTRE)
     return car
 
 
 def stat_bars(parent, pos):
     """Four labelled bars; returns their fill objects in the order speed, handling, brake, grip."""
     box = parent.child("Stats")
-    rect(box, pos, (380, 260))
-    box.add("Image", color="#00000080")
+    rect(box, pos, (340, 250))
+    box.add("Image", color=style.PANEL, raycastTarget=False)
     fills = []
-    for i, (name, color) in enumerate((("Speed", "#e04040"), ("Handling", "#40a0e0"),
+    for i, (name, color) in enumerate((("Speed", "#e04848"), ("Handling", "#40a0e0"),
                                        ("Brake", "#e0a040"), ("Grip", "#60c060"))):
-        y = 90 - 60 * i
-        label(box, name + "Label", name.upper(), pos=(-100, y), size=(150, 40), font_size=22)
-        bg = image(box, name + "Bar", pos=(70, y), size=(200, 22), color="#ffffff30")
+        y = 84 - 56 * i
+        label(box, name + "Label", name.upper(), pos=(-85, y), size=(140, 40), font_size=style.SMALL,
+              align=MIDDLE_LEFT)
+        bg = image(box, name + "Bar", pos=(70, y), size=(170, 18), color=style.BAR_BACK)
         fill = bg.child("Fill")
-        rect(fill, (0, 0), (200, 22))
+        rect(fill, (0, 0), (170, 18))
         fill.add("Image", color=color, fillMethod=HORIZONTAL_FILL, fillAmount=0)
         fills.append(fill)
     return fills
@@ -177,14 +171,12 @@ def stat_lists(fields):
 
 
 def coin_box(parent, name, pos):
-    box = image(parent, name, pos=pos, size=(240, 60), color="#00000090")
-    image(box, "Icon", pos=(-90, 0), size=(40, 40), color=GOLD)
-    return label(box, "Amount", "0", pos=(20, 0), size=(160, 50), font_size=30, color=GOLD)
+    return coin_amount(parent, name, pos)
 
 
-def scene_button(parent, name, text, pos, scene_name, size=(260, 70), color=BLUE, sound=None):
+def scene_button(parent, name, text, pos, scene_name, size=(260, 70), color=BLUE, sound=None, glyph=None):
     """A button that loads a scene through the arcade loader's scene button."""
-    b = button(parent, name, text, pos=pos, size=size, color=color)
+    b = button(parent, name, text, pos=pos, size=size, color=color, glyph=glyph)
     fields = {"levelName": scene_name, "loadDelay": 0.25}
     if sound:
         fields.update(soundLoad="menu_click", soundSource=sound)
@@ -194,16 +186,29 @@ def scene_button(parent, name, text, pos, scene_name, size=(260, 70), color=BLUE
     return b
 
 
+TEST_DRIVE_SCENE = "FreeDrive"
+
+
+def test_drive_button(parent, pos, size=(260, 70), sound=None):
+    """The way into the test drive with the game's own car."""
+    return scene_button(parent, "TestDrive", "TEST DRIVE", pos, TEST_DRIVE_SCENE, size=size,
+                        color=style.ORANGE, sound=sound, glyph="speed")
+
+
 # --- 1. Boot ---------------------------------------------------------------------------------
 
 def boot_scene():
     s = Scene("Boot")
     camera(s, pos=(0, 0, -10), rot=(0, 0, 0), color="#101418")
     s.root("Splash").add("Splash")
+    s.root("Music").add("AudioSource", clip={"name": "boot_theme", "length": 8.0}, loop=True, playOnStart=True,
+                        volume=0.5)
     ui = canvas(s)
-    label(ui, "Logo", "GEARSHIFT", pos=(0, 80), size=(900, 140), font_size=96, color=GOLD)
-    label(ui, "Tagline", "start your engines", pos=(0, -20), size=(700, 50), font_size=30)
-    bar = image(ui, "Bar", pos=(0, -200), size=(600, 16), color="#ffffff30")
+    icon(ui, "Badge", "car", pos=(0, 150), size=96, color=GOLD)
+    title(ui, "Logo", "GEARSHIFT", pos=(0, 40), size=(900, 150), font_size=140)
+    label(ui, "Tagline", "START YOUR ENGINES", pos=(0, -60), size=(700, 50), font_size=style.BODY,
+          color=style.INK_DIM)
+    bar = image(ui, "Bar", pos=(0, -150), size=(600, 16), color=style.BAR_BACK)
     fill = bar.child("Fill")
     rect(fill, (0, 0), (600, 16))
     fill.add("Image", color=GOLD, fillMethod=HORIZONTAL_FILL, fillAmount=0)
@@ -237,39 +242,52 @@ def garage_scene():
                                 bind(click, "Play", component="AudioSource")], **kw)
 
     ui = canvas(s)
-    label(ui, "Title", "GARAGE", pos=(-480, 320), size=(300, 60), font_size=44, color=GOLD)
-    coins = coin_box(ui, "Coins", (500, 320))
-    fills = stat_bars(ui, (-440, 40))
+    title(ui, "Title", "GARAGE", pos=(-500, 312), size=(260, 80), font_size=style.HEADING + 16)
+    coins = coin_box(ui, "Coins", (510, 316))
+    fills = stat_bars(ui, (-450, 70))
 
-    gbutton(ui, "BtnLeft", "<", (-300, 40), "Left", size=(90, 120))
-    gbutton(ui, "BtnRight", ">", (300, 40), "Right", size=(90, 120))
-    lock = image(ui, "Lock", pos=(0, 60), size=(150, 150), color="#00000090")
-    label(lock, "Text", "LOCKED", size=(150, 40), font_size=26)
-    price = label(ui, "Price", "Owned", pos=(0, -190), size=(400, 60), font_size=40, color=GOLD)
-    buy = gbutton(ui, "BuyButton", "BUY", (0, -275), "Buy", size=(260, 80), color=GREEN, active=False)
-    select = gbutton(ui, "SelectButton", "DRIVE", (0, -275), "SelectVehicle", size=(260, 80), color=GREEN)
+    gbutton(ui, "BtnLeft", None, (-200, 40), "Left", size=(80, 120), glyph="left")
+    gbutton(ui, "BtnRight", None, (200, 40), "Right", size=(80, 120), glyph="right")
+    # Shown while the vehicle is not owned: a padlock over the car, and the coin before the price.
+    lock = image(ui, "Lock", pos=(0, 70), size=(150, 150), color="#0a0e14b0")
+    no_raycast(lock)
+    icon(lock, "Icon", "lock", pos=(0, 14), size=80, color=GOLD)
+    label(lock, "Text", "LOCKED", pos=(0, -48), size=(140, 36), font_size=style.SMALL)
+    icon(lock, "PriceCoin", "coin", pos=(-110, -252), size=44, color=GOLD)
+    price = label(ui, "Price", "Owned", pos=(0, -182), size=(180, 56), font_size=style.LARGE, color=GOLD)
+    buy = gbutton(ui, "BuyButton", "BUY", (0, -270), "Buy", size=(260, 80), color=GREEN, active=False,
+                  glyph="cart")
+    select = gbutton(ui, "SelectButton", "DRIVE", (0, -270), "SelectVehicle", size=(260, 80), color=GREEN,
+                     glyph="play")
 
     side = ui.child("Options")
-    rect(side, (500, 20), (260, 500))
-    label(side, "ModeLabel", "MODE", pos=(0, 210), size=(240, 36), font_size=22)
-    gbutton(side, "Mode1", "STORY", (0, 160), "MOdess", 0)
-    gbutton(side, "Mode2", "CHECKPOINTS", (0, 90), "MOdess", 1)
-    label(side, "ControlLabel", "CONTROLS", pos=(0, 30), size=(240, 36), font_size=22)
-    gbutton(side, "SteeringWheel", "WHEEL", (0, -20), "Steering")
-    gbutton(side, "TouchButtons", "BUTTONS", (0, -90), "Touch")
-    gbutton(side, "Levels", "LEVELS", (0, -170), "Back", color=GREEN)
-    gbutton(side, "Arcade", "ARCADE", (0, -240), "NewMode", color="#a040c0")
+    rect(side, (510, 10), (240, 500))
+    label(side, "ModeLabel", "MODE", pos=(0, 222), size=(220, 32), font_size=style.SMALL, color=style.INK_DIM)
+    m1 = gbutton(side, "Mode1", "STORY", (0, 176), "MOdess", 0, size=(220, 56), glyph="flag")
+    m2 = gbutton(side, "Mode2", "CHECKPOINTS", (0, 112), "MOdess", 1, size=(220, 56), glyph="checkpoint")
+    label(side, "ControlLabel", "CONTROLS", pos=(0, 62), size=(220, 32), font_size=style.SMALL, color=style.INK_DIM)
+    wheel = gbutton(side, "SteeringWheel", "WHEEL", (0, 16), "Steering", size=(220, 56), glyph="wheel")
+    touch = gbutton(side, "TouchButtons", "BUTTONS", (0, -48), "Touch", size=(220, 56), glyph="touch")
+    gbutton(side, "Levels", "LEVELS", (0, -130), "Back", size=(220, 64), color=GREEN, glyph="level")
+    gbutton(side, "Arcade", "ARCADE", (0, -206), "NewMode", size=(220, 64), color=style.PURPLE, glyph="gamepad")
+    choice(m1, [m1, m2], store_key="SelectMode", values=[0, 1])
+    choice(wheel, [wheel, touch], store_key="MyControl", values=[1, 0], chosen=1)
 
     audio = ui.child("AudioSwitches")
-    rect(audio, (-440, -240), (380, 140))
-    label(audio, "MusicLabel", "MUSIC", pos=(-120, 30), size=(120, 40), font_size=22)
-    gbutton(audio, "MusicOn", "ON", (10, 30), "MusicOnn", size=(100, 50))
-    gbutton(audio, "MusicOff", "OFF", (120, 30), "MusicOff", size=(100, 50), color=GREY)
-    label(audio, "SoundLabel", "SOUND", pos=(-120, -35), size=(120, 40), font_size=22)
-    gbutton(audio, "SoundOn", "ON", (10, -35), "SoundOnn", size=(100, 50))
-    gbutton(audio, "SoundOff", "OFF", (120, -35), "SoundOff", size=(100, 50), color=GREY)
+    rect(audio, (-450, -216), (340, 130))
+    audio.add("Image", color=style.PANEL, raycastTarget=False)
+    icon(audio, "MusicLabel", "music", pos=(-120, 30), size=40, color=style.INK_DIM)
+    on = gbutton(audio, "MusicOn", "ON", (-10, 30), "MusicOnn", size=(100, 48))
+    off = gbutton(audio, "MusicOff", "OFF", (100, 30), "MusicOff", size=(100, 48))
+    choice(on, [on, off], shown_by=music)
+    icon(audio, "SoundLabel", "sound", pos=(-120, -32), size=40, color=style.INK_DIM)
+    on = gbutton(audio, "SoundOn", "ON", (-10, -32), "SoundOnn", size=(100, 48))
+    off = gbutton(audio, "SoundOff", "OFF", (100, -32), "SoundOff", size=(100, 48))
+    choice(on, [on, off])
 
-    gbutton(ui, "Quit", "QUIT", (-580, -320), "QuitGame", size=(100, 50), color=RED)
+    gbutton(ui, "Quit", None, (-600, -322), "QuitGame", size=(64, 56), color=RED, glyph="quit")
+    test_drive_button(ui, (510, -316), size=(220, 56))
+    ui.add("MenuNavigation", firstSelected=select, defaultButton=select)
 
     # Purchase messages: modal panels, each closed by its own OK button (the garage never
     # hides them), through a clip on their always-shown parent.
@@ -278,16 +296,21 @@ def garage_scene():
         clip("GarageCloseFeedback", 0.1, tracks=[("NotEnoughCoins", "active", step_curve(0, 0.1)),
                                                  ("Purchased", "active", step_curve(0, 0.1))])])
     panels = []
-    for name, text in (("NotEnoughCoins", "NOT ENOUGH COINS"), ("Purchased", "VEHICLE UNLOCKED!")):
+    for name, text, glyph in (("NotEnoughCoins", "NOT ENOUGH COINS", "coin"),
+                              ("Purchased", "VEHICLE UNLOCKED!", "lock_open")):
         p = panel(feedback, name, color=DIM, active=False)
-        label(p, "Message", text, pos=(0, 60), size=(700, 80), font_size=48, color=GOLD)
-        button(p, "Ok", "OK", pos=(0, -80), size=(200, 70),
-               on_click=[bind(feedback, "Play", "GarageCloseFeedback", component="AnimationPlayer"),
-                         bind(click, "Play", component="AudioSource")])
+        card = image(p, "Card", pos=(0, -20), size=(640, 300), color=style.PANEL)
+        icon(card, "Icon", glyph, pos=(0, 90), size=64, color=GOLD)
+        label(p, "Message", text, pos=(0, 10), size=(600, 70), font_size=style.LARGE + 4, color=GOLD)
+        ok = button(p, "Ok", "OK", pos=(0, -110), size=(200, 70), color=GREEN,
+                    on_click=[bind(feedback, "Play", "GarageCloseFeedback", component="AnimationPlayer"),
+                              bind(click, "Play", component="AudioSource")])
+        p.add("MenuNavigation", defaultButton=ok, cancelButton=ok)
         panels.append(p)
 
-    arcade_loading = panel(ui, "ArcadeLoading", color="#000000f0", active=False)
-    label(arcade_loading, "Text", "LOADING THE ARCADE ROAD...", size=(900, 80), font_size=44)
+    arcade_loading = panel(ui, "ArcadeLoading", color="#05080cf8", active=False)
+    title(arcade_loading, "Text", "LOADING THE ARCADE ROAD...", pos=(0, -60), size=(900, 90),
+          font_size=style.HEADING + 8)
 
     fields = dict(
         Panel=panels, Vehicle=vehicles, VehiclePrice=[v["price"] for v in VEHICLES],
@@ -305,17 +328,18 @@ def garage_scene():
 
 # --- 3. MainMenu -----------------------------------------------------------------------------
 
-def level_screen(ui, name, title, component, count, player):
+def level_screen(ui, name, title_text, component, count, player, click):
     """A level-selection screen as a hidden panel. The first level's button is open from the
     start and stays out of the list; list element i is the button of level i + 1, which the
     screen opens once level i is finished."""
-    screen = panel(ui, name, color="#182028f8", active=False)
-    label(screen, "Title", title, pos=(0, 250), size=(700, 80), font_size=52, color=GOLD)
-    coins = [coin_box(screen, "Coins", (500, 300))]
+    screen = panel(ui, name, color="#141c26fa", active=False)
+    title(screen, "Title", title_text, pos=(0, 200), size=(700, 90), font_size=style.HEADING + 16)
+    coins = [coin_box(screen, "Coins", (510, 316))]
     levels = screen.child("Levels")
-    rect(levels, (0, 0), (1200, 240))
+    rect(levels, (0, -20), (1200, 240))
     listed = []
-    spacing = 240 if count > 3 else 300
+    spacing = 230 if count > 3 else 280
+    key = "Level" if component == "LevelSelection" else "LevelM2"
     for i in range(count):
         x = (i - (count - 1) / 2) * spacing
         b = levels.child("Level%d" % (i + 1))
@@ -324,17 +348,26 @@ def level_screen(ui, name, title, component, count, player):
         b.add("Image", enabled=opened, color=BLUE)
         b.add("Button", interactable=opened,
               onClick=[bind(screen, "selectlevel", i, component=component)])
-        label(b, "Number", str(i + 1), size=(200, 120), font_size=72)
-        lock = image(b, "Lock", pos=(0, 0), size=(200, 200), color="#00000099", active=not opened)
-        label(lock, "Text", "LOCKED", pos=(0, -70), size=(200, 40), font_size=24)
+        label(b, "Number", str(i + 1), pos=(0, 10), size=(180, 120), font_size=96, font=style.TITLE_FONT)
+        lock = image(b, "Lock", pos=(0, 0), size=(200, 200), color="#0a0e14d8", active=not opened)
+        icon(lock, "Icon", "lock", pos=(0, 16), size=72, color=style.INK_DIM)
+        label(lock, "Text", "LOCKED", pos=(0, -62), size=(180, 36), font_size=style.SMALL, color=style.INK_DIM)
+        # A finished level wears a gold check in its corner.
+        done = b.child("Done", active=False)
+        rect(done, (70, 70), (56, 56))
+        done.add("Image", color=GOLD, raycastTarget=False)
+        icon(done, "Icon", "check", size=44, color="#1a2230")
+        b.add("StoreFlag", key="%s%d" % (key, i), value=1, target=done)
         if i > 0:
             listed.append(b)
-    button(screen, "Back", "BACK", pos=(-540, 300), size=(160, 60), color=GREY,
-           on_click=[bind(screen, "levelback", component=component)])
-    loading = panel(screen, "Loading", color="#000000f4", active=False)
-    label(loading, "Text", "LOADING...", pos=(0, 40), size=(600, 80), font_size=52)
-    coins.append(coin_box(loading, "Coins", (500, 300)))
-    bar = image(loading, "Bar", pos=(0, -60), size=(600, 16), color="#ffffff30")
+    back = button(screen, "Back", "BACK", pos=(-530, 316), size=(170, 60), color=GREY, glyph="arrow_left",
+                  on_click=[bind(screen, "levelback", component=component)])
+    screen.add("MenuNavigation", firstSelected=levels.find("Level1"), cancelButton=back)
+    screen.add("ButtonClickSound", source=click)
+    loading = panel(screen, "Loading", color="#05080cfa", active=False)
+    title(loading, "Text", "LOADING...", pos=(0, 40), size=(600, 90), font_size=style.HEADING + 16)
+    coins.append(coin_box(loading, "Coins", (510, 316)))
+    bar = image(loading, "Bar", pos=(0, -60), size=(600, 16), color=style.BAR_BACK)
     fill = bar.child("Fill")
     rect(fill, (0, 0), (600, 16))
     fill.add("Image", color=GOLD, fillMethod=HORIZONTAL_FILL, fillAmount=0)
@@ -359,32 +392,42 @@ def main_menu_scene():
     ui = canvas(s)
     ui.add("AnimationPlayer", playAutomatically=False, clips=[
         open_clip("MainMenuOpenStory", "StoryLevels"), open_clip("MainMenuOpenCheckpoints", "CheckpointLevels")])
-    label(ui, "Title", "GEARSHIFT", pos=(0, 250), size=(800, 120), font_size=88, color=GOLD)
-    tagline = label(ui, "Tagline", "Pick a road and drive.", pos=(0, 170), size=(800, 50), font_size=30)
+    title(ui, "Title", "GEARSHIFT", pos=(0, 196), size=(800, 130), font_size=128)
+    tagline = label(ui, "Tagline", "Pick a road and drive.", pos=(0, 118), size=(800, 44), font_size=style.BODY,
+                    color=style.INK_DIM)
     tagline.add("AudioSource", playOnStart=False, volume=0.4)
     tagline.add("AutoTypeText", letterPause=0.05, sound={"name": "type_tap", "length": 0.03})
-    coins = [coin_box(ui, "Coins", (500, 320))]
+    coins = [coin_box(ui, "Coins", (510, 316))]
 
     def play(clip_name):
         return [bind(ui, "Play", clip_name, component="AnimationPlayer"),
                 bind(click, "Play", component="AudioSource")]
 
-    button(ui, "Story", "STORY LEVELS", pos=(0, 70), size=(360, 70), on_click=play("MainMenuOpenStory"))
-    button(ui, "Checkpoints", "CHECKPOINT LEVELS", pos=(0, -10), size=(360, 70),
-           on_click=play("MainMenuOpenCheckpoints"))
-    scene_button(ui, "Vehicles", "VEHICLES", (0, -90), "VehicleSelection", size=(360, 70), color=GREEN, sound=click)
-    scene_button(ui, "Garage", "GARAGE", (0, -170), "Garage", size=(360, 70), color=GREY, sound=click)
+    story = button(ui, "Story", "STORY LEVELS", pos=(0, 40), size=(380, 68), on_click=play("MainMenuOpenStory"),
+                   glyph="flag")
+    button(ui, "Checkpoints", "CHECKPOINT LEVELS", pos=(0, -40), size=(380, 68),
+           on_click=play("MainMenuOpenCheckpoints"), glyph="checkpoint")
+    scene_button(ui, "Vehicles", "VEHICLES", (0, -120), "VehicleSelection", size=(380, 68), color=GREEN, sound=click,
+                 glyph="car")
+    scene_button(ui, "Garage", "GARAGE", (0, -200), "Garage", size=(380, 68), color=GREY, sound=click,
+                 glyph="garage")
 
     links = ui.child("Links")
-    rect(links, (0, -300), (1200, 80))
-    for i, (name, text, op) in enumerate((("MoreGames", "MORE GAMES", "MG"), ("Privacy", "PRIVACY", "PP"),
-                                          ("RateUs", "RATE US", "RU"), ("OtherGame", "ALSO TRY", "OGL"))):
-        button(links, name, text, pos=(-450 + 300 * i, 0), size=(240, 60), color=GREY,
-               on_click=[bind(menu, op, component="MainMenu")])
+    rect(links, (0, -304), (1200, 70))
+    for i, (name, text, op, glyph) in enumerate((("MoreGames", "MORE GAMES", "MG", "apps"),
+                                                 ("Privacy", "PRIVACY", "PP", "privacy"),
+                                                 ("RateUs", "RATE US", "RU", "rate"),
+                                                 ("OtherGame", "ALSO TRY", "OGL", "link"))):
+        button(links, name, text, pos=(-450 + 300 * i, 0), size=(250, 56), color=GREY, glyph=glyph,
+               on_click=[bind(menu, op, component="MainMenu"), bind(click, "Play", component="AudioSource")])
+    ui.add("MenuNavigation", firstSelected=story)
+    s.root("Music").add("AudioSource", clip={"name": "menu_music", "length": 8.0}, loop=True, playOnStart=True,
+                        volume=0.5)
 
-    _, story_coins = level_screen(ui, "StoryLevels", "STORY", "LevelSelection", LEVELS_MODE1, "MainMenuStory")
+    _, story_coins = level_screen(ui, "StoryLevels", "STORY", "LevelSelection", LEVELS_MODE1, "MainMenuStory",
+                                  click)
     _, cp_coins = level_screen(ui, "CheckpointLevels", "CHECKPOINTS", "LevelSelectionM2", LEVELS_MODE2,
-                               "MainMenuCheckpoints")
+                               "MainMenuCheckpoints", click)
     # Five coin labels: the menu's own, and on each level screen its header and its loading screen.
     menu.add("MainMenu", totalCoins=coins + story_coins + cp_coins, **LINKS)
     return s
@@ -476,6 +519,7 @@ def mainmanu_scene():
     scene_button(ui, "Vehicles", "VEHICLES", (-400, -280), "VehicleSelection", color=GREEN, sound=click)
     scene_button(ui, "MainMenu", "MAIN MENU", (0, -280), "MainMenu", sound=click)
     scene_button(ui, "Garage", "GARAGE", (400, -280), "Garage", color=GREY, sound=click)
+    test_drive_button(ui, (0, -190), sound=click)
     return s
 
 

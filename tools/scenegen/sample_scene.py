@@ -22,13 +22,16 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from scenelib import (Scene, along_path, bind, block, button, canvas, clip, distance_to_path,  # noqa: E402
-                      event, image, label, material, panel, rect, road, rounded, sound, track,
-                      trigger, waypoints, yaw_of)
+import models  # noqa: E402
+import ui_style as style  # noqa: E402
+from scenelib import (MIDDLE_LEFT, Scene, along_path, bind, blob_shadow, block, button, canvas,  # noqa: E402
+                      choice, clip, distance_to_path, event, icon, image, label, material, no_raycast,
+                      panel, rect, road, rounded, sound, title, track, trigger, waypoints, yaw_of)
 
 VEHICLES = 6          # the garage lists the same six, in this order
 ROAD_WIDTH = 12.0
 CAR_Y = 0.55          # a vehicle's root above the road when it stands on its wheels
+SHELL_Y = 0.35        # the body model's origin above the vehicle's root
 GM = "GameManager"    # where the campaign controller sits
 
 # Colours
@@ -84,7 +87,9 @@ def level_root(levels_obj, name, grass, points, margin=70, extra=()):
     zs = [p[1] for p in points] + [0] + [p[1] for p in extra]
     cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
     w, d = max(xs) - min(xs) + 2 * margin, max(zs) - min(zs) + 2 * margin
-    block(root, "Ground", pos=(round(cx, 2), -0.5, round(cz, 2)), size=(round(w, 2), 1, round(d, 2)), color=grass)
+    g = block(root, "Ground", pos=(round(cx, 2), -0.5, round(cz, 2)), size=(round(w, 2), 1, round(d, 2)), color=grass)
+    tint = "#c8e8b0" if grass == GRASS else "#586850"
+    g.components[1]["fields"]["materials"] = [material(tint, texture="grass", scale=[round(w / 6, 2), round(d / 6, 2)])]
     return root
 
 
@@ -92,8 +97,21 @@ def placed(parent, name, x, z, yaw, y=0.0, **kw):
     return parent.child(name, pos=(round(x, 3), y, round(z, 3)), rot=(0, round(yaw, 2), 0), **kw)
 
 
+# The generated buildings: (file, footprint width, depth, height).
+BUILDINGS = [("town/building0.glb", 8, 8, 6), ("town/building1.glb", 7, 9, 3), ("town/building2.glb", 10, 8, 6),
+             ("town/building3.glb", 9, 9, 9), ("town/building4.glb", 10, 10, 15), ("town/building5.glb", 9, 12, 12)]
+TREES = ["nature/tree_round.glb", "nature/tree_pine.glb"]
+
+
+def model_obj(parent, name, path, pos, yaw=0, scale=None, node=None, **kw):
+    """An object drawn with a generated model's mesh (and its materials)."""
+    o = parent.child(name, pos=pos, rot=(0, yaw, 0) if yaw else None, scale=scale, **kw)
+    o.add("MeshHolder", mesh=models.mesh(path, node)).add("MeshRenderer")
+    return o
+
+
 def scenery(root, points, seed, keep_clear=(), night=False):
-    """Buildings (solid) and trees (looks only) beside the road, never on it."""
+    """Buildings (solid) facing the road and trees (looks only) beside it, never on it."""
     rng = random.Random(seed)
     town = root.child("Town")
     xs = [p[0] for p in points]
@@ -104,15 +122,20 @@ def scenery(root, points, seed, keep_clear=(), night=False):
             break
         x = rng.uniform(min(xs) - 50, max(xs) + 50)
         z = rng.uniform(min(zs) - 30, max(zs) + 50)
-        w, d, h = rng.uniform(6, 14), rng.uniform(6, 14), rng.uniform(5, 18)
+        path, w, d, h = BUILDINGS[rng.randrange(len(BUILDINGS))]
         reach = math.hypot(w, d) / 2
         if distance_to_path(x, z, points) - reach < ROAD_WIDTH / 2 + 6:
             continue
         if any(math.hypot(x - cx, z - cz) - reach < r for cx, cz, r in keep_clear):
             continue
-        colour = "#%02x%02x%02x" % tuple(rng.randint(90, 200) if not night else rng.randint(30, 70) for _ in range(3))
-        block(town, "House%02d" % count, pos=(round(x, 2), h / 2, round(z, 2)), size=(round(w, 2), round(h, 2), round(d, 2)),
-              color=colour)
+        # Face the nearest stretch of road (in quarter turns, so the footprint stays a box).
+        best = min(range(len(points) - 1), key=lambda i: distance_to_path(x, z, points[i:i + 2]))
+        (x0, z0), (x1, z1) = points[best], points[best + 1]
+        t = max(0.0, min(1.0, ((x - x0) * (x1 - x0) + (z - z0) * (z1 - z0)) / max(1e-6, (x1 - x0) ** 2 + (z1 - z0) ** 2)))
+        yaw = yaw_of(x0 + (x1 - x0) * t - x, z0 + (z1 - z0) * t - z)
+        yaw = round(yaw / 90) * 90 % 360
+        b = model_obj(town, "House%02d" % count, path, (round(x, 2), 0, round(z, 2)), yaw)
+        b.add("BoxCollider", center=[0, h / 2, 0], size=[w, h, d])
         count += 1
     trees = root.child("Trees")
     n = 0
@@ -125,12 +148,24 @@ def scenery(root, points, seed, keep_clear=(), night=False):
             continue
         if any(math.hypot(x - cx, z - cz) < r + 2 for cx, cz, r in keep_clear):
             continue
-        t = trees.child("Tree%02d" % n, pos=(round(x, 2), 0, round(z, 2)))
-        trunk = t.child("Trunk", pos=(0, 1.5, 0), scale=(0.4, 1.5, 0.4))
-        trunk.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material("#6b4a2b")])
-        crown = t.child("Crown", pos=(0, 4, 0), scale=(3, 3, 3))
-        crown.add("MeshHolder", mesh="sphere").add("MeshRenderer", materials=[material("#2f6b2f" if not night else "#1a331a")])
+        k = rng.uniform(0.8, 1.3)
+        model_obj(trees, "Tree%02d" % n, TREES[n % 2], (round(x, 2), 0, round(z, 2)), round(rng.uniform(0, 360), 1),
+                  scale=(round(k, 2), round(k, 2), round(k, 2)))
         n += 1
+    lamps = root.child("Lamps")
+    for i, s_at in enumerate(range(20, int(path_len(points)), 40)):
+        x, z, yaw = along_path(points, s_at)
+        side = 1 if i % 2 else -1
+        rx, rz = math.cos(math.radians(yaw)), -math.sin(math.radians(yaw))
+        px, pz = x + side * rx * (ROAD_WIDTH / 2 + 0.6), z + side * rz * (ROAD_WIDTH / 2 + 0.6)
+        if any(math.hypot(px - cx, pz - cz) < r for cx, cz, r in keep_clear):
+            continue
+        model_obj(lamps, "Lamp%02d" % i, "props/street_lamp.glb", (round(px, 2), 0, round(pz, 2)),
+                  round(yaw - 90 * side, 1), node="Pole")
+
+
+def path_len(points):
+    return sum(math.hypot(x1 - x0, z1 - z0) for (x0, z0), (x1, z1) in zip(points, points[1:]))
 
 
 def finish_gate(root, points, at, tag, with_body, with_sound):
@@ -142,11 +177,8 @@ def finish_gate(root, points, at, tag, with_body, with_sound):
     f.add("BoxCollider", isTrigger=True, center=[0, 2, 0], size=[ROAD_WIDTH + 2, 4, 3])
     if with_sound:
         sound(f, "finish_siren", 4.0, loop=True, spatialBlend=1.0)
-    for side, sx in (("Left", -ROAD_WIDTH / 2 - 1), ("Right", ROAD_WIDTH / 2 + 1)):
-        post = f.child("Post" + side, pos=(sx, 3, 0), scale=(0.6, 6, 0.6))
-        post.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(WHITE)])
-    banner = f.child("Banner", pos=(0, 6.2, 0), scale=(ROAD_WIDTH + 3, 1.2, 0.3))
-    banner.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#202020")])
+    gate = f.child("Gate")
+    gate.add("MeshHolder", mesh=models.mesh("props/finish_gate.glb")).add("MeshRenderer")
     return f
 
 
@@ -199,40 +231,58 @@ def arrow(parent, name, x, z, yaw):
 
 def windmill(parent, x, z):
     mill = parent.child("Windmill", pos=(x, 0, z))
-    tower = mill.child("Tower", pos=(0, 6, 0), scale=(1.2, 6, 1.2))
-    tower.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material("#d8d0c0")])
-    rotor = mill.child("Rotor", pos=(0, 12, 0))
+    model_obj(mill, "Tower", "props/windmill.glb", (0, 0, 0), node="Tower")
+    # The rotor turns about its own up axis, so it is tipped forward to face along z.
+    rotor = mill.child("Rotor", pos=(0, 11.5, 1.9), rot=(90, 0, 0))
     rotor.add("movvver")
-    for i in range(3):
-        blade = rotor.child("Blade%d" % i, rot=(0, i * 120, 0))
-        b = blade.child("Vane", pos=(0, 0, 3), scale=(0.6, 0.1, 6))
-        b.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(WHITE)])
+    model_obj(rotor, "Blades", "props/windmill.glb", (0, 0, 0), node="Rotor").rot = (-90, 0, 0)
     return mill
+
+
+PEOPLE = {"#2060a0": "people/friend.glb", "#c03060": "people/fan.glb", "#e07020": "people/prisoner.glb",
+          "#203060": "people/officer.glb", "#3070c0": "people/driver.glb"}
+
+
+def figure(p, path):
+    """A person's parts: the body (with head and arms) bobs, the arms and legs swing."""
+    body = model_obj(p, "Body", path, (0, 0, 0), node="Body")
+    model_obj(body, "Head", path, (0, 0, 0), node="Head")
+    for arm, x in (("ArmL", -0.33), ("ArmR", 0.33)):
+        model_obj(body, arm, path, (x, 1.46, 0), node=arm)
+    for leg, x in (("LegL", -0.12), ("LegR", 0.12)):
+        model_obj(p, leg, path, (x, 0.9, 0), node=leg)
+    blob_shadow(p, (0.9, 0.9), y=0.03)
 
 
 def person(parent, name, pos, colour, active=True, tag=None):
     p = parent.child(name, pos=pos, active=active, tag=tag)
-    body = p.child("Body", pos=(0, 0.9, 0), scale=(0.6, 0.9, 0.6))
-    body.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material(colour)])
-    head = p.child("Head", pos=(0, 1.95, 0), scale=(0.4, 0.4, 0.4))
-    head.add("MeshHolder", mesh="sphere").add("MeshRenderer", materials=[material("#e0b090")])
+    figure(p, PEOPLE.get(colour, "people/driver.glb"))
     return p
 
 
 def walk_clips(prefix):
+    swing = 28
+    limbs = [track("Body/ArmL", "rotation.x", [(0, -swing), (0.3, swing), (0.6, -swing)]),
+             track("Body/ArmR", "rotation.x", [(0, swing), (0.3, -swing), (0.6, swing)]),
+             track("LegL", "rotation.x", [(0, swing), (0.3, -swing), (0.6, swing)]),
+             track("LegR", "rotation.x", [(0, -swing), (0.3, swing), (0.6, -swing)])]
     walk = clip(prefix + "_walk", 0.6, loop=True,
-                tracks=[track("Body", "position.y", [(0, 0.9), (0.3, 1.0), (0.6, 0.9)])])
+                tracks=[track("Body", "position.y", [(0, 0), (0.15, 0.05), (0.3, 0), (0.45, 0.05), (0.6, 0)])] + limbs)
+    rest = [track(t, "rotation.x", [(0, 0), (2.0, 0)]) for t in ("Body/ArmL", "Body/ArmR", "LegL", "LegR")]
     idle = clip(prefix + "_idle", 2.0, loop=True,
-                tracks=[track("Body", "position.y", [(0, 0.9), (1.0, 0.92), (2.0, 0.9)])])
+                tracks=[track("Body", "position.y", [(0, 0), (1.0, 0.015), (2.0, 0)])] + rest)
     return walk, idle
 
 
-def car_shell(parent, name, pos, yaw, colour, active=True, tag=None):
+def car_shell(parent, name, pos, yaw, colour, active=True, tag=None, kind=1):
+    """A car that only drives by script (parked, police, convoy): a vehicle model, no physics."""
     c = parent.child(name, pos=pos, rot=(0, yaw, 0), active=active, tag=tag)
-    body = c.child("Body", pos=(0, 0.8, 0), scale=(1.8, 0.8, 4.4))
-    body.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(colour)])
-    cab = c.child("Cabin", pos=(0, 1.5, -0.3), scale=(1.6, 0.6, 2.2))
-    cab.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#303840")])
+    path = models.vehicle_file(kind)
+    body = c.child("Body", pos=(0, models.VEHICLE_ORIGIN, 0))
+    body.add("MeshHolder", mesh=models.mesh(path, "Body")).add("MeshRenderer", materials=[material(colour)])
+    for wname, wpos in models.wheel_positions(kind):
+        model_obj(body, wname, path, wpos, node=wname)
+    blob_shadow(c, (2.4, 5.0))
     return c
 
 
@@ -248,7 +298,8 @@ def build_mode1(levels):
         root = level_root(levels, "Level%d" % n, NIGHT_GRASS if night else GRASS, pts,
                           extra=[(-90, 90)] if n == 2 else ())
         out["levels"].append(root)
-        road(root, "Road", pts, ROAD_WIDTH, NIGHT_ASPHALT if night else ASPHALT, KERB)
+        road(root, "Road", pts, ROAD_WIDTH, "#9a9aa0" if night else "#ffffff", "#606064" if night else "#a4a4a8",
+             texture="street")
         out["start"][n] = start_point(root, pts)
         waypoints(root, "Route", rounded(pts, 14))
         finish_gate(root, pts, plan["finish_at"], plan["finish_tag"],
@@ -268,7 +319,7 @@ def build_level_extras(n, root, out, keep):
         # Intro: a camera sweeping over the square while the skip button waits in the corner.
         intro = root.child("Intro")
         ov = intro_overlay(intro)
-        skip = button(ov, "Skip", "SKIP", pos=(540, 290), size=(180, 70), active=False,
+        skip = button(ov, "Skip", "SKIP", pos=(0, -318), size=(170, 56), active=False, glyph="fast_forward",
                       on_click=[bind(gm, "L1Skip", component="Gamemanager")])
         out["skip"][0] = skip
         intro.add("AnimationPlayer", clip=clip("campaign_intro_level1", 8.0,
@@ -303,11 +354,12 @@ def build_level_extras(n, root, out, keep):
         cam.add("AnimationPlayer", clip=clip("campaign_intro_level2", 6.0, loop=True,
                 tracks=[track("", "position.x", [(0, 12), (3, -12), (6, 12)])]))
         ov = intro_overlay(cam)
-        brief = image(ov, "Brief", pos=(0, -120), size=(720, 260), color="#000000b0", active=False)
+        brief = image(ov, "Brief", pos=(0, -120), size=(720, 260), color=style.PANEL, active=False)
         label(brief, "Text", "Take the van to the yard. Mind the bend.", pos=(0, 50), size=(680, 80),
               font_size=30).add("AutoTypeText", letterPause=0.03)
-        start = button(brief, "Start", "START", pos=(0, -70), size=(240, 80),
+        start = button(brief, "Start", "START", pos=(0, -60), size=(240, 80), color=style.GREEN, glyph="play",
                        on_click=[bind(gm, "L2startAnim", component="Gamemanager")])
+        brief.add("MenuNavigation", defaultButton=start, firstSelected=start)
         out["start_cams"] = cam
         out["insts0"] = brief
         out["buttons"]["start"] = start
@@ -341,14 +393,18 @@ def build_level_extras(n, root, out, keep):
     elif n == 3:
         intro = root.child("Intro")
         ov = intro_overlay(intro)
-        ff = button(ov, "FastForward", ">>", pos=(540, 290), size=(180, 70), active=False,
+        ff = button(ov, "FastForward", None, pos=(0, -318), size=(120, 56), active=False, glyph="fast_forward",
                     on_click=[bind(root.path + "/Intro", "SkipL1", component="AnimationsEvent")])
         intro.add("AnimationPlayer", clip=clip("campaign_intro_level4", 6.0,
                   events=[event(0.3, "L4SkipBtn"), event(6.0, "Leve104")],
                   tracks=[track("Camera", "position.z", [(0, -40), (6, -6)]),
                           track("Camera", "position.y", [(0, 20), (6, 5)]),
-                          # the intro takes itself off once it is over
-                          track("", "active", [(0, 1), (5.98, 1), (6.0, 0)])]))
+                          # The intro takes itself off once it is over, and not a moment
+                          # sooner: a step (infinite tangents) that holds it on until 6.0, where
+                          # "Leve104" fires first. A ramp before the end would switch it off
+                          # before the event at some frame rates (at 60 frames a second the
+                          # level never began).
+                          track("", "active", [(0, 1, 0, "inf"), (6.0, 0, "inf", 0)])]))
         intro.add("AnimationsEvent", gamee=gm, L1Skip=ff)
         camera_rig(intro, "Camera", pos=(0, 20, -40), rot=(25, 0, 0))
         out["l4skipbtn"] = ff
@@ -508,25 +564,57 @@ def build_vehicle(s, i):
         lamp = finished.child("Hazard" + side, pos=(x, 0.9, -2.1), scale=(0.3, 0.2, 0.1))
         lamp.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#ff9000")])
     body = car.child("Body")
-    shell = body.child("Shell", pos=(0, 0.5, 0), scale=(1.8, 0.6, 4.2))
-    shell.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(colour)])
-    cabin = body.child("Cabin", pos=(0, 1.05, -0.3), scale=(1.5, 0.5, 2.0))
-    cabin.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#202830")])
+    path = models.vehicle_file(i)
+    # The model's ground is VEHICLE_ORIGIN below its origin; the car's is where its wheels touch.
+    shell = body.child("Shell", pos=(0, SHELL_Y, 0))
+    shell.add("MeshHolder", mesh=models.mesh(path, "Body")).add("MeshRenderer", materials=[material(colour)])
+    blob_shadow(body, (2.5, 5.2), y=SHELL_Y - models.VEHICLE_ORIGIN + 0.03)
     fast = car.child("SpeedFlames", active=False)
-    fast.child("Exhaust", pos=(0.5, 0.35, -2.2)).add("ParticleEmitter", rate=40, lifetime=0.4, startColor="#ff8020")
+    fast.child("Exhaust", pos=(0.5, 0.35, -2.2)).add("ParticleEmitter", rate=24, lifetime=0.45, startSize=0.18,
+                                                     startSpeed=0.5, startColor="#b4b4b480")
     fast.child("Streak", pos=(0, 0.6, -2.1)).add("Trail", time=0.3, width=0.3, color="#ffffff80")
+    # The tyres are the model's, scaled to the physics wheel's radius.
+    k = round(0.35 / models.wheel_radius(i), 3)
     for name, x, z, steer in corners:
         w = car.child(name, pos=(x, 0, z))
         w.add("PhysicsWheel", radius=0.35)
-        tyre = w.child("Tyre")
-        tyre.add("MeshHolder", mesh={"primitive": "wheel", "radius": 0.35, "width": 0.25})
-        tyre.add("MeshRenderer", materials=[material("#151515")])
+        tyre = w.child("Tyre", scale=(k, k, k))
+        tyre.add("MeshHolder", mesh=models.mesh(path, name)).add("MeshRenderer")
         wheels.append({"wheel": w, "visual": tyre, "steer": steer, "drive": not steer})
     car.add("VehicleController", enabled=False, wheels=wheels, maxMotorTorque=900 + 50 * i,
             topSpeed=170 + 5 * i)
     car.add("MainPlayer", gamee=GM)
-    sound(car, "engine_loop", 2.0, loop=True, volume=0.5, spatialBlend=1.0)
+    drift_scoring(car)
+    sound(car, "engine_loop", 2.0, loop=True, volume=0.6, spatialBlend=1.0)
+    car.add("EngineNote", volume=0.6)
     return car
+
+
+# The drift HUD (shown by the first intro's natural end) and the scoring behind it: every
+# vehicle carries a DriftManager on these labels; only the chosen one is ever shown.
+DRIFT_HUD = "Canvas/DriftHud"
+
+
+def drift_hud(ui):
+    dh = ui.child("DriftHud", active=False)
+    # Below the level pill, and below the timer, clear of the top row.
+    backing(dh, "TotalBack", (-500, 150), (260, 88))
+    label(dh, "Total", "Total: 000", pos=(-500, 168), size=(240, 44), font_size=30, color="#ff80ff")
+    label(dh, "Angle", "0\u00b0", pos=(-500, 126), size=(240, 36), font_size=24)
+    now = image(dh, "Drift", pos=(0, 96), size=(320, 100), color="#f4f6fae0")
+    no_raycast(now)
+    label(now, "Title", "DRIFT", pos=(0, 30), size=(300, 30), font_size=24, color="#303030", font=style.TITLE_FONT)
+    label(now, "Score", "000", pos=(-40, -14), size=(200, 56), font_size=40, color="#000000")
+    label(now, "Factor", "1.0X", pos=(100, -14), size=(110, 56), font_size=30, color="#c03030")
+    return dh
+
+
+def drift_scoring(car):
+    car.add("DriftManager", playerRB=car, totalScoreText=DRIFT_HUD + "/Total",
+            currentScoreText=DRIFT_HUD + "/Drift/Score", factorText=DRIFT_HUD + "/Drift/Factor",
+            driftAngleText=DRIFT_HUD + "/Angle", driftingObject=DRIFT_HUD + "/Drift",
+            minimumSpeed=5, minimumAngle=12, driftingDelay=0.2,
+            normalDriftColor="#202020", nearStopColor="#c06000", driftEndedColor="#208030")
 
 
 def build_walker(s):
@@ -540,10 +628,7 @@ def build_walker(s):
     walker.add("Animator", parameters=[{"name": "walk", "value": True}],
                bindings=[{"parameter": "walk", "whenTrue": walk["name"], "whenFalse": idle["name"]}],
                entryClip=walk["name"])
-    body = walker.child("Body", pos=(0, 0.9, 0), scale=(0.6, 0.9, 0.6))
-    body.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material("#3070c0")])
-    head = walker.child("Head", pos=(0, 1.95, 0), scale=(0.4, 0.4, 0.4))
-    head.add("MeshHolder", mesh="sphere").add("MeshRenderer", materials=[material("#e0b090")])
+    figure(walker, "people/driver.glb")
     camera_rig(walker, "Camera", pos=(0, 3, -5), rot=(18, 0, 0))
     return walker
 
@@ -563,12 +648,56 @@ def fade(ui, name, ads=None):
     return f
 
 
-def note(parent, name, text, pos=(0, 220), size=(760, 90), seconds=6, active=False):
-    n = image(parent, name, pos=pos, size=size, color="#000000a0", active=active)
+def note(parent, name, text, pos=(0, 150), size=(760, 90), seconds=6, active=False):
+    n = image(parent, name, pos=pos, size=size, color=style.PANEL, active=active)
     n.components[-1]["fields"]["raycastTarget"] = False
     label(n, "Text", text, size=(size[0] - 40, size[1] - 20), font_size=28).add("AutoTypeText", letterPause=0.02)
     n.add("AnimationPlayer", clip=shown_for(seconds))
     return n
+
+
+def over_overlays(panel_obj):
+    """A panel drawn, and pressed, above the cutscene overlays (their canvases sort higher than
+    the HUD's)."""
+    panel_obj.add("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0, sortOrder=10)
+
+
+def backing(parent, name, pos, size):
+    return no_raycast(image(parent, name, pos=pos, size=size, color=style.PANEL_SOFT))
+
+
+def pedal(parent, name, action, pos, size, caption, color):
+    """An on-screen pedal: a ridged plate that sinks while held."""
+    p = image(parent, name, pos=pos, size=size, color=color)
+    p.add("VehicleTouchButton", action=action)
+    w, h = size
+    for i in range(3):
+        no_raycast(image(p, "Ridge%d" % i, pos=(0, h * (0.22 - 0.16 * i)), size=(w * 0.62, 8), color="#00000040"))
+    label(p, "Text", caption, pos=(0, -h / 2 + 22), size=(w - 8, 30), font_size=style.SMALL - 2, color="#1a2230")
+    return p
+
+
+def steering_pad(parent, name, action, pos, glyph):
+    p = image(parent, name, pos=pos, size=(120, 120), color=style.PEDAL)
+    p.add("VehicleTouchButton", action=action)
+    icon(p, "Icon", glyph, size=96, color="#1a2230")
+    return p
+
+
+def driving_controls(hud, name, active=True):
+    """Pedals, and the steering buttons or the steering wheel, whichever is the chosen layout."""
+    c = hud.child(name, active=active)
+    rect(c, size=(1280, 720))
+    left = steering_pad(c, "Left", 2, (-560, -260), "left")
+    right = steering_pad(c, "Right", 3, (-420, -260), "right")
+    wheel = image(c, "SteeringWheel", pos=(-480, -200), size=(250, 250), color="#e8ecf2d0")
+    wheel.components[-1]["fields"]["sprite"] = "wheel"
+    wheel.add("VehicleSteeringWheel", maxAngle=200, returnSpeed=400)
+    pedal(c, "Handbrake", 4, (210, -280), (100, 100), "HAND", "#f0c060d0")
+    pedal(c, "Brake", 1, (360, -262), (120, 136), "BRAKE", "#f08080d8")
+    pedal(c, "Gas", 0, (530, -238), (130, 184), "GAS", "#90e0a0d8")
+    c.add("MobileControlLayout", touchButtons=[left, right], steeringWheel=wheel)
+    return c
 
 
 def build_ui(s):
@@ -577,47 +706,58 @@ def build_ui(s):
     gm = GM
     hud = ui.child("Hud")
     out["hud"] = hud
-    label(hud, "Timer", "00:00", pos=(0, 320), size=(200, 60), font_size=40)
+    # Top row: level, timer and checkpoints, coins, pause. The middle of the top edge stays clear
+    # for the checkpoint levels' adaptive banner, the top-left corner for the story levels'.
+    backing(hud, "TimerBack", (0, 232), (170, 58))
+    label(hud, "Timer", "00:00", pos=(0, 232), size=(160, 52), font_size=38)
     hud.children[-1].add("Timmmer", timer="Canvas/Hud/Timer", timmer=True)
-    label(hud, "LevelTitle", "LEVEL", pos=(-560, 320), size=(120, 50), font_size=26)
-    out["levelText"] = label(hud, "LevelNumber", "1", pos=(-480, 320), size=(60, 50), font_size=34)
-    image(hud, "CoinIcon", pos=(420, 320), size=(44, 44), color=GOLD)
-    out["coinText"] = label(hud, "Coins", "0", pos=(530, 320), size=(160, 50), font_size=32, color=GOLD)
-    out["pauseButton"] = button(hud, "PauseButton", "II", pos=(600, 240), size=(80, 80),
+    backing(hud, "LevelBack", (-530, 232), (190, 58))
+    label(hud, "LevelTitle", "LEVEL", pos=(-555, 232), size=(110, 44), font_size=26)
+    out["levelText"] = label(hud, "LevelNumber", "1", pos=(-478, 232), size=(56, 48), font_size=34, color=GOLD)
+    backing(hud, "CoinBack", (520, 316), (220, 56))
+    icon(hud, "CoinIcon", "coin", pos=(440, 316), size=42, color=GOLD)
+    out["coinText"] = label(hud, "Coins", "0", pos=(528, 316), size=(120, 48), font_size=32, color=GOLD,
+                            align=MIDDLE_LEFT)
+    out["pauseButton"] = button(hud, "PauseButton", None, pos=(590, 232), size=(72, 72), glyph="pause",
                                 on_click=[bind(gm, "PauseGmae", component="Gamemanager")])
-    race = hud.child("RaceControls")
-    rect(race, size=(1280, 720))
-    for name, act, pos in (("Left", 2, (-560, -270)), ("Right", 3, (-420, -270)), ("Brake", 1, (380, -270)),
-                           ("Gas", 0, (540, -260)), ("Handbrake", 4, (220, -290))):
-        b = image(race, name, pos=pos, size=(120, 120), color="#ffffff60")
-        b.add("VehicleTouchButton", action=act)
-    drift = hud.child("DriftControls", active=False)
-    rect(drift, size=(1280, 720))
-    wheel = image(drift, "SteeringWheel", pos=(-470, -200), size=(260, 260), color="#ffffff50")
-    wheel.add("VehicleSteeringWheel", maxAngle=200, returnSpeed=400)
-    for name, act, pos in (("Brake", 1, (380, -270)), ("Gas", 0, (540, -260)), ("Handbrake", 4, (220, -290))):
-        image(drift, name, pos=pos, size=(120, 120), color="#ffffff60").add("VehicleTouchButton", action=act)
+    hud.add("MenuNavigation", arrows=False, cancelButton=out["pauseButton"])
+    cps = hud.child("Checkpoints", active=False)
+    rect(cps, (0, 172), (150, 48))
+    cps.add("Image", color=style.PANEL_SOFT, raycastTarget=False)
+    icon(cps, "Icon", "checkpoint", pos=(-46, 0), size=34, color=GOLD)
+    count = label(cps, "Count", "0/0", pos=(16, 0), size=(96, 44), font_size=28)
+    hud.add("TagCounter", tag="CheckPoint", label=count, hideWhenNone=cps)
+    speed = hud.child("Speedometer")
+    rect(speed, (0, -292), (180, 96))
+    speed.add("Image", color=style.PANEL_SOFT, raycastTarget=False)
+    value = label(speed, "Speed", "0", pos=(0, 12), size=(170, 60), font_size=56, font=style.TITLE_FONT)
+    label(speed, "Unit", "km/h", pos=(0, -30), size=(170, 28), font_size=20, color=style.INK_DIM)
+    speed.add("SpeedReadout", label=value)
+
+    race = driving_controls(hud, "RaceControls")
+    drift = driving_controls(hud, "DriftControls", active=False)
     out["controlimg"] = [race, drift]
 
     nav = ui.child("Navigation", active=False)
-    rect(nav, pos=(540, 140), size=(200, 200))
-    image(nav, "Map", size=(200, 200), color="#10203080")
-    nav.children[-1].components[-1]["fields"]["raycastTarget"] = False
-    image(nav, "Needle", pos=(0, 30), size=(20, 60), color=GOLD)
-    nav.children[-1].components[-1]["fields"]["raycastTarget"] = False
+    rect(nav, pos=(560, 96), size=(150, 150))
+    content = nav.child("Content")
+    rect(content, size=(150, 150))
+    no_raycast(image(content, "Map", size=(150, 150), color="#10203090"))
+    content.children[-1].components[-1]["fields"]["sprite"] = "circle"
+    needle = icon(content, "Needle", "navigation", size=96, color=GOLD)
+    nav.add("NavigationArrow", tags=["CheckPoint", "Finish", "FinishL2", "FinishM2"], needle=needle,
+            content=content)
     out["nav"] = nav
-    dh = ui.child("DriftHud", active=False)
-    label(dh, "DriftScore", "DRIFT 0", pos=(0, 250), size=(300, 60), font_size=34, color="#ff60ff")
-    out["driftHud"] = dh
+    out["driftHud"] = drift_hud(ui)
     count = ui.child("Countdown", active=False)
-    label(count, "Go", "GO!", pos=(0, 80), size=(400, 160), font_size=96, color=GOLD)
+    title(count, "Go", "GO!", pos=(0, 60), size=(400, 180), font_size=160, color=GOLD)
     count.add("AnimationPlayer", clip=shown_for(2))
     out["counting"] = count
     notes = ui.child("Insts")
     out["insts1"] = note(notes, "Level3Brief", "Get to the car by the station. Follow the arrow.")
     out["insts2"] = note(notes, "Level5Brief", "The harbour road. The barrier zone holds you back: keep going.")
-    out["stationHint"] = note(notes, "StationHint", "The prisoners are in. Head for your car.", pos=(0, 140))
-    out["stationPanel"] = note(ui, "StationPanel", "Station secured", pos=(0, 60), size=(500, 90), seconds=4)
+    out["stationHint"] = note(notes, "StationHint", "The prisoners are in. Head for your car.", pos=(0, 60))
+    out["stationPanel"] = note(ui, "StationPanel", "Station secured", pos=(0, 0), size=(500, 90), seconds=4)
     out["chaseCanvas"] = ui.child("ChaseCanvas", active=False)
 
     out["fade"] = fade(ui, "Fade")
@@ -625,43 +765,74 @@ def build_ui(s):
     out["fade1"] = fade(ui, "Fade1", ads="GameAdsM2")
     out["fade2"] = fade(ui, "Fade2")
 
-    done = panel(ui, "LevelComplete", color="#000000c0", active=False)
-    label(done, "Title", "LEVEL COMPLETE", pos=(0, 200), size=(700, 100), font_size=60, color=GOLD)
-    reward = label(done, "Reward", "0", pos=(0, 90), size=(300, 70), font_size=44, color=GOLD)
-    sound(reward, "coin", 0.2, playOnStart=False)
+    # Level complete: the figures on a card, the way on below. The card keeps right of the
+    # bottom-left advert rectangle that comes up with it.
+    done = panel(ui, "LevelComplete", color=style.SCRIM, active=False)
+    over_overlays(done)
+    sound(done, "victory_jingle", 1.6, playOnStart=True, volume=0.5)
+    card = image(done, "Card", pos=(150, -20), size=(700, 420), color=style.PANEL)
+    no_raycast(card)
+    title(done, "Title", "LEVEL COMPLETE", pos=(150, 150), size=(660, 90), font_size=style.HEADING + 16)
+    rows = (("TimeLabel", "TIME", 70), ("RewardLabel", "COINS", 14), ("BonusLabel", "BONUS", -42))
+    for name, text, y in rows:
+        label(done, name, text, pos=(20, y), size=(200, 48), font_size=style.BODY, color=style.INK_DIM,
+              align=MIDDLE_LEFT)
+    time = label(done, "Time", "00:00", pos=(330, 70), size=(200, 48), font_size=36, align=MIDDLE_LEFT)
+    time.add("CopyText", source="Canvas/Hud/Timer")
+    icon(done, "RewardIcon", "coin", pos=(250, 14), size=40, color=GOLD)
+    reward = label(done, "Reward", "0", pos=(360, 14), size=(180, 56), font_size=40, color=GOLD, align=MIDDLE_LEFT)
+    # The count rings a coin every frame while it runs: quiet, so the rings do not pile up.
+    sound(reward, "coin", 0.2, playOnStart=False, volume=0.2)
     reward.add("CountingScript", targetNumber=500, countSpeed=400)
-    out["bonus"] = label(done, "Bonus", "", pos=(0, 20), size=(300, 60), font_size=36)
-    out["next"] = button(done, "Next", "NEXT", pos=(220, -180), on_click=[bind(gm, "next", component="Gamemanager")])
-    button(done, "Restart", "RESTART", pos=(-60, -180), on_click=[bind(gm, "Restart", component="Gamemanager")])
-    button(done, "Home", "HOME", pos=(-340, -180), on_click=[bind(gm, "Homme", component="Gamemanager")])
+    out["bonus"] = label(done, "Bonus", "", pos=(360, -42), size=(180, 52), font_size=36, color=GOLD,
+                         align=MIDDLE_LEFT)
+    out["next"] = button(done, "Next", "NEXT", pos=(380, -150), size=(200, 72), color=style.GREEN, glyph="next",
+                         on_click=[bind(gm, "next", component="Gamemanager")])
+    button(done, "Restart", "RESTART", pos=(160, -150), size=(200, 72), glyph="restart",
+           on_click=[bind(gm, "Restart", component="Gamemanager")])
+    button(done, "Home", "HOME", pos=(-60, -150), size=(200, 72), color=style.GREY, glyph="home",
+           on_click=[bind(gm, "Homme", component="Gamemanager")])
+    done.add("MenuNavigation", defaultButton=out["next"], firstSelected=out["next"])
 
-    pause = panel(ui, "Pause", color="#000000d0", active=False)
+    # Pause: two columns either side of the rectangle advert that the panel brings up at the top.
+    pause = panel(ui, "Pause", color=style.PANEL, active=False)
+    over_overlays(pause)
     pause.add("ADss")
-    label(pause, "Title", "PAUSED", pos=(0, 260), size=(500, 90), font_size=60)
-    label(pause, "LevelTitle", "LEVEL", pos=(-60, 190), size=(140, 50), font_size=30)
-    out["pauseLevel"] = label(pause, "LevelNumber", "1", pos=(50, 190), size=(60, 50), font_size=34)
-    button(pause, "Resume", "RESUME", pos=(0, 90), on_click=[bind(gm, "ResumeGmae", component="Gamemanager")])
-    button(pause, "Restart", "RESTART", pos=(-280, -10), on_click=[bind(gm, "Restart", component="Gamemanager")])
-    button(pause, "Home", "HOME", pos=(0, -10), on_click=[bind(gm, "Homme", component="Gamemanager")])
-    button(pause, "Garage", "GARAGE", pos=(280, -10), on_click=[bind(gm, "GarageScene", component="Gamemanager")])
-    label(pause, "DrivingTitle", "DRIVING", pos=(-300, -110), size=(200, 50), font_size=26)
-    button(pause, "Drift", "DRIFT", pos=(-400, -170), size=(180, 70),
-           on_click=[bind(gm, "DrifrMode", component="Gamemanager")])
-    button(pause, "Simple", "SIMPLE", pos=(-200, -170), size=(180, 70),
-           on_click=[bind(gm, "SimpleMode", component="Gamemanager")])
-    label(pause, "ControlsTitle", "CONTROLS", pos=(300, -110), size=(200, 50), font_size=26)
-    button(pause, "SteeringWheel", "WHEEL", pos=(200, -170), size=(180, 70),
-           on_click=[bind(gm, "Steering", component="Gamemanager")])
-    button(pause, "Buttons", "BUTTONS", pos=(400, -170), size=(180, 70),
-           on_click=[bind(gm, "Touch", component="Gamemanager")])
-    button(pause, "QuietMusic", "MUSIC 40%", pos=(0, -280), size=(220, 60),
+    title(pause, "Title", "PAUSED", pos=(-400, 250), size=(300, 90), font_size=style.HEADING + 16)
+    label(pause, "LevelTitle", "LEVEL", pos=(-430, 184), size=(120, 44), font_size=28, color=style.INK_DIM)
+    out["pauseLevel"] = label(pause, "LevelNumber", "1", pos=(-350, 184), size=(60, 48), font_size=34, color=GOLD)
+    resume = button(pause, "Resume", "RESUME", pos=(-400, 96), size=(260, 72), color=style.GREEN, glyph="play",
+                    on_click=[bind(gm, "ResumeGmae", component="Gamemanager")])
+    button(pause, "Restart", "RESTART", pos=(-400, 12), size=(260, 68), glyph="restart",
+           on_click=[bind(gm, "Restart", component="Gamemanager")])
+    button(pause, "Home", "HOME", pos=(-400, -68), size=(260, 68), color=style.GREY, glyph="home",
+           on_click=[bind(gm, "Homme", component="Gamemanager")])
+    button(pause, "Garage", "GARAGE", pos=(-400, -148), size=(260, 68), color=style.GREY, glyph="garage",
+           on_click=[bind(gm, "GarageScene", component="Gamemanager")])
+    label(pause, "DrivingTitle", "DRIVING", pos=(410, 196), size=(340, 40), font_size=24, color=style.INK_DIM)
+    drift_b = button(pause, "Drift", "DRIFT", pos=(320, 144), size=(160, 60), glyph="drift", font_size=20,
+                     on_click=[bind(gm, "DrifrMode", component="Gamemanager")])
+    simple_b = button(pause, "Simple", "SIMPLE", pos=(500, 144), size=(160, 60), glyph="car", font_size=20,
+                      on_click=[bind(gm, "SimpleMode", component="Gamemanager")])
+    choice(drift_b, [drift_b, simple_b], store_key="ModeChange", values=[1, 2])
+    label(pause, "ControlsTitle", "CONTROLS", pos=(410, 76), size=(340, 40), font_size=24, color=style.INK_DIM)
+    wheel_b = button(pause, "SteeringWheel", "WHEEL", pos=(320, 24), size=(160, 60), glyph="wheel", font_size=20,
+                     on_click=[bind(gm, "Steering", component="Gamemanager")])
+    touch_b = button(pause, "Buttons", "BUTTONS", pos=(500, 24), size=(160, 60), glyph="touch", font_size=20,
+                     on_click=[bind(gm, "Touch", component="Gamemanager")])
+    choice(wheel_b, [wheel_b, touch_b], store_key="MyControl", values=[1, 0], chosen=1)
+    button(pause, "QuietMusic", "MUSIC 40%", pos=(410, -76), size=(340, 60), color=style.GREY, glyph="music",
            on_click=[bind(gm, "BgmVolume", component="Gamemanager")])
-    tip = image(ui, "PauseTip", pos=(0, -330), size=(700, 50), color="#00000080", active=False)
+    pause.add("MenuNavigation", firstSelected=resume, defaultButton=resume, cancelButton=resume)
+    tip = image(ui, "PauseTip", pos=(0, -196), size=(720, 50), color=style.PANEL_SOFT, active=False)
     tip.components[-1]["fields"]["raycastTarget"] = False
-    label(tip, "Text", "Drift or simple: pick how the car handles in the pause menu", size=(680, 40), font_size=22)
+    label(tip, "Text", "Drift or simple: pick how the car handles in the pause menu", size=(700, 40), font_size=22)
     out["panels"] = [done, pause, tip]
-    out["moveOn"] = button(ui, "MoveOn", "NEXT", pos=(480, -280), active=False,
-                           on_click=[bind(gm, "next", component="Gamemanager")])
+    out["moveOn"] = button(ui, "MoveOn", "NEXT", pos=(0, -150), size=(200, 72), color=style.GREEN, glyph="next",
+                           active=False, on_click=[bind(gm, "next", component="Gamemanager")])
+    out["moveOn"].add("MenuNavigation", defaultButton=out["moveOn"])
+    click = sound(s.root("ClickSound"), "button_click", 0.12, playOnStart=False)
+    ui.add("ButtonClickSound", source=click)
     return out
 
 
@@ -673,7 +844,8 @@ def build():
     s.root("Sun", rot=(50, -30, 0)).add("Light", type=0, color="#fff4e0", intensity=1.1)
     sky_day = material("#87b8e8", name="campaign_sky_day", shader="skybox")
     sky_night = material("#0a1020", name="campaign_sky_night", shader="skybox")
-    s.root("Lighting").add("SceneLighting", skybox=sky_day, ambientLight="#606878")
+    s.root("Lighting").add("SceneLighting", skybox=sky_day, ambientLight="#8890a0",
+                           fogDensity=0.0035)
     music = sound(s.root("Music"), "music_campaign", 96.0, loop=True, volume=0.5)
     sounds = s.root("Sounds")
     sound(sounds.child("Checkpoint"), "checkpoint", 0.6, playOnStart=False)

@@ -138,8 +138,15 @@ def bind(target, operation, argument=None, component=None):
 
 # --- Interface -------------------------------------------------------------------------------
 
+import ui_style as style  # noqa: E402
+
+
 def canvas(scene, name="Canvas", resolution=(1280, 720), active=True):
-    return scene.root(name, active=active).add("Canvas", referenceResolution=list(resolution))
+    # Match the reference's short side: the layout then fits the picture whichever way the
+    # screen is turned (a portrait layout on a landscape screen shrinks into the middle).
+    match = 0 if resolution[0] >= resolution[1] else 1
+    return scene.root(name, active=active).add("Canvas", referenceResolution=list(resolution),
+                                               matchWidthOrHeight=match)
 
 
 def rect(obj, pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5)):
@@ -148,18 +155,32 @@ def rect(obj, pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5)):
 
 
 # TextLabel alignments, as the engine numbers them.
-UPPER_LEFT, MIDDLE_CENTER = 0, 4
+UPPER_LEFT, MIDDLE_LEFT, MIDDLE_CENTER, MIDDLE_RIGHT = 0, 3, 4, 5
 
 
-def label(parent, name, text, pos=(0, 0), size=(300, 60), font_size=32, color="#ffffff",
-          align=None, **kw):
+def label(parent, name, text, pos=(0, 0), size=(300, 60), font_size=32, color=style.INK,
+          align=MIDDLE_CENTER, font=None, **kw):
     o = parent.child(name, **kw)
     rect(o, pos, size)
     fields = dict(text=text, fontSize=font_size, color=color)
     if align is not None:
         fields["alignment"] = align
+    if font:
+        fields["font"] = font
     o.add("TextLabel", **fields)
     return o
+
+
+def title(parent, name, text, pos=(0, 0), size=(800, 110), font_size=style.TITLE, color=style.GOLD, **kw):
+    """A heading in the display face."""
+    return label(parent, name, text, pos=pos, size=size, font_size=font_size, color=color,
+                 font=style.TITLE_FONT, **kw)
+
+
+def icon(parent, name, glyph, pos=(0, 0), size=48, color=style.INK, **kw):
+    """An icon of the icon font (platform/gl/icon_font.h) in a square box."""
+    return label(parent, name, glyph, pos=pos, size=(size, size), font_size=int(size * 0.8), color=color,
+                 font=style.ICON_FONT, **kw)
 
 
 def image(parent, name, pos=(0, 0), size=(100, 100), color="#ffffff", fill=1.0, **kw):
@@ -169,20 +190,76 @@ def image(parent, name, pos=(0, 0), size=(100, 100), color="#ffffff", fill=1.0, 
     return o
 
 
-def panel(parent, name, color="#000000c0", size=(1280, 720), **kw):
-    return image(parent, name, size=size, color=color, **kw)
-
-
-def button(parent, name, text=None, pos=(0, 0), size=(240, 80), on_click=(), color="#3060c0",
-           interactable=True, **kw):
-    o = image(parent, name, pos, size, color, **kw)
-    o.add("Button", interactable=interactable, onClick=list(on_click))
-    if text is not None:
-        label(o, "Text", text, size=size, font_size=28, align=MIDDLE_CENTER)
+def panel(parent, name, color=style.SCRIM, size=None, **kw):
+    """A panel over its parent; without a size it stretches over the whole parent (the whole
+    screen under a canvas), whichever way the screen is turned."""
+    if size is not None:
+        return image(parent, name, size=size, color=color, **kw)
+    o = parent.child(name, **kw)
+    o.add("UiRect", anchorMin=[0, 0], anchorMax=[1, 1], anchoredPosition=[0, 0], sizeDelta=[0, 0])
+    o.add("Image", color=color, fillAmount=1.0)
     return o
 
 
+def button(parent, name, text=None, pos=(0, 0), size=(240, style.BUTTON_H), on_click=(), color=style.BLUE,
+           interactable=True, glyph=None, font_size=None, **kw):
+    """A button with a caption, an icon, or an icon before its caption."""
+    o = image(parent, name, pos, size, color, **kw)
+    o.add("Button", interactable=interactable, onClick=list(on_click))
+    w, h = size
+    fs = font_size or min(28, int(h * 0.42))
+    if glyph is not None and text is None:
+        icon(o, "Icon", glyph, size=int(min(w, h) * 0.7))
+    elif glyph is not None:
+        g = int(h * 0.55)
+        icon(o, "Icon", glyph, pos=(-w / 2 + style.S + g / 2, 0), size=g)
+        label(o, "Text", text, pos=(g / 2 + style.XS / 2, 0), size=(w - g - style.S * 2 - style.XS, h),
+              font_size=fs)
+    elif text is not None:
+        label(o, "Text", text, size=(w - style.S, h), font_size=fs)
+    return o
+
+
+def coin_amount(parent, name, pos, width=220, height=56, text="0", font_size=30, backing=style.PANEL_SOFT):
+    """A coin icon and an amount on a small backing; returns the amount's label."""
+    box = image(parent, name, pos=pos, size=(width, height), color=backing)
+    box.components[-1]["fields"]["raycastTarget"] = False
+    g = int(height * 0.72)
+    icon(box, "Icon", "coin", pos=(-width / 2 + style.S / 2 + g / 2 + 4, 0), size=g, color=style.GOLD)
+    return label(box, "Amount", text, pos=(g / 2 + 6, 0), size=(width - g - style.S * 2, height),
+                 font_size=font_size, color=style.GOLD, align=MIDDLE_LEFT)
+
+
+def choice(owner, options, store_key=None, values=None, chosen=0, shown_by=None):
+    """Marks the option buttons as one choice: the one in force draws marked (ChoiceGroup)."""
+    fields = dict(options=list(options), chosen=chosen)
+    if store_key:
+        fields.update(storeKey=store_key, values=list(values))
+    if shown_by is not None:
+        fields["shownBy"] = shown_by
+    owner.add("ChoiceGroup", **fields)
+    return owner
+
+
+def no_raycast(obj):
+    """The object's image lets pointer presses through."""
+    for c in obj.components:
+        if c["type"] == "Image":
+            c.setdefault("fields", {})["raycastTarget"] = False
+    return obj
+
+
 # --- World -----------------------------------------------------------------------------------
+
+# The soft shadow under cars and people: a "blob" mesh drawn with this material.
+SHADOW = {"name": "BlobShadow", "shader": "Transparent", "color": [0, 0, 0, 0.5]}
+
+
+def blob_shadow(parent, size=(2.2, 4.6), y=0.03, name="Shadow"):
+    o = parent.child(name, pos=(0, y, 0), scale=(size[0], 1, size[1]))
+    o.add("MeshHolder", mesh="blob").add("MeshRenderer", materials=[SHADOW])
+    return o
+
 
 def material(color, **kw):
     m = {"color": color}
@@ -224,21 +301,28 @@ def waypoints(parent, name, points, y=0.0, **kw):
     return o
 
 
-def road(parent, name, points, width=12.0, color="#3a3a40", pad_color=None, thickness=0.2, top=0.02):
+def road(parent, name, points, width=12.0, color="#3a3a40", pad_color=None, thickness=0.2, top=0.02,
+         texture=None, tile=10.0):
     """A drivable strip along (x, z) points: one box (visible, with a collider) per stretch,
-    lengthened by the width so stretches overlap at the bends, and a round pad at each bend."""
+    lengthened by the width so stretches overlap at the bends, and a round pad at each bend.
+    With a texture (lanes across u, along v) it repeats every `tile` metres along the road;
+    the pads then take the plain asphalt."""
     o = parent.child(name)
     for i in range(len(points) - 1):
         (x0, z0), (x1, z1) = points[i], points[i + 1]
         length = math.hypot(x1 - x0, z1 - z0)
-        block(o, "S%02d" % i, pos=(_r((x0 + x1) / 2), top - thickness / 2, _r((z0 + z1) / 2)),
-              size=(width, thickness, _r(length + width)), color=color)
+        b = block(o, "S%02d" % i, pos=(_r((x0 + x1) / 2), top - thickness / 2, _r((z0 + z1) / 2)),
+                  size=(width, thickness, _r(length + width)), color=color)
+        if texture:
+            b.components[1]["fields"]["materials"] = [
+                material(color, texture=texture, scale=[1, _r((length + width) / tile)])]
         o.children[-1].rot = (0, _r(yaw_of(x1 - x0, z1 - z0)), 0)
     for i in range(1, len(points) - 1):
         x, z = points[i]
         pad = o.child("Bend%02d" % i, pos=(_r(x), top - thickness / 2 + 0.002, _r(z)),
                       scale=(width * 1.05, thickness / 2, width * 1.05))
-        pad.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[material(pad_color or color)])
+        pad_mat = material(pad_color or color, texture="asphalt", scale=[3, 3]) if texture else material(pad_color or color)
+        pad.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[pad_mat])
     return o
 
 

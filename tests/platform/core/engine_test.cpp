@@ -2,6 +2,8 @@
 // scene loads, copies and removal.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry_builder.h"
@@ -445,5 +447,107 @@ TEST(SceneLoad, CreationStepsSeeObjectsLaterInTheScene) {
         en.createObject("Second").setTag("Later");
     });
     EXPECT_TRUE(s->sawLater);
+}
+}  // namespace
+
+namespace {
+
+// Asks for more than a budget allows in its start-up: copies of a template, routines that wait
+// for ever, or delayed calls.
+struct Greedy : Component {
+    enum class Ask { Copies, Routines, DelayedCalls } ask = Ask::Copies;
+    SceneObject* tpl = nullptr;
+    int made = 0;
+    Routine Wait() { co_await WaitSeconds{1e9}; }
+    void Nothing() {}
+    void onStart() override {
+        for (;;) {
+            if (ask == Ask::Copies) engine().instantiate(*tpl);
+            if (ask == Ask::Routines) startRoutine(Wait());
+            if (ask == Ask::DelayedCalls) invoke("Nothing", 1e9);
+            ++made;
+        }
+    }
+};
+
+}  // namespace
+
+TEST(EngineBudgets, CopiesRoutinesAndDelayedCallsStopAtTheirBudgetWithAnErrorNamingTheObject) {
+    registerType<Greedy>(TypeRegistry::global(), "Greedy").op("Nothing", &Greedy::Nothing);
+    struct Case {
+        Greedy::Ask ask;
+        int made;
+        const char* said;
+    };
+    const Case cases[] = {
+        {Greedy::Ask::Copies, 50000, "more than 50000 copies in one frame (a scene budget): 'Tpl' is not copied"},
+        {Greedy::Ask::Routines, 10000, "more than 10000 routines running (a scene budget)"},
+        {Greedy::Ask::DelayedCalls, 10000, "more than 10000 delayed calls pending (a scene budget): 'Nothing'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        Engine e;
+        Greedy* g = nullptr;
+        e.buildScene("S", [&](Engine& en) {
+            SceneObject& tpl = en.createObject("Tpl");
+            tpl.setActive(false);
+            g = &en.createObject("Asker").addComponent<Greedy>();
+            g->ask = c.ask;
+            g->tpl = &tpl;
+        });
+        log::Capture cap;
+        e.frame(0.02);
+        EXPECT_EQ(g->made, c.made);
+        ASSERT_EQ(cap.lines().size(), 1u);
+        EXPECT_NE(cap.lines()[0].text.find("'Asker'"), std::string::npos) << cap.lines()[0].text;
+        EXPECT_NE(cap.lines()[0].text.find(c.said), std::string::npos) << cap.lines()[0].text;
+        if (c.ask == Greedy::Ask::Copies) {
+            // The budget is per frame: the next frame may copy again.
+            e.frame(0.02);
+            EXPECT_NO_THROW(e.instantiate(*g->tpl));
+        }
+    }
+}
+
+namespace {
+// Overrides its frame step out of sight of the registry (non-public).
+struct HiddenStepper : Component {
+    int frames = 0;
+
+protected:
+    void onFrame() override { ++frames; }
+};
+
+// The kept list of a type's components follows every change to the scene, as a fresh find.
+TEST(FindCache, KeptListFollowsCreationShowHideReparentingCopiesAndRemoval) {
+    registerType<Quiet>(TypeRegistry::global(), "Quiet");
+    registerType<HiddenStepper>(TypeRegistry::global(), "HiddenStepper");
+    Engine e;
+    SceneObject& a = e.createObject("A");
+    SceneObject& b = e.createObject("B", &a);
+    SceneObject& c = e.createObject("C");
+    a.addComponent<Quiet>();
+    b.addComponent<Quiet>();
+    auto& stepper = e.createObject("D").addComponent<HiddenStepper>();
+    auto same = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(e.liveComponents<Quiet>(), e.findComponents<Quiet>());
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"first look", [] {}},
+        {"hide the parent", [&] { a.setActive(false); }},
+        {"show it again", [&] { a.setActive(true); }},
+        {"add a component", [&] { c.addComponent<Quiet>(); }},
+        {"move a child", [&] { b.setParent(&c); }},
+        {"copy an object", [&] { e.instantiate(a); }},
+        {"remove a component", [&] { e.destroy(*a.getComponent<Quiet>()); }},
+        {"end of the frame", [&] { e.frame(1.0 / 64); }},
+        {"remove an object", [&] { e.destroy(c); e.frame(1.0 / 64); }},
+    };
+    for (auto& [name, step] : steps) {
+        step();
+        same(name);
+    }
+    EXPECT_GE(stepper.frames, 1);  // a hook the registry could not see still runs
 }
 }  // namespace

@@ -29,35 +29,62 @@ TEST(DeviceTest, DefaultsSuitAPhoneGame) {
     EXPECT_TRUE(d.quitRequested());
 }
 
-TEST(DeviceTest, OnlyHttpAndHttpsAddressesAreOpened) {
+TEST(DeviceTest, OnlyHttpAndHttpsAddressesWithAHostAndNothingHiddenAreOpened) {
     struct Case {
         const char* url;
-        bool accepted;
+        const char* refusal;  // the reason the error line gives; null: accepted
     };
+    const char* scheme = "only http:// and https:// addresses are opened";
+    const char* noHost = "it names no host";
     const Case cases[] = {
-        {"http://example.com", true},
-        {"https://play.example.com/store/apps/details?id=com.gearshift&hl=en", true},
-        {"https://example.com/$(id)`x`;|&", true},  // odd but harmless: never reaches a shell
-        {"", false},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"market://details?id=x", false},
-        {"http://x; rm -rf /", false},
-        {"https://a.com/\nrm", false},
-        {"http://", false},
-        {"https:///path", false},
-        {"http://-n", false},
-        {"  http://example.com", false},
-        {"HTTP://EXAMPLE.COM", false},
+        {"http://example.com", nullptr},
+        {"https://play.example.com/store/apps/details?id=com.gearshift&hl=en", nullptr},
+        {"https://example.com/$(id)`x`;|&", nullptr},  // odd but harmless: never reaches a shell
+        {"http://[::1]:8080/x", nullptr},
+        {"https://user@example.com:443/#top", nullptr},
+        {"https://b\xC3\xBC" "cher.example/", nullptr},  // a name in UTF-8
+        {"", scheme},
+        {"file:///etc/passwd", scheme},
+        {"javascript:alert(1)", scheme},
+        {"market://details?id=x", scheme},
+        {"HTTP://EXAMPLE.COM", scheme},
+        {"  http://example.com", scheme},
+        {"http://", noHost},
+        {"https:///path", noHost},
+        {"http://?x", noHost},
+        {"http://#frag", noHost},
+        {"http://:80", noHost},
+        {"http://user@:80/", noHost},
+        {"http://[]/", noHost},
+        {"http://-n", "its host begins with '-'"},
+        {"http://x; rm -rf /", "it holds a space"},
+        {"https://a.com/\nrm", "it holds a control character"},
+        {"https://a.com/\xC2\x85", "it holds a control character"},
+        {"https://a.com/\xE2\x80\xA8x", "it holds a line or paragraph separator"},
+        {"https://a.com/\xE2\x80\xA9x", "it holds a line or paragraph separator"},
+        {"https://a.com/\xE2\x80\xAEgnp.exe", "it holds a bidirectional control character"},
+        {"https://a.com/\xE2\x81\xA6x", "it holds a bidirectional control character"},
+        {"https://a.com/\xC0\xAF", "it is not valid UTF-8"},
+        {"https://a.com/\xFF", "it is not valid UTF-8"},
+        {"http://a.com:8o/", "its port is not a number"},
     };
     Device d;
     d.setOpenerEnabled(false);
     std::vector<std::string> accepted;
     for (const Case& c : cases) {
         log::Capture cap;
-        EXPECT_EQ(d.openURL(c.url), c.accepted) << c.url;
-        EXPECT_EQ(!cap.lines().empty() && cap.lines().back().level == log::Level::Error, !c.accepted) << c.url;
-        if (c.accepted) accepted.push_back(c.url);
+        EXPECT_EQ(d.openURL(c.url), c.refusal == nullptr) << c.url;
+        EXPECT_EQ(Device::urlRefusal(c.url), c.refusal ? c.refusal : "") << c.url;
+        if (c.refusal) {
+            ASSERT_EQ(cap.lines().size(), 1u) << c.url;
+            const std::string& line = cap.lines().back().text;
+            EXPECT_EQ(cap.lines().back().level, log::Level::Error) << c.url;
+            EXPECT_NE(line.find(c.refusal), std::string::npos) << line;
+            // The line quotes the address with nothing that could reorder or break it.
+            for (unsigned char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << line;
+        } else {
+            accepted.push_back(c.url);
+        }
     }
     EXPECT_EQ(d.openedUrls(), accepted);
 }

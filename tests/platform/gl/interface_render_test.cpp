@@ -111,23 +111,27 @@ TEST_F(InterfaceRender, PortraitPictureScalesTheLayoutFromTheReference) {
     EXPECT_LT(img.stats({0.0f, 0.45f, 0.2f, 0.55f}).luminanceMax, 1);
 }
 
-TEST_F(InterfaceRender, ShownBannersDrawPlaceholdersUnlessTurnedOff) {
+TEST_F(InterfaceRender, BannersDrawNothingUnlessSlotOutlinesAreAskedFor) {
     menu.build(e);
     menu.canvas->setActive(false);
     AdService::ShowBannerBottom();
     AdService::ShowRectangleBannerTop();
-    PixelImage shown = frame(e);
-    EXPECT_GT(shown.stats({0.45f, 0.95f, 0.55f, 1}).luminanceMax, 0);   // bottom bar
-    EXPECT_GT(shown.stats({0.45f, 0.0f, 0.55f, 0.05f}).luminanceMax, 0);  // rectangle top
-    EXPECT_EQ(shown.stats({0, 0.6f, 0.1f, 0.9f}).luminanceMax, 0);        // nothing at the left
+    EXPECT_EQ(frame(e).stats({0, 0, 1, 1}).luminanceMax, 0);
 
-    shots().renderer().settings.adBanners = false;
-    PixelImage off = frame(e);
     shots().renderer().settings.adBanners = true;
-    EXPECT_EQ(off.stats({0, 0, 1, 1}).luminanceMax, 0);
+    PixelImage shown = frame(e);
+    shots().renderer().settings.adBanners = false;
+    // Thin frames: the edges are lit, the middles stay clear.
+    EXPECT_GT(shown.stats({0.45f, 0.995f, 0.55f, 1}).luminanceMax, 0);   // bottom banner's lower edge
+    EXPECT_EQ(shown.stats({0.45f, 0.95f, 0.55f, 0.98f}).luminanceMax, 0);  // inside it
+    EXPECT_GT(shown.stats({0.45f, 0.0f, 0.55f, 0.005f}).luminanceMax, 0);  // rectangle top's upper edge
+    EXPECT_EQ(shown.stats({0.45f, 0.2f, 0.55f, 0.4f}).luminanceMax, 0);
+    EXPECT_EQ(shown.stats({0, 0.6f, 0.1f, 0.9f}).luminanceMax, 0);         // nothing at the left
 
     AdService::HideAllBanners();
+    shots().renderer().settings.adBanners = true;
     EXPECT_EQ(frame(e).stats({0, 0, 1, 1}).luminanceMax, 0);
+    shots().renderer().settings.adBanners = false;
 }
 
 TEST_F(InterfaceRender, InterstitialIsLoggedNotDrawn) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/gl/font.h"
+#include "platform/gl/icon_font.h"
 #include "platform/gl/picture_layout.h"
 #include "platform/gl/procedural_textures.h"
 
@@ -132,3 +133,18 @@ TEST(ProceduralTextures, EveryNameMakesAPatternAndUnknownNamesNone) {
 }
 
 }  // namespace
+
+TEST(FontFaces, EveryNamedIconHasItsOwnGlyphAndTitlesUseTheDisplayFace) {
+    FontLibrary fonts;
+    const FontAtlas* icons = fonts.atlas("icons", 32);
+    const FontAtlas* text = fonts.atlas("", 32);
+    const FontAtlas* title = fonts.atlas("title", 32);
+    if (!icons || !text || !title) GTEST_SKIP() << "fonts not installed";
+    for (const IconName& n : iconTable()) EXPECT_TRUE(icons->hasGlyph(n.codepoint)) << n.name;
+    const std::string pause = iconText("pause");
+    ASSERT_EQ(decodeUtf8(pause), std::u32string(1, U'\xE034'));
+    EXPECT_GT(icons->layout(pause, 100, 100, TextAlignment::MiddleCenter).quads.size(), 0u);
+    EXPECT_EQ(iconText("pause nosuchicon"), pause + " nosuchicon");
+    // The display face is narrower than the text face for the same line.
+    EXPECT_LT(title->measure("GEARSHIFT"), text->measure("GEARSHIFT") * 0.9f);
+}

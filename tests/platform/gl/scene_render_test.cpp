@@ -87,9 +87,14 @@ TEST_F(SceneRender, SkyMaterialGradientAndAmbientLight) {
     const RegionFrac boxFront{0.48f, 0.48f, 0.52f, 0.56f};
     const RegionStats dark = frame(e).stats(boxFront);
     e.service<RenderSettings>().ambientLight = Color(1, 1, 1);
+    e.service<RenderSettings>().groundLight = Color(1, 1, 1);
     const RegionStats bright = frame(e).stats(boxFront);
     EXPECT_LT(dark.mean[0], 10) << describe(dark);
     EXPECT_GT(bright.mean[0], 200) << describe(bright);
+    // A hemisphere: with a dark ground light, an upright face gets half of each.
+    e.service<RenderSettings>().groundLight = Color(0, 0, 0);
+    const RegionStats half = frame(e).stats(boxFront);
+    EXPECT_NEAR(half.mean[0], bright.mean[0] * 0.5f, 25) << describe(half);
 }
 
 TEST_F(SceneRender, DeepestCameraWinsAndHiddenObjectsAreNotDrawn) {

@@ -58,4 +58,21 @@ TEST(AdService, RequestsCarryTheFrameTheyWereMadeIn) {
     EXPECT_FALSE(AdService::isShown("TopLeft"));
 }
 
+TEST(AdService, TheRecordKeepsTheLatestRequestsAndCountsTheDropped) {
+    AdService::reset();
+    const size_t extra = 5;
+    for (size_t i = 0; i < AdService::kMaxRequests + extra; ++i)
+        i % 2 ? AdService::ShowBannerBottom() : AdService::HideAllBanners();
+    ASSERT_EQ(AdService::requests().size(), AdService::kMaxRequests);
+    EXPECT_EQ(AdService::droppedRequests(), extra);
+    // Request 5 (a banner) is now the first one kept; the newest is the last.
+    EXPECT_EQ(AdService::requests().front().operation, "ShowBannerBottom");
+    AdService::ShowInterstitial();
+    EXPECT_EQ(AdService::requests().back().operation, "ShowInterstitial");
+    EXPECT_EQ(AdService::droppedRequests(), extra + 1);
+    EXPECT_EQ(AdService::interstitialCount(), 1);
+    AdService::reset();
+    EXPECT_EQ(AdService::droppedRequests(), 0u);
+}
+
 }  // namespace

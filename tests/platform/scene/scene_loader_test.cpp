@@ -12,7 +12,15 @@
 
 #include "platform/core/log.h"
 #include "platform/core/registry_builder.h"
+#include "platform/render/render_types.h"
 #include "platform/scene/scene_writer.h"
+#include "platform/anim/anim_types.h"
+#include "platform/anim/animation_clip.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_types.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_holder.h"
+#include "platform/render/render_types.h"
 
 namespace {
 
@@ -174,6 +182,65 @@ TEST_F(SceneLoaderTest, WrittenSceneReadsBackTheSame) {
     EXPECT_EQ(first["objects"][1]["components"][0]["enabled"], false);
 }
 
+TEST_F(SceneLoaderTest, AssetsJoinTheSharedLibrariesOnlyWithAnAcceptedScene) {
+    registerRenderTypes(TypeRegistry::global());
+    registerAnimTypes(TypeRegistry::global());
+    registerAudioTypes(TypeRegistry::global());
+    // A material, an animation clip and a sound defined in the file, then used by name.
+    auto scene = [](const std::string& tail) {
+        return R"({"format": 1, "objects": [
+          {"name": "A", "components": [
+            {"type": "MeshRenderer", "fields": {"materials": [{"name": "LibMat", "color": "#ff0000"}]}},
+            {"type": "AnimationPlayer", "fields": {"clip": {"name": "LibClip", "length": 2}}},
+            {"type": "AudioSource", "fields": {"clip": {"name": "LibSound", "length": 3}}}]},
+          {"name": "B", "components": [
+            {"type": "MeshRenderer", "fields": {"materials": ["LibMat"]}},
+            {"type": "AnimationPlayer", "fields": {"clip": "LibClip"}})" +
+               tail + "]}]}";
+    };
+    auto inLibraries = [] {
+        return std::vector<bool>{MaterialLibrary::global().find("LibMat") != nullptr,
+                                 AnimationLibrary::global().find("LibClip") != nullptr,
+                                 AudioClip::find("LibSound") != nullptr};
+    };
+    const std::vector<bool> none{false, false, false}, all{true, true, true};
+
+    EXPECT_NE(failOf(scene(R"(, {"type": "Probe", "fields": {"nope": 1}})")), "");
+    EXPECT_EQ(inLibraries(), none) << "a refused file adds nothing";
+    std::string error;
+    auto doc = parseSceneText(scene(""), "good.json", error);
+    ASSERT_TRUE(doc) << error;
+    ASSERT_TRUE(validateScene(engine, *doc, error)) << error << "\n(names defined earlier in the file resolve)";
+    EXPECT_EQ(inLibraries(), none) << "checking alone adds nothing";
+    ASSERT_TRUE(loadScene(engine, *doc, error)) << error;
+    EXPECT_EQ(inLibraries(), all);
+    EXPECT_EQ(AudioClip::find("LibSound")->length, 3);
+}
+
+TEST_F(SceneLoaderTest, AWrittenSceneWithAMeshGivenAsDataReadsBack) {
+    registerRenderTypes(TypeRegistry::global());
+    std::string error;
+    ASSERT_TRUE(load(R"({"format": 1, "objects": [
+      {"name": "Ground", "components": [
+        {"type": "MeshHolder", "fields": {"mesh": {"primitive": "plane", "width": 4, "depth": 2, "divisions": 3}}}]},
+      {"name": "Tri", "components": [
+        {"type": "MeshHolder", "fields": {"mesh": {"name": "tri", "positions": [[0,0,0],[1,0,0],[0,0,1]], "indices": [0, 2, 1]}}}]},
+      {"name": "Box", "components": [{"type": "MeshHolder", "fields": {"mesh": "box"}}]}]})",
+                     error))
+        << error;
+    const nlohmann::json first = sceneToJson(engine);
+    ASSERT_TRUE(load(first.dump(), error)) << error;
+    EXPECT_EQ(sceneToJson(engine), first);
+    auto mesh = [&](const char* name) { return engine.find(name)->getComponent<MeshHolder>()->mesh; };
+    EXPECT_EQ(mesh("Ground")->vertexCount(), 16u);
+    EXPECT_EQ(mesh("Ground")->triangleCount(), 18u);
+    EXPECT_EQ(mesh("Tri")->positions[2], Vec3(0, 0, 1));
+    EXPECT_EQ(first["objects"][2]["components"][0]["fields"]["mesh"], "box") << "primitives by name";
+    // The runner's description sums a mesh given as data up instead of listing it.
+    EXPECT_EQ(describeObject(*engine.find("Ground"))["components"][0]["fields"]["mesh"],
+              nlohmann::json::parse(R"({"name": "plane", "vertices": 16, "triangles": 18})"));
+}
+
 TEST_F(SceneLoaderTest, CreationStepsRunAfterTheWholeSceneIsBuilt) {
     std::string error;
     ASSERT_TRUE(load(kGarage, error)) << error;
@@ -283,6 +350,50 @@ TEST_F(SceneLoaderTest, HostileSizesAreRefused) {
         std::string::npos);
     EXPECT_NE(failOf(std::string(500, ' ') + "{}", small).find("larger than 400 bytes"),
               std::string::npos);
+}
+
+// What a whole scene may ask for is bounded: each case is a small file that would have asked
+// for gigabytes, refused before anything is allocated, with the object and field named.
+TEST_F(SceneLoaderTest, SceneBudgetsRefuseWhatNoRealSceneAsksFor) {
+    registerRenderTypes(TypeRegistry::global());
+    auto objects = [](int n, const std::string& component) {
+        std::string list;
+        for (int i = 0; i < n; ++i)
+            list += (i ? "," : "") + std::string(R"({"name": "O)") + std::to_string(i) +
+                    R"(", "components": [)" + component + "]}";
+        return R"({"format": 1, "objects": [)" + list + "]}";
+    };
+    const std::string plane512 =
+        R"({"type": "MeshHolder", "fields": {"mesh": {"primitive": "plane", "divisions": 512}}})";
+    auto emitter = [](const std::string& fields) {
+        return R"({"type": "ParticleEmitter", "fields": {)" + fields + "}}";
+    };
+    struct Case {
+        const char* what;
+        std::string scene;
+        std::string said;  // in the error
+    };
+    const Case cases[] = {
+        {"planes of 263,169 vertices each, the fourth passes the total", objects(100, plane512),
+         "object 'O3': field 'MeshHolder.mesh': the scene's generated meshes would hold more "
+         "than 1000000 vertices with this plane (263169; a scene budget)"},
+        {"an emitter keeping ten million particles", objects(1, emitter(R"("maxParticles": 10000000)")),
+         "object 'O0': field 'ParticleEmitter.maxParticles': expected a value from 0 to 10000 "
+         "(a scene budget)"},
+        {"an emitter at ten million a second", objects(1, emitter(R"("rate": 1e7)")),
+         "object 'O0': field 'ParticleEmitter.rate': expected a value from 0 to 10000"},
+        {"emitters that together keep too many", objects(6, emitter(R"("maxParticles": 10000)")),
+         "object 'O5': field 'ParticleEmitter.maxParticles': the scene's particle emitters "
+         "together would keep more than 50000 particles"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = failOf(c.scene);
+        EXPECT_NE(error.find(c.said), std::string::npos) << c.what << "\n" << error;
+    }
+    // Just inside every budget loads.
+    std::string error;
+    EXPECT_TRUE(load(objects(3, plane512), error)) << error;
+    EXPECT_TRUE(load(objects(5, emitter(R"("maxParticles": 10000, "rate": 10000)")), error)) << error;
 }
 
 TEST_F(SceneLoaderTest, BadFileLeavesTheCurrentSceneAlone) {

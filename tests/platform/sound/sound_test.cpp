@@ -77,10 +77,11 @@ protected:
         out = &e.service<SoundOutput>();
         if (!out->open(SoundDevice::Loopback, 22050)) GTEST_SKIP() << "no loopback mixer";
     }
-    // Loudness of the next 0.1 s, per channel. The mixer takes changes at its next update,
-    // so a short stretch is mixed and dropped first.
+    // Loudness of the next 0.1 s, per channel. The mixer takes changes at its next update and
+    // its output limiter looks ahead and lets go again over a few milliseconds, so a stretch is mixed and
+    // dropped first.
     std::pair<double, double> loudness() {
-        out->mix(64);
+        out->mix(2205);
         const std::vector<float> m = out->mix(2205);
         double l = 0, r = 0;
         for (size_t i = 0; i + 1 < m.size(); i += 2) {

@@ -265,7 +265,11 @@ TEST(FileStoreKill, RandomKillsNeverLoseAReturnedSetNorLeaveABadFile) {
             opMicros = 0.8 * opMicros + 0.2 * per;
         }
         if (n == 0) ++duringLoad;
-        if (fs::exists(dir / "save.json.tmp") || fs::exists(dir / "save.json.bak.tmp")) ++leftTmp;
+        // (Each child writes under a name of its own, which only it would clear on a load.)
+        bool left = false;
+        for (const auto& name : dir.names())
+            if (name.find(".tmp.") != std::string::npos) left = fs::remove(dir / name);
+        leftTmp += left;
 
         StoreValueMap reported = model;
         for (std::size_t i = 0; i < n; ++i) applyOp(reported, ops[i]);

@@ -715,17 +715,35 @@ TEST(FileStore, BadFileThatCannotBeMovedAsideIsNeverOverwritten) {
 
 TEST(FileStore, LeftoverTemporaryFilesAreIgnoredAndRemoved) {
     TempDir dir;
+    const fs::path file = dir / "save.json";
+    fs::path ownTmp;
     {
-        FileStore s(dir / "save.json");
+        FileStore s(file);
         s.setInt("A", 1);
+        ownTmp = s.tempPath();
     }
-    writeText(dir / "save.json.tmp", "{\"format\":1,\"val");
-    writeText(dir / "save.json.bak.tmp", "half");
+    EXPECT_EQ(ownTmp.filename(), "save.json.tmp." + std::to_string(::getpid()));
+    writeText(ownTmp, "{\"format\":1,\"val");
+    writeText(dir / ("save.json.bak.tmp." + std::to_string(::getpid())), "half");
+    {
+        log::Capture cap;
+        FileStore s(file);
+        EXPECT_EQ(s.getInt("A"), 1);
+        EXPECT_TRUE(cap.lines().empty());
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"save.json"});
+    }
+    // Other processes' leftovers (games that died mid-write, older builds' fixed names) go
+    // when a game takes the save's lock; nothing else does.
+    for (const char* name : {"save.json.tmp", "save.json.bak.tmp", "save.json.tmp.12345",
+                             "save.json.bak.tmp.77", "save.json.tmp.12345.corrupt-1",
+                             "save.json.tmpx", "other.json.tmp.5"})
+        writeText(dir / name, "half");
     log::Capture cap;
-    FileStore s(dir / "save.json");
-    EXPECT_EQ(s.getInt("A"), 1);
+    auto store = openSaveStore(file);
+    EXPECT_EQ(store->getInt("A"), 1);
     EXPECT_TRUE(cap.lines().empty());
-    std::vector<std::string> want{"save.json"};
+    const std::vector<std::string> want{"other.json.tmp.5", "save.json", "save.json.lock",
+                                        "save.json.tmp.12345.corrupt-1", "save.json.tmpx"};
     EXPECT_EQ(dir.names(), want);
 }
 
@@ -783,8 +801,7 @@ TEST(FileStore, FailedWritesKeepTheLastGoodFileLogOnceAndCatchUp) {
         if (!c.fileReplaced) {
             EXPECT_EQ(readText(file), good);
         }
-        EXPECT_FALSE(fs::exists(dir / "save.json.tmp"));
-        EXPECT_FALSE(fs::exists(dir / "save.json.bak.tmp"));
+        for (const auto& name : dir.names()) EXPECT_EQ(name.find(".tmp"), std::string::npos);
 
         // Recovery: the next write catches up with everything set meanwhile; one info line.
         failing = false;

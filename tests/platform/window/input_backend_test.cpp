@@ -5,6 +5,10 @@
 
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/pointer_handler.h"
+#include "platform/ui/ui_rect.h"
 #include "platform/window/input_backend.h"
 
 using namespace engine;
@@ -148,26 +152,107 @@ TEST_F(InputBackendTest, MouseIsThePrimaryPointerInPicturePixels) {
     EXPECT_FALSE(backend.handle(mouseButton(10, 10, true, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)));
 }
 
-TEST_F(InputBackendTest, FirstFingerIsThePointerAndOthersAreIgnored) {
+TEST_F(InputBackendTest, EveryFingerIsTrackedAndTheFirstIsThePointer) {
     send(finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f));
     send(finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f));  // a second finger
     sample();
     EXPECT_TRUE(input.pointerWentDown());
     EXPECT_EQ(input.pointerPosition(), Vec2(640, 360));
+    ASSERT_EQ(input.touches().size(), 2u);
+    EXPECT_EQ(input.touchCount(), 2);
+    EXPECT_EQ(input.touches()[0].id, 0);
+    EXPECT_EQ(input.touches()[1].id, 1);
+    EXPECT_EQ(input.touches()[1].position, Vec2(128, 648));
+    EXPECT_EQ(input.touches()[1].phase(), TouchPhase::Began);
+
     send(finger(SDL_FINGERUP, 8, 0.1f, 0.1f));
     send(finger(SDL_FINGERMOTION, 7, 0.25f, 0.75f));
     sample();
     EXPECT_TRUE(input.pointerHeld());
+    EXPECT_FALSE(input.pointerWentUp());  // the second finger lifting is not the pointer
     EXPECT_EQ(input.pointerPosition(), Vec2(320, 180));
+    ASSERT_EQ(input.touches().size(), 2u);
+    EXPECT_EQ(input.touches()[0].phase(), TouchPhase::Moved);
+    EXPECT_EQ(input.touches()[1].phase(), TouchPhase::Ended);
+
+    // A finger that comes while the first still holds takes the free number 1; the first
+    // lifting leaves no primary pointer, and the one still held never takes over.
+    send(finger(SDL_FINGERDOWN, 9, 0.9f, 0.5f));
     send(finger(SDL_FINGERUP, 7, 0.25f, 0.75f));
     sample();
     EXPECT_TRUE(input.pointerWentUp());
+    EXPECT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.touches()[1].id, 1);
+    send(finger(SDL_FINGERMOTION, 9, 0.8f, 0.5f));
+    sample();
+    EXPECT_FALSE(input.pointerHeld());
+    EXPECT_EQ(input.pointerPosition(), Vec2(320, 180));
+    send(finger(SDL_FINGERUP, 9, 0.8f, 0.5f));
+    sample();
+    EXPECT_EQ(input.touchCount(), 0);
+
     // A tap between two frames still reads as down and up.
-    send(finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f));
-    send(finger(SDL_FINGERUP, 9, 0.5f, 0.5f));
+    send(finger(SDL_FINGERDOWN, 10, 0.5f, 0.5f));
+    send(finger(SDL_FINGERUP, 10, 0.5f, 0.5f));
     sample();
     EXPECT_TRUE(input.pointerWentDown());
     EXPECT_TRUE(input.pointerWentUp());
+    EXPECT_EQ(input.touches()[0].id, 0);  // numbers are reused
+}
+
+// An on-screen pedal or button that counts its pointer events.
+struct Pad : Component, PointerHandler {
+    bool held = false;
+    int downs = 0;
+    void onPointerDown() override { held = true; ++downs; }
+    void onPointerUp() override { held = false; }
+};
+
+TEST_F(InputBackendTest, GasHeldByOneFingerWhileAnotherTapsSteering) {
+    Engine e;
+    Input& in = e.service<Input>();
+    InputBackend touch(in);
+    touch.setPicture({0, 0, 1280, 720}, 1280, 720, 1280, 720);
+    Pad *gas = nullptr, *steer = nullptr;
+    e.buildScene("Drive", [&](Engine& en) {
+        SceneObject& canvas = en.createObject("Canvas");
+        canvas.addComponent<Canvas>().scaleMode = CanvasScaleMode::ConstantPixelSize;
+        canvas.addComponent<UiRect>();
+        auto pad = [&](const char* name, Vec2 lo) {
+            SceneObject& o = en.createObject(name, &canvas);
+            auto& r = o.addComponent<UiRect>();
+            r.anchorMin = r.anchorMax = r.pivot = {0, 0};
+            r.anchoredPosition = lo;
+            r.sizeDelta = {200, 200};
+            return &o.addComponent<Pad>();
+        };
+        gas = pad("Gas", {1000, 100});   // bottom right
+        steer = pad("Right", {100, 100});  // bottom left
+    });
+    e.frame(1.0 / 64);
+    // Window fractions of the pads' centres (window y runs down).
+    const float gasX = 1100.f / 1280, steerX = 200.f / 1280, padY = 1 - 200.f / 720;
+
+    touch.handle(finger(SDL_FINGERDOWN, 41, gasX, padY));
+    e.frame(1.0 / 64);
+    ASSERT_TRUE(gas->held);
+    for (int tapNo = 0; tapNo < 3; ++tapNo) {
+        touch.handle(finger(SDL_FINGERDOWN, 42 + tapNo, steerX, padY));
+        e.frame(1.0 / 64);
+        EXPECT_TRUE(steer->held);
+        touch.handle(finger(SDL_FINGERMOTION, 41, gasX + 0.01f, padY));  // the gas thumb wobbles
+        touch.handle(finger(SDL_FINGERUP, 42 + tapNo, steerX, padY));
+        e.frame(1.0 / 64);
+        EXPECT_FALSE(steer->held);
+        EXPECT_TRUE(gas->held) << "tap " << tapNo;
+    }
+    EXPECT_EQ(steer->downs, 3);
+    EXPECT_EQ(gas->downs, 1);
+    EXPECT_EQ(EventSystem::of(e).pressed(), &gas->object());
+    // Focus lost: every finger is let go, the gas too.
+    touch.releaseEverything();
+    e.frame(1.0 / 64);
+    EXPECT_FALSE(gas->held);
 }
 
 TEST_F(InputBackendTest, GamepadStickTriggersAndButtons) {

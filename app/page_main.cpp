@@ -1,0 +1,139 @@
+// The browser's program: the game in its page (platform/web), on the same session and frame
+// loop as every other mode. The page passes its address's settings as arguments:
+//   --demo           the game plays itself (the desktop's demo, shown)
+//   --scene NAME     start in this scene of the build list
+//   --dpr N          the device pixel ratio cap (default 2)
+//   --empty-save     start from an empty in-memory store (the browser's save is left alone)
+//   --no-sound
+// main() returns at once: the save folder is read from IndexedDB first, then the game starts
+// and the browser's animation frames drive it.
+#include <emscripten.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "app/game_session.h"
+#include "app/headless.h"
+#include "app/scenario.h"
+#include "demo/DemoDirector.h"
+#include "platform/core/frame_loop.h"
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/store/prefs_store.h"
+#include "platform/ui/event_system.h"
+#include "platform/web/web_page.h"
+#include "platform/web/web_save.h"
+
+namespace {
+
+struct PageArgs {
+    bool demo = false;
+    bool emptySave = false;
+    bool sound = true;
+    float maxPixelRatio = 2;
+    std::string scene;
+};
+
+struct Game {
+    std::unique_ptr<app::GameSession> session;
+    std::unique_ptr<engine::WebPage> page;
+    std::unique_ptr<engine::FrameLoop> loop;
+};
+
+PageArgs gArgs;
+Game* gGame = nullptr;
+
+void fail(const std::string& message) {
+    std::cerr << message << "\n";
+    EM_ASM({ if (Module.onGameError) Module.onGameError(UTF8ToString($0)); }, message.c_str());
+}
+
+void start() {
+    gGame = new Game;  // lives as long as the page
+    app::GameSetup setup;
+    setup.buildList = "scenes/build_list.json";
+    if (!gArgs.scene.empty()) setup.sceneName = gArgs.scene;
+    if (!gArgs.emptySave)
+        setup.store = std::make_shared<engine::FileStore>(std::string(engine::kWebSaveFolder) + "/save.json",
+                                                          engine::syncedFileLayer());
+    if (gArgs.demo) setup.coins = 1500;  // as the desktop's demo on an empty save
+    std::ostringstream why;
+    gGame->session = std::make_unique<app::GameSession>(setup, why);
+    if (gGame->session->status() != app::kExitOk) return fail(why.str());
+    engine::Engine& game = gGame->session->engine();
+
+    engine::WebPageOptions options;
+    options.maxPixelRatio = gArgs.maxPixelRatio;
+    options.sound = gArgs.sound;
+    options.onHidden = [] {
+        engine::PrefsStore::backend().flush();
+        engine::flushSaveFolder();
+    };
+    gGame->page = std::make_unique<engine::WebPage>(game, options);
+    if (!gGame->page->ok()) return fail("This browser cannot show the game (no WebGL2).");
+
+    if (gArgs.demo) {
+        auto& director = game.service<DemoDirector>();
+        director.onEvent = [](const DemoEvent& ev) { std::cout << app::demoEventLine(ev) << std::endl; };
+        DemoDirector::Plan plan;
+        plan.followOrientation = false;  // the page turns with the orientation itself
+        director.start(plan);
+    }
+    gGame->loop = std::make_unique<engine::FrameLoop>(game, gGame->page.get());
+    gGame->loop->fixedDt = 0;  // the page measures each frame
+    gGame->loop->afterFrame = [](engine::Engine&) {
+        const std::string& failure = gGame->session->sceneFailure();
+        if (failure.empty()) return true;
+        fail(failure);
+        return false;
+    };
+    EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
+    engine::WebPage::run(*gGame->loop);
+}
+
+}  // namespace
+
+// For the page's tests: what the game sees of the pointers, as JSON text.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
+    static std::string text;
+    if (!gGame || !gGame->session) return "{}";
+    engine::Engine& game = gGame->session->engine();
+    nlohmann::json fingers = nlohmann::json::array(), pressed = nlohmann::json::array();
+    for (const engine::Pointer& p : game.service<engine::Input>().pointers())
+        fingers.push_back({{"id", p.id}, {"down", p.down}, {"x", p.position.x}, {"y", p.position.y}});
+    for (const engine::SceneObject* o : engine::EventSystem::of(game).pressedElements())
+        pressed.push_back(o->name());
+    nlohmann::json store = nlohmann::json::object();
+    const engine::StoreBackend& saved = engine::PrefsStore::backend();
+    for (const std::string& key : saved.keys()) {
+        if (auto i = saved.getInt(key)) store[key] = *i;
+        else if (auto f = saved.getFloat(key)) store[key] = *f;
+    }
+    text = nlohmann::json{{"scene", game.sceneName()}, {"frames", game.time().frameCount},
+                          {"pointers", fingers}, {"pressed", pressed}, {"store", store}}
+               .dump();
+    return text.c_str();
+}
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--demo") gArgs.demo = true;
+        else if (a == "--empty-save") gArgs.emptySave = true;
+        else if (a == "--no-sound") gArgs.sound = false;
+        else if (a == "--scene" && i + 1 < argc) gArgs.scene = argv[++i];
+        else if (a == "--dpr" && i + 1 < argc) {
+            const double v = std::atof(argv[++i]);
+            if (v >= 0.5 && v <= 4) gArgs.maxPixelRatio = static_cast<float>(v);
+        }
+    }
+    if (gArgs.emptySave) start();
+    else engine::mountSaveFolder(start);
+    return 0;
+}

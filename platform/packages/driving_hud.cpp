@@ -1,0 +1,86 @@
+#include "platform/packages/driving_hud.h"
+
+#include <cmath>
+#include <algorithm>
+#include <limits>
+
+#include "platform/core/engine.h"
+#include "platform/core/mathf.h"
+#include "platform/packages/vehicle_controller.h"
+#include "platform/packages/vehicle_physics.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/camera.h"
+
+namespace {
+void show(engine::SceneObject* o, bool on) {
+    if (o && o->activeSelf() != on) o->setActive(on);
+}
+}  // namespace
+
+void MobileControlLayout::apply() {
+    const bool wheel = VehiclePhysics::mobileController() == VehiclePhysics::ControllerSteeringWheel;
+    for (auto& b : touchButtons) show(b.get(), !wheel);
+    show(steeringWheel.get(), wheel);
+}
+
+void SpeedReadout::onFrame() {
+    engine::TextLabel* l = label.get();
+    if (!l) return;
+    for (VehicleController* c : engine().findComponents<VehicleController>())
+        if (c->enabled()) {
+            l->text = std::to_string(static_cast<int>(std::lround(std::fabs(c->speed()))));
+            return;
+        }
+    l->text.assign(1, '0');  // not = "0": GCC 12 warns falsely on that (-Wrestrict)
+}
+
+void TagCounter::onFrame() {
+    const int now = static_cast<int>(engine().findAllWithTag(tag).size());
+    total_ = std::max(total_, now);
+    show(hideWhenNone.get(), total_ > 0);
+    if (engine::TextLabel* l = label.get()) l->text = std::to_string(total_ - now) + "/" + std::to_string(total_);
+}
+
+float EngineNote::revs(float kmh) const {
+    float low = 0;
+    for (float high : gearSpeeds) {
+        if (kmh < high) return std::clamp((kmh - low) / std::max(high - low, 1.f), 0.f, 1.f);
+        low = high;
+    }
+    return 1;
+}
+
+void EngineNote::onFrame() {
+    engine::AudioSource* src = object().getComponent<engine::AudioSource>();
+    const VehicleController* car = object().getComponent<VehicleController>();
+    if (!src || !car) return;
+    const float kmh = std::fabs(car->speed()), throttle = std::fabs(car->throttleInput());
+    const float r = gearSpeeds.empty() ? 0.f : revs(kmh);
+    // A gearless start still rises with the throttle.
+    const float shown = kmh < 3 ? std::max(r, 0.35f * throttle) : r;
+    src->pitch = idlePitch + (topPitch - idlePitch) * shown;
+    src->setVolume(volume * (0.65f + 0.35f * throttle));
+}
+
+void NavigationArrow::onFrame() {
+    engine::Camera* cam = engine::Camera::active(engine());
+    const engine::SceneObject* target = nullptr;
+    if (cam) {
+        const engine::Vec3 eye = cam->object().position();
+        float best = std::numeric_limits<float>::max();
+        for (const std::string& t : tags)
+            for (engine::SceneObject* o : engine().findAllWithTag(t)) {
+                const engine::Vec3 d = o->position() - eye;
+                const float dist = d.x * d.x + d.z * d.z;
+                if (dist < best) best = dist, target = o;
+            }
+    }
+    show(content.get(), target != nullptr);
+    engine::SceneObject* n = needle.get();
+    if (!target || !n) return;
+    const engine::Vec3 f = cam->object().forward(), d = target->position() - cam->object().position();
+    // Heading difference on the ground, + to the right (clockwise from above).
+    const float ahead = std::atan2(f.x, f.z), to = std::atan2(d.x, d.z);
+    const float turn = engine::math::deltaAngle(ahead * engine::math::kRad2Deg, to * engine::math::kRad2Deg);
+    n->setLocalEulerAngles({0, 0, -turn});
+}

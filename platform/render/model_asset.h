@@ -1,0 +1,88 @@
+// Models: node trees of meshes and materials read from glTF 2.0 files (.glb, or .gltf).
+//
+// loadModel() reads a whole file at once and either returns a complete model or fails with a
+// message that names the file: a broken buffer, an accessor outside its buffer, an index past
+// the vertex list, a texture that cannot be read. Nothing of a broken file is kept.
+//
+// What is read: the default scene's node tree (names, translation/rotation/scale or matrix),
+// triangle meshes with positions, normals (worked out when missing), the first uv set and
+// colour set; materials with their base colour factor and texture, emissive factor (the
+// "_EMISSION" keyword with "_EmissionColor"), alpha blending (a transparent shader) and the
+// unlit extension. glTF's frame is right-handed; ours is left-handed (x right, y up, z
+// forward), so x is mirrored on the way in: a model whose front faces glTF's +z faces our +z.
+//
+// The ModelLibrary caches models by asset path. Paths are relative to the asset folder
+// (`assets/` in the working directory, else the source tree's); an absolute or ./-relative
+// path that exists is taken as it is. dropUnused() forgets the models no scene uses any more,
+// with their textures.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+
+namespace engine {
+
+struct ModelNode {
+    std::string name;
+    int parent = -1;
+    std::vector<int> children;
+    Vec3 position{0, 0, 0};
+    Quat rotation{1, 0, 0, 0};
+    Vec3 scale{1, 1, 1};
+    MeshPtr mesh;  // nullptr for a node without a mesh
+};
+
+class ModelAsset {
+public:
+    std::string path;
+    std::vector<ModelNode> nodes;
+    std::vector<int> roots;  // the default scene's top nodes
+    std::vector<MaterialPtr> materials;
+    std::vector<std::string> textureNames;  // in the TextureLibrary while the model lives
+
+    ModelAsset() = default;
+    ModelAsset(const ModelAsset&) = delete;
+    ModelAsset& operator=(const ModelAsset&) = delete;
+    ~ModelAsset();
+
+    // The first node of that name (depth-first from the roots); nullptr when none.
+    const ModelNode* find(std::string_view name) const;
+    // Every mesh of the node and the nodes under it in one mesh, in the node's own frame.
+    // Made once per node and shared.
+    MeshPtr mergedMesh(const ModelNode& node) const;
+    // True while anything outside the model holds one of its meshes.
+    bool meshesInUse() const;
+
+private:
+    mutable std::map<const ModelNode*, MeshPtr> merged_;
+};
+
+using ModelPtr = std::shared_ptr<ModelAsset>;
+
+// Reads a model from a file's bytes; `name` is used in messages and texture names.
+ModelPtr loadModelFromMemory(const uint8_t* data, size_t size, const std::string& name, std::string& error);
+ModelPtr loadModel(const std::string& file, std::string& error);
+
+class ModelLibrary {
+public:
+    static ModelLibrary& global();
+    // The model at an asset path, loaded on first use; nullptr with the reason on a failure.
+    ModelPtr get(const std::string& assetPath, std::string& error);
+    // Where an asset path leads ("" when no such file).
+    static std::string resolve(const std::string& assetPath);
+    void dropUnused();
+    void clear() { byPath_.clear(); }
+    size_t size() const { return byPath_.size(); }
+
+private:
+    std::map<std::string, ModelPtr, std::less<>> byPath_;
+};
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#include "platform/render/texture_library.h"
+
+namespace engine {
+
+TextureLibrary& TextureLibrary::global() {
+    static TextureLibrary library;
+    return library;
+}
+
+void TextureLibrary::add(std::string name, TexturePtr texture) {
+    byName_[std::move(name)] = std::move(texture);
+    ++generation_;
+}
+
+void TextureLibrary::remove(std::string_view name) {
+    auto it = byName_.find(name);
+    if (it == byName_.end()) return;
+    byName_.erase(it);
+    ++generation_;
+}
+
+TexturePtr TextureLibrary::find(std::string_view name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+// The OpenAL extension names the sound output probes for: the desktop library's own header,
+// or, where the library has no extensions (the browser's OpenAL), the names alone so the
+// probes compile and find nothing (alcGetProcAddress returns null there).
+#pragma once
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#if __has_include(<AL/alext.h>)
+#include <AL/alext.h>
+#else
+using LPALCLOOPBACKOPENDEVICESOFT = ALCdevice* (*)(const ALCchar*);
+using LPALCRENDERSAMPLESSOFT = void (*)(ALCdevice*, ALCvoid*, ALCsizei);
+using LPALCDEVICEPAUSESOFT = void (*)(ALCdevice*);
+using LPALCDEVICERESUMESOFT = void (*)(ALCdevice*);
+// Never reach a device: without the loopback entry point no loopback context is made.
+inline constexpr ALCint ALC_FORMAT_CHANNELS_SOFT = 0;
+inline constexpr ALCint ALC_FORMAT_TYPE_SOFT = 0;
+inline constexpr ALCint ALC_STEREO_SOFT = 0;
+inline constexpr ALCint ALC_FLOAT_SOFT = 0;
+#endif

@@ -1,0 +1,298 @@
+#include "platform/web/web_page.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string_view>
+
+#include "platform/core/device.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/gl/gl_renderer.h"
+#include "platform/gl/picture_layout.h"
+#include "platform/input/input.h"
+#include "platform/sound/sound_output.h"
+
+namespace engine {
+
+namespace {
+
+// KeyboardEvent.code -> our keys (by position, as the desktop's scancodes).
+Key keyForCode(std::string_view code) {
+    if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
+        return static_cast<Key>(static_cast<int>(Key::A) + (code[3] - 'A'));
+    if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9')
+        return code[5] == '0' ? Key::Alpha0
+                              : static_cast<Key>(static_cast<int>(Key::Alpha1) + (code[5] - '1'));
+    static const std::map<std::string_view, Key> named = {
+        {"Space", Key::Space},          {"Enter", Key::Return},          {"NumpadEnter", Key::KeypadEnter},
+        {"Escape", Key::Escape},        {"Tab", Key::Tab},               {"Backspace", Key::Backspace},
+        {"ShiftLeft", Key::LeftShift},  {"ShiftRight", Key::RightShift}, {"ControlLeft", Key::LeftCtrl},
+        {"ControlRight", Key::RightCtrl}, {"AltLeft", Key::LeftAlt},     {"AltRight", Key::RightAlt},
+        {"ArrowLeft", Key::LeftArrow},  {"ArrowRight", Key::RightArrow}, {"ArrowUp", Key::UpArrow},
+        {"ArrowDown", Key::DownArrow},
+    };
+    auto it = named.find(code);
+    return it == named.end() ? Key::None : it->second;
+}
+
+double nowSeconds() { return emscripten_get_now() / 1000.0; }
+
+}  // namespace
+
+struct WebPage::State {
+    State(Engine& e, const WebPageOptions& o) : engine(e), options(o), input(e.service<Input>()), device(e.service<Device>()) {}
+
+    Engine& engine;
+    WebPageOptions options;
+    Input& input;
+    Device& device;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+    std::unique_ptr<GlRenderer> renderer;
+    SoundOutput* sound = nullptr;
+    bool opened = false;
+    bool hidden = false;
+    bool unlocked = false;
+    double last = 0;
+    double cssWidth = 0, cssHeight = 0;
+    int width = 1, height = 1;  // drawing buffer
+    PixelRect picture{0, 0, 1, 1};
+    int orientationShown = -1;
+    std::map<long, int> fingers;  // browser touch identifier -> our finger number
+
+    const char* canvas() const { return options.canvas.c_str(); }
+
+    // CSS pixels on the canvas (top-left origin) -> picture pixels (bottom-left origin).
+    Vec2 toPicture(double x, double y) const {
+        const double sx = cssWidth > 0 ? width / cssWidth : 1, sy = cssHeight > 0 ? height / cssHeight : 1;
+        return {static_cast<float>(x * sx - picture.x), static_cast<float>((height - y * sy) - picture.y)};
+    }
+
+    void layout() {
+        emscripten_get_element_css_size(canvas(), &cssWidth, &cssHeight);
+        const double ratio = std::min(emscripten_get_device_pixel_ratio(), static_cast<double>(options.maxPixelRatio));
+        const int w = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+        const int h = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+        if (w != width || h != height) {
+            width = w;
+            height = h;
+            emscripten_set_canvas_element_size(canvas(), width, height);
+        }
+        picture = letterbox(width, height, pictureAspect(device.orientation()));
+        input.screenSize = Vec2(picture.width, picture.height);
+        const int portrait = isPortrait(device.orientation()) ? 1 : 0;
+        if (portrait != orientationShown) {
+            orientationShown = portrait;
+            EM_ASM({ document.body.dataset.orientation = $0 ? 'portrait' : 'landscape'; }, portrait);
+        }
+    }
+
+    // The first gesture: sound may start, and the page may go fullscreen on a phone.
+    void gesture(bool touch) {
+        if (unlocked) return;
+        unlocked = true;
+        EM_ASM({
+            if (typeof AL !== 'undefined' && AL.contexts)
+                for (const c of Object.values(AL.contexts))
+                    if (c && c.audioCtx && c.audioCtx.state !== 'running') c.audioCtx.resume();
+        });
+        if (touch)
+            EM_ASM({
+                const el = document.documentElement;
+                if (!document.fullscreenElement && el.requestFullscreen)
+                    el.requestFullscreen({navigationUI: 'hide'}).catch(function() {});
+            });
+    }
+
+    void setHidden(bool now) {
+        if (now == hidden) return;
+        hidden = now;
+        if (hidden) {
+            input.releaseAll();
+            fingers.clear();
+            if (sound) sound->setPaused(true);
+            log::info("page: hidden; paused");
+            if (options.onHidden) options.onHidden();
+        } else {
+            last = nowSeconds();  // the hidden time is not a long frame
+            if (sound) sound->setPaused(false);
+            log::info("page: shown again; playing");
+        }
+    }
+};
+
+namespace {
+
+using State = WebPage::State;
+
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
+    State& s = *static_cast<State*>(user);
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        const Vec2 p = s.toPicture(static_cast<double>(t.targetX), static_cast<double>(t.targetY));
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            if (s.fingers.count(t.identifier)) continue;
+            const int id = s.input.freeTouchId();
+            s.fingers[t.identifier] = id;
+            s.input.touchDown(id, p);
+        } else {
+            auto it = s.fingers.find(t.identifier);
+            if (it == s.fingers.end()) continue;
+            s.input.touchMove(it->second, p);
+            if (type != EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                s.input.touchUp(it->second, type == EMSCRIPTEN_EVENT_TOUCHCANCEL);
+                s.fingers.erase(it);
+            }
+        }
+    }
+    if (type == EMSCRIPTEN_EVENT_TOUCHEND) s.gesture(true);
+    return EM_TRUE;  // no mouse events made up from touches, no scrolling or zooming
+}
+
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
+    State& s = *static_cast<State*>(user);
+    const Vec2 p = s.toPicture(static_cast<double>(e->targetX), static_cast<double>(e->targetY));
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        s.input.pointerMove(p);
+        return EM_FALSE;
+    }
+    const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+    if (e->button == 0) {
+        if (down) s.input.pointerDown(p);
+        else {
+            s.input.pointerMove(p);
+            s.input.pointerUp();
+        }
+    } else if (e->button == 1 || e->button == 2) {
+        const Key k = e->button == 2 ? Key::Mouse1 : Key::Mouse2;
+        if (down) s.input.press(k);
+        else s.input.release(k);
+    }
+    if (!down) s.gesture(false);
+    return EM_TRUE;
+}
+
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
+    State& s = *static_cast<State*>(user);
+    const Key k = keyForCode(e->code);
+    if (k == Key::None) return EM_FALSE;  // the browser's own keys stay the browser's
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+        if (!e->repeat) s.input.press(k);
+    } else {
+        s.input.release(k);
+        s.gesture(false);
+    }
+    return EM_TRUE;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+    static_cast<State*>(user)->setHidden(e->hidden);
+    return EM_FALSE;
+}
+
+EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* user) {
+    State& s = *static_cast<State*>(user);
+    s.input.releaseAll();  // keys and fingers held while the page lost focus let go
+    s.fingers.clear();
+    return EM_FALSE;
+}
+
+}  // namespace
+
+WebPage::WebPage(Engine& engine, const WebPageOptions& options) : s_(std::make_unique<State>(engine, options)) {
+    State& s = *s_;
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 2;
+    attrs.minorVersion = 0;
+    attrs.alpha = EM_FALSE;
+    attrs.depth = EM_TRUE;
+    attrs.antialias = EM_FALSE;
+    attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    s.context = emscripten_webgl_create_context(s.canvas(), &attrs);
+    if (s.context <= 0) {
+        log::error("page: this browser gives no WebGL2 context");
+        return;
+    }
+    emscripten_webgl_make_context_current(s.context);
+    s.renderer = std::make_unique<GlRenderer>();
+    if (!s.renderer->ok()) return;
+    s.renderer->settings.adBanners = options.adBanners;
+    if (options.sound) {
+        s.sound = &engine.service<SoundOutput>();
+        if (!s.sound->isOpen()) s.sound->open();
+    }
+    const char* c = s.canvas();
+    emscripten_set_touchstart_callback(c, &s, EM_FALSE, onTouch);
+    emscripten_set_touchmove_callback(c, &s, EM_FALSE, onTouch);
+    emscripten_set_touchend_callback(c, &s, EM_FALSE, onTouch);
+    emscripten_set_touchcancel_callback(c, &s, EM_FALSE, onTouch);
+    emscripten_set_mousedown_callback(c, &s, EM_FALSE, onMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &s, EM_FALSE, onMouse);
+    emscripten_set_mousemove_callback(c, &s, EM_FALSE, onMouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &s, EM_FALSE, onKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &s, EM_FALSE, onKey);
+    emscripten_set_visibilitychange_callback(&s, EM_FALSE, onVisibility);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &s, EM_FALSE, onBlur);
+    s.last = nowSeconds();
+    s.layout();
+    s.opened = true;
+}
+
+WebPage::~WebPage() {
+    State& s = *s_;
+    const char* c = s.canvas();
+    emscripten_set_touchstart_callback(c, nullptr, EM_FALSE, nullptr);
+    emscripten_set_touchmove_callback(c, nullptr, EM_FALSE, nullptr);
+    emscripten_set_touchend_callback(c, nullptr, EM_FALSE, nullptr);
+    emscripten_set_touchcancel_callback(c, nullptr, EM_FALSE, nullptr);
+    emscripten_set_mousedown_callback(c, nullptr, EM_FALSE, nullptr);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
+    emscripten_set_mousemove_callback(c, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    s.renderer.reset();
+    if (s.context > 0) emscripten_webgl_destroy_context(s.context);
+}
+
+bool WebPage::ok() const { return s_->opened; }
+
+FrameHost::Pass WebPage::begin(Engine&) {
+    State& s = *s_;
+    Pass pass;
+    if (s.hidden) {
+        pass.paused = true;
+        return pass;
+    }
+    s.layout();
+    const double now = nowSeconds();
+    pass.dt = std::clamp(now - s.last, 0.0, 0.25);
+    s.last = now;
+    return pass;
+}
+
+void WebPage::present(Engine& engine) {
+    State& s = *s_;
+    s.renderer->render(engine, s.picture, s.width, s.height);
+    // The browser shows the drawing buffer when the animation frame returns.
+}
+
+namespace {
+
+EM_BOOL animationFrame(double, void* user) {
+    FrameLoop& loop = *static_cast<FrameLoop*>(user);
+    return loop.step() ? EM_TRUE : EM_FALSE;
+}
+
+}  // namespace
+
+void WebPage::run(FrameLoop& loop) { emscripten_request_animation_frame_loop(animationFrame, &loop); }
+
+}  // namespace engine

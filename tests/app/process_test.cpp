@@ -1,0 +1,91 @@
+// The game as real processes: signals end it as the window's close does, two games on one save
+// folder, and save files, scene files and build lists that are not regular files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/game_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using game_process::GameProcess;
+
+class GameProcessTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("gs_process_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(GameProcessTest, StopSignalsFinishTheFrameAndExitCleanly) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+        SCOPED_TRACE(name);
+        GameProcess game({"--headless", "--seconds", "100000", "--data-dir", (dir / name).string()},
+                         dir, name);
+        ASSERT_TRUE(game.waitFor("\"event\":\"scene\"", 60)) << game.err();
+        ::kill(game.pid(), sig);
+        EXPECT_EQ(game.wait(30), 0) << game.err();
+        const std::string out = game.out();
+        EXPECT_NE(out.find("\"event\":\"stopped\",\"signal\":\"" + name + "\""), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("\"event\":\"end\""), std::string::npos) << out;
+        EXPECT_NE(game.err().find(name + ": the game closes after this frame"), std::string::npos)
+            << game.err();
+    }
+}
+
+TEST_F(GameProcessTest, ASecondGameOnTheSameSaveSaysSoAndPlaysOn) {
+    const std::string data = (dir / "data").string();
+    GameProcess first({"--headless", "--seconds", "100000", "--data-dir", data}, dir, "first");
+    ASSERT_TRUE(first.waitFor("\"event\":\"scene\"", 60)) << first.err();
+    GameProcess second({"--headless", "--seconds", "2", "--data-dir", data}, dir, "second");
+    EXPECT_EQ(second.wait(60), 0) << second.err();
+    const std::string said = second.err();
+    EXPECT_NE(said.find("another running game is using the save '" + data + "/save.json'"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(first.err().find("another running game"), std::string::npos);
+    ::kill(first.pid(), SIGTERM);
+    EXPECT_EQ(first.wait(30), 0) << first.err();
+}
+
+// A FIFO (or a device) named on the command line never holds the game up: the save is refused
+// and the game plays on in memory; a build list or scene file is an error naming it.
+TEST_F(GameProcessTest, SpecialFilesNamedOnTheCommandLineNeverHoldTheGame) {
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int code;
+        std::string said;
+    };
+    const std::string fifoSaid = "'" + fifo.string() + "' is not a regular file but a FIFO";
+    const Case cases[] = {
+        {"a FIFO as the save", {"--headless", "--seconds", "1", "--save", fifo.string()}, 0, fifoSaid},
+        {"a FIFO as the build list", {"--headless", "--build-list", fifo.string()}, 3,
+         fifo.string() + ": not a regular file but a FIFO, not a build list"},
+        {"a FIFO as a scene file", {"--check-scene", fifo.string()}, 3,
+         fifo.string() + ": not a regular file but a FIFO, not a scene file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameProcess game(c.args, dir, "special");
+        EXPECT_EQ(game.wait(60), c.code) << game.err();
+        EXPECT_NE(game.err().find(c.said), std::string::npos) << game.err();
+        EXPECT_TRUE(fs::is_fifo(fifo));
+    }
+}
+
+}  // namespace

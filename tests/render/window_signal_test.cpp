@@ -1,0 +1,40 @@
+// A stop signal closes the game's window as its close button does: the frame finishes, the
+// save is flushed and the game exits 0 with a line naming the signal. The real game program
+// runs on the test's display (a private Xvfb when none is set).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <utility>
+
+#include "app/game_process.h"
+#include "platform/window/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WindowSignal, SigtermAndSighupCloseTheWindowAndExitCleanly) {
+    if (!engine::displayAvailable()) GTEST_SKIP() << "no display and no Xvfb";
+    const fs::path program = fs::path(GS_BINARY_DIR) / "app" / "gearshift";
+    if (!fs::exists(program)) GTEST_SKIP() << "the game program is not built";
+    const fs::path dir = fs::temp_directory_path() / ("gs_window_signal_" + std::to_string(::getpid()) +
+                                                      "_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    for (auto [sig, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        game_process::GameProcess game({"--window", "--no-sound", "--data-dir", (dir / "data").string()},
+                                       dir, name, program);
+        ASSERT_TRUE(game.waitFor("window: first frame shown", 60, true)) << game.err();
+        ::kill(game.pid(), sig);
+        EXPECT_EQ(game.wait(30), 0) << game.err();
+        EXPECT_NE(game.err().find(std::string(name) + ": the game closes after this frame"),
+                  std::string::npos)
+            << game.err();
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,445 @@
+#!/usr/bin/env python3
+"""Writes the test-drive scene "FreeDrive": the game's own car, free to roam a small town.
+
+    python3 tools/scenegen/free_drive.py        # rewrites scenes/free_drive.json
+
+The place: a two-lane ring road round a town block, with a walled plaza inside it (ramps,
+cones, barrels, a roundabout island to drift round) and buildings outside, all inside a
+boundary wall. Traffic drives the ring: four cars a lane, the outer lane anticlockwise and
+the inner lane clockwise (seen from above), each led by the traffic package's route driver
+through CarControl.
+
+The player's car: CarController with EngineAudio, DriftManager, Deform (its body is a
+subdivided mesh that is also its collision mesh), camshake and the session's FreeDrive
+(pause, restart, leave, best drift total, camera jolt on hard hits). On the canvas: the
+pedals and steering buttons (Mybutton), the dashboard (revs, gear, needle), the drift labels
+and panel, the best total and the pause panel.
+
+Reached from "Mainmanu" and the garage (TEST DRIVE); leaves to "Mainmanu".
+"""
+
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, image, label,  # noqa: E402
+                      material, panel, rect, rounded, sound, waypoints)
+
+SCENE = "FreeDrive"
+MENU = "Mainmanu"
+
+# The ring road's centre line: a rectangle with rounded corners (metres, x and z).
+RING = [(-70, -50), (70, -50), (70, 50), (-70, 50)]
+RING_RADIUS = 24
+ROAD_WIDTH = 16
+LANE = 4                      # lane centre from the road's centre line
+TRAFFIC_PER_LANE = 4
+BOUNDARY = (108, 88)          # half sizes of the walled area
+PLAZA = (52, 32)              # half sizes of the plaza inside the ring
+START = (-30.0, -26.0, 90.0)  # the player's car: x, z, heading (degrees, 0 = +z)
+LAP = [(-44, -26), (44, -26), (44, 26), (-44, 26)]  # a lap of the plaza, anticlockwise
+LAP_RADIUS = 10
+
+WHEEL_RADIUS = 0.35
+CAR_Y = 0.5                   # a car's root above the ground as placed
+BODY = (1.76, 0.56, 4.1)      # the dentable body: width, height, length
+BODY_BOTTOM = 0.2             # its underside above the car's root
+
+TRAFFIC_COLOURS = ["#3070d0", "#30a050", "#e0b020", "#8040c0", "#f0f0f0", "#d06020", "#40b0c0", "#a0a0a0"]
+
+REAR_GRIP = {"extremumSlip": 0.08, "extremumValue": 0.8, "asymptoteSlip": 0.3, "asymptoteValue": 0.45, "stiffness": 0.5}
+
+CRASHES = [{"name": "crash_%d" % i, "length": 0.6} for i in (1, 2)]
+
+
+# --- Meshes ------------------------------------------------------------------------------------
+
+def body_mesh(size=BODY, bottom=BODY_BOTTOM, cells=(4, 2, 10)):
+    """A box made of a grid of quads on every face, so a dent has vertices to move. Each face
+    has its own vertices (flat shading); the box sits from `bottom` upwards, centred in x, z."""
+    w, h, l = size
+    nx, ny, nz = cells
+    positions, indices = [], []
+
+    def face(origin, u, v, nu, nv):
+        base = len(positions)
+        for j in range(nv + 1):
+            for i in range(nu + 1):
+                positions.append([round(origin[k] + u[k] * i / nu + v[k] * j / nv, 4) for k in range(3)])
+        for j in range(nv):
+            for i in range(nu):
+                a = base + j * (nu + 1) + i
+                b, c, d = a + 1, a + nu + 1, a + nu + 2
+                indices.extend([a, c, b, b, c, d])
+
+    x0, x1, y0, y1, z0, z1 = -w / 2, w / 2, bottom, bottom + h, -l / 2, l / 2
+    # Each face wound so its normal points out (counter-clockwise seen from outside).
+    face([x0, y1, z0], [0, 0, l], [w, 0, 0], nz, nx)      # top (+y)
+    face([x0, y0, z0], [w, 0, 0], [0, 0, l], nx, nz)      # bottom (-y)
+    face([x1, y0, z0], [0, h, 0], [0, 0, l], ny, nz)      # right (+x)
+    face([x0, y0, z0], [0, 0, l], [0, h, 0], nz, ny)      # left (-x)
+    face([x0, y0, z1], [w, 0, 0], [0, h, 0], nx, ny)      # front (+z)
+    face([x0, y0, z0], [0, h, 0], [w, 0, 0], ny, nx)      # back (-z)
+    return {"positions": positions, "indices": indices}
+
+
+def box(size):
+    return {"primitive": "box", "size": list(size)}
+
+
+def visual(parent, name, mesh, colour, pos=(0, 0, 0), rot=None, **kw):
+    o = parent.child(name, pos=pos, rot=rot)
+    o.add("MeshHolder", mesh=mesh).add("MeshRenderer", materials=[material(colour, **kw)])
+    return o
+
+
+# --- The town ------------------------------------------------------------------------------------
+
+def offset_loop(points, d):
+    """A closed polyline moved sideways by d (to the right of the direction of travel)."""
+    n = len(points)
+    out = []
+    for i in range(n):
+        (x0, z0), (x1, z1), (x2, z2) = points[i - 1], points[i], points[(i + 1) % n]
+        a = math.hypot(x1 - x0, z1 - z0) or 1
+        b = math.hypot(x2 - x1, z2 - z1) or 1
+        # Right of (dx, dz) on the ground is (dz, -dx).
+        nx = (z1 - z0) / a + (z2 - z1) / b
+        nz = -(x1 - x0) / a - (x2 - x1) / b
+        k = math.hypot(nx, nz) or 1
+        out.append((round(x1 + nx / k * d, 3), round(z1 + nz / k * d, 3)))
+    return out
+
+
+def ring_line():
+    """The ring's centre line, anticlockwise seen from above, rounded, as a closed loop (the
+    last point runs on to the first)."""
+    # Going round once more than needed rounds every corner; rounded() keeps both ends sharp,
+    # so drop them.
+    line = rounded(RING + [RING[0], RING[1]], radius=RING_RADIUS, step_deg=10)[1:-1]
+    out = []
+    for p in line:
+        if not out or math.hypot(p[0] - out[-1][0], p[1] - out[-1][1]) > 1e-3:
+            out.append(p)
+    return out
+
+
+def strip(parent, name, a, b, width, colour, y=0.01, thickness=0.02):
+    (x0, z0), (x1, z1) = a, b
+    length = math.hypot(x1 - x0, z1 - z0)
+    o = parent.child(name, pos=(round((x0 + x1) / 2, 3), y, round((z0 + z1) / 2, 3)),
+                     rot=(0, round(math.degrees(math.atan2(x1 - x0, z1 - z0)), 3), 0),
+                     scale=(width, thickness, round(length + 0.3, 3)))
+    o.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material(colour)])
+    return o
+
+
+def build_town(s):
+    town = s.root("Town")
+    ground = town.child("Ground", pos=(0, -0.5, 0))
+    ground.add("BoxCollider", size=[BOUNDARY[0] * 2 + 40, 1, BOUNDARY[1] * 2 + 40])
+    visual(town, "Grass", {"primitive": "plane", "width": BOUNDARY[0] * 2 + 40, "depth": BOUNDARY[1] * 2 + 40},
+           "#4f8f3c", pos=(0, -0.01, 0), texture="grass", scale=[40, 40])
+
+    # The ring road: one flat strip per stretch (the ground under it takes the wheels).
+    line = ring_line()
+    road = town.child("Road")
+    for i, p in enumerate(line):
+        strip(road, "S%02d" % i, p, line[(i + 1) % len(line)], ROAD_WIDTH, "#3a3a40")
+    marks = town.child("LaneMarks")
+    for i, p in enumerate(line):
+        q = line[(i + 1) % len(line)]
+        if math.hypot(q[0] - p[0], q[1] - p[1]) > 20:  # dashes on the straights
+            steps = int(math.hypot(q[0] - p[0], q[1] - p[1]) // 8)
+            for k in range(steps):
+                t0, t1 = (k + 0.2) / steps, (k + 0.6) / steps
+                strip(marks, "M%02d_%02d" % (i, k), (p[0] + (q[0] - p[0]) * t0, p[1] + (q[1] - p[1]) * t0),
+                      (p[0] + (q[0] - p[0]) * t1, p[1] + (q[1] - p[1]) * t1), 0.25, "#e8e8e0", y=0.025)
+
+    # Kerbs, red and white, along the inside of the ring's corners and the plaza's edge.
+    kerbs = town.child("Kerbs")
+    inner = offset_loop(line, -(ROAD_WIDTH / 2 + 0.5))
+    for i, p in enumerate(inner):
+        q = inner[(i + 1) % len(inner)]
+        if math.hypot(q[0] - p[0], q[1] - p[1]) < 20:  # the corners
+            k = strip(kerbs, "K%02d" % i, p, q, 1.0, "#d03030" if i % 2 else "#f0f0f0", y=0.06, thickness=0.12)
+            k.add("BoxCollider")
+
+    # The plaza: asphalt inside a low wall with gaps to the ring.
+    plaza = town.child("Plaza")
+    px, pz = PLAZA
+    visual(plaza, "Floor", box((px * 2, 0.02, pz * 2)), "#4a4a52", pos=(0, 0.012, 0))
+    gap = 14
+    for name, pos, size in (
+            ("WallNorthW", (-(px + gap / 2) / 2 - gap / 4, 0.5, pz), ((px - gap / 2), 1, 0.6)),
+            ("WallNorthE", ((px + gap / 2) / 2 + gap / 4, 0.5, pz), ((px - gap / 2), 1, 0.6)),
+            ("WallSouthW", (-(px + gap / 2) / 2 - gap / 4, 0.5, -pz), ((px - gap / 2), 1, 0.6)),
+            ("WallSouthE", ((px + gap / 2) / 2 + gap / 4, 0.5, -pz), ((px - gap / 2), 1, 0.6)),
+            ("WallWest", (-px, 0.5, 0), (0.6, 1, pz * 2)),
+            ("WallEast", (px, 0.5, 0), (0.6, 1, pz * 2))):
+        block(plaza, name, pos, size, "#b0b0b8")
+    island = plaza.child("Island", pos=(0, 0.4, 8))
+    island.add("MeshHolder", mesh={"primitive": "cylinder", "radius": 6, "height": 0.8, "segments": 32})
+    island.add("MeshRenderer", materials=[material("#6a8a50")])
+    island.add("MeshCollider")
+    visual(island, "Tree", {"primitive": "sphere", "radius": 2.2}, "#3c7c32", pos=(0, 2.6, 0))
+    visual(island, "Trunk", {"primitive": "cylinder", "radius": 0.3, "height": 2}, "#6b4a2a", pos=(0, 1.2, 0))
+    for i, (x, z, yaw) in enumerate(((-30, -6, 90), (30, 16, -90))):
+        ramp = plaza.child("Ramp%d" % i, pos=(x, 0.55, z), rot=(-8, yaw, 0))
+        ramp.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#c0a040")])
+        ramp.scale = (5, 0.4, 8)
+        ramp.add("BoxCollider")
+    # Cones to slalom and knock over, barrels and crates to drift round.
+    props = plaza.child("Props")
+    for i in range(8):
+        x = -21 + i * 6
+        cone = props.child("Cone%d" % i, pos=(x, 0.4, -14 + (i % 2) * 1.5))
+        cone.add("RigidBody", mass=6)
+        cone.add("BoxCollider", size=[0.5, 0.8, 0.5])
+        visual(cone, "Shape", {"primitive": "cylinder", "radius": 0.25, "height": 0.8, "segments": 12}, "#ff7020")
+    for i, (x, z) in enumerate(((-36, 16), (-32, 18), (36, -16), (32, -18), (16, 18), (-16, -19))):
+        barrel = props.child("Barrel%d" % i, pos=(x, 0.55, z))
+        barrel.add("MeshHolder", mesh={"primitive": "cylinder", "radius": 0.5, "height": 1.1, "segments": 16})
+        barrel.add("MeshRenderer", materials=[material("#3080c0" if i % 2 else "#c03030")])
+        barrel.add("BoxCollider", size=[1, 1.1, 1])
+    for i, (x, z) in enumerate(((38, 18), (-38, -16), (0, -6))):
+        block(props, "Crate%d" % i, (x, 0.6, z), (1.2, 1.2, 1.2), "#a07040")
+
+    # Buildings outside the ring and the boundary wall round everything.
+    bx, bz = BOUNDARY
+    houses = town.child("Buildings")
+    colours = ["#d8c8a8", "#c8d0d8", "#e0b8a0", "#b8c8b0", "#d0c0d8"]
+    k = 0
+    for x in range(-90, 91, 30):
+        for z, facing in ((bz - 10, 0), (-(bz - 10), 180)):
+            h = 6 + (k * 7) % 9
+            block(houses, "House%02d" % k, (x, h / 2, z), (18, h, 10), colours[k % len(colours)])
+            k += 1
+    for z in range(-45, 46, 30):
+        for x in (bx - 10, -(bx - 10)):
+            h = 5 + (k * 5) % 8
+            block(houses, "House%02d" % k, (x, h / 2, z), (10, h, 18), colours[k % len(colours)])
+            k += 1
+    walls = town.child("Boundary")
+    for name, pos, size in (("North", (0, 1.25, bz), (bx * 2, 2.5, 1)), ("South", (0, 1.25, -bz), (bx * 2, 2.5, 1)),
+                            ("East", (bx, 1.25, 0), (1, 2.5, bz * 2)), ("West", (-bx, 1.25, 0), (1, 2.5, bz * 2))):
+        block(walls, name, pos, size, "#8a8a90")
+    return line
+
+
+# --- Cars ----------------------------------------------------------------------------------------
+
+def wheel_mesh():
+    return {"primitive": "wheel", "radius": WHEEL_RADIUS, "width": 0.25}
+
+
+CORNERS = [("FL", -0.82, 1.3), ("FR", 0.82, 1.3), ("RL", -0.82, -1.3), ("RR", 0.82, -1.3)]
+
+
+def car_body(car, colour, mesh):
+    """The dentable body on the car's root (its renderer, mesh and collision mesh) and the
+    cabin and lamps on children."""
+    car.add("MeshHolder", mesh=mesh)
+    car.add("MeshRenderer", materials=[material(colour)])
+    car.add("MeshCollider", convex=True)
+    car.add("Deform", deformRadius=0.6, maxDeform=0.18, damageFalloff=1, damageMultiplier=1,
+            minDamage=1500, collisionSounds=CRASHES)
+    visual(car, "Cabin", box((1.5, 0.45, 2.0)), "#202830", pos=(0, BODY_BOTTOM + BODY[1] + 0.22, -0.3))
+
+
+def traffic_car(parent, name, colour, x, z, yaw, lane):
+    car = parent.child(name, pos=(x, CAR_Y, z), rot=(0, yaw, 0), tag="Traffic")
+    car.add("RigidBody", mass=1100, centerOfMass=[0, 0.25, 0])
+    car_body(car, colour, body_mesh())
+    wheels = []
+    for corner, wx, wz in CORNERS:
+        w = car.child("Wheel" + corner, pos=(wx, 0, wz))
+        w.add("PhysicsWheel", radius=WHEEL_RADIUS)
+        tyre = visual(car, "Tyre" + corner, wheel_mesh(), "#151515", pos=(wx, 0, wz))
+        wheels.append({"wheel": w, "visual": tyre, "steer": corner[0] == "F", "drive": corner[0] == "R"})
+    car.add("TrafficCar", wheels=wheels, maxSteerAngle=30, fullTorque=1600, topSpeed=60)
+    car.add("TrafficRoute", route=lane, cruiseSpeed=38, bendSpeed=20)
+    car.add("CarControl")
+    return car
+
+
+def build_traffic(s, line):
+    traffic = s.root("Traffic")
+    routes = s.root("Routes")
+    # Outer lane anticlockwise (the ring's own direction), inner lane clockwise.
+    outer = offset_loop(line, LANE)
+    inner = list(reversed(offset_loop(line, -LANE)))
+    lanes = [waypoints(routes, "Outer", outer, y=0.3), waypoints(routes, "Inner", inner, y=0.3)]
+    # A lap of the plaza round the island, for the demo's drive.
+    waypoints(routes, "Lap", rounded(LAP + [LAP[0], LAP[1]], radius=LAP_RADIUS, step_deg=15)[1:-1], y=0.3)
+    cars = []
+    for li, (points, lane) in enumerate(zip((outer, inner), lanes)):
+        n = len(points)
+        for k in range(TRAFFIC_PER_LANE):
+            i = (k * n) // TRAFFIC_PER_LANE + li * 3
+            (x0, z0), (x1, z1) = points[i % n], points[(i + 1) % n]
+            yaw = round(math.degrees(math.atan2(x1 - x0, z1 - z0)), 3)
+            cars.append(traffic_car(traffic, "Car%d" % len(cars), TRAFFIC_COLOURS[len(cars)],
+                                    round((x0 + x1) / 2, 3), round((z0 + z1) / 2, 3), yaw, lane))
+    return cars
+
+
+def engine_sounds(car):
+    for name, clip, length, loop in (("Idle", "engine_idle", 2, True), ("Running", "engine_running", 2, True),
+                                     ("Reverse", "engine_reverse", 2, True), ("Start", "engine_start", 1.2, False)):
+        sound(car.child(name), clip, length, loop=loop, playOnStart=loop, volume=0)
+
+
+def build_player(s, ui, camera_obj):
+    x, z, yaw = START
+    car = s.root("PlayerCar", tag="Player", pos=(x, CAR_Y, z), rot=(0, yaw, 0))
+    car.add("RigidBody", mass=1200, centerOfMass=[0, 0.2, 0])
+    car_body(car, "#d02828", body_mesh())
+    for side, lx in (("L", -0.6), ("R", 0.6)):
+        lamp = car.child("BrakeLight" + side, pos=(lx, 0.6, -2.07))
+        lamp.add("MeshHolder", mesh=box((0.4, 0.14, 0.06))).add("MeshRenderer", materials=["FreeDriveBrakeLight"])
+    for corner, wx, wz in CORNERS:
+        wheel = car.child("Wheel" + corner, pos=(wx, 0, wz))
+        if corner[0] == "R":  # a tail happy to step out: the rear lets go sooner and slides on
+            wheel.add("PhysicsWheel", radius=WHEEL_RADIUS, sidewaysFriction=REAR_GRIP)
+        else:
+            wheel.add("PhysicsWheel", radius=WHEEL_RADIUS)
+        visual(car, "Mesh" + corner, wheel_mesh(), "#151515", pos=(wx, 0, wz))
+    engine_sounds(car)
+    # The key light rides with the car but never turns with it.
+    rig = car.child("SunRig")
+    rig.add("CustonController")
+    rig.child("Sun", rot=(50, -30, 0)).add("Light", type=0, color="#fff4e0", intensity=1.1, shadows=True)
+
+    hud = ui["hud"]
+    car.add("CarController",
+            colliders={"FRWheel": car.find("WheelFR"), "FLWheel": car.find("WheelFL"),
+                       "RRWheel": car.find("WheelRR"), "RLWheel": car.find("WheelRL")},
+            wheelMeshes={"FRWheel": car.find("MeshFR"), "FLWheel": car.find("MeshFL"),
+                         "RRWheel": car.find("MeshRR"), "RLWheel": car.find("MeshRL")},
+            smokeTemplate="Templates/TyreSmoke", tireTrail="Templates/SkidMark",
+            motorPower=60, brakePower=1800, steeringCurve=[[0, 38], [300, 26], [900, 12]],
+            gasPedal=hud.find("Pedals/Gas"), brakePedal=hud.find("Pedals/Brake"),
+            leftButton=hud.find("Steer/Left"), rightButton=hud.find("Steer/Right"),
+            redLine=7000, idleRPM=1000,
+            rpmText=hud.find("Dash/Rpm"), gearText=hud.find("Dash/Gear"), rpmNeedle=hud.find("Dash/Needle"),
+            minNeedleRotation=120, maxNeedleRotation=-120,
+            gearRatios=[3.2, 2.1, 1.5, 1.15, 0.9], differentialRatio=3.4,
+            hpToRPMCurve=[[0, 0.4], [0.8, 1], [1.1, 0.8]],
+            increaseGearRPM=5000, decreaseGearRPM=2000,
+            brakeMaterial={"name": "FreeDriveBrakeLight", "color": [0.25, 0, 0, 1]},
+            brakingColor=[1, 0, 0, 1], brakeColorIntensity=2)
+    car.add("EngineAudio", idleSound=car.find("Idle"), runningSound=car.find("Running"),
+            reverseSound=car.find("Reverse"), startingSound=car.find("Start"),
+            idleMaxVolume=0.8, runningMaxVolume=1, runningMaxPitch=2, reverseMaxVolume=0.9, reverseMaxPitch=1.5)
+    drift = ui["drift"]
+    car.add("DriftManager", playerRB=car, totalScoreText=drift["total"], currentScoreText=drift["current"],
+            factorText=drift["factor"], driftAngleText=drift["angle"], driftingObject=drift["panel"],
+            minimumSpeed=5, minimumAngle=12, driftingDelay=0.2,
+            normalDriftColor="#202020", nearStopColor="#c06000", driftEndedColor="#208030")
+    car.add("camshake")
+    car.add("FreeDrive", drift=car, bestText=ui["best"], hud=hud, pausePanel=ui["pause"],
+            followCamera=camera_obj, shake=car, hardHit=3000, shakeDistance=0.5, menuScene=MENU)
+    return car
+
+
+# --- Interface -----------------------------------------------------------------------------------
+
+def pedal(parent, name, caption, pos, size, colour):
+    o = image(parent, name, pos=pos, size=size, color=colour)
+    o.add("Mybutton", sensitivity=3)
+    label(o, "Text", caption, size=size, font_size=26, align=MIDDLE_CENTER)
+    return o
+
+
+def build_ui(s, session_target):
+    ui = canvas(s, "Canvas")
+    ui.add("ButtonClickSound", source=sound(s.root("ClickSound"), "button_click", 0.12, playOnStart=False))
+    out = {}
+    hud = ui.child("Hud")
+    rect(hud, size=(1280, 720))
+    out["hud"] = hud
+    pedals = hud.child("Pedals")
+    rect(pedals, size=(1280, 720))
+    pedal(pedals, "Brake", "BRAKE", (390, -250), (150, 150), "#c0303080")
+    pedal(pedals, "Gas", "GAS", (560, -230), (150, 190), "#30a05080")
+    steer = hud.child("Steer")
+    rect(steer, size=(1280, 720))
+    pedal(steer, "Left", "<", (-560, -250), (140, 150), "#ffffff50")
+    pedal(steer, "Right", ">", (-400, -250), (140, 150), "#ffffff50")
+
+    dash = image(hud, "Dash", pos=(0, -270), size=(300, 160), color="#00000090")
+    image(dash, "Dial", pos=(0, 10), size=(130, 130), color="#ffffff20")
+    needle = image(dash, "Needle", pos=(0, 10), size=(6, 60), color="#ff4030")
+    needle.components[0]["fields"]["pivot"] = [0.5, 0.0]
+    label(dash, "Rpm", "0,000rpm", pos=(0, -55), size=(280, 40), font_size=28, align=MIDDLE_CENTER)
+    label(dash, "Gear", "N", pos=(105, 30), size=(70, 60), font_size=44, color="#ffd040", align=MIDDLE_CENTER)
+
+    scores = hud.child("Scores")
+    rect(scores, size=(1280, 720))
+    out["drift"] = d = {}
+    d["total"] = label(scores, "Total", "Total: 000", pos=(-470, 320), size=(320, 50), font_size=32)
+    out["best"] = label(scores, "Best", "Best: 000", pos=(-470, 275), size=(320, 40), font_size=24,
+                        color="#ffd040")
+    d["angle"] = label(scores, "Angle", "0\u00b0", pos=(470, 320), size=(200, 50), font_size=30)
+    drift_panel = image(scores, "DriftPanel", pos=(0, 250), size=(360, 120), color="#ffffffc0")
+    label(drift_panel, "Title", "DRIFT", pos=(0, 38), size=(300, 36), font_size=24, color="#303030",
+          align=MIDDLE_CENTER)
+    d["current"] = label(drift_panel, "Score", "000", pos=(-40, -14), size=(220, 60), font_size=44,
+                         color="#000000", align=MIDDLE_CENTER)
+    d["factor"] = label(drift_panel, "Factor", "1.0X", pos=(110, -14), size=(120, 60), font_size=32,
+                        color="#c03030", align=MIDDLE_CENTER)
+    d["panel"] = drift_panel
+    button(hud, "PauseButton", "II", pos=(590, 250), size=(80, 80), color="#00000090",
+           on_click=[bind(session_target, "Pause", component="FreeDrive")])
+
+    pause = panel(ui, "Pause", color="#000000d0", active=False)
+    label(pause, "Title", "PAUSED", pos=(0, 220), size=(500, 90), font_size=64, color="#ffd040",
+          align=MIDDLE_CENTER)
+    label(pause, "Hint", "Arrows or WASD steer and drive, space is the handbrake.", pos=(0, 140),
+          size=(900, 40), font_size=24, align=MIDDLE_CENTER)
+    button(pause, "Resume", "RESUME", pos=(0, 40), on_click=[bind(session_target, "Resume", component="FreeDrive")])
+    button(pause, "Restart", "RESTART", pos=(0, -60), on_click=[bind(session_target, "Restart", component="FreeDrive")])
+    button(pause, "Leave", "MENU", pos=(0, -160), color="#c03030",
+           on_click=[bind(session_target, "Leave", component="FreeDrive")])
+    out["pause"] = pause
+    return out
+
+
+def build():
+    s = Scene(SCENE)
+    s.root("Lighting").add("SceneLighting", ambientLight="#687080",
+                           skybox={"name": "FreeDriveSky", "color": "#8cc0f0", "shader": "skybox"})
+    sound(s.root("Music"), "garage_music", 8.0, loop=True, volume=0.3)
+    line = build_town(s)
+    build_traffic(s, line)
+
+    x, z, yaw = START
+    back = 7
+    cam = s.root("Main Camera", tag="MainCamera",
+                 pos=(round(x - math.sin(math.radians(yaw)) * back, 3), 3.5,
+                      round(z - math.cos(math.radians(yaw)) * back, 3)))
+    cam.add("Camera", fieldOfView=60)
+    player_path = "PlayerCar"
+    ui = build_ui(s, player_path)
+    car = build_player(s, ui, cam)
+    cam.add("CameraController", player=car, Offset=[0, 2.4, -1.5], speed=5)
+
+    smoke = s.template("TyreSmoke")
+    smoke.add("ParticleEmitter", playOnStart=False, rate=30, lifetime=1.2, startSpeed=0.6, startSize=0.7,
+              startColor="#e0e0e0a0", maxParticles=60)
+    skid = s.template("SkidMark")
+    skid.add("Trail", emitting=False, time=6, width=0.22, color="#101010c0")
+    return s
+
+
+def main():
+    from scenelib import SCENES_DIR
+    path = build().write(os.path.join(SCENES_DIR, "free_drive.json"))
+    print(os.path.relpath(path))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,29 @@
+// The page's figures in headless chromium at 1280x720 (software GL): time from opening the
+// page to its first frame, and frames per second in the garage, a campaign level and the
+// arcade. Prints one JSON line per figure. Usage: node --experimental-websocket
+// tools/web/page_bench.mjs [page folder] [seconds per scene]
+import { launchChromium } from './cdp.mjs';
+import { serve } from './serve.mjs';
+
+const dir = process.argv[2] || 'build/web/page';
+const seconds = Number(process.argv[3] || 5);
+const server = await serve(dir);
+const browser = await launchChromium();
+const probe = (page) => page.eval('JSON.parse(Module.ccall("gs_page_probe", "string", [], []))');
+try {
+  for (const scene of ['Garage', 'SampleScene', 'CS_StartMenu']) {
+    const page = await browser.open(`${server.url}?empty-save&no-sound&scene=${encodeURIComponent(scene)}`);
+    await page.waitFor('window.gearshift && window.gearshift.firstFrameAfterMs', 30000);
+    const firstFrameMs = await page.eval('window.gearshift.firstFrameAfterMs');
+    await new Promise((r) => setTimeout(r, 1500));  // past the loading frames
+    const a = await probe(page), t0 = Date.now();
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const b = await probe(page), t1 = Date.now();
+    const fps = (b.frames - a.frames) / ((t1 - t0) / 1000);
+    console.log(JSON.stringify({ scene, shown: b.scene, fps: Math.round(fps * 10) / 10, firstFrameMs: Math.round(firstFrameMs) }));
+    await page.call('Page.close');
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
