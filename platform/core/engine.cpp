@@ -677,6 +677,25 @@ SceneObject* Engine::findWithTag(std::string_view tag) const {
     return found;
 }
 
+const std::vector<SceneObject*>& Engine::liveWithTag(std::string_view tag) const {
+    TagCache* cache = nullptr;
+    for (TagCache& c : tagCaches_)
+        if (c.tag == tag) cache = &c;
+    if (!cache) {
+        tagCaches_.push_back({std::string(tag), ~uint64_t(0), {}});
+        cache = &tagCaches_.back();
+    }
+    if (cache->version != structureVersion_) {
+        cache->list.clear();
+        forEachActiveObject([&](SceneObject& o) {
+            if (o.tag_ == tag) cache->list.push_back(&o);
+            return false;
+        });
+        cache->version = structureVersion_;
+    }
+    return cache->list;
+}
+
 std::vector<SceneObject*> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<SceneObject*> out;
     forEachActiveObject([&](SceneObject& o) {
@@ -1088,6 +1107,7 @@ void Engine::buildScene(std::string name, const std::function<void(Engine&)>& bu
     for (SceneObject* o : fresh)
         if (!o->removed_ && o->activeSelf_) markActive(*o);
     for (SceneObject* o : fresh) enablePass(*o);
+    eachSystem([&](System& s) { s.sceneBuilt(*this); });
     phase_ = saved;
 }
 

@@ -60,7 +60,8 @@ public:
     virtual void frameEnd(Engine&) {}                           // after removals: render, audio
     virtual void objectRemoved(SceneObject&) {}
     virtual void componentRemoved(Component&) {}
-    virtual void sceneChanged(Engine&) {}
+    virtual void sceneChanged(Engine&) {}  // the old scene is gone, the new one not built yet
+    virtual void sceneBuilt(Engine&) {}    // the new scene is built and its creation steps ran
 };
 
 using SceneSource = std::function<bool(Engine&, std::string& error)>;
@@ -122,6 +123,10 @@ public:
     // that look every frame, such as the renderer and the interface.
     template <class T>
     const std::vector<T*>& liveComponents() const;
+    // findAllWithTag(), kept the same way.
+    const std::vector<SceneObject*>& liveWithTag(std::string_view tag) const;
+    // For changes the engine does not see itself (an object's tag).
+    void noteStructureChange() { ++structureVersion_; }
     // Visits every object, depth-first in scene order (inactive included).
     template <class F>
     void forEachObject(F&& fn) const {
@@ -261,6 +266,12 @@ private:
         std::vector<T*> list;
     };
     mutable std::vector<std::pair<std::type_index, std::unique_ptr<FindCacheBase>>> findCaches_;
+    struct TagCache {
+        std::string tag;
+        uint64_t version = ~uint64_t(0);
+        std::vector<SceneObject*> list;
+    };
+    mutable std::vector<TagCache> tagCaches_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
     bool building_ = false;  // inside a scene build: steps wait until the whole scene exists
 

@@ -518,8 +518,9 @@ protected:
     void onFrame() override { ++frames; }
 };
 
-// The kept list of a type's components follows every change to the scene, as a fresh find.
-TEST(FindCache, KeptListFollowsCreationShowHideReparentingCopiesAndRemoval) {
+// The kept lists (a type's components, objects by tag) follow every change to the scene, as a
+// fresh find does.
+TEST(FindCache, KeptListsFollowCreationShowHideTagsReparentingCopiesAndRemoval) {
     registerType<Quiet>(TypeRegistry::global(), "Quiet");
     registerType<HiddenStepper>(TypeRegistry::global(), "HiddenStepper");
     Engine e;
@@ -532,13 +533,16 @@ TEST(FindCache, KeptListFollowsCreationShowHideReparentingCopiesAndRemoval) {
     auto same = [&](const char* step) {
         SCOPED_TRACE(step);
         EXPECT_EQ(e.liveComponents<Quiet>(), e.findComponents<Quiet>());
+        EXPECT_EQ(e.liveWithTag("Coin"), e.findAllWithTag("Coin"));
     };
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"first look", [] {}},
+        {"tag objects", [&] { a.setTag("Coin"); c.setTag("Coin"); }},
         {"hide the parent", [&] { a.setActive(false); }},
         {"show it again", [&] { a.setActive(true); }},
         {"add a component", [&] { c.addComponent<Quiet>(); }},
         {"move a child", [&] { b.setParent(&c); }},
+        {"retag one", [&] { a.setTag("Untagged"); b.setTag("Coin"); }},
         {"copy an object", [&] { e.instantiate(a); }},
         {"remove a component", [&] { e.destroy(*a.getComponent<Quiet>()); }},
         {"end of the frame", [&] { e.frame(1.0 / 64); }},
