@@ -3,8 +3,14 @@
 # What the set-up and the build say goes to standard error (nothing at all when the build is
 # up to date), so standard output is the game's own: `./run.sh --demo > flow.jsonl` is JSON.
 # GS_RUN_PRESET=debug (or asan) runs that build instead.
+# ./run.sh --web builds the browser version and serves it on 127.0.0.1 (docs/web.md);
+# GS_PORT picks the port (default: any free one).
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${1:-}" = "--web" ]; then
+  bash scripts/web-build.sh >&2
+  exec node tools/web/serve.mjs build/web/page
+fi
 preset="${GS_RUN_PRESET:-release}"
 case "$preset" in
   release|debug|asan) ;;

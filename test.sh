@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then the sanitizer build.
-# GS_SKIP_ASAN=1 skips the sanitizer pass, GS_SKIP_FUZZ=1 the fuzz seed run (for a quick local run).
+# GS_SKIP_ASAN=1 skips the sanitizer pass, GS_SKIP_FUZZ=1 the fuzz seed run, GS_SKIP_WEB=1 the
+# browser version (for a quick local run).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
+# The committed models are what their generator makes, and each passes the glTF validator.
+bash scripts/check-models.sh
 jobs=$(nproc)
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs"
+# The browser version (docs/web.md): one release wasm build; its headless demo under node must
+# print the native demo's output byte for byte (up to the test drive: tools/web/demo_compare.sh
+# says why); the page tests in headless chromium.
+if [ "${GS_SKIP_WEB:-0}" != "1" ]; then
+  GS_JOBS="$jobs" bash scripts/web-build.sh
+  bash tools/web/demo_compare.sh build/debug/app/gearshift build/web/app/gearshift.js 300
+  node --experimental-websocket tools/web/page_test.mjs build/web/page
+fi
 if [ "${GS_SKIP_ASAN:-0}" != "1" ]; then
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j "$jobs"

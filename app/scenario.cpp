@@ -11,6 +11,7 @@
 
 #include "app/game_session.h"
 #include "app/script.h"
+#include "app/stop_signals.h"
 #include "app/types.h"
 #include "frontend/Garage.h"
 #include "frontend/LevelSelection.h"
@@ -20,6 +21,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
+#include "platform/core/file_read.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/mathf.h"
@@ -57,6 +59,12 @@ struct Failure {
     int code;
     std::string message;
 };
+
+// A stop signal arrived: the frame that ran has finished and the run ends as a quit does.
+struct Stopped {};
+
+// A script is a text of steps; anything this large is not one.
+constexpr std::size_t kMaxScriptBytes = 16 << 20;
 
 // Something to print or compare: "text HUD/Coins", "store TotalCash", "scene", ...
 struct Query {
@@ -235,6 +243,8 @@ class Runner {
                 guarded(step.run);
             }
             if (failedExpectations_ > 0) code = kExitExpectation;
+        } catch (const Stopped&) {
+            code = failedExpectations_ > 0 ? kExitExpectation : kExitOk;
         } catch (const Failure& f) {
             code = f.code;
             emitError(f.message);
@@ -251,11 +261,16 @@ class Runner {
 
     std::string readScript() {
         if (options_.scriptText) return *options_.scriptText;
-        std::ifstream in(options_.script, std::ios::binary);
-        if (!in) throw Failure{kExitBadScript, scriptName_ + ": cannot read the script"};
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        // Never waits on what the path names: a FIFO or a device is refused unopened.
+        std::string text;
+        if (const std::error_code ec =
+                engine::readRegularFile(options_.script, text, kMaxScriptBytes))
+            throw Failure{kExitBadScript,
+                          scriptName_ + ": cannot read the script: " +
+                              (ec == std::errc::file_too_large
+                                   ? "larger than " + std::to_string(kMaxScriptBytes) + " bytes"
+                                   : ec.message())};
+        return text;
     }
 
     std::vector<Step> parseScript(const std::string& text) {
@@ -755,6 +770,10 @@ class Runner {
         if (device.quitRequested() && !quitReported_) {
             quitReported_ = true;
             emit({{"event", "quit"}});
+        }
+        if (stopRequested()) {
+            emit({{"event", "stopped"}, {"signal", stopSignalName(stopSignal())}});
+            throw Stopped{};
         }
     }
 

@@ -4,13 +4,15 @@
 // - the garage as it opens;
 // - the second checkpoint level with the car driven along its route by the demo driver;
 // - an arcade run in portrait, turned at every corner so it never ends;
-// then the process's peak memory, and the time from nothing to the first picture: offscreen
+// each with the 3-D pass at full size and at three quarters (scaled up);
+// then the process's peak memory, the time to read every model file, and the time from nothing to the first picture: offscreen
 // (set-up, context, shaders, first upload and frame) and, where a display exists, in the
 // window (from the call to the first frame shown).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -25,6 +27,8 @@
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/render/model_asset.h"
+#include "platform/render/render_settings.h"
 #include "platform/store/prefs_store.h"
 #include "platform/window/offscreen.h"
 #include "platform/window/window.h"
@@ -80,6 +84,8 @@ void runScene(benchmark::State& state, const Play& play) {
         }
         Engine& e = session.engine();
         if (play.setUp) play.setUp(e);
+        // The benchmark's argument: the 3-D pass's size in percent of the picture.
+        e.service<RenderSettings>().renderScale = static_cast<float>(state.range(0)) / 100.f;
         auto step = [&] {
             if (play.beforeFrame) play.beforeFrame(e);
             shots().prepare(e);
@@ -130,8 +136,8 @@ void BM_ArcadeRunFrame(benchmark::State& state) {
     state.counters["turns"] = tapper.turns();  // corners taken by the end, warm-up included
 }
 
-BENCHMARK(BM_GarageFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(BM_CampaignDrivingFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_GarageFrame)->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_CampaignDrivingFrame)->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 DriveLapper lapper;
 
 // The test drive: the own car lapping the plaza (the demo's driver), traffic on the ring.
@@ -140,8 +146,8 @@ void BM_TestDriveFrame(benchmark::State& state) {
                      [](Engine& e) { lapper.beforeFrame(e); }, 240});
 }
 
-BENCHMARK(BM_TestDriveFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(BM_ArcadeRunFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_TestDriveFrame)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_ArcadeRunFrame)->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 // Peak resident memory of the process after playing the three scenes above (reported, not
 // timed); it runs before the start-up benchmarks, which make more contexts.
@@ -152,6 +158,31 @@ void BM_PeakMemory(benchmark::State& state) {
     state.counters["peak_MB"] = u.ru_maxrss / 1024.0;
 }
 BENCHMARK(BM_PeakMemory)->Iterations(1);
+
+// Every model the game's scenes name read from its file (vertex data, materials, pictures):
+// what a scene switch costs at most in model loading.
+void BM_AllModelsLoaded(benchmark::State& state) {
+    std::vector<std::string> files;
+    const std::filesystem::path root = std::filesystem::path(GS_SOURCE_DIR) / "assets";
+    for (const auto& f : std::filesystem::recursive_directory_iterator(root / "models"))
+        if (f.path().extension() == ".glb") files.push_back(std::filesystem::relative(f.path(), root).string());
+    size_t vertices = 0;
+    for (auto _ : state) {
+        ModelLibrary::global().clear();
+        vertices = 0;
+        for (const std::string& f : files) {
+            std::string error;
+            const ModelPtr m = ModelLibrary::global().get(f, error);
+            if (!m) state.SkipWithError(error.c_str());
+            else
+                for (const ModelNode& n : m->nodes) vertices += n.mesh ? n.mesh->vertexCount() : 0;
+        }
+    }
+    ModelLibrary::global().clear();
+    state.counters["models"] = static_cast<double>(files.size());
+    state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_AllModelsLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From nothing to the first picture of the boot screen, offscreen: the game's set-up, the
 // context, the shaders, the first upload and frame.

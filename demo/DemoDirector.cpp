@@ -581,12 +581,15 @@ void DemoDirector::testDrive() {
         }
         lapper_.release(engine_);
         visit_.finishSeen = true;
+        // Flags rather than figures: the score and the gears reached depend on the last bit of
+        // the physics, which differs between builds; the documented run must not.
+        const int banked = static_cast<int>(std::round(lapper_.banked()));
         record("drive-end")
             .with("laps", lapper_.lapsDriven())
-            .with("topGear", lapper_.topGear())
+            .with("shiftedUp", lapper_.topGear() >= 2 ? 1 : 0)
             .with("shiftedDown", lapper_.shiftedDown() ? 1 : 0)
-            .with("total", std::round(lapper_.banked()))
-            .with("best", PrefsStore::GetInt(keys::FreeDriveBest));
+            .with("drifted", banked > 0 ? 1 : 0)
+            .with("bestSaved", banked > 0 && PrefsStore::GetInt(keys::FreeDriveBest) == banked ? 1 : 0);
     }
     // Out through the pause panel, as a player leaves.
     if (!paced() || visit_.leaving) return;

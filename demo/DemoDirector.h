@@ -36,8 +36,9 @@
 //   arcade-start {car, money}
 //   game-over {score, best, money, turns}
 //   drive-start {best}          the test drive's car is in the player's hands
-//   drive-end {laps, topGear, shiftedDown, total, best}   the lap is over; total is the
-//                              banked drift score, best the stored best
+//   drive-end {laps, shiftedUp, shiftedDown, drifted, bestSaved}   the lap is over; each
+//                              flag is 1 when it happened (drifted: a drift was banked;
+//                              bestSaved: the stored best is the banked total)
 //   done                       the plan is played through
 //   stuck {scene, seconds, ...} a scene outlasted its limit (in the campaign with the
 //                               driver's activity and the vehicle's position): the demo stops

@@ -7,7 +7,6 @@
 #include "platform/core/random.h"
 #include "platform/core/scene_error.h"
 #include "platform/core/scene_object.h"
-#include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/text_label.h"
@@ -32,12 +31,6 @@ void FreeDrive::showBest() {
 }
 
 void FreeDrive::onFrame() {
-    if (engine().service<engine::Input>().getKeyDown(engine::Key::Escape)) {
-        if (paused_)
-            Resume();
-        else
-            Pause();
-    }
     const DriftManager& d = engine::need(drift, "drift");
     const int total = engine::math::roundToInt(d.totalScore);
     if (total > best_) {

@@ -2,7 +2,7 @@
 //
 // - Pause() stops game time (time scale 0), hides the HUD and shows the pause panel;
 //   Resume() undoes that; Restart() reloads the scene and Leave() loads `menuScene`, both at
-//   time scale 1. Escape pauses and resumes too.
+//   time scale 1. (Escape reaches Pause and Resume through the scene's menu navigation.)
 // - The best drift total: whenever the car's DriftManager banks a total above the stored best
 //   (key "FreeDriveBest", a whole number), the store and `bestText` ("Best: 000") follow.
 // - A collision harder than `hardHit` (impulse, N·s) jolts the follow camera off its line

@@ -2,7 +2,7 @@
 # Sourced, not run.
 set -euo pipefail
 GS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-GS_FUZZ_TARGETS=(store scene script)
+GS_FUZZ_TARGETS=(store scene script model)
 GS_FUZZ_BIN="$GS_ROOT/build/fuzz/fuzz"
 
 gs_fuzz_build() {
@@ -15,7 +15,7 @@ gs_fuzz_build() {
 gs_fuzz_dict() {
   local t=$1 out="$GS_ROOT/build/fuzz/$1.dict"
   case "$t" in
-    store) cat "$GS_ROOT/fuzz/json.dict" >"$out" ;;
+    store | model) cat "$GS_ROOT/fuzz/json.dict" >"$out" ;;
     scene) cat "$GS_ROOT/fuzz/json.dict" "$GS_ROOT/fuzz/types.dict" >"$out" ;;
     script) cat "$GS_ROOT/fuzz/script.dict" "$GS_ROOT/fuzz/types.dict" >"$out" ;;
     *) echo "fuzz: unknown target '$t' (one of: ${GS_FUZZ_TARGETS[*]})" >&2; return 2 ;;
@@ -31,6 +31,7 @@ gs_fuzz_options() {
     store) len=8192 ;;
     scene) len=32768 ;;
     script) len=4096 ;;
+    model) len=32768 ;;
   esac
   echo "-max_len=$len -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -dict=$(gs_fuzz_dict "$t")"
 }

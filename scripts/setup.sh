@@ -7,6 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libbullet-dev nlohmann-json3-dev libglm-dev libtinygltf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # models; the glTF validator that scripts/check-models.sh runs comes from npm (gltf-validator)
   # window, renderer and sound output; offscreen rendering through EGL on Mesa
   libsdl2-dev libopenal-dev libstb-dev libegl-dev libgl-dev libgles-dev
   libegl-mesa0 libgl1-mesa-dri fonts-dejavu-core xvfb

@@ -148,6 +148,8 @@ public:
 
     // The engine sound's input: the throttle's share (at least half) of revs over the red line.
     float GetSpeedRatio() const;
+    // `speed` blended towards by the frame time each frame; nothing of the game reads it.
+    float smoothedSpeed() const { return speedClamped; }
 
     void onStart() override;
     void onFrame() override;

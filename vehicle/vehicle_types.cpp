@@ -68,7 +68,8 @@ void registerVehicleTypes(engine::TypeRegistry& registry) {
         .field("brakeMaterial", &CarController::brakeMaterial)
         .field("brakingColor", &CarController::brakingColor)
         .field("brakeColorIntensity", &CarController::brakeColorIntensity)
-        .field("maxSpeed", &CarController::maxSpeed);
+        .field("maxSpeed", &CarController::maxSpeed)
+        .state("speedClamped", [](const CarController& c) { return c.smoothedSpeed(); });
 
     registerType<Mybutton>(registry, "Mybutton")
         .field("isPressed", &Mybutton::isPressed)
@@ -114,7 +115,10 @@ void registerVehicleTypes(engine::TypeRegistry& registry) {
         .field("driftingObject", &DriftManager::driftingObject)
         .field("normalDriftColor", &DriftManager::normalDriftColor)
         .field("nearStopColor", &DriftManager::nearStopColor)
-        .field("driftEndedColor", &DriftManager::driftEndedColor);
+        .field("driftEndedColor", &DriftManager::driftEndedColor)
+        // Whether a stopping routine is recorded (it stays recorded until the next drift starts).
+        .state("stopDriftingRoutine",
+               [](const DriftManager& d) { return static_cast<bool>(d.stopDriftingRoutine); });
 
     registerType<Deform>(registry, "Deform")
         .field("deformRadius", &Deform::deformRadius)

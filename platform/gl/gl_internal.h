@@ -110,7 +110,16 @@ struct GlRenderer::Impl {
     std::set<std::string> modelTextures;                  // the ones uploaded from models
     FontLibrary fonts;
     std::map<const FontAtlas*, GLuint> fontTextures;
+    struct SceneTarget {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int width = 0, height = 0;
+    } sceneTarget;  // the smaller 3-D pass, when RenderSettings::renderScale < 1
+    GLint outerFramebuffer = 0;
+    double frameSeconds = 0;
+    int framesMeasured = 0;
     int seenInterstitials = 0;
+    uint64_t seenSceneLoads = 0;
+    double sceneShownAt = -1;  // real time the current scene was first drawn
     bool adBanners = false;
 
     bool init();
@@ -121,6 +130,9 @@ struct GlRenderer::Impl {
     GLuint fontTexture(const FontAtlas& atlas);
 
     void drawScene(Engine& engine, const PixelRect& picture);
+    bool beginScaledScene(const PixelRect& picture, float scale);
+    void endScaledScene(const PixelRect& picture);
+    void adaptScale(Engine& engine, const RendererSettings& s);
     void drawInterface(Engine& engine, const PixelRect& picture);
     void drawCanvasTree(Engine& engine, const SceneObject& object, const Canvas& canvas, bool isRoot,
                         const gldetail::UiPass& pass);

@@ -378,6 +378,11 @@ GlRenderer::Impl::~Impl() {
         glDeleteBuffers(1, &skyGrid.ibo);
     }
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+    if (sceneTarget.fbo) {
+        glDeleteFramebuffers(1, &sceneTarget.fbo);
+        glDeleteRenderbuffers(1, &sceneTarget.color);
+        glDeleteRenderbuffers(1, &sceneTarget.depth);
+    }
 }
 
 GpuMesh* GlRenderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
@@ -774,6 +779,69 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     glDepthMask(GL_TRUE);
 }
 
+// --- A smaller 3-D pass ---------------------------------------------------------------------
+
+bool GlRenderer::Impl::beginScaledScene(const PixelRect& picture, float scale) {
+    const int w = std::max(1, static_cast<int>(picture.width * scale));
+    const int h = std::max(1, static_cast<int>(picture.height * scale));
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &outerFramebuffer);
+    SceneTarget& t = sceneTarget;
+    if (t.width != w || t.height != h) {
+        if (!t.fbo) {
+            glGenFramebuffers(1, &t.fbo);
+            glGenRenderbuffers(1, &t.color);
+            glGenRenderbuffers(1, &t.depth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(outerFramebuffer));
+        if (!complete) return false;
+        t.width = w;
+        t.height = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glViewport(0, 0, w, h);
+    glScissor(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return true;
+}
+
+void GlRenderer::Impl::endScaledScene(const PixelRect& picture) {
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(outerFramebuffer));
+    glBlitFramebuffer(0, 0, sceneTarget.width, sceneTarget.height, picture.x, picture.y, picture.x + picture.width,
+                      picture.y + picture.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(outerFramebuffer));
+    glViewport(picture.x, picture.y, picture.width, picture.height);
+    glScissor(picture.x, picture.y, picture.width, picture.height);
+    glEnable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+// With settings.autoRenderScale, a device that cannot hold the frame rate draws its 3-D pass
+// smaller (down to half size) and goes back up once it has time to spare: measured over two
+// seconds of real frames, so one slow frame (a scene switch) changes nothing.
+void GlRenderer::Impl::adaptScale(Engine& engine, const RendererSettings& s) {
+    if (!s.autoRenderScale) return;
+    frameSeconds += engine.time().unscaledDeltaTime;
+    if (++framesMeasured < 120) return;
+    const double average = frameSeconds / framesMeasured;
+    frameSeconds = 0;
+    framesMeasured = 0;
+    float& scale = engine.service<RenderSettings>().renderScale;
+    if (average > 1.0 / 50) scale = std::max(0.5f, scale - 0.125f);
+    else if (average < 1.0 / 75) scale = std::min(1.f, scale + 0.125f);
+}
+
 // --- The frame ------------------------------------------------------------------------------
 
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
@@ -809,8 +877,35 @@ void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, i
     glViewport(picture.x, picture.y, picture.width, picture.height);
     glScissor(picture.x, picture.y, picture.width, picture.height);
     glEnable(GL_SCISSOR_TEST);
-    r.drawScene(engine, picture);
+    r.adaptScale(engine, settings);
+    const float scale = std::clamp(engine.service<RenderSettings>().renderScale, 0.25f, 1.f);
+    if (scale < 0.999f && r.beginScaledScene(picture, scale)) {
+        // The 3-D pass at a fraction of the size, scaled up; the interface at full size.
+        r.drawScene(engine, PixelRect{0, 0, r.sceneTarget.width, r.sceneTarget.height});
+        r.endScaledScene(picture);
+    } else {
+        r.drawScene(engine, picture);
+    }
     r.drawInterface(engine, picture);
+    // A new scene rises out of black instead of cutting in.
+    const double now = engine.time().realTime;
+    if (engine.sceneLoads() != r.seenSceneLoads) {
+        r.seenSceneLoads = engine.sceneLoads();
+        r.sceneShownAt = now;
+    }
+    if (settings.sceneFadeSeconds > 0 && r.sceneShownAt >= 0) {
+        const float k = 1.f - static_cast<float>((now - r.sceneShownAt) / settings.sceneFadeSeconds);
+        if (k > 0) {
+            glDisable(GL_DEPTH_TEST);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            const Mat4 ortho = glm::ortho(0.f, 1.f, 0.f, 1.f);
+            r.batch.begin(&r.spriteProgram, ortho);
+            r.batch.state(r.whiteTexture, SpriteMode::Texture);
+            r.batch.quad({0, 0}, {1, 1}, {0, 0}, {1, 1}, Color(0, 0, 0, std::min(1.f, k)));
+            r.batch.flush();
+        }
+    }
     glDisable(GL_SCISSOR_TEST);
     r.stats.drawCalls += r.batch.drawCalls;
     if (r.frame % 60 == 0) r.dropUnusedMeshes();

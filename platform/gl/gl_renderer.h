@@ -2,7 +2,8 @@
 //
 // One frame, in order:
 // - the whole framebuffer is cleared to black (the letterbox bars);
-// - inside the picture rect: the active camera's view (Camera::active) cleared to the sky
+// - inside the picture rect: the active camera's view (drawn at RenderSettings::renderScale of
+//   the picture's size and scaled up when that is below 1) (Camera::active) cleared to the sky
 //   material's gradient, or to the camera's background colour without one; the shown mesh
 //   renderers with their first material (colour, main texture by procedural name with its
 //   offset and scale, "_EMISSION" keyword with "_EmissionColor", unlit shaders, transparent
@@ -13,7 +14,8 @@
 //   interface skin (ui_skin.h): its Image (tint x material colour, sprite by procedural name,
 //   fill amount, turned with its object's z rotation), a Button's looks on that image
 //   (pressed, not interactable, chosen or not, selected by keys), then its TextLabel;
-// - when asked for (settings.adBanners), a thin outline where each shown banner would sit.
+// - when asked for (settings.adBanners), a thin outline where each shown banner would sit;
+// - for settings.sceneFadeSeconds after a scene switch, black over the picture, fading out.
 // Without an active camera only the interface is drawn, over black.
 //
 // The picture rect is in framebuffer pixels, origin bottom-left; interface layout reads the
@@ -33,6 +35,12 @@ struct RendererSettings {
     // The build has no advert network, so banners draw nothing; for layout checks this draws
     // a thin outlined frame where each shown banner would sit.
     bool adBanners = false;
+    // After a scene switch the new scene rises out of black over this many real seconds
+    // (0: cut straight to it). The window sets it; pictures and tests cut.
+    float sceneFadeSeconds = 0;
+    // Lowers RenderSettings::renderScale (to half at most) while frames take longer than
+    // 1/50 s, and raises it again when they are quick. The window turns it on.
+    bool autoRenderScale = false;
 };
 
 struct RenderStats {

@@ -106,7 +106,7 @@ TexturePixels proceduralTexture(std::string_view raw) {
                 const float k = (a < 0.08f ? 0.88f : 0.62f) * grainK;  // kerb top, then its face
                 c.set(x, y, k, k, k);
             } else {
-                float k = (0.30f + 0.06f * hashNoise(x / 2, y / 2, 3)) * grainK;
+                float k = (0.27f + 0.05f * hashNoise(x / 2, y / 2, 3)) * grainK;
                 const bool edge = std::fabs(a - 0.115f) < 0.008f;
                 const bool dash = std::fabs(u - 0.5f) < 0.009f && std::fmod(v * 2.f, 1.f) < 0.5f;
                 if (edge || dash) k = 0.9f;

@@ -10,6 +10,13 @@
 // When the target is a hidden object, the rig follows the vehicle being driven instead: the
 // first shown vehicle whose controller is enabled. One campaign scene holds every vehicle and
 // shows only the chosen one, so the scene names any of them. A cleared target stops the rig.
+//
+// The view leads a little into a turn (it aims lookAhead metres ahead of the target along its
+// direction of travel), the camera's field of view widens with speed by up to fovBoost degrees,
+// and the rig never ends up behind a wall, inside the target or under the ground: a ray from
+// above the target to the goal pulls the camera in front of anything solid, and one down from
+// it keeps it above what is below. A target that jumps far (a level start, a checkpoint
+// restart) puts the rig behind it at once instead of sweeping it through the world.
 #pragma once
 
 #include "platform/core/component.h"
@@ -24,6 +31,9 @@ public:
     float pitch = 10;       // degrees, looking down
     float followSpeed = 6;  // 1/s
     float turnSpeed = 4;    // 1/s
+    float lookAhead = 3;    // metres, at speed
+    float fovBoost = 12;    // degrees added at fovFullSpeed
+    float fovFullSpeed = 40;  // m/s
 
     void onShow() override;
     void onLateFrame() override;
@@ -33,7 +43,12 @@ public:
 private:
     engine::SceneObject* followed();
     void goal(const engine::SceneObject& t, engine::Vec3& position, float& yaw) const;
+    // The goal moved in front of walls and above the ground.
+    engine::Vec3 unblocked(const engine::SceneObject& t, engine::Vec3 position) const;
+    void setFieldOfView(float speed, float dt);
+    float baseFov_ = -1;
     engine::Ref<engine::SceneObject> driven_;  // the vehicle found when no target is shown
     bool placed_ = false;
+    bool everPlaced_ = false;  // a rig never placed is put behind its target as it is shown
     float yaw_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "platform/packages/vehicle_physics.h"
 #include "platform/audio/audio_source.h"
 #include "platform/render/camera.h"
+#include "platform/ui/button.h"
 
 namespace {
 void show(engine::SceneObject* o, bool on) {
@@ -21,6 +22,16 @@ void MobileControlLayout::apply() {
     const bool wheel = VehiclePhysics::mobileController() == VehiclePhysics::ControllerSteeringWheel;
     for (auto& b : touchButtons) show(b.get(), !wheel);
     show(steeringWheel.get(), wheel);
+}
+
+void MobileControlChoice::apply() {
+    const bool wheel = VehiclePhysics::mobileController() == VehiclePhysics::ControllerSteeringWheel;
+    auto mark = [](engine::SceneObject* o, bool on) {
+        if (engine::Button* b = o ? o->getComponent<engine::Button>() : nullptr)
+            b->choice = on ? engine::ChoiceLook::On : engine::ChoiceLook::Off;
+    };
+    mark(wheelButton.get(), wheel);
+    mark(touchButton.get(), !wheel);
 }
 
 void SpeedReadout::onFrame() {

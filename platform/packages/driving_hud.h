@@ -3,6 +3,9 @@
 // MobileControlLayout: shows the steering buttons (touchButtons) in touch-button mode and the
 //   steering wheel in steering-wheel mode (VehiclePhysics::mobileController), checked every
 //   frame, so the layout follows the choice whenever it changes (a pause menu's buttons).
+// MobileControlChoice: marks which of two buttons (the steering wheel's and the touch
+//   buttons') is the control mode in force, the way a ChoiceGroup marks its options; it reads
+//   the package's mode, not the stored choice, so it never shows a choice that is not in use.
 // SpeedReadout: writes the speed of the vehicle being driven (the first enabled, shown
 //   VehicleController) in km/h, a whole number, into `label`.
 // TagCounter: counts the shown objects with `tag` (checkpoints): `label` reads
@@ -28,6 +31,18 @@ class MobileControlLayout : public engine::Component {
 public:
     std::vector<engine::Ref<engine::SceneObject>> touchButtons;
     engine::Ref<engine::SceneObject> steeringWheel;
+
+    void onShow() override { apply(); }
+    void onFrame() override { apply(); }
+
+private:
+    void apply();
+};
+
+class MobileControlChoice : public engine::Component {
+public:
+    engine::Ref<engine::SceneObject> wheelButton;
+    engine::Ref<engine::SceneObject> touchButton;
 
     void onShow() override { apply(); }
     void onFrame() override { apply(); }

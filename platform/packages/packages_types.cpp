@@ -39,7 +39,10 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
         .field("pitch", &ChaseCamera::pitch)
         .field("followSpeed", &ChaseCamera::followSpeed)
         .field("turnSpeed", &ChaseCamera::turnSpeed)
-        .op("snap", &ChaseCamera::snap);
+        .op("snap", &ChaseCamera::snap)
+        .field("lookAhead", &ChaseCamera::lookAhead)
+        .field("fovBoost", &ChaseCamera::fovBoost)
+        .field("fovFullSpeed", &ChaseCamera::fovFullSpeed);
 
     registerType<VehicleTouchButton>(registry, "VehicleTouchButton")
         .field("action", &VehicleTouchButton::action);
@@ -50,6 +53,9 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
     registerType<MobileControlLayout>(registry, "MobileControlLayout")
         .field("touchButtons", &MobileControlLayout::touchButtons)
         .field("steeringWheel", &MobileControlLayout::steeringWheel);
+    registerType<MobileControlChoice>(registry, "MobileControlChoice")
+        .field("wheelButton", &MobileControlChoice::wheelButton)
+        .field("touchButton", &MobileControlChoice::touchButton);
     registerType<SpeedReadout>(registry, "SpeedReadout").field("label", &SpeedReadout::label);
     registerType<TagCounter>(registry, "TagCounter")
         .field("tag", &TagCounter::tag)

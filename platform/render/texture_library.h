@@ -30,6 +30,7 @@ public:
     TexturePtr find(std::string_view name) const;
     // Changes whenever a texture is added or removed (renderers drop stale uploads on it).
     uint64_t generation() const { return generation_; }
+    size_t size() const { return byName_.size(); }
 
 private:
     std::map<std::string, TexturePtr, std::less<>> byName_;

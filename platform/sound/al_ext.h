@@ -13,7 +13,9 @@ using LPALCLOOPBACKOPENDEVICESOFT = ALCdevice* (*)(const ALCchar*);
 using LPALCRENDERSAMPLESSOFT = void (*)(ALCdevice*, ALCvoid*, ALCsizei);
 using LPALCDEVICEPAUSESOFT = void (*)(ALCdevice*);
 using LPALCDEVICERESUMESOFT = void (*)(ALCdevice*);
-// Never reach a device: without the loopback entry point no loopback context is made.
+// 0 ends an attribute list, so a list that asks for one of these asks for nothing here; and
+// without the loopback entry point no loopback context is made at all.
+inline constexpr ALCint ALC_OUTPUT_LIMITER_SOFT = 0;
 inline constexpr ALCint ALC_FORMAT_CHANNELS_SOFT = 0;
 inline constexpr ALCint ALC_FORMAT_TYPE_SOFT = 0;
 inline constexpr ALCint ALC_STEREO_SOFT = 0;

@@ -58,8 +58,9 @@ void MenuNavigationSystem::pointerEvents(Engine& engine) {
     const int stepX = x != heldX_ ? x : 0, stepY = y != heldY_ ? y : 0;
     heldX_ = x;
     heldY_ = y;
-    const bool submit = in.getKeyDown(Key::Return) || in.getKeyDown(Key::KeypadEnter);
-    const bool cancel = in.getKeyDown(Key::Escape);
+    // A gamepad's A and B buttons press and back out like Return and Escape.
+    const bool submit = in.getKeyDown(Key::Return) || in.getKeyDown(Key::KeypadEnter) || in.getKeyDown(Key::Pad0);
+    const bool cancel = in.getKeyDown(Key::Escape) || in.getKeyDown(Key::Pad1);
     if (!stepX && !stepY && !submit && !cancel) return;
 
     MenuNavigation* active = nullptr;

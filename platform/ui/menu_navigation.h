@@ -7,9 +7,9 @@
 //   ring round the selected button while the selection came from keys or the stick (a
 //   pointer press ends that). `arrows` false leaves the arrows alone (a driving HUD, where
 //   they steer).
-// - Return (or keypad Enter) clicks the selected button when keys moved the selection,
-//   otherwise `defaultButton`.
-// - Escape clicks `cancelButton`.
+// - Return (or keypad Enter, or a gamepad's A) clicks the selected button when keys moved the
+//   selection, otherwise `defaultButton`.
+// - Escape (or a gamepad's B) clicks `cancelButton`.
 // Only buttons that a pointer could press now (shown, interactable, not covered) count. When
 // several panels with a MenuNavigation and a pressable button are shown, the one on the
 // highest canvas sort order takes the keys, the last in scene order among equals (a modal

@@ -183,6 +183,8 @@ bool GameWindow::State::open() {
     renderer = std::make_unique<GlRenderer>();
     if (!renderer->ok()) return false;
     renderer->settings.adBanners = options.adBanners;
+    renderer->settings.sceneFadeSeconds = 0.3f;
+    renderer->settings.autoRenderScale = true;
 
     if (options.sound) {
         sound = &engine.service<SoundOutput>();

@@ -33,8 +33,9 @@ inline std::string slurp(const fs::path& p) {
 class GameProcess {
   public:
     // Starts `gearshift args...`; standard output and error go to <dir>/<name>.out and .err.
+    // `env`: NAME=value entries set in the child only.
     GameProcess(const std::vector<std::string>& args, const fs::path& dir, const std::string& name,
-                const fs::path& program = {})
+                const fs::path& program = {}, const std::vector<std::string>& env = {})
         : out_(dir / (name + ".out")), err_(dir / (name + ".err")) {
         std::fflush(nullptr);
         pid_ = ::fork();
@@ -42,6 +43,10 @@ class GameProcess {
             std::freopen(out_.c_str(), "w", stdout);
             std::freopen(err_.c_str(), "w", stderr);
             std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line is there as it is printed
+            for (const std::string& e : env) {
+                const size_t eq = e.find('=');
+                ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            }
             std::vector<std::string> copy = args;
             copy.insert(copy.begin(), "gearshift");
             std::vector<char*> argv;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,6 +46,17 @@ TEST_F(GameProcessTest, StopSignalsFinishTheFrameAndExitCleanly) {
     }
 }
 
+TEST_F(GameProcessTest, AStopSignalEndsAScenarioAfterItsFrame) {
+    const fs::path script = dir / "long.script";
+    std::ofstream(script) << "print scene\nseconds 100000\n";
+    GameProcess game({"--scenario", script.string()}, dir, "scenario");
+    ASSERT_TRUE(game.waitFor("\"scene\"", 60)) << game.err();
+    ::kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait(30), 0) << game.err();
+    EXPECT_NE(game.out().find("\"event\":\"stopped\",\"signal\":\"SIGTERM\""), std::string::npos)
+        << game.out();
+}
+
 TEST_F(GameProcessTest, ASecondGameOnTheSameSaveSaysSoAndPlaysOn) {
     const std::string data = (dir / "data").string();
     GameProcess first({"--headless", "--seconds", "100000", "--data-dir", data}, dir, "first");
@@ -78,6 +90,8 @@ TEST_F(GameProcessTest, SpecialFilesNamedOnTheCommandLineNeverHoldTheGame) {
          fifo.string() + ": not a regular file but a FIFO, not a build list"},
         {"a FIFO as a scene file", {"--check-scene", fifo.string()}, 3,
          fifo.string() + ": not a regular file but a FIFO, not a scene file"},
+        {"a FIFO as a scenario script", {"--scenario", fifo.string()}, 2,
+         "cannot read the script: not a regular file but a FIFO"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

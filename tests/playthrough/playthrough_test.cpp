@@ -221,9 +221,9 @@ std::vector<std::string> told(const std::vector<DemoEvent>& events) {
         else if (ev.kind == "game-over")
             line += " after " + n("turns") + " turns";
         else if (ev.kind == "drive-end")
-            line += std::string(ev.number("topGear") >= 2 ? " shifted up" : "") +
+            line += std::string(ev.number("shiftedUp") == 1 ? " shifted up" : "") +
                     (ev.number("shiftedDown") == 1 ? ", shifted down" : "") +
-                    (ev.number("total") > 0 ? ", drift banked" : "");
+                    (ev.number("drifted") == 1 ? ", drift banked" : "");
         out.push_back(line);
     }
     return out;
@@ -357,12 +357,11 @@ TEST(Playthrough, TestDriveShiftsBothWaysBanksADriftAndLeavesByThePausePanel) {
                                   [](const DemoEvent& e) { return e.kind == "drive-end"; });
     ASSERT_NE(end, j.events.end());
     EXPECT_GE(end->number("laps"), 1);
-    EXPECT_GE(end->number("topGear"), 2);
+    EXPECT_EQ(end->number("shiftedUp"), 1);
     EXPECT_EQ(end->number("shiftedDown"), 1);
-    const int total = static_cast<int>(end->number("total"));
-    EXPECT_GT(total, 0) << "no drift was scored";
-    EXPECT_EQ(end->number("best"), total) << "a first drive's total is the best";
-    EXPECT_EQ(j.store.at("FreeDriveBest"), total);
+    EXPECT_EQ(end->number("drifted"), 1) << "no drift was scored";
+    EXPECT_EQ(end->number("bestSaved"), 1) << "a first drive's total is the best";
+    EXPECT_GT(j.store.at("FreeDriveBest"), 0);
 }
 
 // Which scene asked for the full-screen adverts: the boot, each level choice in the main

@@ -1,5 +1,7 @@
 #include "render_fixture.h"
 
+#include "platform/render/camera.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -86,20 +88,7 @@ float share(const PixelImage& img, RegionFrac region, Rgba8 colour, int toleranc
     return s.pixels == 0 ? 0.f : 1 - s.fractionDifferent;
 }
 
-namespace {
 
-template <class Test>
-float shareWhere(const PixelImage& img, RegionFrac r, Test test) {
-    const int x0 = static_cast<int>(r.x0 * img.width()), x1 = static_cast<int>(r.x1 * img.width());
-    const int y0 = static_cast<int>(r.y0 * img.height()),
-              y1 = static_cast<int>(r.y1 * img.height());
-    int hits = 0, all = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x, ++all) hits += test(img.at(x, y));
-    return all == 0 ? 0.f : static_cast<float>(hits) / all;
-}
-
-}  // namespace
 
 float grassShare(const PixelImage& img, RegionFrac region) {
     return shareWhere(img, region, [](Rgba8 p) { return p.g > p.r + 20 && p.g > p.b + 20; });
@@ -110,6 +99,22 @@ float asphaltShare(const PixelImage& img, RegionFrac region) {
         const int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
         return hi < 110 && hi > 20 && hi - lo < 24;
     });
+}
+
+bool projected(engine::Engine& e, const engine::PixelImage& img, engine::Vec3 world, engine::Vec2& at) {
+    engine::Camera* cam = engine::Camera::active(e);
+    if (!cam) return false;
+    const float aspect = static_cast<float>(img.width()) / static_cast<float>(img.height());
+    const engine::Vec4 clip = cam->projection(aspect) * cam->view() * engine::Vec4(world, 1);
+    if (clip.w <= 0) return false;
+    const engine::Vec3 ndc = engine::Vec3(clip) / clip.w;
+    at = {(ndc.x + 1) / 2, (1 - ndc.y) / 2};
+    return at.x >= 0 && at.x <= 1 && at.y >= 0 && at.y <= 1;
+}
+
+engine::RegionFrac around(const engine::PixelImage& img, engine::Vec2 at, float half) {
+    const float hx = half * static_cast<float>(img.height()) / static_cast<float>(img.width());
+    return {at.x - hx, at.y - half, at.x + hx, at.y + half};
 }
 
 bool looksDrawn(const PixelImage& img, std::string& why) {

@@ -9,6 +9,8 @@
 #include "frontend/LevelSelectionM2.h"
 #include "platform/core/device.h"
 #include "platform/input/input.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_holder.h"
 #include "platform/store/prefs_store.h"
 #include "platform/packages/vehicle_physics.h"
 #include "render_fixture.h"
@@ -106,6 +108,31 @@ TEST_F(SceneRender, GarageShowsThePriceAndTheVehicleInTheMiddle) {
     EXPECT_GT(changedShare(first, paged, price), 0.01f) << "the price text did not change";
 }
 
+TEST_F(SceneRender, GarageCarModelStandsOnItsFourWheels) {
+    open("Garage");
+    const PixelImage img = frames(game(), 4);
+    SceneObject& car = *game().find("Vehicle0");
+    // Every wheel is in the picture; the two on the camera's side show a dark tyre round a
+    // light rim, where the wheel's middle lands.
+    int shown = 0;
+    for (const char* w : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
+        SCOPED_TRACE(w);
+        SceneObject* wheel = car.find(w);
+        ASSERT_TRUE(wheel && wheel->getComponent<MeshHolder>() && wheel->getComponent<MeshHolder>()->mesh);
+        Vec2 at;
+        ASSERT_TRUE(projected(game(), img, wheel->position(), at));
+        const Vec3 toCamera = Camera::active(game())->object().position() - wheel->position();
+        if (glm::dot(wheel->position() - car.position(), toCamera) < 0) continue;  // the far side
+        ++shown;
+        const RegionFrac r = around(img, at, 0.035f);
+        const float tyre = shareWhere(img, r, [](Rgba8 p) { return std::max({p.r, p.g, p.b}) < 50; });
+        const float rim = shareWhere(img, r, [](Rgba8 p) { return std::min({p.r, p.g, p.b}) > 120; });
+        EXPECT_GT(tyre, 0.1f) << "tyre share " << tyre;
+        EXPECT_GT(rim, 0.02f) << "rim share " << rim;
+    }
+    EXPECT_EQ(shown, 2);
+}
+
 TEST_F(SceneRender, CampaignLevelShowsTheRoadAheadAndTheDrivingHud) {
     open("SampleScene");
     // The second checkpoint level: it starts on the road with the HUD up, no intro.
@@ -115,6 +142,23 @@ TEST_F(SceneRender, CampaignLevelShowsTheRoadAheadAndTheDrivingHud) {
     game().service<Input>().setAxisOverride("Vertical", 1);
     const PixelImage img = frames(game(), 96);
     keep(img, "campaign");
+
+    // Lane markings on the road: white dashes and edge lines below the horizon.
+    const float lines = shareWhere(img, {0.05f, 0.7f, 0.95f, 0.95f}, [](Rgba8 p) {
+        return std::min({p.r, p.g, p.b}) > 190 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 30;
+    });
+    EXPECT_GT(lines, 0.005f) << "marking share " << lines;
+    // The soft shadow: the road just under the car's tail is darker than the road beside it.
+    SceneObject* car = nullptr;
+    for (const char* v : {"Vehicle0", "Vehicle1", "Vehicle2", "Vehicle3", "Vehicle4", "Vehicle5"})
+        if (SceneObject* o = game().find(v)) car = o;
+    ASSERT_TRUE(car);
+    Vec2 under, aside;
+    ASSERT_TRUE(projected(game(), img, car->transformPoint({0, -0.5f, -2.4f}), under));
+    ASSERT_TRUE(projected(game(), img, car->transformPoint({3.2f, -0.5f, -2.4f}), aside));
+    const RegionStats shade = img.stats(around(img, under, 0.012f));
+    const RegionStats road2 = img.stats(around(img, aside, 0.012f));
+    EXPECT_LT(shade.mean[1] + 12, road2.mean[1]) << describe(shade) << " vs " << describe(road2);
 
     // The chase camera looks down the road past the car.
     const float road = asphaltShare(img, {0.3f, 0.55f, 0.7f, 0.75f});
@@ -130,34 +174,33 @@ TEST_F(SceneRender, CampaignLevelShowsTheRoadAheadAndTheDrivingHud) {
 }
 
 TEST_F(SceneRender, TheChosenSteeringLayoutIsTheOneDrawn) {
-    // The steering buttons carry dark arrow glyphs; the steering wheel is a pale rim (over
-    // the grass, above where the buttons sit).
+    // The steering buttons carry dark arrow glyphs; the steering wheel's rim arcs over the
+    // world above where the buttons sit. The same frame of the same level is drawn once with
+    // each layout chosen.
     auto middle = [](RegionFrac r, float k) {
         const float cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2, hw = (r.x1 - r.x0) * k, hh = (r.y1 - r.y0) * k;
         return RegionFrac{cx - hw, cy - hh, cx + hw, cy + hh};
     };
+    PixelImage pictures[2];
+    float glyphs[2] = {0, 0};
+    RegionFrac upperWheel;
     for (const bool wheel : {false, true}) {
-        SCOPED_TRACE(wheel ? "steering wheel" : "touch buttons");
         open("SampleScene");
         PrefsStore::SetInt("SelectMode", 1);
         LevelSelectionM2::LevelNo = 1;
         VehiclePhysics::SetMobileController(wheel ? 2 : 0);
-        const PixelImage img = frames(game(), 24);
-        keep(img, wheel ? "campaign-wheel" : "campaign-buttons");
-        const float glyph =
-            share(img, middle(regionOf(game(), "Canvas/Hud/RaceControls/Left"), 0.25f), Rgba8{26, 34, 48}, 40);
+        pictures[wheel] = frames(game(), 24);
+        keep(pictures[wheel], wheel ? "campaign-wheel" : "campaign-buttons");
+        glyphs[wheel] =
+            share(pictures[wheel], middle(regionOf(game(), "Canvas/Hud/RaceControls/Left"), 0.25f), Rgba8{26, 34, 48}, 40);
         const RegionFrac w = regionOf(game(), "Canvas/Hud/RaceControls/SteeringWheel");
-        const RegionFrac top{w.x0 + (w.x1 - w.x0) * 0.4f, w.y0, w.x0 + (w.x1 - w.x0) * 0.6f,
-                             w.y0 + (w.y1 - w.y0) * 0.06f};
-        const float rim = share(img, top, Rgba8{217, 230, 218}, 30);
-        if (wheel) {
-            EXPECT_LT(glyph, 0.02f);
-            EXPECT_GT(rim, 0.3f);
-        } else {
-            EXPECT_GT(glyph, 0.04f);
-            EXPECT_LT(rim, 0.05f);
-        }
+        upperWheel = {w.x0, w.y0, w.x1, w.y0 + (w.y1 - w.y0) * 0.45f};
     }
+    EXPECT_GT(glyphs[0], 0.04f) << "the steering buttons are not drawn";
+    EXPECT_LT(glyphs[1], 0.02f) << "the steering buttons are drawn under the wheel";
+    EXPECT_GT(changedShare(pictures[0], pictures[1], upperWheel), 0.1f) << "no wheel drawn";
+    EXPECT_LT(changedShare(pictures[0], pictures[1], {0.25f, 0.38f, 0.38f, 0.48f}), 0.02f)
+        << "the two frames differ away from the controls";
 }
 
 TEST_F(SceneRender, ArcadeRoadPlaysInPortrait) {

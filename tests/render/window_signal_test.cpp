@@ -25,8 +25,10 @@ TEST(WindowSignal, SigtermAndSighupCloseTheWindowAndExitCleanly) {
     fs::create_directories(dir);
     for (auto [sig, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}}) {
         SCOPED_TRACE(name);
+        // The window's system libraries keep a few allocations to the end (see the window
+        // session test, which checks the game's own memory in process): no leak report here.
         game_process::GameProcess game({"--window", "--no-sound", "--data-dir", (dir / "data").string()},
-                                       dir, name, program);
+                                       dir, name, program, {"LSAN_OPTIONS=detect_leaks=0"});
         ASSERT_TRUE(game.waitFor("window: first frame shown", 60, true)) << game.err();
         ::kill(game.pid(), sig);
         EXPECT_EQ(game.wait(30), 0) << game.err();

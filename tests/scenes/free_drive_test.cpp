@@ -276,6 +276,15 @@ TEST_F(FreeDriveScene, TrafficKeepsToItsRoutesForAMinuteWithoutPilingUp) {
 
 TEST_F(FreeDriveScene, PausePanelResumesRestartsAndLeaves) {
     e.setTimeScale(1);
+    // Escape pauses and, on the pause panel, resumes.
+    for (bool paused : {true, false}) {
+        input().press(engine::Key::Escape);
+        e.frame(kDt);
+        input().release(engine::Key::Escape);
+        e.frame(kDt);
+        EXPECT_EQ(session->paused(), paused);
+    }
+    EXPECT_EQ(e.timeScale(), 1);
     session->Pause();
     EXPECT_EQ(e.timeScale(), 0);
     EXPECT_TRUE(at(e, "Canvas/Pause").activeInHierarchy());

@@ -67,6 +67,7 @@ TEST_F(InterfaceFlow, TheSteeringShownIsTheChosenLayoutFromTheStartAndAfterAChan
     for (const bool wheelChosen : {false, true}) {
         SCOPED_TRACE(wheelChosen ? "wheel chosen in the garage" : "buttons (the default)");
         VehiclePhysics::SetMobileController(wheelChosen ? 2 : 0);
+        PrefsStore::SetInt("MyControl", 0);  // stored by an earlier run; not what is in force
         open("SampleScene");
         EXPECT_EQ(shown(race + "SteeringWheel"), wheelChosen);
         EXPECT_EQ(shown(race + "Left"), !wheelChosen);
@@ -77,6 +78,9 @@ TEST_F(InterfaceFlow, TheSteeringShownIsTheChosenLayoutFromTheStartAndAfterAChan
     // Changed in the pause panel: the layout follows at once, the choice shows as marked.
     ASSERT_TRUE(click("Canvas/Hud/PauseButton"));
     e.frame(kDt);
+    // The choice marked is the mode in force, whatever an earlier run stored.
+    EXPECT_EQ(look("Canvas/Pause/SteeringWheel"), ChoiceLook::On);
+    EXPECT_EQ(look("Canvas/Pause/Buttons"), ChoiceLook::Off);
     ASSERT_TRUE(click("Canvas/Pause/Buttons"));
     e.frame(kDt);
     EXPECT_EQ(look("Canvas/Pause/Buttons"), ChoiceLook::On);

@@ -22,9 +22,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
+import models  # noqa: E402
 import ui_style as style  # noqa: E402
-from scenelib import (MIDDLE_LEFT, Scene, bind, button, icon, image, label, material, no_raycast,  # noqa: E402
-                      rect, title)
+from scenelib import (MIDDLE_LEFT, Scene, bind, blob_shadow, button, icon, image, label, material,  # noqa: E402
+                      no_raycast, rect, title)
 
 START_MENU = "CS_StartMenu"
 ROAD_SCENE = "CS_Road"
@@ -189,16 +190,25 @@ def pickup(parent, name, points, sound, color, mesh, mesh_rot, spin_clip, pos=No
     return o
 
 
-def car_model(o, color, size, wheel_names=("FrontL", "FrontR", "RearL", "RearR")):
-    """Body (under a "Chassis" that the victory hop lifts), cabin and four wheels under `o`;
-    returns the wheel objects."""
-    w, h, l = size
-    body = mesh_obj(o.child("Chassis"), "Body", box((w, h, l)), color, pos=(0, 0.2 + h / 2, 0))
-    mesh_obj(body, "Cabin", box((w * 0.85, h * 0.7, l * 0.45)), "#d8e8f8", pos=(0, h * 0.75, -l * 0.1))
+# The shop's cars are the garage's models at toy scale: (model index, scale).
+CAR_MODELS = {"VAN": (4, 0.3), "COUPE": (3, 0.3), "PICKUP": (2, 0.27)}
+
+
+def car_model(o, color, size, wheel_names=("FrontL", "FrontR", "RearL", "RearR"), kind="VAN"):
+    """Body (under a "Chassis" that the victory hop lifts) and four wheels under `o`, from a
+    vehicle model; returns the wheel objects."""
+    index, k = CAR_MODELS[kind]
+    path = models.vehicle_file(index)
+    lift = round(models.VEHICLE_ORIGIN * k, 3)
+    chassis = o.child("Chassis")
+    body = chassis.child("Body", pos=(0, lift, 0), scale=(k, k, k))
+    body.add("MeshHolder", mesh=models.mesh(path, "Body")).add("MeshRenderer", materials=[material(color)])
     wheels = []
-    for name, x, z in zip(wheel_names, (-w / 2, w / 2, -w / 2, w / 2), (l * 0.32, l * 0.32, -l * 0.32, -l * 0.32)):
-        wheels.append(mesh_obj(o, name, {"primitive": "wheel", "radius": 0.2, "width": 0.14},
-                               "#202020", pos=(x, 0.2, z)))
+    for name, (node, (x, y, z)) in zip(wheel_names, models.wheel_positions(index)):
+        w = o.child(name, pos=(round(x * k, 3), round(lift + y * k, 3), round(z * k, 3)), scale=(k, k, k))
+        w.add("MeshHolder", mesh=models.mesh(path, node)).add("MeshRenderer")
+        wheels.append(w)
+    blob_shadow(o, (size[0] * 1.5, size[2] * 1.4), y=0.02)
     return wheels
 
 
@@ -285,7 +295,7 @@ def start_menu():
     table = world.child("Turntable", pos=(0, 0.05, 0))
     mesh_obj(table, "Disc", {"primitive": "cylinder", "radius": 2.2, "height": 0.1}, "#c0c0c8")
     car = table.child("DisplayCar")
-    car_model(car, CARS[0][1], CARS[0][2])
+    car_model(car, CARS[0][1], CARS[0][2], kind=CARS[0][0])
     table.add("AnimationPlayer", clip=anim_clip("ArcadeTurntable", 12, [
         ("", "rotation.y", [[0, 0, 30, 30], [12, 360, 30, 30]])], loop=True))
 
@@ -404,8 +414,7 @@ def road_scene():
         ("Shape", "position.y", [[0, 0.45], [0.8, 0.65], [1.6, 0.45]])], loop=True)
     # A few coins on the way in, so the first corner comes with a score.
     for i in range(1, 4):
-        pickup(start_road, "Coin%d" % i, 100, COIN, "#ffc820",
-               {"primitive": "cylinder", "radius": 0.3, "height": 0.08}, (90, 0, 0), coin_spin,
+        pickup(start_road, "Coin%d" % i, 100, COIN, "#ffffff", models.mesh("props/coin.glb"), None, coin_spin,
                pos=(0, -0.05, ROAD * i))
 
     cam = s.root("CameraRig", tag="MainCamera", pos=(0, 0, CAR_START_Z))
@@ -437,7 +446,7 @@ def road_scene():
         car = s.root("Car%d" % i, tag="Player", active=(i == 0), pos=(0, 0, CAR_START_Z))
         car.add("RigidBody", isKinematic=True, useGravity=False, mass=800)
         car.add("BoxCollider", size=[size[0], 0.6, size[2]], center=[0, 0.3, 0])
-        wheels = car_model(car, color, size)
+        wheels = car_model(car, color, size, kind=name)
         exhaust_puffs(car, size[2])
         car.add("AnimationPlayer", playAutomatically=False, clips=[victory_hop])
         car.add("LanePlayer", speed=CAR_SPEED_START, turnSpeed=100, wheels=wheels[:2],
@@ -448,18 +457,15 @@ def road_scene():
     # Templates the controller copies.
     road_piece(s, "Straight")
     road_piece(s, "Corner", corner=True)
-    coin = pickup(s, "Coin", 100, COIN, "#ffc820",
-                  {"primitive": "cylinder", "radius": 0.3, "height": 0.08}, (90, 0, 0), "ArcadeCoinSpin")
+    coin = pickup(s, "Coin", 100, COIN, "#ffffff", models.mesh("props/coin.glb"), None, "ArcadeCoinSpin")
     cash = pickup(s, "Cash", 250, CASH, "#30c060", box((0.55, 0.3, 0.35)), None, cash_bob)
 
     tree = s.template("Tree")
     tree.add("LaneRemoveAfterDistance", distance=15)
-    mesh_obj(tree, "Trunk", {"primitive": "cylinder", "radius": 0.15, "height": 1}, "#6b4a2a",
-             pos=(0, 0.5, 0))
-    mesh_obj(tree, "Crown", {"primitive": "sphere", "radius": 0.7}, "#3c8c3c", pos=(0, 1.4, 0)).add(
+    mesh_obj(tree, "Crown", models.mesh("nature/tree_round.glb"), "#ffffff", scale=(0.42, 0.42, 0.42)).add(
         "LaneRandomizeTransform", rotationRangeX=[0, 0], rotationRangeY=[0, 360], rotationRangeZ=[0, 0],
-        scaleRangeX=[0.8, 1.3], uniformScale=True,
-        colorList=["#2f7d32", "#3c8c3c", "#5a9e3a", "#7aa83a"])
+        scaleRangeX=[0.35, 0.55], uniformScale=True,
+        colorList=["#ffffff", "#e8f4d8", "#f4ffe8", "#d8ecc0"])
     rock = s.template("Rock")
     rock.add("MeshHolder", mesh={"primitive": "sphere", "radius": 0.5})
     rock.add("MeshRenderer", materials=[material("#8a8a8a")])
@@ -468,11 +474,10 @@ def road_scene():
     rock.add("LaneRemoveAfterDistance", distance=15)
     house = s.template("House")
     house.add("LaneRemoveAfterDistance", distance=15)
-    mesh_obj(house, "Walls", box((1.8, 1.3, 1.8)), "#e0d0b0", pos=(0, 0.65, 0)).add(
+    mesh_obj(house, "Walls", models.mesh("town/building0.glb"), "#ffffff", scale=(0.22, 0.22, 0.22)).add(
         "LaneRandomizeTransform", rotationRangeX=[0, 0], rotationRangeY=[0, 0], rotationRangeZ=[0, 0],
-        scaleRangeX=[1, 1.25], uniformScale=True,
-        colorList=["#e0d0b0", "#f0e0e0", "#d0e0f0", "#f0f0d0"])
-    mesh_obj(house, "Roof", box((2.0, 0.35, 2.0)), "#a03828", pos=(0, 1.45, 0))
+        scaleRangeX=[0.2, 0.26], uniformScale=True,
+        colorList=["#ffffff", "#fff0f0", "#f0f4ff", "#fffff0"])
 
     sparkle = s.template("Sparkle")
     sparkle.add("ParticleEmitter", playOnStart=True, loop=False, duration=0.2, rate=60,

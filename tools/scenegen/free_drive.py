@@ -24,8 +24,11 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
+import models  # noqa: E402
+import ui_style as style  # noqa: E402
+from sample_scene import BUILDINGS, TREES  # noqa: E402
 from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, image, label,  # noqa: E402
-                      material, panel, rect, rounded, sound, waypoints)
+                      material, panel, rect, rounded, sound, title, waypoints)
 
 SCENE = "FreeDrive"
 MENU = "Mainmanu"
@@ -42,10 +45,9 @@ START = (-30.0, -26.0, 90.0)  # the player's car: x, z, heading (degrees, 0 = +z
 LAP = [(-44, -26), (44, -26), (44, 26), (-44, 26)]  # a lap of the plaza, anticlockwise
 LAP_RADIUS = 10
 
-WHEEL_RADIUS = 0.35
-CAR_Y = 0.5                   # a car's root above the ground as placed
-BODY = (1.76, 0.56, 4.1)      # the dentable body: width, height, length
-BODY_BOTTOM = 0.2             # its underside above the car's root
+CAR_Y = 0.76                  # a car's root above the ground as placed (the models' origin height)
+PLAYER_MODEL = 3              # the coupe
+TRAFFIC_MODELS = [0, 1, 2, 4, 5, 1, 0, 2]  # hatch, sedan, pickup, offroader, racer, ...
 
 TRAFFIC_COLOURS = ["#3070d0", "#30a050", "#e0b020", "#8040c0", "#f0f0f0", "#d06020", "#40b0c0", "#a0a0a0"]
 
@@ -55,35 +57,6 @@ CRASHES = [{"name": "crash_%d" % i, "length": 0.6} for i in (1, 2)]
 
 
 # --- Meshes ------------------------------------------------------------------------------------
-
-def body_mesh(size=BODY, bottom=BODY_BOTTOM, cells=(4, 2, 10)):
-    """A box made of a grid of quads on every face, so a dent has vertices to move. Each face
-    has its own vertices (flat shading); the box sits from `bottom` upwards, centred in x, z."""
-    w, h, l = size
-    nx, ny, nz = cells
-    positions, indices = [], []
-
-    def face(origin, u, v, nu, nv):
-        base = len(positions)
-        for j in range(nv + 1):
-            for i in range(nu + 1):
-                positions.append([round(origin[k] + u[k] * i / nu + v[k] * j / nv, 4) for k in range(3)])
-        for j in range(nv):
-            for i in range(nu):
-                a = base + j * (nu + 1) + i
-                b, c, d = a + 1, a + nu + 1, a + nu + 2
-                indices.extend([a, c, b, b, c, d])
-
-    x0, x1, y0, y1, z0, z1 = -w / 2, w / 2, bottom, bottom + h, -l / 2, l / 2
-    # Each face wound so its normal points out (counter-clockwise seen from outside).
-    face([x0, y1, z0], [0, 0, l], [w, 0, 0], nz, nx)      # top (+y)
-    face([x0, y0, z0], [w, 0, 0], [0, 0, l], nx, nz)      # bottom (-y)
-    face([x1, y0, z0], [0, h, 0], [0, 0, l], ny, nz)      # right (+x)
-    face([x0, y0, z0], [0, 0, l], [0, h, 0], nz, ny)      # left (-x)
-    face([x0, y0, z1], [w, 0, 0], [0, h, 0], nx, ny)      # front (+z)
-    face([x0, y0, z0], [0, h, 0], [w, 0, 0], ny, nx)      # back (-z)
-    return {"positions": positions, "indices": indices}
-
 
 def box(size):
     return {"primitive": "box", "size": list(size)}
@@ -184,8 +157,8 @@ def build_town(s):
     island.add("MeshHolder", mesh={"primitive": "cylinder", "radius": 6, "height": 0.8, "segments": 32})
     island.add("MeshRenderer", materials=[material("#6a8a50")])
     island.add("MeshCollider")
-    visual(island, "Tree", {"primitive": "sphere", "radius": 2.2}, "#3c7c32", pos=(0, 2.6, 0))
-    visual(island, "Trunk", {"primitive": "cylinder", "radius": 0.3, "height": 2}, "#6b4a2a", pos=(0, 1.2, 0))
+    tree = island.child("Tree", pos=(0, 0.4, 0), scale=(1.3, 1.3, 1.3))
+    tree.add("MeshHolder", mesh=models.mesh(TREES[0])).add("MeshRenderer")
     for i, (x, z, yaw) in enumerate(((-30, -6, 90), (30, 16, -90))):
         ramp = plaza.child("Ramp%d" % i, pos=(x, 0.55, z), rot=(-8, yaw, 0))
         ramp.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#c0a040")])
@@ -210,18 +183,36 @@ def build_town(s):
     # Buildings outside the ring and the boundary wall round everything.
     bx, bz = BOUNDARY
     houses = town.child("Buildings")
-    colours = ["#d8c8a8", "#c8d0d8", "#e0b8a0", "#b8c8b0", "#d0c0d8"]
     k = 0
-    for x in range(-90, 91, 30):
-        for z, facing in ((bz - 10, 0), (-(bz - 10), 180)):
-            h = 6 + (k * 7) % 9
-            block(houses, "House%02d" % k, (x, h / 2, z), (18, h, 10), colours[k % len(colours)])
-            k += 1
-    for z in range(-45, 46, 30):
-        for x in (bx - 10, -(bx - 10)):
-            h = 5 + (k * 5) % 8
-            block(houses, "House%02d" % k, (x, h / 2, z), (10, h, 18), colours[k % len(colours)])
-            k += 1
+
+    def house(x, z, yaw):
+        # The generated buildings, solid, their fronts to the ring.
+        nonlocal k
+        path, w, d, h = BUILDINGS[k % len(BUILDINGS)]
+        o = houses.child("House%02d" % k, pos=(x, 0, z), rot=(0, yaw, 0))
+        o.add("MeshHolder", mesh=models.mesh(path)).add("MeshRenderer")
+        o.add("BoxCollider", size=[w, h, d], center=[0, h / 2, 0])
+        k += 1
+
+    for x in range(-90, 91, 15):
+        house(x, bz - 9, 180)
+        house(x, -(bz - 9), 0)
+    for z in range(-45, 46, 15):
+        house(bx - 9, z, -90)
+        house(-(bx - 9), z, 90)
+    # Trees on the grass between the ring and the houses, and lamps along the ring's outside.
+    greenery = town.child("Trees")
+    for i, (x, z) in enumerate([(x, sz * 70) for x in range(-80, 81, 20) for sz in (-1, 1)] +
+                               [(sx * 90, z) for z in range(-30, 31, 20) for sx in (-1, 1)]):
+        o = greenery.child("Tree%02d" % i, pos=(x, 0, z), rot=(0, (i * 47) % 360, 0))
+        o.add("MeshHolder", mesh=models.mesh(TREES[i % 2])).add("MeshRenderer")
+    lamps = town.child("Lamps")
+    outside = offset_loop(line, ROAD_WIDTH / 2 + 1.5)
+    for i in range(0, len(outside), 3):
+        (x0, z0), (x1, z1) = outside[i], outside[(i + 1) % len(outside)]
+        o = lamps.child("Lamp%02d" % i, pos=(x0, 0, z0),
+                        rot=(0, round(math.degrees(math.atan2(x1 - x0, z1 - z0)) - 90, 3), 0))
+        o.add("MeshHolder", mesh=models.mesh("props/street_lamp.glb")).add("MeshRenderer")
     walls = town.child("Boundary")
     for name, pos, size in (("North", (0, 1.25, bz), (bx * 2, 2.5, 1)), ("South", (0, 1.25, -bz), (bx * 2, 2.5, 1)),
                             ("East", (bx, 1.25, 0), (1, 2.5, bz * 2)), ("West", (-bx, 1.25, 0), (1, 2.5, bz * 2))):
@@ -231,36 +222,37 @@ def build_town(s):
 
 # --- Cars ----------------------------------------------------------------------------------------
 
-def wheel_mesh():
-    return {"primitive": "wheel", "radius": WHEEL_RADIUS, "width": 0.25}
-
-
-CORNERS = [("FL", -0.82, 1.3), ("FR", 0.82, 1.3), ("RL", -0.82, -1.3), ("RR", 0.82, -1.3)]
-
-
-def car_body(car, colour, mesh):
-    """The dentable body on the car's root (its renderer, mesh and collision mesh) and the
-    cabin and lamps on children."""
-    car.add("MeshHolder", mesh=mesh)
+def car_body(car, model, colour):
+    """The dentable body on the car's root: its renderer, its mesh (the model's body, which is
+    also its collision mesh) and Deform. Returns the model's wheels: (corner, position, radius)."""
+    path = models.vehicle_file(model)
+    car.add("MeshHolder", mesh=models.mesh(path, "Body"))
     car.add("MeshRenderer", materials=[material(colour)])
     car.add("MeshCollider", convex=True)
     car.add("Deform", deformRadius=0.6, maxDeform=0.18, damageFalloff=1, damageMultiplier=1,
             minDamage=1500, collisionSounds=CRASHES)
-    visual(car, "Cabin", box((1.5, 0.45, 2.0)), "#202830", pos=(0, BODY_BOTTOM + BODY[1] + 0.22, -0.3))
+    r = models.wheel_radius(model)
+    return [(name[len("Wheel"):], pos, r) for name, pos in models.wheel_positions(model)]
 
 
-def traffic_car(parent, name, colour, x, z, yaw, lane):
+def tyre(parent, name, model, corner, pos):
+    o = parent.child(name, pos=pos)
+    o.add("MeshHolder", mesh=models.mesh(models.vehicle_file(model), "Wheel" + corner)).add("MeshRenderer")
+    return o
+
+
+def traffic_car(parent, name, model, colour, x, z, yaw, lane):
     car = parent.child(name, pos=(x, CAR_Y, z), rot=(0, yaw, 0), tag="Traffic")
-    car.add("RigidBody", mass=1100, centerOfMass=[0, 0.25, 0])
-    car_body(car, colour, body_mesh())
+    car.add("RigidBody", mass=1100, centerOfMass=[0, -0.05, 0])
     wheels = []
-    for corner, wx, wz in CORNERS:
-        w = car.child("Wheel" + corner, pos=(wx, 0, wz))
-        w.add("PhysicsWheel", radius=WHEEL_RADIUS)
-        tyre = visual(car, "Tyre" + corner, wheel_mesh(), "#151515", pos=(wx, 0, wz))
-        wheels.append({"wheel": w, "visual": tyre, "steer": corner[0] == "F", "drive": corner[0] == "R"})
+    for corner, pos, r in car_body(car, model, colour):
+        w = car.child("Wheel" + corner, pos=pos)
+        w.add("PhysicsWheel", radius=r)
+        wheels.append({"wheel": w, "visual": tyre(car, "Tyre" + corner, model, corner, pos),
+                       "steer": corner[0] == "F", "drive": corner[0] == "R"})
     car.add("TrafficCar", wheels=wheels, maxSteerAngle=30, fullTorque=1600, topSpeed=60)
-    car.add("TrafficRoute", route=lane, cruiseSpeed=38, bendSpeed=20)
+    car.add("TrafficRoute", route=lane, cruiseSpeed=38, bendSpeed=20,
+            noseOffset=round(models.make_models.AXLE + models.make_models.VEHICLES[models.GARAGE_ORDER[model]]["fo"], 3))
     car.add("CarControl")
     return car
 
@@ -281,7 +273,7 @@ def build_traffic(s, line):
             i = (k * n) // TRAFFIC_PER_LANE + li * 3
             (x0, z0), (x1, z1) = points[i % n], points[(i + 1) % n]
             yaw = round(math.degrees(math.atan2(x1 - x0, z1 - z0)), 3)
-            cars.append(traffic_car(traffic, "Car%d" % len(cars), TRAFFIC_COLOURS[len(cars)],
+            cars.append(traffic_car(traffic, "Car%d" % len(cars), TRAFFIC_MODELS[len(cars)], TRAFFIC_COLOURS[len(cars)],
                                     round((x0 + x1) / 2, 3), round((z0 + z1) / 2, 3), yaw, lane))
     return cars
 
@@ -295,18 +287,20 @@ def engine_sounds(car):
 def build_player(s, ui, camera_obj):
     x, z, yaw = START
     car = s.root("PlayerCar", tag="Player", pos=(x, CAR_Y, z), rot=(0, yaw, 0))
-    car.add("RigidBody", mass=1200, centerOfMass=[0, 0.2, 0])
-    car_body(car, "#d02828", body_mesh())
-    for side, lx in (("L", -0.6), ("R", 0.6)):
-        lamp = car.child("BrakeLight" + side, pos=(lx, 0.6, -2.07))
-        lamp.add("MeshHolder", mesh=box((0.4, 0.14, 0.06))).add("MeshRenderer", materials=["FreeDriveBrakeLight"])
-    for corner, wx, wz in CORNERS:
-        wheel = car.child("Wheel" + corner, pos=(wx, 0, wz))
+    car.add("RigidBody", mass=1200, centerOfMass=[0, -0.05, 0])
+    wheels = car_body(car, PLAYER_MODEL, "#d02828")
+    spec = models.make_models.VEHICLES[models.GARAGE_ORDER[PLAYER_MODEL]]
+    tail = -(models.make_models.AXLE + spec["ro"]) - 0.03
+    for side, lx in (("L", -0.55), ("R", 0.55)):
+        lamp = car.child("BrakeLight" + side, pos=(lx, round(-models.VEHICLE_ORIGIN + spec["r"] + 0.45, 3), round(tail, 3)))
+        lamp.add("MeshHolder", mesh=box((0.38, 0.12, 0.05))).add("MeshRenderer", materials=["FreeDriveBrakeLight"])
+    for corner, pos, r in wheels:
+        wheel = car.child("Wheel" + corner, pos=pos)
         if corner[0] == "R":  # a tail happy to step out: the rear lets go sooner and slides on
-            wheel.add("PhysicsWheel", radius=WHEEL_RADIUS, sidewaysFriction=REAR_GRIP)
+            wheel.add("PhysicsWheel", radius=r, sidewaysFriction=REAR_GRIP)
         else:
-            wheel.add("PhysicsWheel", radius=WHEEL_RADIUS)
-        visual(car, "Mesh" + corner, wheel_mesh(), "#151515", pos=(wx, 0, wz))
+            wheel.add("PhysicsWheel", radius=r)
+        tyre(car, "Mesh" + corner, PLAYER_MODEL, corner, pos)
     engine_sounds(car)
     # The key light rides with the car but never turns with it.
     rig = car.child("SunRig")
@@ -347,10 +341,13 @@ def build_player(s, ui, camera_obj):
 
 # --- Interface -----------------------------------------------------------------------------------
 
-def pedal(parent, name, caption, pos, size, colour):
+def pedal(parent, name, caption, pos, size, colour, glyph=None):
     o = image(parent, name, pos=pos, size=size, color=colour)
     o.add("Mybutton", sensitivity=3)
-    label(o, "Text", caption, size=size, font_size=26, align=MIDDLE_CENTER)
+    if glyph:
+        label(o, "Text", glyph, size=size, font_size=96, align=MIDDLE_CENTER, color="#1a2230", font=style.ICON_FONT)
+    else:
+        label(o, "Text", caption, size=size, font_size=26, align=MIDDLE_CENTER)
     return o
 
 
@@ -367,8 +364,8 @@ def build_ui(s, session_target):
     pedal(pedals, "Gas", "GAS", (560, -230), (150, 190), "#30a05080")
     steer = hud.child("Steer")
     rect(steer, size=(1280, 720))
-    pedal(steer, "Left", "<", (-560, -250), (140, 150), "#ffffff50")
-    pedal(steer, "Right", ">", (-400, -250), (140, 150), "#ffffff50")
+    pedal(steer, "Left", "<", (-560, -250), (140, 150), style.PEDAL, glyph="left")
+    pedal(steer, "Right", ">", (-400, -250), (140, 150), style.PEDAL, glyph="right")
 
     dash = image(hud, "Dash", pos=(0, -270), size=(300, 160), color="#00000090")
     image(dash, "Dial", pos=(0, 10), size=(130, 130), color="#ffffff20")
@@ -392,18 +389,23 @@ def build_ui(s, session_target):
     d["factor"] = label(drift_panel, "Factor", "1.0X", pos=(110, -14), size=(120, 60), font_size=32,
                         color="#c03030", align=MIDDLE_CENTER)
     d["panel"] = drift_panel
-    button(hud, "PauseButton", "II", pos=(590, 250), size=(80, 80), color="#00000090",
-           on_click=[bind(session_target, "Pause", component="FreeDrive")])
+    pause_button = button(hud, "PauseButton", None, pos=(590, 250), size=(80, 80), glyph="pause",
+                          on_click=[bind(session_target, "Pause", component="FreeDrive")])
+    # Escape pauses; the arrow keys stay the car's.
+    hud.add("MenuNavigation", arrows=False, cancelButton=pause_button)
 
-    pause = panel(ui, "Pause", color="#000000d0", active=False)
-    label(pause, "Title", "PAUSED", pos=(0, 220), size=(500, 90), font_size=64, color="#ffd040",
-          align=MIDDLE_CENTER)
+    pause = panel(ui, "Pause", color=style.PANEL, active=False)
+    title(pause, "Title", "PAUSED", pos=(0, 220), size=(500, 100), font_size=96)
     label(pause, "Hint", "Arrows or WASD steer and drive, space is the handbrake.", pos=(0, 140),
           size=(900, 40), font_size=24, align=MIDDLE_CENTER)
-    button(pause, "Resume", "RESUME", pos=(0, 40), on_click=[bind(session_target, "Resume", component="FreeDrive")])
-    button(pause, "Restart", "RESTART", pos=(0, -60), on_click=[bind(session_target, "Restart", component="FreeDrive")])
-    button(pause, "Leave", "MENU", pos=(0, -160), color="#c03030",
+    resume = button(pause, "Resume", "RESUME", pos=(0, 40), size=(280, 72), color=style.GREEN, glyph="play",
+                    on_click=[bind(session_target, "Resume", component="FreeDrive")])
+    button(pause, "Restart", "RESTART", pos=(0, -60), size=(280, 72), glyph="restart",
+           on_click=[bind(session_target, "Restart", component="FreeDrive")])
+    button(pause, "Leave", "MENU", pos=(0, -160), size=(280, 72), color=style.RED, glyph="home",
            on_click=[bind(session_target, "Leave", component="FreeDrive")])
+    # Escape on the panel resumes.
+    pause.add("MenuNavigation", firstSelected=resume, defaultButton=resume, cancelButton=resume)
     out["pause"] = pause
     return out
 

@@ -32,7 +32,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 
 import models  # noqa: E402
 import ui_style as style  # noqa: E402
-from scenelib import (MIDDLE_LEFT, Scene, blob_shadow, bind, block, button, canvas, choice,  # noqa: E402
+from scenelib import (MIDDLE_LEFT, MIDDLE_RIGHT, Scene, blob_shadow, bind, block, button, canvas, choice,  # noqa: E402
                       coin_amount, icon, image, label, material, no_raycast, panel, rect, title)
 
 HORIZONTAL_FILL = 1  # Image.fillMethod
@@ -111,9 +111,11 @@ def camera(scene, pos=(0, 1.7, -7.5), rot=(8, 0, 0), color="#202830"):
         "Camera", fieldOfView=50, backgroundColor=color)
 
 
-def lights(scene, ambient="#505560"):
-    scene.root("Sun", rot=(50, -30, 0)).add("Light", type=0, color="#fff4e0", intensity=1.1, shadows=True)
-    scene.root("Lighting").add("SceneLighting", ambientLight=ambient)
+def lights(scene, ambient="#9aa2b4"):
+    """The showroom's light: a key light from the front left, above the camera, and a bright
+    ceiling (the hemisphere's sky) with a darker floor bounce."""
+    scene.root("Sun", rot=(40, 35, 0)).add("Light", type=0, color="#fff4e0", intensity=0.9, shadows=True)
+    scene.root("Lighting").add("SceneLighting", ambientLight=ambient, groundLight="#4a4e58")
 
 
 def showroom(scene, floor_color="#3a3f47", wall_color="#2a2e35"):
@@ -271,7 +273,7 @@ def garage_scene():
     gbutton(side, "Levels", "LEVELS", (0, -130), "Back", size=(220, 64), color=GREEN, glyph="level")
     gbutton(side, "Arcade", "ARCADE", (0, -206), "NewMode", size=(220, 64), color=style.PURPLE, glyph="gamepad")
     choice(m1, [m1, m2], store_key="SelectMode", values=[0, 1])
-    choice(wheel, [wheel, touch], store_key="MyControl", values=[1, 0], chosen=1)
+    wheel.add("MobileControlChoice", wheelButton=wheel, touchButton=touch)
 
     audio = ui.child("AudioSwitches")
     rect(audio, (-450, -216), (340, 130))
@@ -444,10 +446,11 @@ def loading_scene():
     s = Scene("Loading 1")
     camera(s, pos=(0, 0, -10), rot=(0, 0, 0), color="#101418")
     ui = canvas(s)
-    label(ui, "Title", "BACK TO THE GARAGE", pos=(0, 120), size=(900, 90), font_size=60, color=GOLD)
-    count = label(ui, "CountText", "0", pos=(-20, 0), size=(160, 80), font_size=64)
+    title(ui, "Title", "BACK TO THE GARAGE", pos=(0, 120), size=(900, 100), font_size=96)
+    count = label(ui, "CountText", "0", pos=(-50, 0), size=(160, 90), font_size=80, font=style.TITLE_FONT,
+                  align=MIDDLE_RIGHT)
     count.add("NumberCounter")
-    label(ui, "Percent", "%", pos=(90, 0), size=(60, 80), font_size=64)
+    label(ui, "Percent", "%", pos=(66, 0), size=(60, 90), font_size=80, font=style.TITLE_FONT, align=MIDDLE_LEFT)
     bar = image(ui, "Bar", pos=(0, -120), size=(600, 16), color="#ffffff30")
     fill = bar.child("Fill")
     rect(fill, (0, 0), (600, 16))
@@ -478,17 +481,19 @@ def vehicle_selection_scene():
                                 bind(click, "Play", component="AudioSource")], **kw)
 
     ui = canvas(s)
-    label(ui, "Title", "VEHICLES", pos=(-480, 320), size=(300, 60), font_size=44, color=GOLD)
-    fills = stat_bars(ui, (-440, 40))
-    vbutton(ui, "Prev", "<", (-300, 40), "Left", size=(90, 120))
-    vbutton(ui, "Next", ">", (300, 40), "Right", size=(90, 120))
+    title(ui, "Title", "VEHICLES", pos=(-470, 312), size=(320, 80), font_size=style.HEADING + 16)
+    fills = stat_bars(ui, (-450, 70))
+    vbutton(ui, "Prev", None, (-200, 40), "Left", size=(80, 120), glyph="left")
+    vbutton(ui, "Next", None, (200, 40), "Right", size=(80, 120), glyph="right")
     # End-of-list hints, shown when paging runs into an end.
-    first = label(ui, "FirstHint", "FIRST VEHICLE", pos=(-300, 130), size=(200, 40), font_size=20, active=False)
-    last = label(ui, "LastHint", "LAST VEHICLE", pos=(300, 130), size=(200, 40), font_size=20, active=False)
-    price = label(ui, "Price", "0", pos=(0, -190), size=(400, 60), font_size=40, color=GOLD)
-    buy = vbutton(ui, "BuyButton", "BUY", (0, -275), "Buy", size=(260, 80), color=GREEN, active=False)
-    select = vbutton(ui, "SelectButton", "CHOOSE", (0, -275), "SelectVehicle", size=(260, 80), color=GREEN)
-    vbutton(ui, "Back", "BACK", (-540, -310), "Back", size=(160, 60), color=GREY)
+    first = label(ui, "FirstHint", "FIRST VEHICLE", pos=(-200, 132), size=(200, 40), font_size=20, active=False)
+    last = label(ui, "LastHint", "LAST VEHICLE", pos=(200, 132), size=(200, 40), font_size=20, active=False)
+    price = label(ui, "Price", "0", pos=(0, -182), size=(200, 56), font_size=style.LARGE, color=GOLD)
+    buy = vbutton(ui, "BuyButton", "BUY", (0, -270), "Buy", size=(260, 80), color=GREEN, active=False, glyph="cart")
+    select = vbutton(ui, "SelectButton", "CHOOSE", (0, -270), "SelectVehicle", size=(260, 80), color=GREEN,
+                     glyph="check")
+    back = vbutton(ui, "Back", "BACK", (-530, -310), "Back", size=(170, 60), color=GREY, glyph="arrow_left")
+    ui.add("MenuNavigation", firstSelected=select, defaultButton=select, cancelButton=back)
     panels = []
     for name, text in (("NotEnoughCoins", "NOT ENOUGH COINS"), ("Purchased", "VEHICLE UNLOCKED!")):
         p = panel(ui, name, color=DIM, active=False)
@@ -512,13 +517,15 @@ def mainmanu_scene():
     vehicle_model(stand, 5, VEHICLES[5], active=True).name = "Display"
     click = s.root("ClickSound").add("AudioSource", clip={"name": "menu_click", "length": 0.12}, playOnStart=False)
     ui = canvas(s)
-    label(ui, "Title", "GEARSHIFT", pos=(0, 280), size=(800, 110), font_size=80, color=GOLD)
+    title(ui, "Title", "GEARSHIFT", pos=(0, 270), size=(800, 130), font_size=120)
     tagline = label(ui, "Tagline", "Drag to turn the car.", pos=(0, 200), size=(800, 50), font_size=28)
     tagline.add("AudioSource", playOnStart=False, volume=0.4)
     tagline.add("AutoTypeText", letterPause=0.05, sound={"name": "type_tap", "length": 0.03})
-    scene_button(ui, "Vehicles", "VEHICLES", (-400, -280), "VehicleSelection", color=GREEN, sound=click)
-    scene_button(ui, "MainMenu", "MAIN MENU", (0, -280), "MainMenu", sound=click)
-    scene_button(ui, "Garage", "GARAGE", (400, -280), "Garage", color=GREY, sound=click)
+    scene_button(ui, "Vehicles", "VEHICLES", (-400, -280), "VehicleSelection", color=GREEN, sound=click,
+                 glyph="car")
+    main = scene_button(ui, "MainMenu", "MAIN MENU", (0, -280), "MainMenu", sound=click, glyph="home")
+    scene_button(ui, "Garage", "GARAGE", (400, -280), "Garage", color=GREY, sound=click, glyph="garage")
+    ui.add("MenuNavigation", firstSelected=main)
     test_drive_button(ui, (0, -190), sound=click)
     return s
 

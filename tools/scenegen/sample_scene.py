@@ -298,7 +298,7 @@ def build_mode1(levels):
         root = level_root(levels, "Level%d" % n, NIGHT_GRASS if night else GRASS, pts,
                           extra=[(-90, 90)] if n == 2 else ())
         out["levels"].append(root)
-        road(root, "Road", pts, ROAD_WIDTH, "#9a9aa0" if night else "#ffffff", "#606064" if night else "#a4a4a8",
+        road(root, "Road", pts, ROAD_WIDTH, "#8a8a90" if night else "#dcdce0", "#5a5a5e" if night else "#909094",
              texture="street")
         out["start"][n] = start_point(root, pts)
         waypoints(root, "Route", rounded(pts, 14))
@@ -520,21 +520,27 @@ def build_mode2(levels):
         pts = plan["route"]
         root = level_root(levels, "M2Level%d" % m, GRASS, pts)
         out["levels"].append(root)
-        road(root, "Road", pts, ROAD_WIDTH, ASPHALT, KERB)
+        road(root, "Road", pts, ROAD_WIDTH, "#dcdce0", "#909094", texture="street")
         out["start"].append(start_point(root, pts))
         waypoints(root, "Route", rounded(pts, 14))
         cps = root.child("CheckPoints")
+        pulse = clip("campaign_checkpoint_pulse", 1.2, loop=True,
+                     tracks=[track("Ring", "scale.x", [(0, 10), (0.6, 12.5), (1.2, 10)]),
+                             track("Ring", "scale.z", [(0, 10), (0.6, 12.5), (1.2, 10)])])
         for i, at in enumerate(plan["checkpoints"]):
             x, z, yaw = along_path(pts, at)
             cp = placed(cps, "CheckPoint%d" % i, x, z, yaw, tag="CheckPoint")
             cp.add("BoxCollider", isTrigger=True, center=[0, 2, 0], size=[ROAD_WIDTH + 2, 4, 2])
-            ring = cp.child("Ring", pos=(0, 3, 0), scale=(ROAD_WIDTH + 1, 5, 0.3))
-            ring.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#30c0ff80")])
+            cp.add("AnimationPlayer", clip=pulse)
+            model_obj(cp, "Arch", "props/checkpoint_arch.glb", (0, 0, 0))
+            # A glowing ring on the road that swells and shrinks while the checkpoint waits.
+            ring = cp.child("Ring", pos=(0, 0.06, 0), scale=(10, 1, 10))
+            ring.add("MeshHolder", mesh={"primitive": "plane", "width": 1, "depth": 1, "divisions": 1})
+            ring.add("MeshRenderer", materials=[material("#40d0ff", texture="ring", shader="Unlit/Transparent")])
         x, z, yaw = along_path(pts, plan["finish_at"])
         fin = placed(root, "Finish", x, z, yaw, tag="FinishM2")
         fin.add("BoxCollider", isTrigger=True, center=[0, 2, 0], size=[ROAD_WIDTH + 2, 4, 3])
-        flag = fin.child("Flag", pos=(0, 5, 0), scale=(ROAD_WIDTH + 2, 1, 0.3))
-        flag.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#f0f0f0")])
+        model_obj(fin, "Flag", "props/finish_gate.glb", (0, 0, 0))
         x, z, yaw = along_path(pts, plan["finish_at"] + 12)
         out["finishPos"].append(placed(root, "FinishSpot", x, z, yaw, y=CAR_Y))
         if m == 0:
@@ -636,7 +642,8 @@ def build_walker(s):
 # --- Interface ----------------------------------------------------------------------------
 
 def fade_clip():
-    return clip("campaign_fade", 1.5, tracks=[track("", "Image.color.w", [(0, 0), (0.4, 1), (0.9, 1), (1.5, 0)])])
+    # Black by 0.3 s (the swap behind it happens at 0.5 s), clear again by 0.85 s.
+    return clip("campaign_fade", 1.5, tracks=[track("", "Image.color.w", [(0, 0), (0.3, 1), (0.55, 1), (0.85, 0)])])
 
 
 def fade(ui, name, ads=None):
@@ -820,7 +827,7 @@ def build_ui(s):
                      on_click=[bind(gm, "Steering", component="Gamemanager")])
     touch_b = button(pause, "Buttons", "BUTTONS", pos=(500, 24), size=(160, 60), glyph="touch", font_size=20,
                      on_click=[bind(gm, "Touch", component="Gamemanager")])
-    choice(wheel_b, [wheel_b, touch_b], store_key="MyControl", values=[1, 0], chosen=1)
+    wheel_b.add("MobileControlChoice", wheelButton=wheel_b, touchButton=touch_b)
     button(pause, "QuietMusic", "MUSIC 40%", pos=(410, -76), size=(340, 60), color=style.GREY, glyph="music",
            on_click=[bind(gm, "BgmVolume", component="Gamemanager")])
     pause.add("MenuNavigation", firstSelected=resume, defaultButton=resume, cancelButton=resume)

@@ -1,12 +1,22 @@
-// The page's figures in headless chromium at 1280x720 (software GL): time from opening the
-// page to its first frame, and frames per second in the garage, a campaign level and the
-// arcade. Prints one JSON line per figure. Usage: node --experimental-websocket
+// The page's figures: its download size (gzip), and in headless chromium at 1280x720
+// (software GL) the time from opening the page to its first frame and the frames per second
+// in the garage, a campaign level and the arcade. Prints one JSON line per figure. Usage: node --experimental-websocket
 // tools/web/page_bench.mjs [page folder] [seconds per scene]
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
 import { launchChromium } from './cdp.mjs';
 import { serve } from './serve.mjs';
 
 const dir = process.argv[2] || 'build/web/page';
 const seconds = Number(process.argv[3] || 5);
+let raw = 0, gzip = 0;
+for (const f of readdirSync(dir)) {
+  const body = readFileSync(join(dir, f));
+  raw += body.length;
+  gzip += gzipSync(body, { level: 9 }).length;
+}
+console.log(JSON.stringify({ download: { bytes: raw, gzipBytes: gzip, gzipMB: Math.round(gzip / 1048576 * 100) / 100 } }));
 const server = await serve(dir);
 const browser = await launchChromium();
 const probe = (page) => page.eval('JSON.parse(Module.ccall("gs_page_probe", "string", [], []))');

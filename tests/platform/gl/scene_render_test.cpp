@@ -137,3 +137,23 @@ TEST_F(SceneRender, DeformedMeshIsUploadedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneRender, SmallerScenePassIsScaledUpToTheSamePicture) {
+    REQUIRE_OFFSCREEN();
+    scene.build(e);
+    const PixelImage full = frame(e);
+    e.service<RenderSettings>().renderScale = 0.5f;
+    const PixelImage half = frame(e);
+    e.service<RenderSettings>().renderScale = 1;
+    ASSERT_EQ(half.width(), full.width());
+    // The same box, ground and background where they were; only the edges soften.
+    for (RegionFrac r : {RegionFrac{0.45f, 0.45f, 0.55f, 0.6f}, RegionFrac{0.0f, 0.9f, 0.2f, 1.0f},
+                         RegionFrac{0.0f, 0.0f, 1.0f, 0.08f}}) {
+        const RegionStats a = full.stats(r), b = half.stats(r);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.mean[c], b.mean[c], 12) << describe(a) << " vs " << describe(b);
+    }
+}
+
+}  // namespace
