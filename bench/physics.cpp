@@ -1,6 +1,7 @@
-// Physics step costs: 1, 6 and 50 cars on a plane on our wheels, against the same number of
-// cars on Bullet's own raycast vehicle in a bare Bullet world as the peer; and a level-like
-// step with 200 static boxes, 20 triggers and a few bodies moving among them.
+// Physics step costs: 1, 6 and 50 cars on our wheels, against the same number of cars on
+// Bullet's own raycast vehicle in a bare Bullet world as the peer, on two floors: a box (second
+// argument 0) and a road mesh of 20,000 triangles (1); and a level-like step with 200 static
+// boxes, 20 triggers and a few bodies moving among them.
 //
 // The cars circle on a 10 degree steer and hold about 10 m/s (torque only below it), so they
 // stay on the plane however long a run lasts; the counters show the first car's state.
@@ -12,6 +13,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/render/mesh.h"
 
 namespace {
 
@@ -25,6 +27,25 @@ constexpr float kSteer = 10, kCruise = 10, kTorque = 300;
 // 40 m apart: room for each car's circle.
 Vec3 slot(int i) { return {(i % 10) * 40.f - 180, 1, (i / 10) * 40.f - 80}; }
 
+// The mesh floor: a flat road of 100 x 100 squares of 5 m, two triangles each, its top at y = 0
+// like the box floor's, centred on the cars.
+constexpr int kFloorCells = 100;
+constexpr float kFloorCell = 5;
+std::shared_ptr<Mesh> roadMesh() {
+    auto mesh = std::make_shared<Mesh>();
+    const float origin = -kFloorCells * kFloorCell / 2;
+    for (int z = 0; z <= kFloorCells; ++z)
+        for (int x = 0; x <= kFloorCells; ++x)
+            mesh->positions.push_back({origin + x * kFloorCell - 20, 0, origin + z * kFloorCell + 20});
+    const uint32_t row = kFloorCells + 1;
+    for (uint32_t z = 0; z < kFloorCells; ++z)
+        for (uint32_t x = 0; x < kFloorCells; ++x) {
+            const uint32_t a = z * row + x, b = a + 1, c = a + row, d = c + 1;
+            mesh->indices.insert(mesh->indices.end(), {a, c, b, b, c, d});
+        }
+    return mesh;
+}
+
 // --- Ours: scene objects with a body, a chassis box and four PhysicsWheels ----------------------
 
 struct OurScene {
@@ -32,10 +53,14 @@ struct OurScene {
     std::vector<RigidBody*> bodies;
     std::vector<PhysicsWheel*> driven;
 
-    explicit OurScene(int cars) {
+    OurScene(int cars, bool meshFloor) {
         SceneObject& ground = engine.createObject("Ground");
-        ground.setPosition({0, -0.5f, 0});
-        ground.addComponent<BoxCollider>().size = {1000, 1, 1000};
+        if (meshFloor) {
+            ground.addComponent<MeshCollider>().mesh = roadMesh();
+        } else {
+            ground.setPosition({0, -0.5f, 0});
+            ground.addComponent<BoxCollider>().size = {1000, 1, 1000};
+        }
         for (int i = 0; i < cars; ++i) {
             SceneObject& root = engine.createObject("Car");
             root.setPosition(slot(i));
@@ -64,7 +89,7 @@ struct OurScene {
 };
 
 void BM_StepOurWheels(benchmark::State& state) {
-    OurScene scene(static_cast<int>(state.range(0)));
+    OurScene scene(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         scene.cruise();
         scene.engine.frame(kStep);
@@ -75,7 +100,10 @@ void BM_StepOurWheels(benchmark::State& state) {
     state.counters["speed"] = glm::length(first->velocity());
     state.counters["height"] = first->object().position().y;
 }
-BENCHMARK(BM_StepOurWheels)->Arg(1)->Arg(6)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepOurWheels)
+    ->ArgsProduct({{1, 6, 50}, {0, 1}})
+    ->ArgNames({"cars", "mesh"})
+    ->Unit(benchmark::kMicrosecond);
 
 // --- Peer: Bullet's raycast vehicle in a bare Bullet world --------------------------------------
 
@@ -85,9 +113,11 @@ struct PeerScene {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    btBoxShape groundShape{btVector3(500, 0.5f, 500)};
+    btBoxShape boxShape{btVector3(500, 0.5f, 500)};
+    btTriangleMesh roadTriangles;
+    std::unique_ptr<btBvhTriangleMeshShape> roadShape;
     // The vehicle's rays only see rigid bodies, so the ground is a static one.
-    btRigidBody ground{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape)};
+    std::unique_ptr<btRigidBody> groundBody;
     // Its rays do not skip the chassis either: the box stays clear of the wheel anchors.
     btBoxShape shellShape{btVector3(0.9f, 0.25f, 2.1f)};
     btCompoundShape chassisShape;
@@ -96,13 +126,29 @@ struct PeerScene {
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
 
-    explicit PeerScene(int cars) {
+    PeerScene(int cars, bool meshFloor) {
         world.setGravity(btVector3(0, -9.81f, 0));
         btTransform g;
         g.setIdentity();
-        g.setOrigin(btVector3(0, -0.5f, 0));
-        ground.setWorldTransform(g);
-        world.addRigidBody(&ground);
+        btCollisionShape* groundShape = &boxShape;
+        if (meshFloor) {
+            const auto mesh = roadMesh();
+            for (size_t i = 0; i < mesh->indices.size(); i += 3) {
+                auto at = [&](size_t k) {
+                    const Vec3& p = mesh->positions[mesh->indices[i + k]];
+                    return btVector3(p.x, p.y, p.z);
+                };
+                roadTriangles.addTriangle(at(0), at(1), at(2));
+            }
+            roadShape = std::make_unique<btBvhTriangleMeshShape>(&roadTriangles, true);
+            groundShape = roadShape.get();
+        } else {
+            g.setOrigin(btVector3(0, -0.5f, 0));
+        }
+        groundBody = std::make_unique<btRigidBody>(
+            btRigidBody::btRigidBodyConstructionInfo(0, nullptr, groundShape));
+        groundBody->setWorldTransform(g);
+        world.addRigidBody(groundBody.get());
         btTransform shell;
         shell.setIdentity();
         shell.setOrigin(btVector3(0, 0.31f, 0));
@@ -144,7 +190,7 @@ struct PeerScene {
     ~PeerScene() {
         for (auto& v : vehicles) world.removeVehicle(v.get());
         for (auto& b : bodies) world.removeRigidBody(b.get());
-        world.removeRigidBody(&ground);
+        world.removeRigidBody(groundBody.get());
     }
     void cruise() {
         for (size_t i = 0; i < vehicles.size(); ++i) {
@@ -156,7 +202,7 @@ struct PeerScene {
 };
 
 void BM_StepBulletVehicle(benchmark::State& state) {
-    PeerScene scene(static_cast<int>(state.range(0)));
+    PeerScene scene(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         scene.cruise();
         scene.world.stepSimulation(kStep, 0, kStep);
@@ -165,7 +211,10 @@ void BM_StepBulletVehicle(benchmark::State& state) {
     state.counters["speed"] = scene.bodies.front()->getLinearVelocity().length();
     state.counters["height"] = scene.bodies.front()->getWorldTransform().getOrigin().y();
 }
-BENCHMARK(BM_StepBulletVehicle)->Arg(1)->Arg(6)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepBulletVehicle)
+    ->ArgsProduct({{1, 6, 50}, {0, 1}})
+    ->ArgNames({"cars", "mesh"})
+    ->Unit(benchmark::kMicrosecond);
 
 // --- A level: 200 static boxes, 20 triggers, 10 balls rolling through -------------------------
 

@@ -3,48 +3,16 @@
 // sim_seconds is a rate: seconds of game time per second of wall time.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
-#include <string>
-
-#include "app/types.h"
+#include "bench/demo_run.h"
 #include "demo/DemoDirector.h"
-#include "demo/DemoDriver.h"
-#include "frontend/Garage.h"
-#include "frontend/LevelSelection.h"
-#include "frontend/LevelSelectionM2.h"
 #include "platform/core/device.h"
-#include "platform/core/log.h"
-#include "platform/core/random.h"
-#include "platform/packages/ad_service.h"
-#include "platform/packages/vehicle_physics.h"
-#include "platform/scene/build_list.h"
-#include "platform/store/prefs_store.h"
 
 namespace {
 
 constexpr double kDt = 1.0 / 64;
 
-std::vector<engine::BuildEntry> gameBuildList() {
-    std::string error;
-    auto list = engine::readBuildList(
-        std::filesystem::path(GS_SOURCE_DIR) / "scenes/build_list.json", error);
-    if (list.empty()) engine::log::error(error);
-    return list;
-}
-
-void freshRun() {
-    app::registerAllTypes();
-    engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
-    engine::PrefsStore::SetInt("TotalCash", 1500);
-    Garage::_index = 0;
-    LevelSelection::LevelNo = 0;
-    LevelSelectionM2::LevelNo = 0;
-    AdService::reset();
-    VehiclePhysics::reset();
-    DemoDriver::reset();
-    engine::seedRandom(0);
-}
+using benchdemo::freshRun;
+using benchdemo::gameBuildList;
 
 // Read, parse, check and build one scene of the build list, with the creation steps of its
 // shown objects. Arg: build index.

@@ -1,5 +1,7 @@
 #include "platform/anim/animation_player.h"
 
+#include "platform/core/scratch.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -140,12 +142,11 @@ void AnimationPlayer::onAnimate(float dt) {
     if (const Animator* a = object().getComponent<Animator>(); a && !a->enabled()) return;
     syncStates();
 
-    struct Due {
-        AnimationClipPtr clip;  // keeps the event alive while it runs
-        size_t event;
-    };
-    std::vector<Due> due;
-    std::vector<size_t> ended;
+    Scratch<AdvanceScratch> scratch(advance_, advancing_);
+    std::vector<DueEvent>& due = scratch->due;
+    std::vector<size_t>& ended = scratch->ended;
+    std::vector<std::pair<AnimationClipPtr, float>>& finalPoses = scratch->finalPoses;
+    scratch->clear();
 
     // Events in (from, to], or [from, to] right after a start or a wrap.
     auto collect = [&](const AnimationClipPtr& c, float from, float to, bool inclusive) {
@@ -196,7 +197,6 @@ void AnimationPlayer::onAnimate(float dt) {
     }
 
     // A clip that reached its end shows its last pose, stops and rewinds.
-    std::vector<std::pair<AnimationClipPtr, float>> finalPoses;
     for (size_t i : ended) {
         AnimationState& s = states_[i];
         finalPoses.emplace_back(s.clip, s.time);
@@ -204,7 +204,7 @@ void AnimationPlayer::onAnimate(float dt) {
         s.time = 0;
     }
 
-    for (const Due& d : due) {
+    for (const DueEvent& d : due) {
         if (!object().activeInHierarchy()) break;  // an event hid the object: the rest is moot
         const AnimationEvent& e = d.clip->events[d.event];
         engine().sendMessage(object(), e.function, e.parameter);
@@ -240,6 +240,15 @@ bool setComponentValue(Component& c, std::string_view fieldName, std::string_vie
         error = "no field '" + std::string(fieldName) + "'";
         return false;
     }
+    // Real fields and parts of vectors and colours are set directly (the common case, every
+    // frame); anything else goes through the field's reader.
+    if (f->setReal) {
+        if (f->setReal(c, part.empty() ? -1 : axisIndex(part), value)) return true;
+        if (!part.empty()) {
+            error = "no part '" + std::string(part) + "' in field '" + std::string(fieldName) + "'";
+            return false;
+        }
+    }
     json j;
     if (part.empty()) {
         j = value;
@@ -266,12 +275,9 @@ bool setComponentValue(Component& c, std::string_view fieldName, std::string_vie
 }  // namespace
 
 void AnimationPlayer::applyPose(const AnimationClip& c, float time) {
-    struct EulerEdit {
-        SceneObject* target;
-        bool set[3];
-        float value[3];
-    };
-    std::vector<EulerEdit> eulers;
+    Scratch<std::vector<EulerEdit>> kept(eulers_, posing_);
+    std::vector<EulerEdit>& eulers = *kept;
+    eulers.clear();
 
     for (const AnimationTrack& t : c.tracks) {
         SceneObject* target = t.path.empty() ? &object() : object().find(t.path);

@@ -81,6 +81,32 @@ private:
     mutable std::vector<AnimationState> states_;
     mutable size_t syncedClips_ = 0;
     mutable const AnimationClip* syncedDefault_ = nullptr;
+
+    // Scratch of a frame's advance and of applying a pose, kept so that a steady frame
+    // allocates nothing; a nested call (from a step that an event or a pose runs) uses its own.
+    struct DueEvent {
+        AnimationClipPtr clip;  // keeps the event alive while it runs
+        size_t event;
+    };
+    struct EulerEdit {
+        SceneObject* target;
+        bool set[3];
+        float value[3];
+    };
+    struct AdvanceScratch {
+        std::vector<DueEvent> due;
+        std::vector<size_t> ended;
+        std::vector<std::pair<AnimationClipPtr, float>> finalPoses;
+        void clear() {
+            due.clear();
+            ended.clear();
+            finalPoses.clear();
+        }
+    };
+    AdvanceScratch advance_;
+    std::vector<EulerEdit> eulers_;
+    bool advancing_ = false;
+    bool posing_ = false;
 };
 
 }  // namespace engine

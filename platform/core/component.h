@@ -48,6 +48,7 @@ public:
     void setEnabled(bool enabled);
     bool isActiveAndEnabled() const;
     bool removalPending() const { return removalPending_; }
+    bool removed() const { return removed_; }  // its removal was carried out
     bool started() const { return started_; }
 
     // Lifecycle hooks; see the table above.
@@ -81,6 +82,11 @@ public:
     void cancelInvoke();
     bool isInvoking(std::string_view operation) const;
 
+    // The step hooks, as bits: a component is on a step list only if its class may override
+    // that hook (TypeInfo::stepHooks).
+    static constexpr unsigned kFrameHook = 1, kLateHook = 2, kPhysicsHook = 4, kAnimateHook = 8;
+    static constexpr unsigned kAllStepHooks = 15;
+
     // Short forms used everywhere in game code.
     template <class T>
     T* getComponent() const;
@@ -97,7 +103,6 @@ private:
     friend class Engine;
     friend class SceneObject;
     void refreshLive();
-    static constexpr unsigned kFrameHook = 1, kLateHook = 2, kPhysicsHook = 4, kAnimateHook = 8;
 
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_budget.h"
 #include "platform/core/scene_error.h"
+#include "platform/core/scratch.h"
 
 namespace engine {
 
@@ -24,13 +25,6 @@ struct RoutineState {
     uint64_t requestFrame = 0;
     uint64_t requestStep = 0;
     std::function<bool()> until;
-};
-
-struct Engine::DelayedCall {
-    Component* owner = nullptr;
-    std::weak_ptr<const void> ownerLife;
-    std::string name;
-    uint64_t requestFrame = 0;
 };
 
 struct Engine::TimerEntry {
@@ -211,8 +205,9 @@ void Engine::physicsStep() {
     eachSystem([&](System& s) { s.beforePhysicsStep(*this); });
     eachSystem([&](System& s) { s.physicsStep(*this, static_cast<float>(h)); });
 
-    // Routines waiting for a step that began after they asked.
-    std::vector<uint64_t> waiting;
+    // Routines waiting for a step that began after they asked. The list is walked from a
+    // second buffer (waits asked meanwhile join the first); both keep their room.
+    std::vector<uint64_t>& waiting = waitScratch_;
     waiting.swap(physicsWaits_);
     for (uint64_t id : waiting) {
         RoutineState* found = routines_.find(id);
@@ -223,6 +218,7 @@ void Engine::physicsStep() {
         }
         resume(id);
     }
+    waiting.clear();
 
     time_.inPhysicsStep = false;
     time_.time = savedTime;
@@ -242,9 +238,19 @@ void Engine::lateAndRemovals() {
 
     phase_ = Phase::Removal;
     if (!removals_.empty()) {
-        std::vector<PendingRemoval> due, later;
-        for (auto& r : removals_) (r.due <= time_.time + 1e-9 ? due : later).push_back(r);
-        removals_.swap(later);
+        // Split into due and later in place of new lists: the pass allocates nothing.
+        std::vector<PendingRemoval>& due = dueRemovals_;
+        due.clear();
+        size_t kept = 0;
+        for (size_t i = 0; i < removals_.size(); ++i) {
+            if (removals_[i].due <= time_.time + 1e-9)
+                due.push_back(std::move(removals_[i]));
+            else if (kept != i)
+                removals_[kept++] = std::move(removals_[i]);
+            else
+                ++kept;
+        }
+        removals_.resize(kept);
         bool retired = false;
         for (auto& r : due) {
             if (SceneObject* o = r.object.get()) {
@@ -264,6 +270,7 @@ void Engine::lateAndRemovals() {
                     }
             }
         }
+        due.clear();
         if (retired) freeRetired();
     }
     if (steppersDirty_) compactStepLists();
@@ -279,8 +286,12 @@ void Engine::queueStart(Component& c) {
 
 void Engine::runStartups() {
     // Start-ups may create or show objects, which queue more start-ups: run until none is left.
+    // The batch is walked from a second list that keeps its room (a nested call, should a
+    // start-up ever lead to one, uses its own).
+    Scratch<std::vector<Component*>> kept(startBatch_, startingUp_);
+    std::vector<Component*>& batch = *kept;
     while (!startQueue_.empty()) {
-        std::vector<Component*> batch;
+        batch.clear();
         batch.swap(startQueue_);
         for (Component* c : batch) {
             if (!c) continue;
@@ -292,6 +303,7 @@ void Engine::runStartups() {
             guarded(*c, "start-up", [&] { c->onStart(); });
         }
     }
+    batch.clear();
 }
 
 // --- Objects -------------------------------------------------------------------------------
@@ -304,6 +316,8 @@ void Engine::addRoot(std::unique_ptr<SceneObject> object) {
 SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
     auto obj = std::make_unique<SceneObject>(*this, std::move(name));
     SceneObject& o = *obj;
+    ++structureVersion_;
+    ++objectsMade_;
     o.inScene_ = true;
     if (parent) {
         o.parent_ = parent;
@@ -318,6 +332,7 @@ SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
 void Engine::attachComponent(SceneObject& object, std::unique_ptr<Component> component) {
     Component& c = *component;
     c.object_ = &object;
+    ++structureVersion_;
     if (!c.type_) c.type_ = TypeRegistry::global().find(typeid(c));
     object.components_.push_back(std::move(component));
     if (!object.inScene_) return;  // part of a copy being made; attached later
@@ -352,6 +367,7 @@ void Engine::showSubtree(SceneObject& o) {
 }
 
 void Engine::markActive(SceneObject& o) {
+    ++structureVersion_;
     o.activeInHierarchy_ = true;
     for (auto& ch : o.children_)
         if (ch->activeSelf_ && !ch->removed_ && !ch->activeInHierarchy_) markActive(*ch);
@@ -376,6 +392,7 @@ void Engine::enablePass(SceneObject& o) {
 
 void Engine::hideSubtree(SceneObject& o) {
     if (!o.activeInHierarchy_) return;
+    ++structureVersion_;
     o.activeInHierarchy_ = false;
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
@@ -419,6 +436,7 @@ std::unique_ptr<SceneObject> Engine::detach(SceneObject& o) {
 
 void Engine::reparented(SceneObject& o, SceneObject* newParent) {
     const bool wasActive = o.activeInHierarchy_;
+    ++structureVersion_;
     auto owned = detach(o);
     if (!owned) return;
     o.parent_ = newParent;
@@ -440,6 +458,7 @@ void Engine::keepAcrossLoads(SceneObject& o) {
 std::unique_ptr<SceneObject> Engine::cloneTree(const SceneObject& src, RefRemap& remap,
                                                std::vector<std::pair<Component*, const Component*>>& pairs) {
     auto copy = std::make_unique<SceneObject>(*this, src.name_);
+    ++objectsMade_;
     copy->tag_ = src.tag_;
     copy->activeSelf_ = src.activeSelf_;
     copy->localPosition_ = src.localPosition_;
@@ -489,6 +508,7 @@ SceneObject& Engine::instantiate(const SceneObject& original, const Vec3& positi
             if (f.remap) f.remap(*cc, remap);
 
     SceneObject& o = *copy;
+    ++structureVersion_;
     o.parent_ = parent;
     if (parent) parent->children_.push_back(std::move(copy));
     else addRoot(std::move(copy));
@@ -526,6 +546,7 @@ void Engine::removeComponentNow(Component& c) {
     stopAllRoutines(c, true);
     cancelDelayedCalls(c, std::nullopt);
     guarded(c, "removal step", [&] { c.onRemove(); });
+    ++structureVersion_;
     c.removed_ = true;
     c.live_ = false;
     steppersDirty_ = true;
@@ -542,6 +563,7 @@ void Engine::retire(SceneObject& o) {
             hideComponent(c);
         }
         x.activeInHierarchy_ = false;
+        ++structureVersion_;
         for (auto& c : x.components_) c->refreshLive();
         for (size_t i = 0; i < x.children_.size(); ++i) mark(*x.children_[i]);
     };
@@ -558,6 +580,7 @@ void Engine::retire(SceneObject& o) {
 // Frees every retired object: first every pointer to their components is dropped, then each
 // retired subtree is cut out of its parent's list (or the roots) in one pass per list.
 void Engine::freeRetired() {
+    ++structureVersion_;
     compactStepLists();
     auto dead = [](const std::unique_ptr<SceneObject>& x) { return x->removed_; };
     std::function<void(SceneObject&)> prune = [&](SceneObject& x) {
@@ -575,8 +598,14 @@ void Engine::compactStepLists() {
     steppersDirty_ = false;
 }
 
+// A component joins the lists of the hooks its class may override; a class the registry does
+// not know joins all, and leaves a list the first time its hook turns out to be the default.
 void Engine::addStepper(Component& c) {
-    for (auto& list : steppers_) list.push_back(&c);
+    const unsigned hooks = c.type_ ? c.type_->stepHooks : Component::kAllStepHooks;
+    static constexpr unsigned kBits[kHookLists] = {Component::kFrameHook, Component::kLateHook,
+                                                   Component::kPhysicsHook, Component::kAnimateHook};
+    for (int i = 0; i < kHookLists; ++i)
+        if (hooks & kBits[i]) steppers_[i].push_back(&c);
 }
 
 // One step phase over its list, in attach order. Entries added during the phase wait for the
@@ -611,15 +640,6 @@ void Engine::runHook(HookList which, unsigned unusedBit, const char* what, Call&
 
 // --- Finding -------------------------------------------------------------------------------
 
-void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
-    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
-        if (o.removed_) return;
-        fn(o);
-        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
-    };
-    for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
-}
-
 size_t Engine::liveObjectCount() const {
     size_t n = 0;
     forEachObject([&](SceneObject&) { ++n; });
@@ -628,8 +648,10 @@ size_t Engine::liveObjectCount() const {
 
 SceneObject* Engine::find(std::string_view name) const {
     SceneObject* found = nullptr;
-    forEachObject([&](SceneObject& o) {
-        if (!found && o.activeInHierarchy_ && o.name_ == name) found = &o;
+    forEachActiveObject([&](SceneObject& o) {
+        if (o.name_ != name) return false;
+        found = &o;
+        return true;
     });
     return found;
 }
@@ -647,16 +669,38 @@ SceneObject* Engine::findPath(std::string_view path) const {
 
 SceneObject* Engine::findWithTag(std::string_view tag) const {
     SceneObject* found = nullptr;
-    forEachObject([&](SceneObject& o) {
-        if (!found && o.activeInHierarchy_ && o.tag_ == tag) found = &o;
+    forEachActiveObject([&](SceneObject& o) {
+        if (o.tag_ != tag) return false;
+        found = &o;
+        return true;
     });
     return found;
 }
 
+const std::vector<SceneObject*>& Engine::liveWithTag(std::string_view tag) const {
+    TagCache* cache = nullptr;
+    for (TagCache& c : tagCaches_)
+        if (c.tag == tag) cache = &c;
+    if (!cache) {
+        tagCaches_.push_back({std::string(tag), ~uint64_t(0), {}});
+        cache = &tagCaches_.back();
+    }
+    if (cache->version != structureVersion_) {
+        cache->list.clear();
+        forEachActiveObject([&](SceneObject& o) {
+            if (o.tag_ == tag) cache->list.push_back(&o);
+            return false;
+        });
+        cache->version = structureVersion_;
+    }
+    return cache->list;
+}
+
 std::vector<SceneObject*> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<SceneObject*> out;
-    forEachObject([&](SceneObject& o) {
-        if (o.activeInHierarchy_ && o.tag_ == tag) out.push_back(&o);
+    forEachActiveObject([&](SceneObject& o) {
+        if (o.tag_ == tag) out.push_back(&o);
+        return false;
     });
     return out;
 }
@@ -688,11 +732,23 @@ bool Engine::callOperation(Component& c, const OperationInfo& op, const Arg& arg
 bool Engine::sendMessage(SceneObject& target, std::string_view name, const Arg& arg) {
     if (!target.activeInHierarchy_ || target.removed_) return false;
     bool received = false;
-    // Snapshot: an operation may add or remove components.
-    std::vector<Ref<Component>> list;
+    // Snapshot: an operation may add or remove components. One list per nesting level (an
+    // operation may send a message), kept between messages.
+    if (messageDepth_ == messageScratch_.size()) messageScratch_.emplace_back();
+    std::vector<Ref<Component>>& list = messageScratch_[messageDepth_++];
+    list.clear();
     for (auto& c : target.components_)
         if (!c->removed_) list.push_back(c->ref());
-    for (auto& r : list) {
+    struct Leave {
+        Engine& e;
+        std::vector<Ref<Component>>& list;
+        ~Leave() {
+            list.clear();
+            --e.messageDepth_;
+        }
+    } leave{*this, list};
+    for (size_t i = 0; i < list.size(); ++i) {
+        Ref<Component>& r = list[i];
         Component* c = r.get();
         if (!c || c->removed_ || !c->type_) continue;
         if (const OperationInfo* op = c->type_->operation(name)) {
@@ -854,28 +910,21 @@ void Engine::addDelayedCall(Component& owner, std::string_view name, double seco
         throw SceneError("more than " + std::to_string(budget::kDelayedCalls) +
                          " delayed calls pending (a scene budget): '" + std::string(name) +
                          "' is not scheduled");
-    auto call = std::make_unique<DelayedCall>();
-    call->owner = &owner;
-    call->ownerLife = owner.life_;
-    call->name = std::string(name);
-    call->requestFrame = time_.frameCount;
-    const uint64_t id = nextSeq_++;
-    scaledTimers_->push({time_.time + std::max(0.0, seconds), id, id, true});
-    delayedCalls_.emplace(id, std::move(call));
+    DelayedCall call;
+    call.owner = &owner;
+    call.ownerLife = owner.life_;
+    call.name.assign(name);
+    call.requestFrame = time_.frameCount;
+    const uint64_t id = delayedCalls_.insert(std::move(call));
+    scaledTimers_->push({time_.time + std::max(0.0, seconds), nextSeq_++, id, true});
 }
 
 void Engine::cancelDelayedCalls(Component& owner, std::optional<std::string_view> name) {
-    for (auto it = delayedCalls_.begin(); it != delayedCalls_.end();) {
-        if (it->second->owner == &owner && (!name || it->second->name == *name))
-            it = delayedCalls_.erase(it);
-        else ++it;
-    }
+    delayedCalls_.eraseIf([&](const DelayedCall& c) { return c.owner == &owner && (!name || c.name == *name); });
 }
 
 bool Engine::hasDelayedCall(const Component& owner, std::string_view name) const {
-    for (auto& [id, c] : delayedCalls_)
-        if (c->owner == &owner && c->name == name) return true;
-    return false;
+    return delayedCalls_.any([&](const DelayedCall& c) { return c.owner == &owner && c.name == name; });
 }
 
 size_t Engine::pendingDelayedCallCount() const { return delayedCalls_.size(); }
@@ -883,7 +932,7 @@ size_t Engine::pendingDelayedCallCount() const { return delayedCalls_.size(); }
 void Engine::resumeDue() {
     // Next-frame waits asked in an earlier frame.
     {
-        std::vector<uint64_t> waiting;
+        std::vector<uint64_t>& waiting = waitScratch_;
         waiting.swap(nextFrameWaits_);
         for (uint64_t id : waiting) {
             RoutineState* found = routines_.find(id);
@@ -894,32 +943,37 @@ void Engine::resumeDue() {
             }
             resume(id);
         }
+        waiting.clear();
     }
-    // Elapsed scaled waits and delayed calls, oldest request first.
-    auto popDue = [&](TimerQueue& q, double now) {
-        std::vector<TimerEntry> due, notYet;
+    // Elapsed scaled waits and delayed calls, oldest request first. The due entries are taken
+    // out into a kept list; those asked in this very frame go back afterwards.
+    auto popDue = [&](TimerQueue& q, double now, std::vector<TimerEntry>& due) {
+        due.clear();
         while (!q.empty() && q.top().due <= now + 1e-9) {
             due.push_back(q.top());
             q.pop();
         }
         std::sort(due.begin(), due.end(), [](const TimerEntry& a, const TimerEntry& b) { return a.seq < b.seq; });
-        return due;
     };
     {
-        auto due = popDue(*scaledTimers_, time_.time);
-        std::vector<TimerEntry> tooEarly;
+        std::vector<TimerEntry>& due = dueTimers_;
+        std::vector<TimerEntry>& tooEarly = earlyTimers_;
+        popDue(*scaledTimers_, time_.time, due);
+        tooEarly.clear();
         for (const TimerEntry& e : due) {
             if (e.delayedCall) {
-                auto it = delayedCalls_.find(e.id);
-                if (it == delayedCalls_.end()) continue;
-                if (it->second->requestFrame >= time_.frameCount) {
+                DelayedCall* call = delayedCalls_.find(e.id);
+                if (!call) continue;
+                if (call->requestFrame >= time_.frameCount) {
                     tooEarly.push_back(e);
                     continue;
                 }
-                auto call = std::move(it->second);
-                delayedCalls_.erase(it);
-                if (call->ownerLife.expired() || call->owner->removed_) continue;
-                this->call(*call->owner, call->name);
+                // A firing call is no longer pending: take it out before it runs.
+                Component* owner = call->owner;
+                const bool gone = call->ownerLife.expired() || owner->removed_;
+                firingName_.swap(call->name);
+                delayedCalls_.erase(e.id);
+                if (!gone) this->call(*owner, firingName_);
             } else {
                 RoutineState* found = routines_.find(e.id);
                 if (!found || found->wait != WaitKind::Seconds) continue;
@@ -933,8 +987,10 @@ void Engine::resumeDue() {
         for (auto& e : tooEarly) scaledTimers_->push(e);
     }
     {
-        auto due = popDue(*realTimers_, time_.realTime);
-        std::vector<TimerEntry> tooEarly;
+        std::vector<TimerEntry>& due = dueTimers_;
+        std::vector<TimerEntry>& tooEarly = earlyTimers_;
+        popDue(*realTimers_, time_.realTime, due);
+        tooEarly.clear();
         for (const TimerEntry& e : due) {
             RoutineState* found = routines_.find(e.id);
             if (!found || found->wait != WaitKind::RealSeconds) continue;
@@ -947,7 +1003,7 @@ void Engine::resumeDue() {
         for (auto& e : tooEarly) realTimers_->push(e);
     }
     if (!untilWaits_.empty()) {
-        std::vector<uint64_t> waiting;
+        std::vector<uint64_t>& waiting = waitScratch_;
         waiting.swap(untilWaits_);
         for (uint64_t id : waiting) {
             RoutineState* found = routines_.find(id);
@@ -964,6 +1020,7 @@ void Engine::resumeDue() {
             if (ready) resume(id);
             else untilWaits_.push_back(id);
         }
+        waiting.clear();
     }
 }
 
@@ -1050,6 +1107,7 @@ void Engine::buildScene(std::string name, const std::function<void(Engine&)>& bu
     for (SceneObject* o : fresh)
         if (!o->removed_ && o->activeSelf_) markActive(*o);
     for (SceneObject* o : fresh) enablePass(*o);
+    eachSystem([&](System& s) { s.sceneBuilt(*this); });
     phase_ = saved;
 }
 

@@ -13,6 +13,7 @@
 // engine, made on first use; a service that is also a System takes part in the frame phases.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,7 +60,8 @@ public:
     virtual void frameEnd(Engine&) {}                           // after removals: render, audio
     virtual void objectRemoved(SceneObject&) {}
     virtual void componentRemoved(Component&) {}
-    virtual void sceneChanged(Engine&) {}
+    virtual void sceneChanged(Engine&) {}  // the old scene is gone, the new one not built yet
+    virtual void sceneBuilt(Engine&) {}    // the new scene is built and its creation steps ran
 };
 
 using SceneSource = std::function<bool(Engine&, std::string& error)>;
@@ -115,9 +117,33 @@ public:
     T* findComponent() const;  // first on an active object, scene order
     template <class T>
     std::vector<T*> findComponents() const;
+    template <class T>
+    void findComponents(std::vector<T*>& out) const;  // into `out`, reusing its room
+    // The same list, kept until the scene's structure changes (structureVersion): for readers
+    // that look every frame, such as the renderer and the interface.
+    template <class T>
+    const std::vector<T*>& liveComponents() const;
+    // findAllWithTag(), kept the same way.
+    const std::vector<SceneObject*>& liveWithTag(std::string_view tag) const;
+    // For changes the engine does not see itself (an object's tag).
+    void noteStructureChange() { ++structureVersion_; }
     // Visits every object, depth-first in scene order (inactive included).
-    void forEachObject(const std::function<void(SceneObject&)>& fn) const;
+    template <class F>
+    void forEachObject(F&& fn) const {
+        for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i], fn);
+    }
+    // Visits the active objects only, depth-first in scene order. The children of an
+    // inactive object are inactive too, so its subtree is skipped; `fn` returns true to stop.
+    template <class F>
+    void forEachActiveObject(F&& fn) const {
+        for (size_t i = 0; i < roots_.size(); ++i)
+            if (walkActive(*roots_[i], fn)) return;
+    }
     size_t liveObjectCount() const;
+    // Bumps whenever the set of objects or components a find could return may have changed
+    // (creation, copies, removals, show and hide, reparenting, scene switches): a per-frame
+    // reader keeps its find results until it moves.
+    uint64_t structureVersion() const { return structureVersion_; }
 
     // --- Calls by name ---
     // Every component of an active target that has the operation runs it; false (and an
@@ -159,6 +185,7 @@ public:
 
     // --- Counters for soak tests and benchmarks ---
     size_t pendingRoutineCount() const { return routines_.size(); }
+    uint64_t objectsMade() const { return objectsMade_; }  // created or copied, ever
     size_t pendingDelayedCallCount() const;
 
     // Internal: used by Component and the routine machinery.
@@ -182,7 +209,6 @@ public:
     };
 
 private:
-    struct DelayedCall;
 
     void switchScene();
     void clearScene(bool keepSurvivors);
@@ -212,8 +238,40 @@ private:
     bool callOperation(Component& c, const OperationInfo& op, const Arg& arg, bool fromMessage);
     void addRoot(std::unique_ptr<SceneObject> object);
 
+    template <class F>
+    static void walk(SceneObject& o, F& fn) {
+        if (o.removed_) return;
+        fn(o);
+        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i], fn);
+    }
+    template <class F>
+    static bool walkActive(SceneObject& o, F& fn) {
+        if (o.removed_ || !o.activeInHierarchy_) return false;
+        if (fn(o)) return true;
+        for (size_t i = 0; i < o.children_.size(); ++i)
+            if (walkActive(*o.children_[i], fn)) return true;
+        return false;
+    }
+
     TimeState time_;
     Phase phase_ = Phase::Idle;
+    uint64_t structureVersion_ = 0;
+    uint64_t objectsMade_ = 0;
+    struct FindCacheBase {
+        virtual ~FindCacheBase() = default;
+        uint64_t version = ~uint64_t(0);
+    };
+    template <class T>
+    struct FindCache : FindCacheBase {
+        std::vector<T*> list;
+    };
+    mutable std::vector<std::pair<std::type_index, std::unique_ptr<FindCacheBase>>> findCaches_;
+    struct TagCache {
+        std::string tag;
+        uint64_t version = ~uint64_t(0);
+        std::vector<SceneObject*> list;
+    };
+    mutable std::vector<TagCache> tagCaches_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
     bool building_ = false;  // inside a scene build: steps wait until the whole scene exists
 
@@ -226,6 +284,8 @@ private:
     void runHook(HookList list, unsigned unusedBit, const char* what, Call&& call);
     void addStepper(Component& c);
     std::vector<Component*> startQueue_;
+    std::vector<Component*> startBatch_;  // scratch of runStartups
+    bool startingUp_ = false;
 
     // Removals due at the end of this or a later frame.
     struct PendingRemoval {
@@ -243,7 +303,20 @@ private:
     std::vector<uint64_t> untilWaits_;
     std::priority_queue<TimerEntry, std::vector<TimerEntry>, TimerOrder>* scaledTimers_;
     std::priority_queue<TimerEntry, std::vector<TimerEntry>, TimerOrder>* realTimers_;
-    std::unordered_map<uint64_t, std::unique_ptr<DelayedCall>> delayedCalls_;
+    struct DelayedCall {
+        Component* owner = nullptr;
+        std::weak_ptr<const void> ownerLife;
+        std::string name;
+        uint64_t requestFrame = 0;
+    };
+    SlotPool<DelayedCall> delayedCalls_;
+    // Scratch lists of the frame phases, kept so a steady frame allocates nothing.
+    std::vector<uint64_t> waitScratch_;
+    std::vector<TimerEntry> dueTimers_, earlyTimers_;
+    std::vector<PendingRemoval> dueRemovals_;
+    std::deque<std::vector<Ref<Component>>> messageScratch_;  // one per message nesting level
+    size_t messageDepth_ = 0;
+    std::string firingName_;  // the delayed call being made
     uint64_t runningRoutine_ = 0;
     size_t copiesThisFrame_ = 0;  // against budget::kCopiesPerFrame
 
@@ -275,20 +348,42 @@ private:
 template <class T>
 T* Engine::findComponent() const {
     T* found = nullptr;
-    forEachObject([&](SceneObject& o) {
-        if (!found && o.activeInHierarchy())
-            if (T* t = o.getComponent<T>()) found = t;
-    });
+    forEachActiveObject([&](SceneObject& o) { return (found = o.getComponent<T>()) != nullptr; });
     return found;
+}
+
+template <class T>
+void Engine::findComponents(std::vector<T*>& out) const {
+    out.clear();
+    forEachActiveObject([&](SceneObject& o) {
+        for (auto& c : o.components_)
+            if (!c->removed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return false;
+    });
+}
+
+template <class T>
+const std::vector<T*>& Engine::liveComponents() const {
+    FindCache<T>* cache = nullptr;
+    for (auto& [type, c] : findCaches_)
+        if (type == typeid(T)) cache = static_cast<FindCache<T>*>(c.get());
+    if (!cache) {
+        auto made = std::make_unique<FindCache<T>>();
+        cache = made.get();
+        findCaches_.emplace_back(typeid(T), std::move(made));
+    }
+    if (cache->version != structureVersion_) {
+        findComponents(cache->list);
+        cache->version = structureVersion_;
+    }
+    return cache->list;
 }
 
 template <class T>
 std::vector<T*> Engine::findComponents() const {
     std::vector<T*> out;
-    forEachObject([&](SceneObject& o) {
-        if (o.activeInHierarchy())
-            for (T* t : o.getComponents<T>()) out.push_back(t);
-    });
+    findComponents(out);
     return out;
 }
 

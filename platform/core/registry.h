@@ -38,6 +38,10 @@ struct FieldInfo {
     std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
     std::function<nlohmann::json(const Component&)> write;
     std::function<void(Component&, const RefRemap&)> remap;  // empty if it holds no refs
+    // Real fields and the parts of vectors and colours (animated every frame): sets the whole
+    // field (part -1) or one part (0..3) to the value, as writing it through read() would; false
+    // when the field has no such part. Empty for other fields.
+    std::function<bool(Component&, int part, float value)> setReal;
 };
 
 // Run-time state that is not a scene field (flags, counters, private values): readable by
@@ -68,6 +72,8 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<StateInfo> state;
     std::unordered_map<std::string, OperationInfo, StringHash, std::equal_to<>> operations;
+    // Component::k*Hook bits of the step hooks the class may override (all when unknown).
+    unsigned stepHooks = ~0u;
 
     const FieldInfo* field(std::string_view n) const;
     const StateInfo* stateEntry(std::string_view n) const;

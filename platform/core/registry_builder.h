@@ -365,6 +365,27 @@ std::string rangeText(const F& lo, const F& hi) {
 }
 }  // namespace detail
 
+// The step hooks T may override. A hook that still reads as a member of Component was left
+// as the empty default; one that cannot be named here (declared non-public) counts as
+// overridden.
+template <class T>
+concept KeepsFrameHook = std::is_same_v<decltype(&T::onFrame), decltype(&Component::onFrame)>;
+template <class T>
+concept KeepsLateHook = std::is_same_v<decltype(&T::onLateFrame), decltype(&Component::onLateFrame)>;
+template <class T>
+concept KeepsPhysicsHook =
+    std::is_same_v<decltype(&T::onPhysicsStep), decltype(&Component::onPhysicsStep)>;
+template <class T>
+concept KeepsAnimateHook = std::is_same_v<decltype(&T::onAnimate), decltype(&Component::onAnimate)>;
+
+template <class T>
+constexpr unsigned stepHooksOf() {
+    return (KeepsFrameHook<T> ? 0u : Component::kFrameHook) |
+           (KeepsLateHook<T> ? 0u : Component::kLateHook) |
+           (KeepsPhysicsHook<T> ? 0u : Component::kPhysicsHook) |
+           (KeepsAnimateHook<T> ? 0u : Component::kAnimateHook);
+}
+
 template <class T>
 class TypeBuilder {
 public:
@@ -372,6 +393,7 @@ public:
         TypeInfo info;
         info.name = std::move(name);
         info.type = typeid(T);
+        info.stepHooks = stepHooksOf<T>();
         info.create = [] { return std::unique_ptr<Component>(new T()); };
         info.clone = [](const Component& c) -> std::unique_ptr<Component> {
             if constexpr (std::is_copy_constructible_v<T>)
@@ -408,6 +430,27 @@ public:
             f.remap = [member](Component& c, const RefRemap& m) {
                 remapField(static_cast<T&>(c).*member, m);
             };
+        if constexpr (std::is_same_v<F, float>) {
+            f.setReal = [member](Component& c, int part, float v) {
+                if (part >= 0) return false;
+                static_cast<T&>(c).*member = v;
+                return true;
+            };
+        } else if constexpr (std::is_same_v<F, Vec2> || std::is_same_v<F, Vec3> ||
+                             std::is_same_v<F, Vec4> || std::is_same_v<F, Color>) {
+            f.setReal = [member](Component& c, int part, float v) {
+                F& field = static_cast<T&>(c).*member;
+                constexpr int parts = std::is_same_v<F, Color> ? 4 : static_cast<int>(sizeof(F) / sizeof(float));
+                if (part < 0 || part >= parts) return false;
+                if constexpr (std::is_same_v<F, Color>) {
+                    float* p[4] = {&field.r, &field.g, &field.b, &field.a};
+                    *p[part] = v;
+                } else {
+                    field[part] = v;
+                }
+                return true;
+            };
+        }
         info_->fields.push_back(std::move(f));
         return *this;
     }

@@ -24,6 +24,11 @@ SceneObject::SceneObject(Engine& engine, std::string name)
 
 SceneObject::~SceneObject() = default;
 
+void SceneObject::setTag(std::string tag) {
+    tag_ = std::move(tag);
+    engine_->noteStructureChange();  // kept lists by tag read it again
+}
+
 std::string SceneObject::path() const {
     if (!parent_) return name_;
     return parent_->path() + "/" + name_;

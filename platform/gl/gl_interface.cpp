@@ -274,8 +274,9 @@ void GlRenderer::Impl::drawAdBanners(const PixelRect& picture) {
 }
 
 void GlRenderer::Impl::drawInterface(Engine& engine, const PixelRect& picture) {
-    std::vector<Canvas*> canvases;
-    for (Canvas* c : engine.findComponents<Canvas>())
+    std::vector<Canvas*>& canvases = canvasScratch;
+    canvases.clear();
+    for (Canvas* c : engine.liveComponents<Canvas>())
         if (c->enabled() && !c->removalPending()) canvases.push_back(c);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });

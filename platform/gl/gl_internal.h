@@ -98,6 +98,7 @@ struct GlRenderer::Impl {
     std::string error;
     RenderStats stats;
     uint64_t frame = 0;
+    std::vector<Canvas*> canvasScratch;  // the canvases drawn this frame, kept between frames
 
     gldetail::Program meshProgram, skyProgram, spriteProgram;
     gldetail::SpriteBatch batch;

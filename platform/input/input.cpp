@@ -366,7 +366,8 @@ void Input::sample(float dt) {
     std::fill(wentDown_.begin(), wentDown_.end(), false);
     std::fill(wentUp_.begin(), wentUp_.end(), false);
     // Replay the queue so a press and release between two frames still reads as a tap.
-    std::vector<bool> state = held_;
+    std::vector<bool>& state = sampled_;  // kept between frames: no allocation
+    state = held_;
     for (const KeyEvent& e : queue_) {
         const size_t k = static_cast<size_t>(e.key);
         if (e.down && !state[k]) wentDown_[k] = true;

@@ -174,6 +174,7 @@ private:
     std::map<std::string, float, std::less<>> virtualAxes_;
     std::vector<KeyEvent> queue_;
     std::vector<bool> held_;        // state after the last sample
+    std::vector<bool> sampled_;     // scratch of sample()
     std::vector<bool> pending_;     // state after the queued events
     std::vector<bool> wentDown_;
     std::vector<bool> wentUp_;

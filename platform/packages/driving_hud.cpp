@@ -37,7 +37,7 @@ void MobileControlChoice::apply() {
 void SpeedReadout::onFrame() {
     engine::TextLabel* l = label.get();
     if (!l) return;
-    for (VehicleController* c : engine().findComponents<VehicleController>())
+    for (VehicleController* c : engine().liveComponents<VehicleController>())
         if (c->enabled()) {
             l->text = std::to_string(static_cast<int>(std::lround(std::fabs(c->speed()))));
             return;
@@ -46,7 +46,7 @@ void SpeedReadout::onFrame() {
 }
 
 void TagCounter::onFrame() {
-    const int now = static_cast<int>(engine().findAllWithTag(tag).size());
+    const int now = static_cast<int>(engine().liveWithTag(tag).size());
     total_ = std::max(total_, now);
     show(hideWhenNone.get(), total_ > 0);
     if (engine::TextLabel* l = label.get()) l->text = std::to_string(total_ - now) + "/" + std::to_string(total_);
@@ -80,7 +80,7 @@ void NavigationArrow::onFrame() {
         const engine::Vec3 eye = cam->object().position();
         float best = std::numeric_limits<float>::max();
         for (const std::string& t : tags)
-            for (engine::SceneObject* o : engine().findAllWithTag(t)) {
+            for (engine::SceneObject* o : engine().liveWithTag(t)) {
                 const engine::Vec3 d = o->position() - eye;
                 const float dist = d.x * d.x + d.z * d.z;
                 if (dist < best) best = dist, target = o;

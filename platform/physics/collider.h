@@ -34,6 +34,7 @@ class SceneObject;
 
 namespace physics_detail {
 struct ColliderRecord;
+class WheelModel;
 }
 
 // What a collider's shape is made of; the physics world rebuilds a shape when it changes.
@@ -73,6 +74,7 @@ public:
 
 private:
     friend class PhysicsWorld;
+    friend class physics_detail::WheelModel;
     physics_detail::ColliderRecord* record_ = nullptr;  // owned by the physics world
 };
 

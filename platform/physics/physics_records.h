@@ -106,6 +106,40 @@ struct WheelRecord {
     float invMassF = 0, invMassS = 0;
     float radius = 1, inertia = 1;
     float slipVelF = 0, slipVelS = 0;  // last step's slip speeds, m/s
+    Vec3 up{0, 1, 0};              // the wheel's up axis in the world
+    float travel = 0;              // suspension travel, m
+    float reach = 0;               // compression, m (may pass the full travel)
+    float omega = 0;               // spin during the tyre passes, rad/s
+    float brakeCap = 0;            // brake and rolling-resistance impulse this step, N·m·s
+    bool grips = false;            // both friction limits above 0
+    // The triangles of a mesh ground near the wheel's last ray (see PhysicsWorld::Impl).
+    struct NearGround {
+        const btCollisionObject* object = nullptr;
+        uint64_t shapeBuild = 0;  // which build of the world's mesh shapes it was taken from
+        btTransform pose;         // the object's pose then
+        btVector3 min, max;       // the box they were gathered for, in the mesh's frame
+        std::vector<btVector3> corners;  // three per triangle, in the mesh's tree order
+        std::vector<btVector3> boxes;    // two per triangle: its bounds, widened a little
+        std::vector<int> parts, indices;
+    } near;
 };
+
+// Velocity of a point moving with a body (this step's scratch velocities).
+inline Vec3 pointVelocity(const BodyRecord& b, const Vec3& p) {
+    return b.v + glm::cross(b.w, p - b.comWorld);
+}
+
+// An impulse on a dynamic body at `r` from its centre of mass (scratch velocities only).
+inline void applyImpulseAt(BodyRecord& b, const Vec3& j, const Vec3& r) {
+    if (b.kinematic || !b.added) return;
+    b.v += j * b.invMass;
+    b.w += b.invInertia * glm::cross(r, j);
+}
+
+// An impulse at a world point on a dynamic body.
+inline void applyImpulse(BodyRecord& b, const Vec3& j, const Vec3& at) {
+    if (b.kinematic || !b.added) return;
+    applyImpulseAt(b, j, at - b.comWorld);
+}
 
 }  // namespace engine::physics_detail

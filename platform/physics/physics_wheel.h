@@ -33,6 +33,7 @@ class RigidBody;
 
 namespace physics_detail {
 struct WheelRecord;
+class WheelModel;
 }
 
 // Tyre grip by slip: rises to (extremumSlip, extremumValue), falls to (asymptoteSlip,
@@ -103,6 +104,7 @@ public:
 private:
     friend class PhysicsWorld;
     friend struct physics_detail::WheelRecord;
+    friend class physics_detail::WheelModel;
 
     float rpm_ = 0;
     float omega_ = 0;       // rad/s

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <map>
 #include <string>
 
 #include "platform/core/log.h"
@@ -14,6 +13,7 @@
 #include "platform/physics/physics_records.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/wheel_model.h"
 
 namespace engine {
 
@@ -31,6 +31,10 @@ int maskFor(int group) {
         default: return 0;
     }
 }
+
+// Bumped whenever a triangle mesh shape is built: a wheel's cached triangles name the build
+// they were taken from (main thread only, like the whole physics module).
+uint64_t gMeshShapeBuilds = 0;
 
 // Which body a Bullet object moves with (0: none); a trigger never overlaps its own body.
 int bodyTag(const btCollisionObject* o) { return o->getUserIndex2(); }
@@ -86,30 +90,40 @@ void guardedCall(Component& c, const char* hook, F&& fn) {
 }
 
 // The objects that hear about a collider's contacts: its own and its body's.
-std::vector<Ref<SceneObject>> listeners(Collider& c) {
-    std::vector<Ref<SceneObject>> out{c.object().ref()};
+struct Listeners {
+    Ref<SceneObject> objects[2];
+    int count = 0;
+};
+Listeners listeners(Collider& c) {
+    Listeners out;
+    out.objects[out.count++] = c.object().ref();
     if (RigidBody* b = c.attachedBody())
-        if (&b->object() != &c.object()) out.push_back(b->object().ref());
+        if (&b->object() != &c.object()) out.objects[out.count++] = b->object().ref();
     return out;
 }
 
+// Each component of the listening objects, from a list taken before the first call (a call
+// may add components); `scratch` holds that list.
 template <class F>
-void tellObjects(const std::vector<Ref<SceneObject>>& targets, const char* hook, F&& fn) {
-    for (const Ref<SceneObject>& r : targets) {
+void tellObjects(const Listeners& targets, std::vector<Component*>& scratch, const char* hook, F&& fn) {
+    for (int i = 0; i < targets.count; ++i) {
+        const Ref<SceneObject>& r = targets.objects[i];
         SceneObject* o = r.get();
         if (!o || !o->activeInHierarchy()) continue;
-        for (Component* c : o->getComponents<Component>()) {
+        scratch.clear();
+        for (auto& c : o->components())
+            if (!c->removed()) scratch.push_back(c.get());
+        for (Component* c : scratch) {
             if (!r.get() || !o->activeInHierarchy()) break;
             guardedCall(*c, hook, [&] { fn(*c); });
         }
     }
 }
 
-constexpr int kWheelIterations = 8;
-
 }  // namespace
 
 struct PairState {
+    std::pair<uint64_t, uint64_t> key;  // the two colliders' ids, lower first
     ColliderRecord* a = nullptr;  // lower id
     ColliderRecord* b = nullptr;
     bool trigger = false;
@@ -118,6 +132,7 @@ struct PairState {
 };
 
 struct StepPair {
+    std::pair<uint64_t, uint64_t> key;  // the two colliders' ids, lower first
     ColliderRecord* a = nullptr;
     ColliderRecord* b = nullptr;
     bool trigger = false;
@@ -144,7 +159,8 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     std::vector<std::unique_ptr<ColliderRecord>> colliders;
     std::vector<std::unique_ptr<WheelRecord>> wheels;
-    std::map<std::pair<uint64_t, uint64_t>, PairState> pairs;
+    // Pairs touching after the last step, by key; rebuilt each step into the second list.
+    std::vector<PairState> pairs, nextPairs;
     // Shapes replaced during a sync are freed at its end, once no compound refers to them.
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
     std::vector<std::unique_ptr<btTriangleMesh>> retiredMeshes;
@@ -217,12 +233,9 @@ struct PhysicsWorld::Impl {
     // --- Pairs -----------------------------------------------------------------------------
 
     void dropPairs(const ColliderRecord& c) {
-        for (auto it = pairs.begin(); it != pairs.end();) {
-            if (it->second.a == &c || it->second.b == &c)
-                it = pairs.erase(it);
-            else
-                ++it;
-        }
+        pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                                   [&](const PairState& p) { return p.a == &c || p.b == &c; }),
+                    pairs.end());
     }
 
     // --- Shapes ----------------------------------------------------------------------------
@@ -286,6 +299,7 @@ struct PhysicsWorld::Impl {
                 }
                 if (count == 0) return nullptr;
                 auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
+                ++gMeshShapeBuilds;
                 tris = std::move(mesh);
                 return shape;
             }
@@ -598,16 +612,6 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    static void applyImpulse(BodyRecord& b, const Vec3& j, const Vec3& at) {
-        if (b.kinematic || !b.added) return;
-        b.v += j * b.invMass;
-        b.w += b.invInertia * glm::cross(at - b.comWorld, j);
-    }
-
-    static Vec3 pointVel(const BodyRecord& b, const Vec3& p) {
-        return b.v + glm::cross(b.w, p - b.comWorld);
-    }
-
     ColliderRecord* colliderOf(const btCollisionObject* o, int index) const {
         if (!o) return nullptr;
         if (o->getUserIndex() == kColliderObject) return static_cast<ColliderRecord*>(o->getUserPointer());
@@ -655,8 +659,92 @@ struct PhysicsWorld::Impl {
         return true;
     }
 
+    // A wheel's ray on a triangle mesh: the mesh's triangles around the ray are gathered once
+    // (in the mesh tree's order, with their corners as the tree reports them) and kept while
+    // the rays stay inside the gathered box, so a step tests a handful of triangles with
+    // Bullet's own ray-triangle test instead of walking the whole tree.
+    static constexpr btScalar kNearGroundMargin = 1;
+
+    struct TriangleGatherer : btTriangleCallback {
+        WheelRecord::NearGround& near;
+        explicit TriangleGatherer(WheelRecord::NearGround& n) : near(n) {}
+        void processTriangle(btVector3* triangle, int partId, int triangleIndex) override {
+            near.corners.insert(near.corners.end(), triangle, triangle + 3);
+            // Widened past the ray test's edge tolerance, so a box that misses the ray proves
+            // the triangle cannot be hit.
+            btVector3 lo = triangle[0], hi = triangle[0];
+            for (int i = 1; i < 3; ++i) {
+                lo.setMin(triangle[i]);
+                hi.setMax(triangle[i]);
+            }
+            const btScalar pad = (hi - lo).length() * btScalar(1e-3) + btScalar(1e-4);
+            near.boxes.push_back(lo - btVector3(pad, pad, pad));
+            near.boxes.push_back(hi + btVector3(pad, pad, pad));
+            near.parts.push_back(partId);
+            near.indices.push_back(triangleIndex);
+        }
+    };
+
+    struct NearestTriangle : btTriangleRaycastCallback {
+        btVector3 normalLocal{0, 0, 0};
+        bool hit = false;
+        NearestTriangle(const btVector3& from, const btVector3& to, unsigned flags)
+            : btTriangleRaycastCallback(from, to, flags) {}
+        btScalar reportHit(const btVector3& normal, btScalar fraction, int, int) override {
+            normalLocal = normal;
+            hit = true;
+            return fraction;
+        }
+    };
+
+    static bool rayNearGround(WheelRecord::NearGround& near, const btCollisionObject* o,
+                              const btBvhTriangleMeshShape* mesh, const btTransform& t,
+                              const btVector3& from, const btVector3& to, unsigned flags,
+                              btScalar best, btScalar& fraction, btVector3& normal) {
+        // The ray in the mesh's frame, as Bullet's own ray test computes it.
+        const btTransform inv = t.inverse();
+        const btVector3 a = inv * from, b = inv * to;
+        btVector3 lo = a, hi = a;
+        lo.setMin(b);
+        hi.setMax(b);
+        const bool covered = near.object == o && near.shapeBuild == gMeshShapeBuilds &&
+                             near.pose == t && near.min.x() <= lo.x() && near.min.y() <= lo.y() &&
+                             near.min.z() <= lo.z() && hi.x() <= near.max.x() &&
+                             hi.y() <= near.max.y() && hi.z() <= near.max.z();
+        if (!covered) {
+            near.object = o;
+            near.shapeBuild = gMeshShapeBuilds;
+            near.pose = t;
+            const btVector3 margin(kNearGroundMargin, kNearGroundMargin, kNearGroundMargin);
+            near.min = lo - margin;
+            near.max = hi + margin;
+            near.corners.clear();
+            near.boxes.clear();
+            near.parts.clear();
+            near.indices.clear();
+            TriangleGatherer gather(near);
+            mesh->processAllTriangles(&gather, near.min, near.max);
+        }
+        NearestTriangle cb(a, b, flags);
+        cb.m_hitFraction = best;
+        for (size_t i = 0; i < near.parts.size(); ++i) {
+            const btVector3& bmin = near.boxes[2 * i];
+            const btVector3& bmax = near.boxes[2 * i + 1];
+            if (hi.x() < bmin.x() || hi.y() < bmin.y() || hi.z() < bmin.z() || lo.x() > bmax.x() ||
+                lo.y() > bmax.y() || lo.z() > bmax.z())
+                continue;
+            btVector3 tri[3] = {near.corners[3 * i], near.corners[3 * i + 1], near.corners[3 * i + 2]};
+            cb.processTriangle(tri, near.parts[i], near.indices[i]);
+        }
+        if (!cb.hit) return false;
+        fraction = cb.m_hitFraction;
+        normal = t.getBasis() * cb.normalLocal;
+        return true;
+    }
+
     struct RayQuery : btBroadphaseRayCallback {
         btVector3 from, to;
+        WheelRecord::NearGround* near = nullptr;  // a wheel's ray: its mesh ground cache
         const btCollisionObject* skip = nullptr;
         int group = kDynamic, mask = 0;
         btScalar best = 1;
@@ -708,9 +796,16 @@ struct PhysicsWorld::Impl {
                     return true;
                 }
             }
+            constexpr unsigned kRayFlags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+            if (near && shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+                if (rayNearGround(*near, o, static_cast<const btBvhTriangleMeshShape*>(shape), t, from,
+                                  to, kRayFlags, best, f, n))
+                    consider(f, n, -1);
+                return true;
+            }
             // Everything else through Bullet, with the precise (GJK) cast for convex shapes.
             RayCallback cb(from, to);
-            cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+            cb.m_flags |= kRayFlags;
             cb.m_closestHitFraction = best;
             btTransform a, b;
             a.setIdentity();
@@ -724,8 +819,9 @@ struct PhysicsWorld::Impl {
     };
 
     bool castRay(const Vec3& from, const Vec3& to, const btCollisionObject* skip, int mask,
-                 RaycastHit& hit) const {
+                 RaycastHit& hit, WheelRecord::NearGround* near = nullptr) const {
         RayQuery q(toBt(from), toBt(to));
+        q.near = near;
         q.skip = skip;
         q.mask = mask;
         const_cast<btDbvtBroadphase&>(broadphase).rayTest(q.from, q.to, q);
@@ -745,13 +841,42 @@ struct PhysicsWorld::Impl {
         return true;
     }
 
-    void solveWheels(float h);
+    // The wheels' ground query: the world's ray, solid colliders only.
+    struct Ground final : WheelGround {
+        Impl& world;
+        explicit Ground(Impl& w) : world(w) {}
+        bool cast(WheelRecord& wheel, const Vec3& from, const Vec3& to, const btCollisionObject* skip,
+                  RaycastHit& hit) override {
+            return world.castRay(from, to, skip, kStatic | kDynamic | kKinematic, hit, &wheel.near);
+        }
+    };
+    WheelModel wheelModel;
+    Ground wheelGround{*this};
+
     void gatherAndDeliver();
+    StepPair& stepPairFor(ColliderRecord* a, ColliderRecord* b);
+
+    // Scratch of gatherAndDeliver, kept so a step allocates nothing once it has grown.
+    struct TriggerEvent {
+        bool enter;
+        Ref<Collider> a, b;
+    };
+    struct CollisionEvent {
+        Ref<Collider> a, b;
+        size_t pair;  // in stepPairs
+        Vec3 velA, velB;
+    };
+    std::vector<StepPair> stepPairs;
+    size_t stepPairCount = 0, lastStepPair = 0;
+    std::vector<TriggerEvent> triggerEvents;
+    std::vector<CollisionEvent> collisionEvents;
+    std::vector<Component*> listenerScratch;
+    Collision collisionOnA, collisionOnB;
 
     void step(float h) {
         ++steps;
         integrateForces(h);
-        solveWheels(h);
+        wheelModel.step(wheels, gravity, h, wheelGround);
         for (auto& bp : bodies) {
             BodyRecord& b = *bp;
             if (!b.added) continue;
@@ -800,224 +925,34 @@ struct PhysicsWorld::Impl {
     }
 };
 
-// --- Wheels ----------------------------------------------------------------------------------
-
-void PhysicsWorld::Impl::solveWheels(float h) {
-    if (wheels.empty()) return;
-    // Wheels grouped by chassis, in registration order.
-    std::vector<BodyRecord*> chassis;
-    std::vector<std::vector<WheelRecord*>> perBody;
-    for (auto& wp : wheels) {
-        WheelRecord& w = *wp;
-        PhysicsWheel& k = *w.comp;
-        w.hit = false;
-        w.ground = nullptr;
-        w.groundBody = nullptr;
-        if (!w.active) continue;
-        w.radius = std::max(k.radius, 1e-3f);
-        w.inertia = std::max(0.5f * std::max(k.mass, 1e-3f) * w.radius * w.radius, 1e-4f);
-        if (!w.body || !w.body->added) {
-            // No chassis in the simulation: the wheel spins freely.
-            k.grounded_ = false;
-            k.compression_ = 0;
-            k.hit_ = WheelHit{};
-            float om = k.omega_ + k.motorTorque * h / w.inertia;
-            const float brake = std::max(0.f, k.brakeTorque) * h / w.inertia;
-            om = std::fabs(om) <= brake ? 0.f : om - math::sign(om) * brake;
-            k.omega_ = om;
-            continue;
-        }
-        // A car's wheels are usually registered one after the other.
-        auto it = !chassis.empty() && chassis.back() == w.body
-                      ? chassis.end() - 1
-                      : std::find(chassis.begin(), chassis.end(), w.body);
-        if (it == chassis.end()) {
-            chassis.push_back(w.body);
-            perBody.push_back({&w});
-        } else {
-            perBody[it - chassis.begin()].push_back(&w);
-        }
-    }
-
-    for (size_t bi = 0; bi < chassis.size(); ++bi) {
-        BodyRecord& b = *chassis[bi];
-        std::vector<WheelRecord*>& list = perBody[bi];
-        const float n = static_cast<float>(list.size());
-        const bool dynamic = !b.kinematic;
-        const float gmag = b.comp->useGravity ? glm::length(gravity) : 0.f;
-        const float weightShare = b.mass * gmag / n;  // preload: rest at the target position
-        const float massShare = b.mass / n;
-
-        // Rays and suspension.
-        for (WheelRecord* wp : list) {
-            WheelRecord& w = *wp;
-            PhysicsWheel& k = *w.comp;
-            const SceneObject& o = k.object();
-            const Quat rot = o.rotation();
-            const Vec3 up = rot * Vec3(0, 1, 0);
-            const Vec3 anchor = o.transformPoint(k.center);
-            const float travel = std::max(0.f, k.suspensionDistance);
-            const float reach = travel + w.radius;
-            RaycastHit hit;
-            if (!castRay(anchor, anchor - up * reach, b.body.get(), kStatic | kDynamic | kKinematic, hit)) {
-                k.grounded_ = false;
-                k.compression_ = 0;
-                continue;
-            }
-            w.hit = true;
-            w.point = hit.point;
-            w.normal = hit.normal;
-            w.ground = hit.collider ? hit.collider->record_ : nullptr;
-            w.groundBody = (w.ground && w.ground->owner && w.ground->owner->added) ? w.ground->owner : nullptr;
-            const float x = travel - (hit.distance - w.radius);  // compression, may pass full travel
-            k.compression_ = std::clamp(x, 0.f, travel);
-            w.rc = w.point - b.comWorld;
-
-            const Quat steer = math::axisAngle(k.steerAngle, Vec3(0, 1, 0));
-            const Vec3 heading = rot * (steer * Vec3(0, 0, 1));
-            Vec3 f = heading - w.normal * glm::dot(w.normal, heading);
-            const float fl = glm::length(f);
-            f = fl > 1e-6f ? f / fl : glm::normalize(glm::cross(rot * Vec3(1, 0, 0), w.normal));
-            w.fwd = f;
-            w.side = glm::cross(w.normal, f);
-
-            if (!dynamic) {
-                w.load = 0;
-                continue;
-            }
-            // Spring and damper, integrated implicitly so stiff springs on light bodies stay
-            // stable; the sprung-weight preload makes the rest point the target position.
-            const Vec3 groundVel = w.groundBody ? pointVel(*w.groundBody, w.point) : Vec3(0);
-            const float den = std::max(glm::dot(up, w.normal), 0.3f);
-            const float rate = -glm::dot(pointVel(b, w.point) - groundVel, w.normal) / den;
-            const float kk = std::max(0.f, k.spring), cc = std::max(0.f, k.damper);
-            const float err = x - travel * std::clamp(k.targetPosition, 0.f, 1.f);
-            const float soft = h * (kk * h + cc);
-            float lambda = h * (kk * err + (kk * h + cc) * rate + weightShare) / (1 + soft / (massShare * den));
-            lambda = std::max(0.f, lambda);
-            applyImpulse(b, w.normal * lambda, w.point);
-            if (w.groundBody) applyImpulse(*w.groundBody, -w.normal * lambda, w.point);
-            w.load = lambda / h;
-        }
-
-        // Tyres and brakes: a few sequential-impulse passes over the grounded wheels.
-        for (WheelRecord* wp : list) {
-            WheelRecord& w = *wp;
-            PhysicsWheel& k = *w.comp;
-            k.omega_ += k.motorTorque * h / w.inertia;
-            w.accF = w.accS = w.accB = 0;
-            if (!w.hit || !dynamic) continue;
-            const float r = w.radius;
-            const Vec3 cf = glm::cross(w.rc, w.fwd), cs = glm::cross(w.rc, w.side);
-            w.invMassF = b.invMass + glm::dot(cf, b.invInertia * cf) + r * r / w.inertia;
-            w.invMassS = b.invMass + glm::dot(cs, b.invInertia * cs);
-            if (w.groundBody) {
-                const BodyRecord& g = *w.groundBody;
-                const Vec3 gf = glm::cross(w.point - g.comWorld, w.fwd), gs = glm::cross(w.point - g.comWorld, w.side);
-                w.invMassF += g.invMass + glm::dot(gf, g.invInertia * gf);
-                w.invMassS += g.invMass + glm::dot(gs, g.invInertia * gs);
-            }
-            // Grip: the peak of each curve while the tyre held last step (or barely slides),
-            // the sliding value once it broke away.
-            const WheelHit& last = k.hit_;
-            const bool slow = std::fabs(w.slipVelF) < 0.3f && std::fabs(w.slipVelS) < 0.3f;
-            auto grip = [&](const WheelFrictionCurve& c, float slip) {
-                const float s = std::fabs(slip);
-                const float v = (slow || s <= c.extremumSlip) ? c.extremumValue : c.evaluate(s);
-                return std::max(0.f, v * c.stiffness);
-            };
-            w.limitF = grip(k.forwardFriction, k.grounded_ ? last.forwardSlip : 0.f) * w.load * h;
-            w.limitS = grip(k.sidewaysFriction, k.grounded_ ? last.sidewaysSlip : 0.f) * w.load * h;
-        }
-        if (dynamic) {
-            for (int it = 0; it < kWheelIterations; ++it) {
-                for (WheelRecord* wp : list) {
-                    WheelRecord& w = *wp;
-                    PhysicsWheel& k = *w.comp;
-                    // Brake and rolling resistance hold the spin towards 0, up to their torque.
-                    const float cap = (std::max(0.f, k.brakeTorque) +
-                                       (w.hit ? k.rollingResistance * w.load * w.radius : 0.f)) * h;
-                    const float accB = std::clamp(w.accB - k.omega_ * w.inertia, -cap, cap);
-                    k.omega_ += (accB - w.accB) / w.inertia;
-                    w.accB = accB;
-                    if (!w.hit) continue;
-                    const Vec3 groundVel = w.groundBody ? pointVel(*w.groundBody, w.point) : Vec3(0);
-                    const Vec3 vc = pointVel(b, w.point) - groundVel;
-                    const float slipVel = glm::dot(vc, w.fwd) - k.omega_ * w.radius;
-                    const float latVel = glm::dot(vc, w.side);
-                    float pf = w.accF - slipVel / w.invMassF;
-                    float ps = w.accS - latVel / w.invMassS;
-                    // Friction ellipse.
-                    if (w.limitF <= 0 || w.limitS <= 0) {
-                        pf = ps = 0;
-                    } else {
-                        const float e = (pf / w.limitF) * (pf / w.limitF) + (ps / w.limitS) * (ps / w.limitS);
-                        if (e > 1) {
-                            const float sc = 1 / std::sqrt(e);
-                            pf *= sc;
-                            ps *= sc;
-                        }
-                    }
-                    const float df = pf - w.accF, ds = ps - w.accS;
-                    w.accF = pf;
-                    w.accS = ps;
-                    const Vec3 j = w.fwd * df + w.side * ds;
-                    applyImpulse(b, j, w.point);
-                    if (w.groundBody) applyImpulse(*w.groundBody, -j, w.point);
-                    k.omega_ -= df * w.radius / w.inertia;
-                }
-            }
-        } else {
-            for (WheelRecord* wp : list) {
-                PhysicsWheel& k = *wp->comp;
-                const float brake = std::max(0.f, k.brakeTorque) * h / wp->inertia;
-                k.omega_ = std::fabs(k.omega_) <= brake ? 0.f : k.omega_ - math::sign(k.omega_) * brake;
-            }
-        }
-
-        // What the wheels report for this step.
-        for (WheelRecord* wp : list) {
-            WheelRecord& w = *wp;
-            PhysicsWheel& k = *w.comp;
-            k.grounded_ = w.hit;
-            if (!w.hit) {
-                k.hit_ = WheelHit{};
-                w.slipVelF = w.slipVelS = 0;
-                continue;
-            }
-            WheelHit hit;
-            hit.point = w.point;
-            hit.normal = w.normal;
-            hit.force = w.load;
-            hit.forwardDir = w.fwd;
-            hit.sidewaysDir = w.side;
-            hit.collider = w.ground ? w.ground->comp : nullptr;
-            if (dynamic) {
-                const Vec3 groundVel = w.groundBody ? pointVel(*w.groundBody, w.point) : Vec3(0);
-                const Vec3 vc = pointVel(b, w.point) - groundVel;
-                const float vl = glm::dot(vc, w.fwd), vs = glm::dot(vc, w.side);
-                w.slipVelF = vl - k.omega_ * w.radius;
-                w.slipVelS = vs;
-                hit.forwardSlip = w.slipVelF / std::max(std::fabs(vl), 0.1f);
-                hit.sidewaysSlip = std::atan2(vs, std::max(std::fabs(vl), 0.1f));
-            }
-            k.hit_ = hit;
-        }
-    }
-
-    for (auto& wp : wheels) {
-        PhysicsWheel& k = *wp->comp;
-        if (!wp->active) continue;
-        k.rpm_ = k.omega_ * 60.f / (2 * math::kPi);
-        k.spinAngle_ = std::fmod(k.spinAngle_ + k.omega_ * h * math::kRad2Deg, 360.f);
-        if (k.spinAngle_ < 0) k.spinAngle_ += 360.f;
-    }
-}
-
 // --- Contacts and triggers -------------------------------------------------------------------
 
+// The step's touching pairs, found in the manifolds and kept in a pool whose entries (and
+// their contact lists) are reused step after step.
+StepPair& PhysicsWorld::Impl::stepPairFor(ColliderRecord* a, ColliderRecord* b) {
+    const auto key = std::make_pair(a->id, b->id);
+    if (lastStepPair < stepPairCount && stepPairs[lastStepPair].key == key) return stepPairs[lastStepPair];
+    for (size_t i = 0; i < stepPairCount; ++i)
+        if (stepPairs[i].key == key) {
+            lastStepPair = i;
+            return stepPairs[i];
+        }
+    if (stepPairCount == stepPairs.size()) stepPairs.emplace_back();
+    StepPair& s = stepPairs[stepPairCount];
+    lastStepPair = stepPairCount++;
+    s.key = key;
+    s.a = a;
+    s.b = b;
+    s.trigger = a->trigger || b->trigger;
+    s.overlap = s.any = s.touch = false;
+    s.impulseOnA = Vec3(0);
+    s.contactsOnA.clear();
+    return s;
+}
+
 void PhysicsWorld::Impl::gatherAndDeliver() {
-    std::map<std::pair<uint64_t, uint64_t>, StepPair> now;
+    stepPairCount = 0;
+    lastStepPair = 0;
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -1028,12 +963,7 @@ void PhysicsWorld::Impl::gatherAndDeliver() {
             ColliderRecord* c1 = colliderOf(m->getBody1(), pt.m_index1);
             if (!c0 || !c1 || c0 == c1 || !c0->inWorld || !c1->inWorld) continue;
             const bool flip = c1->id < c0->id;
-            ColliderRecord* a = flip ? c1 : c0;
-            ColliderRecord* b = flip ? c0 : c1;
-            StepPair& s = now[{a->id, b->id}];
-            s.a = a;
-            s.b = b;
-            s.trigger = a->trigger || b->trigger;
+            StepPair& s = stepPairFor(flip ? c1 : c0, flip ? c0 : c1);
             const float dist = pt.getDistance();
             if (s.trigger) {
                 if (dist <= 0) s.overlap = true;
@@ -1048,92 +978,94 @@ void PhysicsWorld::Impl::gatherAndDeliver() {
                 {(fromBt(pt.getPositionWorldOnA()) + fromBt(pt.getPositionWorldOnB())) * 0.5f, n, dist});
         }
     }
-
-    struct TriggerEvent {
-        bool enter;
-        Ref<Collider> a, b;
+    // Pairs in id order, as the events are sent.
+    std::sort(stepPairs.begin(), stepPairs.begin() + static_cast<std::ptrdiff_t>(stepPairCount),
+              [](const StepPair& x, const StepPair& y) { return x.key < y.key; });
+    auto touchingNow = [&](const std::pair<uint64_t, uint64_t>& key) {
+        auto end = stepPairs.begin() + static_cast<std::ptrdiff_t>(stepPairCount);
+        auto it = std::lower_bound(stepPairs.begin(), end, key,
+                                   [](const StepPair& x, const std::pair<uint64_t, uint64_t>& k) { return x.key < k; });
+        return it != end && it->key == key;
     };
-    struct CollisionEvent {
-        Ref<Collider> a, b;
-        StepPair data;
-        Vec3 velA, velB;
-    };
-    std::vector<TriggerEvent> triggerEvents;
-    std::vector<CollisionEvent> collisionEvents;
 
+    triggerEvents.clear();
+    collisionEvents.clear();
     auto isDynamic = [](const ColliderRecord* c) { return c->owner && !c->owner->kinematic; };
-    for (auto& [key, s] : now) {
-        auto [it, fresh] = pairs.try_emplace(key);
-        PairState& p = it->second;
-        if (fresh) {
-            p.a = s.a;
-            p.b = s.b;
-            p.trigger = s.trigger;
+    nextPairs.clear();
+    for (size_t i = 0; i < stepPairCount; ++i) {
+        StepPair& s = stepPairs[i];
+        auto old = std::lower_bound(pairs.begin(), pairs.end(), s.key,
+                                    [](const PairState& x, const std::pair<uint64_t, uint64_t>& k) { return x.key < k; });
+        if (old != pairs.end() && old->key == s.key) {
+            nextPairs.push_back(*old);
+        } else {
+            nextPairs.emplace_back();
+            nextPairs.back().key = s.key;
+            nextPairs.back().a = s.a;
+            nextPairs.back().b = s.b;
+            nextPairs.back().trigger = s.trigger;
         }
+        PairState& p = nextPairs.back();
         if (p.trigger) {
             if (s.overlap && !p.overlapping) triggerEvents.push_back({true, s.a->ref, s.b->ref});
             if (!s.overlap && p.overlapping) triggerEvents.push_back({false, s.a->ref, s.b->ref});
             p.overlapping = s.overlap;
         } else {
             if (!p.touching && s.touch && (isDynamic(s.a) || isDynamic(s.b))) {
-                CollisionEvent e{s.a->ref, s.b->ref, std::move(s), Vec3(0), Vec3(0)};
-                if (e.data.a->owner) e.velA = e.data.a->owner->preVelocity;
-                if (e.data.b->owner) e.velB = e.data.b->owner->preVelocity;
-                collisionEvents.push_back(std::move(e));
+                CollisionEvent e{s.a->ref, s.b->ref, i, Vec3(0), Vec3(0)};
+                if (s.a->owner) e.velA = s.a->owner->preVelocity;
+                if (s.b->owner) e.velB = s.b->owner->preVelocity;
+                collisionEvents.push_back(e);
                 p.touching = true;
             } else {
                 p.touching = p.touching ? s.any : s.touch;
             }
         }
     }
-    for (auto it = pairs.begin(); it != pairs.end();) {
-        if (now.count(it->first)) {
-            ++it;
-            continue;
-        }
-        if (it->second.trigger && it->second.overlapping)
-            triggerEvents.push_back({false, it->second.a->ref, it->second.b->ref});
-        it = pairs.erase(it);
-    }
+    // Pairs that stopped touching: a trigger's exit.
+    for (const PairState& p : pairs)
+        if (!touchingNow(p.key) && p.trigger && p.overlapping) triggerEvents.push_back({false, p.a->ref, p.b->ref});
+    pairs.swap(nextPairs);
 
     // Callbacks may show, hide, move or remove anything: only Refs are used from here on.
     for (const TriggerEvent& e : triggerEvents) {
         Collider* a = e.a.get();
         Collider* b = e.b.get();
         if (!a || !b) continue;
-        const auto la = listeners(*a), lb = listeners(*b);
+        const Listeners la = listeners(*a), lb = listeners(*b);
         const char* hook = e.enter ? "trigger enter" : "trigger exit";
-        tellObjects(la, hook, [&](Component& c) {
+        tellObjects(la, listenerScratch, hook, [&](Component& c) {
             if (Collider* other = e.b.get()) e.enter ? c.onTriggerEnter(*other) : c.onTriggerExit(*other);
         });
-        tellObjects(lb, hook, [&](Component& c) {
+        tellObjects(lb, listenerScratch, hook, [&](Component& c) {
             if (Collider* other = e.a.get()) e.enter ? c.onTriggerEnter(*other) : c.onTriggerExit(*other);
         });
     }
-    for (CollisionEvent& e : collisionEvents) {
+    for (const CollisionEvent& e : collisionEvents) {
         Collider* a = e.a.get();
         Collider* b = e.b.get();
         if (!a || !b) continue;
-        const auto la = listeners(*a), lb = listeners(*b);
-        Collision onA;
+        const StepPair& data = stepPairs[e.pair];
+        const Listeners la = listeners(*a), lb = listeners(*b);
+        Collision& onA = collisionOnA;
         onA.collider = b;
         onA.object = &b->object();
         onA.body = b->attachedBody();
         onA.relativeVelocity = e.velB - e.velA;
-        onA.impulse = e.data.impulseOnA;
-        onA.contacts = e.data.contactsOnA;
-        Collision onB;
+        onA.impulse = data.impulseOnA;
+        onA.contacts = data.contactsOnA;
+        Collision& onB = collisionOnB;
         onB.collider = a;
         onB.object = &a->object();
         onB.body = a->attachedBody();
         onB.relativeVelocity = e.velA - e.velB;
-        onB.impulse = -e.data.impulseOnA;
-        onB.contacts = e.data.contactsOnA;
+        onB.impulse = -data.impulseOnA;
+        onB.contacts = data.contactsOnA;
         for (ContactPoint& p : onB.contacts) p.normal = -p.normal;
-        tellObjects(la, "collision start", [&](Component& c) {
+        tellObjects(la, listenerScratch, "collision start", [&](Component& c) {
             if (e.b.get()) c.onCollisionStart(onA);
         });
-        tellObjects(lb, "collision start", [&](Component& c) {
+        tellObjects(lb, listenerScratch, "collision start", [&](Component& c) {
             if (e.a.get()) c.onCollisionStart(onB);
         });
     }

@@ -8,7 +8,7 @@ namespace engine {
 
 Camera* Camera::active(const Engine& engine) {
     Camera* best = nullptr;
-    for (Camera* c : engine.findComponents<Camera>())
+    for (Camera* c : engine.liveComponents<Camera>())
         if (c->enabled() && (!best || c->depth > best->depth)) best = c;
     return best;
 }

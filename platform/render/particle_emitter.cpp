@@ -19,6 +19,8 @@ void ParticleEmitter::play() {
     emitting_ = true;
     elapsed_ = 0;
     emitted_ = 0;
+    // Room for a full emitter up front, so the frames that emit allocate nothing.
+    particles_.reserve(static_cast<size_t>(std::clamp(maxParticles, 0, 1024)));
 }
 
 void ParticleEmitter::stop() { emitting_ = false; }

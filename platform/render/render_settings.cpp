@@ -10,9 +10,11 @@ void RenderSettings::reset() {
     renderScale = scale;
 }
 
-void RenderSettings::sceneChanged(Engine&) {
-    reset();
-    // The old scene is gone: models it alone used go with it (their textures too).
+void RenderSettings::sceneChanged(Engine&) { reset(); }
+
+void RenderSettings::sceneBuilt(Engine&) {
+    // Models the old scene alone used go with it (their textures too). Only now that the new
+    // scene is built, so a model both use (a reload, the next level) is not read again.
     ModelLibrary::global().dropUnused();
 }
 

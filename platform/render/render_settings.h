@@ -30,6 +30,7 @@ public:
 
     void reset();
     void sceneChanged(Engine&) override;
+    void sceneBuilt(Engine&) override;
 };
 
 // A scene's sky, ambient light and fog, applied to RenderSettings when the object is created

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
@@ -156,6 +157,9 @@ class SceneReader {
     }
 
     std::string errorText() const { return joinErrors(ctx_.errors); }
+    // True when a reference resolved to an object kept from the previous scene: the verdict
+    // then holds for this load only.
+    bool reachedSurvivors() const { return reachedSurvivors_; }
 
   private:
     void failAt(const std::string& objectPath, const std::string& field, const std::string& what) {
@@ -187,10 +191,13 @@ class SceneReader {
 
     void addPath(const std::string& path, SceneObject* o) { byPath_.emplace(path, o); }
 
-    SceneObject* resolve(std::string_view path) const {
+    SceneObject* resolve(std::string_view path) {
         if (auto it = byPath_.find(path); it != byPath_.end()) return it->second;
         // Objects kept from the previous scene. Anything else of the old scene is about to go.
-        if (SceneObject* o = engine_.findPath(path); o && o->root()->survivesLoads()) return o;
+        if (SceneObject* o = engine_.findPath(path); o && o->root()->survivesLoads()) {
+            reachedSurvivors_ = true;
+            return o;
+        }
         return nullptr;
     }
 
@@ -438,6 +445,7 @@ class SceneReader {
     std::unordered_map<std::string, SceneObject*, StringHash, std::equal_to<>> byPath_;
     size_t objectCount_ = 0;
     bool aborted_ = false;
+    bool reachedSurvivors_ = false;
 };
 
 }  // namespace
@@ -507,25 +515,127 @@ std::optional<SceneDocument> readSceneFile(const std::filesystem::path& file, st
     return parseSceneText(text, label, error, limits);
 }
 
-bool validateScene(Engine& engine, const SceneDocument& doc, std::string& error,
-                   const SceneLimits& limits) {
+namespace {
+bool check(Engine& engine, const SceneDocument& doc, std::string& error, const SceneLimits& limits,
+           bool& reachedSurvivors) {
+    reachedSurvivors = false;
     if (!doc.root) {
         error = doc.file + ": empty document";
         return false;
     }
-    SceneReader check(engine, doc, limits, false);
-    if (check.run()) return true;
-    error = check.errorText();
-    return false;
+    SceneReader reader(engine, doc, limits, false);
+    const bool ok = reader.run();
+    reachedSurvivors = reader.reachedSurvivors();
+    if (!ok) error = reader.errorText();
+    return ok;
+}
+}  // namespace
+
+bool validateScene(Engine& engine, const SceneDocument& doc, std::string& error,
+                   const SceneLimits& limits) {
+    bool reachedSurvivors = false;
+    return check(engine, doc, error, limits, reachedSurvivors);
 }
 
-bool buildSceneObjects(Engine& engine, const SceneDocument& doc, std::string& error,
-                       const SceneLimits& limits) {
-    if (!validateScene(engine, doc, error, limits)) return false;
+
+namespace {
+
+// The kept form of one scene file.
+struct KeptScene {
+    std::filesystem::file_time_type modified;
+    uintmax_t size = 0;
+    SceneLimits limits;
+    std::shared_ptr<const SceneDocument> doc;
+    bool checked = false;  // passed validateScene() once
+};
+
+struct KeptScenes {
+    std::mutex mutex;
+    std::unordered_map<std::string, KeptScene> byFile;
+};
+
+KeptScenes& keptScenes() {
+    static KeptScenes kept;
+    return kept;
+}
+
+// The file's document, from the kept form while the file is unchanged; `checked` tells
+// whether it already passed its check.
+std::shared_ptr<const SceneDocument> keptSceneFile(const std::filesystem::path& file,
+                                                   std::string& error, const SceneLimits& limits,
+                                                   bool& checked) {
+    checked = false;
+    std::error_code ec;
+    const auto modified = std::filesystem::last_write_time(file, ec);
+    const uintmax_t size = ec ? 0 : std::filesystem::file_size(file, ec);
+    const bool keepable = !ec;
+    const std::string key = file.string();
+    KeptScenes& kept = keptScenes();
+    if (keepable) {
+        std::lock_guard lock(kept.mutex);
+        if (auto it = kept.byFile.find(key); it != kept.byFile.end()) {
+            const KeptScene& k = it->second;
+            if (k.modified == modified && k.size == size && k.limits == limits) {
+                checked = k.checked;
+                return k.doc;
+            }
+        }
+    }
+    auto doc = readSceneFile(file, error, limits);
+    if (!doc) return nullptr;
+    auto shared = std::make_shared<const SceneDocument>(std::move(*doc));
+    if (keepable) {
+        std::lock_guard lock(kept.mutex);
+        kept.byFile[key] = KeptScene{modified, size, limits, shared, false};
+    }
+    return shared;
+}
+
+void markChecked(const std::filesystem::path& file, const std::shared_ptr<const SceneDocument>& doc) {
+    KeptScenes& kept = keptScenes();
+    std::lock_guard lock(kept.mutex);
+    if (auto it = kept.byFile.find(file.string()); it != kept.byFile.end() && it->second.doc == doc)
+        it->second.checked = true;
+}
+
+// Checks a document unless its kept form already passed. A check that leaned on objects kept
+// from the previous scene is not kept: the next load may have other survivors.
+bool checkOnce(Engine& engine, const std::filesystem::path& file,
+               const std::shared_ptr<const SceneDocument>& doc, bool checked, std::string& error,
+               const SceneLimits& limits) {
+    if (checked) return true;
+    bool reachedSurvivors = false;
+    if (!check(engine, *doc, error, limits, reachedSurvivors)) return false;
+    if (!reachedSurvivors) markChecked(file, doc);
+    return true;
+}
+
+bool buildChecked(Engine& engine, const SceneDocument& doc, std::string& error,
+                  const SceneLimits& limits) {
     SceneReader build(engine, doc, limits, true);
     if (build.run()) return true;
     error = build.errorText();
     return false;
+}
+
+}  // namespace
+
+bool buildSceneObjects(Engine& engine, const SceneDocument& doc, std::string& error,
+                       const SceneLimits& limits) {
+    if (!validateScene(engine, doc, error, limits)) return false;
+    return buildChecked(engine, doc, error, limits);
+}
+
+size_t keptSceneFileCount() {
+    KeptScenes& kept = keptScenes();
+    std::lock_guard lock(kept.mutex);
+    return kept.byFile.size();
+}
+
+void forgetKeptSceneFiles() {
+    KeptScenes& kept = keptScenes();
+    std::lock_guard lock(kept.mutex);
+    kept.byFile.clear();
 }
 
 bool loadScene(Engine& engine, const SceneDocument& doc, std::string& error, int buildIndex,
@@ -535,29 +645,31 @@ bool loadScene(Engine& engine, const SceneDocument& doc, std::string& error, int
     bool ok = true;
     engine.buildScene(
         sceneName.empty() ? doc.name : std::move(sceneName),
-        [&](Engine& e) {
-            SceneReader build(e, doc, SceneLimits{}, true);
-            if (!build.run()) {
-                ok = false;
-                error = build.errorText();
-            }
-        },
-        buildIndex);
+        [&](Engine& e) { ok = buildChecked(e, doc, error, SceneLimits{}); }, buildIndex);
     return ok;
 }
 
 bool loadSceneFile(Engine& engine, const std::filesystem::path& file, std::string& error,
                    int buildIndex, std::string sceneName) {
-    auto doc = readSceneFile(file, error);
+    bool checked = false;
+    auto doc = keptSceneFile(file, error, SceneLimits{}, checked);
     if (!doc) return false;
-    return loadScene(engine, *doc, error, buildIndex, std::move(sceneName));
+    // Checked before the current scene is cleared, so a bad file changes nothing.
+    if (!checkOnce(engine, file, doc, checked, error, SceneLimits{})) return false;
+    bool ok = true;
+    engine.buildScene(
+        sceneName.empty() ? doc->name : std::move(sceneName),
+        [&](Engine& e) { ok = buildChecked(e, *doc, error, SceneLimits{}); }, buildIndex);
+    return ok;
 }
 
 SceneSource sceneFileSource(std::filesystem::path file, SceneLimits limits) {
     return [file = std::move(file), limits](Engine& engine, std::string& error) {
-        auto doc = readSceneFile(file, error, limits);
+        bool checked = false;
+        auto doc = keptSceneFile(file, error, limits, checked);
         if (!doc) return false;
-        return buildSceneObjects(engine, *doc, error, limits);
+        if (!checkOnce(engine, file, doc, checked, error, limits)) return false;
+        return buildChecked(engine, *doc, error, limits);
     };
 }
 

@@ -19,6 +19,13 @@
 //   the stack. Nothing here throws.
 // - Templates are kept under the inactive root object "Templates" (a reserved root name), so
 //   copies of them start active unless the template itself is marked inactive.
+// - Scene files are read, parsed and checked once per process: loadSceneFile() and
+//   sceneFileSource() keep each file's parsed document, and that it passed its check, under
+//   the file's path, modification time, size and limits; a later load of the same file
+//   builds straight from that document (the building pass still checks every value, so a
+//   stale verdict can only end in the same clean failure). The kept document is immutable:
+//   every load makes its own objects, components and inline assets from it. A file that
+//   fails is not kept, so its errors are reported on every load.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +48,7 @@ struct SceneLimits {
     int maxDepth = 64;       // object nesting; a root object is at depth 1
     int maxJsonDepth = 256;  // brackets in the text, field values included
     size_t maxObjects = 200000;
+    friend bool operator==(const SceneLimits&, const SceneLimits&) = default;
 };
 
 // A parsed scene file, not yet checked against the registry.
@@ -70,7 +78,11 @@ bool loadScene(Engine& engine, const SceneDocument& doc, std::string& error, int
 bool loadSceneFile(Engine& engine, const std::filesystem::path& file, std::string& error,
                    int buildIndex = -1, std::string sceneName = {});
 
-// A build-list source that reads `file` each time the scene loads.
+// A build-list source that loads `file` each time the scene loads (through the kept form).
 SceneSource sceneFileSource(std::filesystem::path file, SceneLimits limits = {});
+
+// The process's kept scene files: how many, and forgetting them all (tests, tools).
+size_t keptSceneFileCount();
+void forgetKeptSceneFiles();
 
 }  // namespace engine

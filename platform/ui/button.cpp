@@ -1,5 +1,7 @@
 #include "platform/ui/button.h"
 
+#include "platform/core/scratch.h"
+
 #include "platform/core/engine.h"
 #include "platform/ui/event_system.h"
 
@@ -23,16 +25,21 @@ bool Button::click() {
     return true;
 }
 
+// A copy of the list runs (a call may change it); the copy's room is kept between presses.
+void Button::runCalls(const std::vector<Binding>& list) {
+    Scratch<std::vector<Binding>> calls(callScratch_, calling_);
+    *calls = list;
+    for (const Binding& b : *calls) engine().invoke(b);
+}
+
 void Button::pointerDown() {
     if (!canPress()) return;
-    const std::vector<Binding> calls = onPointerDown;
-    for (const Binding& b : calls) engine().invoke(b);
+    runCalls(onPointerDown);
 }
 
 void Button::pointerUp() {
     if (!canPress()) return;
-    const std::vector<Binding> calls = onPointerUp;
-    for (const Binding& b : calls) engine().invoke(b);
+    runCalls(onPointerUp);
 }
 
 void Button::onCreate() { EventSystem::of(engine()); }

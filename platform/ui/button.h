@@ -44,7 +44,10 @@ public:
     void onCreate() override;  // makes sure the engine routes pointer events
 
 private:
+    void runCalls(const std::vector<Binding>& list);
     std::vector<std::function<void()>> clickListeners_;
+    std::vector<Binding> callScratch_;
+    bool calling_ = false;
 };
 
 }  // namespace engine

@@ -63,7 +63,8 @@ SceneObject* EventSystem::elementAt(Vec2 p) const {
 void EventSystem::sendDown(SceneObject& element) {
     Ref<SceneObject> keep = element.ref();
     // Collect first: handlers may add or remove components.
-    std::vector<Ref<Component>> targets;
+    std::vector<Ref<Component>>& targets = targets_;
+    targets.clear();
     for (const auto& c : element.components()) targets.push_back(c->ref());
     for (Ref<Component>& r : targets) {
         Component* c = r.get();
@@ -76,7 +77,8 @@ void EventSystem::sendDown(SceneObject& element) {
 
 void EventSystem::sendUp(SceneObject& element) {
     Ref<SceneObject> keep = element.ref();
-    std::vector<Ref<Component>> targets;
+    std::vector<Ref<Component>>& targets = targets_;
+    targets.clear();
     for (const auto& c : element.components()) targets.push_back(c->ref());
     for (Ref<Component>& r : targets) {
         Component* c = r.get();

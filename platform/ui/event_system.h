@@ -56,6 +56,7 @@ private:
         Ref<SceneObject> element;
     };
     std::vector<Press> pressed_;  // in the order the pointers went down
+    std::vector<Ref<Component>> targets_;  // scratch of sendDown/sendUp, kept between events
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 // scene loads, copies and removal.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry_builder.h"
@@ -506,3 +508,50 @@ TEST(EngineBudgets, CopiesRoutinesAndDelayedCallsStopAtTheirBudgetWithAnErrorNam
         }
     }
 }
+
+namespace {
+// Overrides its frame step out of sight of the registry (non-public).
+struct HiddenStepper : Component {
+    int frames = 0;
+
+protected:
+    void onFrame() override { ++frames; }
+};
+
+// The kept lists (a type's components, objects by tag) follow every change to the scene, as a
+// fresh find does.
+TEST(FindCache, KeptListsFollowCreationShowHideTagsReparentingCopiesAndRemoval) {
+    registerType<Quiet>(TypeRegistry::global(), "Quiet");
+    registerType<HiddenStepper>(TypeRegistry::global(), "HiddenStepper");
+    Engine e;
+    SceneObject& a = e.createObject("A");
+    SceneObject& b = e.createObject("B", &a);
+    SceneObject& c = e.createObject("C");
+    a.addComponent<Quiet>();
+    b.addComponent<Quiet>();
+    auto& stepper = e.createObject("D").addComponent<HiddenStepper>();
+    auto same = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(e.liveComponents<Quiet>(), e.findComponents<Quiet>());
+        EXPECT_EQ(e.liveWithTag("Coin"), e.findAllWithTag("Coin"));
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"first look", [] {}},
+        {"tag objects", [&] { a.setTag("Coin"); c.setTag("Coin"); }},
+        {"hide the parent", [&] { a.setActive(false); }},
+        {"show it again", [&] { a.setActive(true); }},
+        {"add a component", [&] { c.addComponent<Quiet>(); }},
+        {"move a child", [&] { b.setParent(&c); }},
+        {"retag one", [&] { a.setTag("Untagged"); b.setTag("Coin"); }},
+        {"copy an object", [&] { e.instantiate(a); }},
+        {"remove a component", [&] { e.destroy(*a.getComponent<Quiet>()); }},
+        {"end of the frame", [&] { e.frame(1.0 / 64); }},
+        {"remove an object", [&] { e.destroy(c); e.frame(1.0 / 64); }},
+    };
+    for (auto& [name, step] : steps) {
+        step();
+        same(name);
+    }
+    EXPECT_GE(stepper.frames, 1);  // a hook the registry could not see still runs
+}
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "physics_fixture.h"
 #include "platform/core/mathf.h"
+#include "platform/render/mesh.h"
 
 using namespace engine;
 using namespace physics_test;
@@ -160,6 +161,50 @@ TEST(WheelRuns, SameInputsGiveTheSameTrajectory) {
     EXPECT_GT(glm::length(a.first), 10.f);
     EXPECT_EQ(a.first, b.first);
     EXPECT_EQ(a.second, b.second);
+}
+
+// A flat road of 2 m triangles, its top at `height`.
+std::shared_ptr<Mesh> road(float height) {
+    auto mesh = std::make_shared<Mesh>();
+    constexpr int kCells = 60;
+    for (int z = 0; z <= kCells; ++z)
+        for (int x = 0; x <= kCells; ++x) mesh->positions.push_back({x * 2.f - 60, height, z * 2.f - 60});
+    for (uint32_t z = 0; z < kCells; ++z)
+        for (uint32_t x = 0; x < kCells; ++x) {
+            const uint32_t a = z * (kCells + 1) + x, b = a + 1, c = a + kCells + 1, d = c + 1;
+            mesh->indices.insert(mesh->indices.end(), {a, c, b, b, c, d});
+        }
+    return mesh;
+}
+
+// On a mesh road the wheels find the same ground as on a box floor of the same height, across
+// many triangle edges, and a road replaced under a car is felt at once.
+TEST(WheelRuns, MeshRoadDrivesLikeAFlatBox) {
+    auto run = [](bool mesh, bool raiseAt300) {
+        Engine engine;
+        SceneObject& g = engine.createObject("Ground");
+        MeshCollider* road0 = nullptr;
+        if (mesh) {
+            road0 = &g.addComponent<MeshCollider>();
+            road0->mesh = road(0);
+        } else {
+            g.setPosition({0, -0.5f, 0});
+            g.addComponent<BoxCollider>().size = {400, 1, 400};
+        }
+        Car car = Car::build(engine, {0, 1, 0});
+        for (int i = 0; i < 400; ++i) {
+            car.drive(i < 200 ? 900.f : 0.f);
+            car.steer(i > 150 && i < 300 ? 25.f : 0.f);
+            if (raiseAt300 && i == 300) road0->setMesh(road(0.2f));
+            engine.frame(0.02);
+        }
+        return car.root->position();
+    };
+    const Vec3 box = run(false, false), onMesh = run(true, false);
+    EXPECT_GT(glm::length(box), 10.f);
+    EXPECT_LT(glm::length(onMesh - box), 0.01f) << onMesh.x << " " << onMesh.z;
+    const Vec3 raised = run(true, true);
+    EXPECT_NEAR(raised.y - onMesh.y, 0.2f, 0.02f);
 }
 
 }  // namespace

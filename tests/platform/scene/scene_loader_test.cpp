@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -450,3 +452,50 @@ TEST_F(SceneLoaderTest, ReferencesReachSurvivorsButNotTheOldScene) {
 }
 
 }  // namespace
+
+// A scene file is parsed and checked once while it stays unchanged; every load still makes
+// its own objects from the kept form, and a changed file is read again.
+TEST_F(SceneLoaderTest, SceneFilesAreKeptUntilTheyChange) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("gs_kept_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "kept.json";
+    auto write = [&](const std::string& label) {
+        std::ofstream(file) << R"({"format": 1, "name": "Kept", "objects": [
+            {"name": "Root", "components": [{"type": "Probe", "fields":
+              {"label": ")" << label << R"(", "count": 2, "items": ["Root"]}}]}]})";
+    };
+    auto probe = [&] { return engine.findPath("Root")->getComponent<Probe>(); };
+    forgetKeptSceneFiles();
+    write("first");
+    std::string error;
+    ASSERT_TRUE(loadSceneFile(engine, file, error)) << error;
+    EXPECT_EQ(keptSceneFileCount(), 1u);
+    probe()->label = "changed in play";
+    probe()->items.clear();
+
+    // Same bytes on disk and the same modification time: built from the kept form, and none
+    // of the changes made to the last scene show.
+    const auto stamp = fs::last_write_time(file);
+    write("other");  // same size as "first"
+    fs::last_write_time(file, stamp);
+    ASSERT_TRUE(loadSceneFile(engine, file, error)) << error;
+    EXPECT_EQ(probe()->label, "first");
+    ASSERT_EQ(probe()->items.size(), 1u);
+    EXPECT_EQ(probe()->items[0].get(), &probe()->object());
+
+    // A new modification time: read again, through the build list too.
+    fs::last_write_time(file, stamp + std::chrono::seconds(5));
+    engine.setBuildList({{"Kept", sceneFileSource(file)}});
+    ASSERT_TRUE(engine.loadSceneNow("Kept"));
+    EXPECT_EQ(probe()->label, "other");
+
+    // Broken on disk: the error is reported and the current scene stays.
+    std::ofstream(file) << R"({"format": 1, "objects": [{"name": "Root", "components": [{"type": "Nope"}]}]})";
+    EXPECT_FALSE(loadSceneFile(engine, file, error));
+    EXPECT_NE(error.find("unknown component type 'Nope'"), std::string::npos) << error;
+    EXPECT_EQ(probe()->label, "other");
+    EXPECT_FALSE(loadSceneFile(engine, file, error));  // a failed file is not kept
+    forgetKeptSceneFiles();
+    fs::remove_all(dir);
+}
