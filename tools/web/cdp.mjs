@@ -77,12 +77,21 @@ export async function launchChromium({ width = 1280, height = 720 } = {}) {
         if (r.exceptionDetails) throw new Error(r.exceptionDetails.exception?.description ?? r.exceptionDetails.text);
         return r.result.value;
       };
+      // Polls until the expression is truthy. While a page is still loading its elements and
+      // module may not exist yet, so an expression that throws counts as "not yet".
       page.waitFor = async (expression, timeoutMs = 30000) => {
         const end = Date.now() + timeoutMs;
+        let lastError = '';
         for (;;) {
-          const v = await page.eval(expression);
-          if (v) return v;
-          if (Date.now() > end) throw new Error(`timed out waiting for ${expression}\n` + page.console.join('\n'));
+          try {
+            const v = await page.eval(expression);
+            if (v) return v;
+          } catch (e) {
+            lastError = String(e && e.message || e);
+          }
+          if (Date.now() > end)
+            throw new Error(`timed out waiting for ${expression}` + (lastError ? ` (last error: ${lastError})` : '') +
+                            '\n' + page.console.join('\n'));
           await new Promise((r) => setTimeout(r, 50));
         }
       };
