@@ -247,7 +247,9 @@ TEST(PrimitiveCodec, SubdivisionCountsOutsideTheirRangeAreErrors) {
         engine::MeshPtr mesh;
         engine::readField(engine::json::parse(c.json), mesh, ctx);
         EXPECT_EQ(ctx.ok(), c.ok);
-        if (c.ok) EXPECT_TRUE(mesh);
+        if (c.ok) {
+            EXPECT_TRUE(mesh);
+        }
     }
 }
 }  // namespace
