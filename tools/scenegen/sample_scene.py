@@ -159,8 +159,19 @@ def roadside_props(root, points, keep_clear, fences=True):
     return taken
 
 
-def scenery(root, points, seed, keep_clear=(), night=False, fences=True):
-    """Buildings (solid) facing the road and trees (looks only) beside it, never on it."""
+# What the cutscene cameras must see, per story level: (from, to) on the ground; no building
+# stands within SIGHT_CLEARANCE of the line between them.
+SIGHTLINES = {
+    0: [((104, 230), (116, 204)), ((104, 230), (112, 196))],       # the finish: podium and fans
+    2: [((-46, 2), (-28, 40)), ((-29, 2), (-28, 40)), ((-12, 2), (-28, 40))],  # the intro: the station
+}
+SIGHT_CLEARANCE = 4
+
+
+def scenery(root, points, seed, keep_clear=(), night=False, fences=True, sightlines=()):
+    """Buildings (solid) facing the road and trees (looks only) beside it, never on it. A
+    building that would stand in a sightline is left out (its draws still made, so the rest
+    of the town stays as it was)."""
     rng = random.Random(seed)
     town = root.child("Town")
     xs = [p[0] for p in points]
@@ -183,6 +194,9 @@ def scenery(root, points, seed, keep_clear=(), night=False, fences=True):
         t = max(0.0, min(1.0, ((x - x0) * (x1 - x0) + (z - z0) * (z1 - z0)) / max(1e-6, (x1 - x0) ** 2 + (z1 - z0) ** 2)))
         yaw = yaw_of(x0 + (x1 - x0) * t - x, z0 + (z1 - z0) * t - z)
         yaw = round(yaw / 90) * 90 % 360
+        if any(distance_to_path(x, z, line) < reach + SIGHT_CLEARANCE for line in sightlines):
+            count += 1
+            continue
         b = model_obj(town, "House%02d" % count, path, (round(x, 2), 0, round(z, 2)), yaw)
         b.add("BoxCollider", center=[0, h / 2, 0], size=[w, h, d])
         count += 1
@@ -359,7 +373,7 @@ def build_mode1(levels):
             waypoints(root, "WalkRoute", plan["walk"])
             hand_over(root, *plan["handover"])
         build_level_extras(n, root, out, keep)
-        scenery(root, pts, seed=100 + n, keep_clear=keep, night=night)
+        scenery(root, pts, seed=100 + n, keep_clear=keep, night=night, sightlines=SIGHTLINES.get(n, ()))
     return out
 
 
@@ -400,9 +414,11 @@ def build_level_extras(n, root, out, keep):
         out["finishscene"][0] = fin
     elif n == 1:
         # Intro: the depot camera; the brief's START button ends it.
-        cam = camera_rig(root, "IntroCamera", pos=(12, 8, -18), rot=(18, -30, 0))
+        cam = camera_rig(root, "IntroCamera", pos=(12, 8, -18), rot=(18, -34, 0))
         cam.add("AnimationPlayer", clip=clip("campaign_intro_level2", 6.0, loop=True,
-                tracks=[track("", "position.x", [(0, 12), (3, -12), (6, 12)])]))
+                tracks=[track("", "position.x", [(0, 12), (3, -12), (6, 12)]),
+                        # Turned to keep the van (at the origin) in the middle of the shot.
+                        track("", "rotation.y", [(0, -34), (3, 34), (6, -34)])]))
         ov = intro_overlay(cam)
         brief = image(ov, "Brief", pos=(0, -120), size=(720, 260), color=style.PANEL, active=False)
         label(brief, "Text", "Take the van to the yard. Mind the bend.", pos=(0, 50), size=(680, 80),
@@ -424,11 +440,12 @@ def build_level_extras(n, root, out, keep):
         out["finishscene"][1] = fin
     elif n == 2:
         intro = root.child("Intro")
+        # A dolly past the station with the camera kept on its yard, where the prisoners go.
         intro.add("AnimationPlayer", clip=clip("campaign_intro_level3", 5.0, events=[event(5.0, "Leve103")],
-                  tracks=[track("Camera", "position.x", [(0, -40), (5, -8)]),
-                          track("Camera", "rotation.y", [(0, 60), (5, 20)])]))
+                  tracks=[track("Camera", "position.x", [(0, -46), (5, -12)]),
+                          track("Camera", "rotation.y", [(0, 28), (5, -22)])]))
         intro.add("AnimationsEvent", gamee=gm)
-        camera_rig(intro, "Camera", pos=(-40, 6, 0), rot=(10, 60, 0))
+        camera_rig(intro, "Camera", pos=(-46, 5, 2), rot=(7, 28, 0))
         intro_overlay(intro)
         out["cut"][1] = intro
         actors = root.child("IntroActors")
@@ -475,9 +492,9 @@ def build_level_extras(n, root, out, keep):
         fin = root.child("FinishScene", active=False)
         fin.add("AnimationPlayer", clip=clip("campaign_finish_level5", 6.0,
                 events=[event(0.5, "FastSpeed"), event(3.0, "NormalSpeed")],
-                tracks=[track("Camera", "rotation.y", [(0, 120), (6, 240)])]))
+                tracks=[track("Camera", "rotation.y", [(0, 70), (6, 130)])]))
         fin.add("AnimationsEvent", gamee=gm)
-        camera_rig(fin, "Camera", pos=(60, 12, 285), rot=(20, 180, 0))
+        camera_rig(fin, "Camera", pos=(60, 12, 285), rot=(20, 70, 0))
         ship = fin.child("Ship", pos=(90, 2, 280), scale=(12, 4, 40))
         ship.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#203060")])
         out["finishscene"][5] = fin
