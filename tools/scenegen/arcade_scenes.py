@@ -190,8 +190,8 @@ def pickup(parent, name, points, sound, color, mesh, mesh_rot, spin_clip, pos=No
     mesh_obj(o, "Shape", mesh, color, pos=(0, 0.5, 0), rot=mesh_rot)
     if glint:
         o.child("Glint", pos=(0, 0.86, 0)).add(
-            "ParticleEmitter", playOnStart=True, loop=True, rate=3, lifetime=0.45, startSpeed=0.5,
-            startSize=0.13, startColor="#fffbe0f0", maxParticles=3)
+            "ParticleEmitter", playOnStart=True, loop=True, rate=4, lifetime=0.5, startSpeed=0.5,
+            startSize=0.2, startColor="#fffef0ff", maxParticles=3)
     return o
 
 
