@@ -4,7 +4,7 @@
 // minVertexDistance from the last point; points older than `time` scaled seconds fade out
 // and are dropped, emitting or not. Each stretch of emitting is its own stroke: the first
 // point laid after a pause is not joined to the one before it, so two skids are never
-// bridged by a mark across the road between them.
+// bridged by a mark across the road between them; nor is a trail hidden and shown again.
 #pragma once
 
 #include <vector>
@@ -32,6 +32,7 @@ public:
     void clear() { points_.clear(); }
 
     void onLateFrame() override;
+    void onHide() override { laying_ = false; }
 
 private:
     std::vector<TrailPoint> points_;
