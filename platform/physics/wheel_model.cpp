@@ -1,6 +1,8 @@
 #include "platform/physics/wheel_model.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include "platform/core/mathf.h"
@@ -21,10 +23,33 @@ void WheelModel::step(const std::vector<std::unique_ptr<WheelRecord>>& wheels, c
                       float h, WheelGround& ground) {
     if (wheels.empty()) return;
     groupByChassis(wheels, h);
+    // The rays see Bullet's poses, which no step of a chassis changes: all of them first.
+    bool coupled = false;
+    for (size_t bi = 0; bi < chassisCount_; ++bi) {
+        queryGround(*chassis_[bi], perBody_[bi], ground);
+        for (const WheelRecord* w : perBody_[bi])
+            if (w->groundBody && !w->groundBody->kinematic) coupled = true;
+    }
+    if (!coupled) {
+        for (size_t bi = 0; bi < chassisCount_; ++bi) {
+            BodyRecord& b = *chassis_[bi];
+            const Wheels& list = perBody_[bi];
+            if (!b.kinematic) suspension(b, list, gravity, h);
+            driveTorque(list, h);
+            if (!b.kinematic)
+                slipAndFriction(b, list, h);
+            else
+                holdBrakes(list, h);
+        }
+        solveSideBySide(h);
+        for (size_t bi = 0; bi < chassisCount_; ++bi) report(*chassis_[bi], perBody_[bi]);
+        integrate(wheels, h);
+        return;
+    }
+    // A wheel on another dynamic body pushes it: one chassis after the other.
     for (size_t bi = 0; bi < chassisCount_; ++bi) {
         BodyRecord& b = *chassis_[bi];
         const Wheels& list = perBody_[bi];
-        queryGround(b, list, ground);
         if (!b.kinematic) suspension(b, list, gravity, h);
         driveTorque(list, h);
         if (!b.kinematic) {
@@ -114,8 +139,12 @@ void WheelModel::queryGround(BodyRecord& b, const Wheels& list, WheelGround& gro
         k.compression_ = std::clamp(w.reach, 0.f, travel);
         w.rc = w.point - b.comWorld;
 
-        const Quat steer = math::axisAngle(k.steerAngle, Vec3(0, 1, 0));
-        const Vec3 heading = rot * (steer * Vec3(0, 0, 1));
+        if (!w.steerKnown || std::bit_cast<uint32_t>(w.steerFor) != std::bit_cast<uint32_t>(k.steerAngle)) {
+            w.steer = math::axisAngle(k.steerAngle, Vec3(0, 1, 0));
+            w.steerFor = k.steerAngle;
+            w.steerKnown = true;
+        }
+        const Vec3 heading = rot * (w.steer * Vec3(0, 0, 1));
         Vec3 f = heading - w.normal * glm::dot(w.normal, heading);
         const float fl = glm::length(f);
         f = fl > 1e-6f ? f / fl : glm::normalize(glm::cross(rot * Vec3(1, 0, 0), w.normal));
@@ -236,6 +265,123 @@ void WheelModel::brakeAndTyres(BodyRecord& b, const Wheels& list, float h) {
     for (WheelRecord* wp : list) wp->comp->omega_ = wp->omega;
 }
 
+// The tyre passes of brakeAndTyres for cars that touch no dynamic body: the same operations
+// in the same order for each car, with up to four cars interleaved. A wheel's ground body,
+// if any, is kinematic: its velocity is fixed through the passes and it takes no impulse.
+void WheelModel::solveSideBySide(float h) {
+    lanes_.clear();
+    tyreCars_.clear();
+    for (size_t bi = 0; bi < chassisCount_; ++bi) {
+        BodyRecord& b = *chassis_[bi];
+        if (b.kinematic) continue;
+        tyreCars_.push_back({&b, lanes_.size(), perBody_[bi].size()});
+        for (WheelRecord* wp : perBody_[bi]) {
+            WheelRecord& w = *wp;
+            const PhysicsWheel& k = *w.comp;
+            TyreLane l;
+            l.fwd = w.fwd;
+            l.side = w.side;
+            l.rc = w.rc;
+            l.onBody = w.groundBody != nullptr;
+            l.groundVel = l.onBody ? groundVelocity(w) : Vec3(0);
+            l.invMassF = w.invMassF;
+            l.invMassS = w.invMassS;
+            l.limitF = w.limitF;
+            l.limitS = w.limitS;
+            l.radius = w.radius;
+            l.inertia = w.inertia;
+            l.brakeCap = (std::max(0.f, k.brakeTorque) +
+                          (w.hit ? k.rollingResistance * w.load * w.radius : 0.f)) * h;
+            l.accF = w.accF;
+            l.accS = w.accS;
+            l.accB = w.accB;
+            l.omega = k.omega_;
+            l.hit = w.hit;
+            l.grips = !(w.limitF <= 0 || w.limitS <= 0);
+            l.wheel = &w;
+            lanes_.push_back(l);
+        }
+    }
+    const TyreCar* cars = tyreCars_.data();
+    size_t left = tyreCars_.size();
+    for (; left >= 4; left -= 4, cars += 4) tyrePasses<4>(cars);
+    switch (left) {
+        case 3: tyrePasses<3>(cars); break;
+        case 2: tyrePasses<2>(cars); break;
+        case 1: tyrePasses<1>(cars); break;
+        default: break;
+    }
+    for (const TyreLane& l : lanes_) {
+        WheelRecord& w = *l.wheel;
+        w.accF = l.accF;
+        w.accS = l.accS;
+        w.accB = l.accB;
+        w.omega = l.omega;
+        w.brakeCap = l.brakeCap;
+        w.grips = l.grips;
+        w.comp->omega_ = l.omega;
+    }
+}
+
+template <int L>
+void WheelModel::tyrePasses(const TyreCar* cars) {
+    Vec3 v[L], w[L];
+    Mat3 invI[L];
+    float invMass[L];
+    TyreLane* lanes[L];
+    size_t count[L], most = 0;
+    for (int c = 0; c < L; ++c) {
+        v[c] = cars[c].body->v;
+        w[c] = cars[c].body->w;
+        invI[c] = cars[c].body->invInertia;
+        invMass[c] = cars[c].body->invMass;
+        lanes[c] = lanes_.data() + cars[c].first;
+        count[c] = cars[c].count;
+        most = std::max(most, count[c]);
+    }
+    for (int it = 0; it < kWheelIterations; ++it) {
+        for (size_t slot = 0; slot < most; ++slot) {
+#pragma GCC unroll 4
+            for (int c = 0; c < L; ++c) {
+                if (slot >= count[c]) continue;
+                TyreLane& l = lanes[c][slot];
+                const float cap = l.brakeCap;
+                const float accB = std::clamp(l.accB - l.omega * l.inertia, -cap, cap);
+                l.omega += (accB - l.accB) / l.inertia;
+                l.accB = accB;
+                if (!l.hit) continue;
+                Vec3 vc = v[c] + glm::cross(w[c], l.rc);
+                if (l.onBody) vc = vc - l.groundVel;
+                const float slipVel = glm::dot(vc, l.fwd) - l.omega * l.radius;
+                const float latVel = glm::dot(vc, l.side);
+                float pf = l.accF - slipVel / l.invMassF;
+                float ps = l.accS - latVel / l.invMassS;
+                if (!l.grips) {
+                    pf = ps = 0;
+                } else {
+                    const float e = (pf / l.limitF) * (pf / l.limitF) + (ps / l.limitS) * (ps / l.limitS);
+                    if (e > 1) {
+                        const float sc = 1 / std::sqrt(e);
+                        pf *= sc;
+                        ps *= sc;
+                    }
+                }
+                const float df = pf - l.accF, ds = ps - l.accS;
+                l.accF = pf;
+                l.accS = ps;
+                const Vec3 j = l.fwd * df + l.side * ds;
+                v[c] += j * invMass[c];
+                w[c] += invI[c] * glm::cross(l.rc, j);
+                l.omega -= df * l.radius / l.inertia;
+            }
+        }
+    }
+    for (int c = 0; c < L; ++c) {
+        cars[c].body->v = v[c];
+        cars[c].body->w = w[c];
+    }
+}
+
 // A kinematic chassis: no tyre forces, the brakes only slow the spin.
 void WheelModel::holdBrakes(const Wheels& list, float h) {
     for (WheelRecord* wp : list) {
@@ -280,7 +426,9 @@ void WheelModel::integrate(const std::vector<std::unique_ptr<WheelRecord>>& whee
         PhysicsWheel& k = *wp->comp;
         if (!wp->active) continue;
         k.rpm_ = k.omega_ * 60.f / (2 * math::kPi);
-        k.spinAngle_ = std::fmod(k.spinAngle_ + k.omega_ * h * math::kRad2Deg, 360.f);
+        // fmod leaves an angle within one turn as it is.
+        const float turned = k.spinAngle_ + k.omega_ * h * math::kRad2Deg;
+        k.spinAngle_ = std::fabs(turned) < 360.f ? turned : std::fmod(turned, 360.f);
         if (k.spinAngle_ < 0) k.spinAngle_ += 360.f;
     }
 }
