@@ -763,7 +763,7 @@ struct PhysicsWorld::Impl {
     // (in the mesh tree's order, with their corners as the tree reports them) and kept while
     // the rays stay inside the gathered box, so a step tests a handful of triangles with
     // Bullet's own ray-triangle test instead of walking the whole tree.
-    static constexpr btScalar kNearGroundMargin = 1;
+    static constexpr btScalar kNearGroundMargin = 3;
 
     struct TriangleGatherer : btTriangleCallback {
         WheelRecord::NearGround& near;
