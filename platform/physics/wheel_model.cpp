@@ -323,18 +323,38 @@ void WheelModel::solveSideBySide(float h) {
     }
 }
 
+namespace {
+// Vectors of four floats (x, y, z, unused) for the tyre passes: the chassis' velocities stay in
+// registers. Every lane does glm's own operations in glm's order (dot: (x + y) + z; cross
+// and the matrix product as glm writes them), so the results are glm's, bit for bit.
+typedef float F4 __attribute__((vector_size(16)));
+inline F4 f4(const Vec3& a) { return F4{a.x, a.y, a.z, 0.f}; }
+inline Vec3 vec3(F4 a) { return {a[0], a[1], a[2]}; }
+inline F4 yzx(F4 a) { return __builtin_shufflevector(a, a, 1, 2, 0, 3); }
+inline F4 zxy(F4 a) { return __builtin_shufflevector(a, a, 2, 0, 1, 3); }
+inline F4 splat(float s) { return F4{s, s, s, s}; }
+inline float dot3(F4 a, F4 b) {
+    const F4 p = a * b;
+    return (p[0] + p[1]) + p[2];
+}
+// glm::cross(a, b) = (a.y·b.z − b.y·a.z, a.z·b.x − b.z·a.x, a.x·b.y − b.x·a.y).
+inline F4 cross3(F4 a, F4 b) { return yzx(a) * zxy(b) - yzx(b) * zxy(a); }
+}  // namespace
+
 template <int L>
 void WheelModel::tyrePasses(const TyreCar* cars) {
-    Vec3 v[L], w[L];
-    Mat3 invI[L];
+    F4 v[L], w[L], m0[L], m1[L], m2[L];
     float invMass[L];
     TyreLane* lanes[L];
     size_t count[L], most = 0;
     for (int c = 0; c < L; ++c) {
-        v[c] = cars[c].body->v;
-        w[c] = cars[c].body->w;
-        invI[c] = cars[c].body->invInertia;
-        invMass[c] = cars[c].body->invMass;
+        const BodyRecord& b = *cars[c].body;
+        v[c] = f4(b.v);
+        w[c] = f4(b.w);
+        m0[c] = f4(b.invInertia[0]);
+        m1[c] = f4(b.invInertia[1]);
+        m2[c] = f4(b.invInertia[2]);
+        invMass[c] = b.invMass;
         lanes[c] = lanes_.data() + cars[c].first;
         count[c] = cars[c].count;
         most = std::max(most, count[c]);
@@ -350,10 +370,11 @@ void WheelModel::tyrePasses(const TyreCar* cars) {
                 l.omega += (accB - l.accB) / l.inertia;
                 l.accB = accB;
                 if (!l.hit) continue;
-                Vec3 vc = v[c] + glm::cross(w[c], l.rc);
-                if (l.onBody) vc = vc - l.groundVel;
-                const float slipVel = glm::dot(vc, l.fwd) - l.omega * l.radius;
-                const float latVel = glm::dot(vc, l.side);
+                const F4 rc = f4(l.rc), fwd = f4(l.fwd), side = f4(l.side);
+                F4 vc = v[c] + cross3(w[c], rc);
+                if (l.onBody) vc = vc - f4(l.groundVel);
+                const float slipVel = dot3(vc, fwd) - l.omega * l.radius;
+                const float latVel = dot3(vc, side);
                 float pf = l.accF - slipVel / l.invMassF;
                 float ps = l.accS - latVel / l.invMassS;
                 if (!l.grips) {
@@ -369,16 +390,17 @@ void WheelModel::tyrePasses(const TyreCar* cars) {
                 const float df = pf - l.accF, ds = ps - l.accS;
                 l.accF = pf;
                 l.accS = ps;
-                const Vec3 j = l.fwd * df + l.side * ds;
-                v[c] += j * invMass[c];
-                w[c] += invI[c] * glm::cross(l.rc, j);
+                const F4 j = fwd * splat(df) + side * splat(ds);
+                v[c] += j * splat(invMass[c]);
+                const F4 t = cross3(rc, j);
+                w[c] += (m0[c] * splat(t[0]) + m1[c] * splat(t[1])) + m2[c] * splat(t[2]);
                 l.omega -= df * l.radius / l.inertia;
             }
         }
     }
     for (int c = 0; c < L; ++c) {
-        cars[c].body->v = v[c];
-        cars[c].body->w = w[c];
+        cars[c].body->v = vec3(v[c]);
+        cars[c].body->w = vec3(w[c]);
     }
 }
 
