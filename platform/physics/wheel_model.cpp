@@ -387,11 +387,10 @@ void WheelModel::tyrePasses(const TyreCar* cars) {
                     pf = ps = 0;
                 } else {
                     const float e = (pf / l.limitF) * (pf / l.limitF) + (ps / l.limitS) * (ps / l.limitS);
-                    if (e > 1) {
-                        const float sc = 1 / std::sqrt(e);
-                        pf *= sc;
-                        ps *= sc;
-                    }
+                    // Without a branch: scaling by exactly 1 leaves both as they are.
+                    const float sc = e > 1 ? 1 / std::sqrt(e) : 1.f;
+                    pf *= sc;
+                    ps *= sc;
                 }
                 const float df = pf - l.accF, ds = ps - l.accS;
                 l.accF = pf;
