@@ -5,6 +5,12 @@
 //
 // The cars circle on a 10 degree steer and hold about 10 m/s (torque only below it), so they
 // stay on the plane however long a run lasts; the counters show the first car's state.
+//
+// What each side counts: ours times a whole engine frame of one physics step (scene sync,
+// forces, the wheels, Bullet's step for the chassis, poses written back to the scene objects,
+// contact delivery); the peer times only its world's stepSimulation (its vehicles' rays,
+// suspension and friction inside it). Both run the same chassis box, mass, wheel layout,
+// spring rate and floor.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

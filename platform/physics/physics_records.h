@@ -40,6 +40,14 @@ enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };
 
 struct BodyRecord;
 
+// The pose the narrow phase saw an object at in a given step: a trigger pair whose two sides
+// have not moved since the last step keeps its contacts instead of being tested again.
+struct SeenPose {
+    btTransform pose;
+    uint64_t step = 0;
+    bool moved = true;
+};
+
 
 struct ColliderRecord {
     PhysicsWorld* world = nullptr;
@@ -61,6 +69,7 @@ struct ColliderRecord {
     bool hull = false;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleMesh> triangles;
+    SeenPose seen;
 };
 
 struct BodyRecord {
@@ -83,6 +92,7 @@ struct BodyRecord {
     Mat3 invInertia{0.f};
     float invMass = 0;
     Vec3 comWorld{0, 0, 0};
+    SeenPose seen;
 };
 
 struct WheelRecord {
@@ -112,6 +122,10 @@ struct WheelRecord {
     float omega = 0;               // spin during the tyre passes, rad/s
     float brakeCap = 0;            // brake and rolling-resistance impulse this step, N·m·s
     bool grips = false;            // both friction limits above 0
+    // The steer rotation for the steer angle it was made for (bit for bit).
+    bool steerKnown = false;
+    float steerFor = 0;
+    Quat steer{1, 0, 0, 0};
     // The triangles of a mesh ground near the wheel's last ray (see PhysicsWorld::Impl).
     struct NearGround {
         const btCollisionObject* object = nullptr;

@@ -144,10 +144,17 @@ struct StepPair {
 };
 
 struct PhysicsWorld::Impl {
+    // The dispatcher knows its world, so the narrow phase can take the short ways for
+    // trigger pairs (nearCallback).
+    struct Dispatcher : btCollisionDispatcher {
+        Impl* impl = nullptr;
+        using btCollisionDispatcher::btCollisionDispatcher;
+    };
+
     PhysicsWorld& self;
     Engine& engine;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -172,6 +179,8 @@ struct PhysicsWorld::Impl {
         // refresh theirs every step.
         world.setForceUpdateAllAabbs(false);
         world.getPairCache()->setOverlapFilterCallback(&filter);
+        dispatcher.impl = this;
+        dispatcher.setNearCallback(&Impl::nearCallback);
     }
 
     ~Impl() {
@@ -586,6 +595,97 @@ struct PhysicsWorld::Impl {
         freeRetired();
     }
 
+    // --- Narrow phase for trigger pairs ------------------------------------------------------
+    //
+    // A trigger only needs to know whether it overlaps, never the contact points themselves,
+    // so two cases skip Bullet's contact generation (a deep convex penetration costs it
+    // microseconds every step):
+    //  - a box trigger around the centre of every shape of the other side (boxes, spheres and
+    //    capsules contain their centre) overlaps it for certain: the pair is noted as
+    //    overlapping and its stale contacts are dropped;
+    //  - a pair whose two sides have not moved since the last step keeps last step's
+    //    contacts, which a new test would only find again.
+    // Everything else (the boundary cases, every solid pair) goes through Bullet as before.
+
+    SeenPose* seenOf(const btCollisionObject* o) const {
+        if (o->getUserIndex() == kColliderObject) return &static_cast<ColliderRecord*>(o->getUserPointer())->seen;
+        if (o->getUserIndex() == kBodyObject) return &static_cast<BodyRecord*>(o->getUserPointer())->seen;
+        return nullptr;
+    }
+
+    // Whether the object's pose differs from the one the narrow phase saw in the last step.
+    bool movedSinceLastStep(const btCollisionObject* o) const {
+        SeenPose* s = seenOf(o);
+        if (!s) return true;
+        if (s->step != steps) {
+            s->moved = !(s->step + 1 == steps && s->pose == o->getWorldTransform());
+            s->pose = o->getWorldTransform();
+            s->step = steps;
+        }
+        return s->moved;
+    }
+
+    static bool containsItsCentre(const btCollisionShape* shape) {
+        const int type = shape->getShapeType();
+        return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
+    }
+
+    bool triggerSurelyOverlaps(const btCollisionObject* trigger, const btCollisionObject* other,
+                               btBroadphasePair& pair) {
+        if (trigger->getUserIndex() != kColliderObject ||
+            trigger->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE)
+            return false;
+        auto* tc = static_cast<ColliderRecord*>(trigger->getUserPointer());
+        // Inside the box less its margin: inside the box for every one of Bullet's tests.
+        const btVector3 half = static_cast<const btBoxShape*>(trigger->getCollisionShape())->getHalfExtentsWithoutMargin();
+        const btTransform toBox = trigger->getWorldTransform().inverse();
+        auto inside = [&](const btVector3& p) {
+            const btVector3 q = toBox * p;
+            return std::fabs(q.x()) < half.x() && std::fabs(q.y()) < half.y() && std::fabs(q.z()) < half.z();
+        };
+        const size_t first = surelyOverlapping.size();
+        if (other->getUserIndex() == kColliderObject) {
+            if (!containsItsCentre(other->getCollisionShape()) || !inside(other->getWorldTransform().getOrigin()))
+                return false;
+            surelyOverlapping.push_back({tc, static_cast<ColliderRecord*>(other->getUserPointer())});
+        } else if (other->getUserIndex() == kBodyObject) {
+            const auto* b = static_cast<const BodyRecord*>(other->getUserPointer());
+            const btCollisionShape* shape = other->getCollisionShape();
+            if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return false;
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            const int n = compound->getNumChildShapes();
+            if (n == 0 || n != static_cast<int>(b->children.size())) return false;
+            for (int i = 0; i < n; ++i)
+                if (!containsItsCentre(compound->getChildShape(i)) ||
+                    !inside(other->getWorldTransform() * compound->getChildTransform(i).getOrigin()))
+                    return false;
+            for (int i = 0; i < n; ++i) surelyOverlapping.push_back({tc, b->children[static_cast<size_t>(i)]});
+        } else {
+            return false;
+        }
+        if (pair.m_algorithm) {
+            manifoldScratch.resize(0);
+            pair.m_algorithm->getAllContactManifolds(manifoldScratch);
+            for (int i = 0; i < manifoldScratch.size(); ++i) manifoldScratch[i]->clearManifold();
+        }
+        return surelyOverlapping.size() > first;
+    }
+
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+        Impl& impl = *static_cast<Dispatcher&>(d).impl;
+        const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        const bool ta = a->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        const bool tb = b->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if ((ta || tb) && d.needsCollision(a, b)) {
+            if ((ta && impl.triggerSurelyOverlaps(a, b, pair)) || (!ta && impl.triggerSurelyOverlaps(b, a, pair)))
+                return;
+            const bool movedA = impl.movedSinceLastStep(a), movedB = impl.movedSinceLastStep(b);
+            if (pair.m_algorithm && !movedA && !movedB) return;
+        }
+        btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    }
+
     // --- Stepping --------------------------------------------------------------------------
 
     void integrateForces(float h) {
@@ -663,7 +763,7 @@ struct PhysicsWorld::Impl {
     // (in the mesh tree's order, with their corners as the tree reports them) and kept while
     // the rays stay inside the gathered box, so a step tests a handful of triangles with
     // Bullet's own ray-triangle test instead of walking the whole tree.
-    static constexpr btScalar kNearGroundMargin = 1;
+    static constexpr btScalar kNearGroundMargin = 3;
 
     struct TriangleGatherer : btTriangleCallback {
         WheelRecord::NearGround& near;
@@ -818,6 +918,7 @@ struct PhysicsWorld::Impl {
         }
     };
 
+    // A wheel's ray (`near` set) only reports the collider, not its body and object.
     bool castRay(const Vec3& from, const Vec3& to, const btCollisionObject* skip, int mask,
                  RaycastHit& hit, WheelRecord::NearGround* near = nullptr) const {
         RayQuery q(toBt(from), toBt(to));
@@ -836,6 +937,7 @@ struct PhysicsWorld::Impl {
         hit.distance = q.best * glm::length(dir);
         ColliderRecord* c = colliderOf(q.hitObject, q.hitChild);
         hit.collider = c ? c->comp : nullptr;
+        if (near) return true;
         hit.body = c ? c->comp->attachedBody() : nullptr;
         hit.object = c ? &c->comp->object() : nullptr;
         return true;
@@ -868,6 +970,9 @@ struct PhysicsWorld::Impl {
     };
     std::vector<StepPair> stepPairs;
     size_t stepPairCount = 0, lastStepPair = 0;
+    // This step's trigger pairs found overlapping without contact points (trigger first).
+    std::vector<std::pair<ColliderRecord*, ColliderRecord*>> surelyOverlapping;
+    btManifoldArray manifoldScratch;
     std::vector<TriggerEvent> triggerEvents;
     std::vector<CollisionEvent> collisionEvents;
     std::vector<Component*> listenerScratch;
@@ -895,6 +1000,7 @@ struct PhysicsWorld::Impl {
             b.body->clearForces();
         }
 
+        surelyOverlapping.clear();
         world.stepSimulation(h, 0, h);
 
         for (auto& bp : bodies) {
@@ -977,6 +1083,11 @@ void PhysicsWorld::Impl::gatherAndDeliver() {
             s.contactsOnA.push_back(
                 {(fromBt(pt.getPositionWorldOnA()) + fromBt(pt.getPositionWorldOnB())) * 0.5f, n, dist});
         }
+    }
+    for (auto [t, o] : surelyOverlapping) {
+        if (t == o || !t->inWorld || !o->inWorld) continue;
+        const bool flip = o->id < t->id;
+        stepPairFor(flip ? o : t, flip ? t : o).overlap = true;
     }
     // Pairs in id order, as the events are sent.
     std::sort(stepPairs.begin(), stepPairs.begin() + static_cast<std::ptrdiff_t>(stepPairCount),

@@ -1,6 +1,8 @@
 #include "platform/physics/wheel_model.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 
 #include "platform/core/mathf.h"
@@ -12,6 +14,12 @@ namespace engine::physics_detail {
 namespace {
 constexpr int kWheelIterations = 8;
 
+uint32_t bitsOf(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
 Vec3 groundVelocity(const WheelRecord& w) {
     return w.groundBody ? pointVelocity(*w.groundBody, w.point) : Vec3(0);
 }
@@ -21,10 +29,33 @@ void WheelModel::step(const std::vector<std::unique_ptr<WheelRecord>>& wheels, c
                       float h, WheelGround& ground) {
     if (wheels.empty()) return;
     groupByChassis(wheels, h);
+    // The rays see Bullet's poses, which no step of a chassis changes: all of them first.
+    bool coupled = false;
+    for (size_t bi = 0; bi < chassisCount_; ++bi) {
+        queryGround(*chassis_[bi], perBody_[bi], ground);
+        for (const WheelRecord* w : perBody_[bi])
+            if (w->groundBody && !w->groundBody->kinematic) coupled = true;
+    }
+    if (!coupled) {
+        for (size_t bi = 0; bi < chassisCount_; ++bi) {
+            BodyRecord& b = *chassis_[bi];
+            const Wheels& list = perBody_[bi];
+            if (!b.kinematic) suspension(b, list, gravity, h);
+            driveTorque(list, h);
+            if (!b.kinematic)
+                slipAndFriction(b, list, h);
+            else
+                holdBrakes(list, h);
+        }
+        solveSideBySide(h);
+        for (size_t bi = 0; bi < chassisCount_; ++bi) report(*chassis_[bi], perBody_[bi]);
+        integrate(wheels, h);
+        return;
+    }
+    // A wheel on another dynamic body pushes it: one chassis after the other.
     for (size_t bi = 0; bi < chassisCount_; ++bi) {
         BodyRecord& b = *chassis_[bi];
         const Wheels& list = perBody_[bi];
-        queryGround(b, list, ground);
         if (!b.kinematic) suspension(b, list, gravity, h);
         driveTorque(list, h);
         if (!b.kinematic) {
@@ -114,8 +145,12 @@ void WheelModel::queryGround(BodyRecord& b, const Wheels& list, WheelGround& gro
         k.compression_ = std::clamp(w.reach, 0.f, travel);
         w.rc = w.point - b.comWorld;
 
-        const Quat steer = math::axisAngle(k.steerAngle, Vec3(0, 1, 0));
-        const Vec3 heading = rot * (steer * Vec3(0, 0, 1));
+        if (!w.steerKnown || bitsOf(w.steerFor) != bitsOf(k.steerAngle)) {
+            w.steer = math::axisAngle(k.steerAngle, Vec3(0, 1, 0));
+            w.steerFor = k.steerAngle;
+            w.steerKnown = true;
+        }
+        const Vec3 heading = rot * (w.steer * Vec3(0, 0, 1));
         Vec3 f = heading - w.normal * glm::dot(w.normal, heading);
         const float fl = glm::length(f);
         f = fl > 1e-6f ? f / fl : glm::normalize(glm::cross(rot * Vec3(1, 0, 0), w.normal));
@@ -236,6 +271,144 @@ void WheelModel::brakeAndTyres(BodyRecord& b, const Wheels& list, float h) {
     for (WheelRecord* wp : list) wp->comp->omega_ = wp->omega;
 }
 
+// The tyre passes of brakeAndTyres for cars that touch no dynamic body: the same operations
+// in the same order for each car, with up to four cars interleaved. A wheel's ground body,
+// if any, is kinematic: its velocity is fixed through the passes and it takes no impulse.
+void WheelModel::solveSideBySide(float h) {
+    lanes_.clear();
+    tyreCars_.clear();
+    for (size_t bi = 0; bi < chassisCount_; ++bi) {
+        BodyRecord& b = *chassis_[bi];
+        if (b.kinematic) continue;
+        tyreCars_.push_back({&b, lanes_.size(), perBody_[bi].size()});
+        for (WheelRecord* wp : perBody_[bi]) {
+            WheelRecord& w = *wp;
+            const PhysicsWheel& k = *w.comp;
+            TyreLane l;
+            l.fwd = w.fwd;
+            l.side = w.side;
+            l.rc = w.rc;
+            l.onBody = w.groundBody != nullptr;
+            l.groundVel = l.onBody ? groundVelocity(w) : Vec3(0);
+            l.invMassF = w.invMassF;
+            l.invMassS = w.invMassS;
+            l.limitF = w.limitF;
+            l.limitS = w.limitS;
+            l.radius = w.radius;
+            l.inertia = w.inertia;
+            l.brakeCap = (std::max(0.f, k.brakeTorque) +
+                          (w.hit ? k.rollingResistance * w.load * w.radius : 0.f)) * h;
+            l.accF = w.accF;
+            l.accS = w.accS;
+            l.accB = w.accB;
+            l.omega = k.omega_;
+            l.hit = w.hit;
+            l.grips = !(w.limitF <= 0 || w.limitS <= 0);
+            l.wheel = &w;
+            lanes_.push_back(l);
+        }
+    }
+    const TyreCar* cars = tyreCars_.data();
+    size_t left = tyreCars_.size();
+    for (; left >= 4; left -= 4, cars += 4) tyrePasses<4>(cars);
+    switch (left) {
+        case 3: tyrePasses<3>(cars); break;
+        case 2: tyrePasses<2>(cars); break;
+        case 1: tyrePasses<1>(cars); break;
+        default: break;
+    }
+    for (const TyreLane& l : lanes_) {
+        WheelRecord& w = *l.wheel;
+        w.accF = l.accF;
+        w.accS = l.accS;
+        w.accB = l.accB;
+        w.omega = l.omega;
+        w.brakeCap = l.brakeCap;
+        w.grips = l.grips;
+        w.comp->omega_ = l.omega;
+    }
+}
+
+namespace {
+// Vectors of four floats (x, y, z, unused) for the tyre passes: the chassis' velocities stay in
+// registers. Every lane does glm's own operations in glm's order (dot: (x + y) + z; cross
+// and the matrix product as glm writes them), so the results are glm's, bit for bit.
+typedef float F4 __attribute__((vector_size(16)));
+inline F4 f4(const Vec3& a) { return F4{a.x, a.y, a.z, 0.f}; }
+inline Vec3 vec3(F4 a) { return {a[0], a[1], a[2]}; }
+inline F4 yzx(F4 a) { return __builtin_shufflevector(a, a, 1, 2, 0, 3); }
+inline F4 zxy(F4 a) { return __builtin_shufflevector(a, a, 2, 0, 1, 3); }
+inline F4 splat(float s) { return F4{s, s, s, s}; }
+inline float dot3(F4 a, F4 b) {
+    const F4 p = a * b;
+    return (p[0] + p[1]) + p[2];
+}
+// glm::cross(a, b) = (a.y·b.z − b.y·a.z, a.z·b.x − b.z·a.x, a.x·b.y − b.x·a.y).
+inline F4 cross3(F4 a, F4 b) { return yzx(a) * zxy(b) - yzx(b) * zxy(a); }
+}  // namespace
+
+template <int L>
+void WheelModel::tyrePasses(const TyreCar* cars) {
+    F4 v[L], w[L], m0[L], m1[L], m2[L];
+    float invMass[L];
+    TyreLane* lanes[L];
+    size_t count[L], most = 0;
+    for (int c = 0; c < L; ++c) {
+        const BodyRecord& b = *cars[c].body;
+        v[c] = f4(b.v);
+        w[c] = f4(b.w);
+        m0[c] = f4(b.invInertia[0]);
+        m1[c] = f4(b.invInertia[1]);
+        m2[c] = f4(b.invInertia[2]);
+        invMass[c] = b.invMass;
+        lanes[c] = lanes_.data() + cars[c].first;
+        count[c] = cars[c].count;
+        most = std::max(most, count[c]);
+    }
+    for (int it = 0; it < kWheelIterations; ++it) {
+        for (size_t slot = 0; slot < most; ++slot) {
+#pragma GCC unroll 4
+            for (int c = 0; c < L; ++c) {
+                if (slot >= count[c]) continue;
+                TyreLane& l = lanes[c][slot];
+                const float cap = l.brakeCap;
+                const float accB = std::clamp(l.accB - l.omega * l.inertia, -cap, cap);
+                l.omega += (accB - l.accB) / l.inertia;
+                l.accB = accB;
+                if (!l.hit) continue;
+                const F4 rc = f4(l.rc), fwd = f4(l.fwd), side = f4(l.side);
+                F4 vc = v[c] + cross3(w[c], rc);
+                if (l.onBody) vc = vc - f4(l.groundVel);
+                const float slipVel = dot3(vc, fwd) - l.omega * l.radius;
+                const float latVel = dot3(vc, side);
+                float pf = l.accF - slipVel / l.invMassF;
+                float ps = l.accS - latVel / l.invMassS;
+                if (!l.grips) {
+                    pf = ps = 0;
+                } else {
+                    const float e = (pf / l.limitF) * (pf / l.limitF) + (ps / l.limitS) * (ps / l.limitS);
+                    // Without a branch: scaling by exactly 1 leaves both as they are.
+                    const float sc = e > 1 ? 1 / std::sqrt(e) : 1.f;
+                    pf *= sc;
+                    ps *= sc;
+                }
+                const float df = pf - l.accF, ds = ps - l.accS;
+                l.accF = pf;
+                l.accS = ps;
+                const F4 j = fwd * splat(df) + side * splat(ds);
+                v[c] += j * splat(invMass[c]);
+                const F4 t = cross3(rc, j);
+                w[c] += (m0[c] * splat(t[0]) + m1[c] * splat(t[1])) + m2[c] * splat(t[2]);
+                l.omega -= df * l.radius / l.inertia;
+            }
+        }
+    }
+    for (int c = 0; c < L; ++c) {
+        cars[c].body->v = vec3(v[c]);
+        cars[c].body->w = vec3(w[c]);
+    }
+}
+
 // A kinematic chassis: no tyre forces, the brakes only slow the spin.
 void WheelModel::holdBrakes(const Wheels& list, float h) {
     for (WheelRecord* wp : list) {
@@ -280,7 +453,9 @@ void WheelModel::integrate(const std::vector<std::unique_ptr<WheelRecord>>& whee
         PhysicsWheel& k = *wp->comp;
         if (!wp->active) continue;
         k.rpm_ = k.omega_ * 60.f / (2 * math::kPi);
-        k.spinAngle_ = std::fmod(k.spinAngle_ + k.omega_ * h * math::kRad2Deg, 360.f);
+        // fmod leaves an angle within one turn as it is.
+        const float turned = k.spinAngle_ + k.omega_ * h * math::kRad2Deg;
+        k.spinAngle_ = std::fabs(turned) < 360.f ? turned : std::fmod(turned, 360.f);
         if (k.spinAngle_ < 0) k.spinAngle_ += 360.f;
     }
 }

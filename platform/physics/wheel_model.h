@@ -25,6 +25,11 @@
 // A wheel without a chassis in the simulation spins freely under its motor and brake; a
 // kinematic chassis only brakes its wheels. The order of every operation is fixed, so the
 // same inputs give bit-identical results.
+//
+// Cars are independent unless a wheel stands on another dynamic body; then the chassis are
+// solved one after the other. Otherwise the tyre passes of up to four cars run side by side
+// (each car's own operations in the same order), so the long chain of dependent divisions
+// of one car overlaps with the others' and a car moves exactly as it would alone.
 #pragma once
 
 #include <memory>
@@ -53,7 +58,23 @@ public:
 private:
     using Wheels = std::vector<WheelRecord*>;
 
+    // One wheel during the tyre passes; the chassis' velocities are carried by the caller.
+    struct TyreLane {
+        Vec3 fwd, side, rc, groundVel;
+        float invMassF, invMassS, limitF, limitS, radius, inertia, brakeCap;
+        float accF, accS, accB, omega;
+        bool hit, grips, onBody;
+        WheelRecord* wheel;
+    };
+    struct TyreCar {
+        BodyRecord* body;
+        size_t first, count;  // its lanes in lanes_
+    };
+
     void groupByChassis(const std::vector<std::unique_ptr<WheelRecord>>& wheels, float h);
+    void solveSideBySide(float h);
+    template <int L>
+    void tyrePasses(const TyreCar* cars);
     static void spinFree(WheelRecord& w, float h);
     static void queryGround(BodyRecord& b, const Wheels& list, WheelGround& ground);
     static void suspension(BodyRecord& b, const Wheels& list, const Vec3& gravity, float h);
@@ -68,6 +89,8 @@ private:
     std::vector<BodyRecord*> chassis_;
     std::vector<Wheels> perBody_;
     size_t chassisCount_ = 0;
+    std::vector<TyreLane> lanes_;
+    std::vector<TyreCar> tyreCars_;
 };
 
 }  // namespace engine::physics_detail

@@ -22,33 +22,67 @@ MeshPtr square(float half, float y) {
 }
 
 TEST_F(ContactTest, KinematicBodyThroughATriggerEntersAndExitsOnceOnBothSides) {
-    // Trigger: x in [-0.5, 0.5]. Mover: a body whose collider sits on a child object.
-    SceneObject& zone = object("Zone", {0, 0, 0});
-    box(zone, {1, 1, 1}, true);
-    record(zone);
-    SceneObject& mover = object("Mover", {-2.05f, 0, 0});
-    body(mover, 1, true);
-    record(mover).setEnabled(false);  // disabled components hear contacts too
-    SceneObject& shell = object("Shell", {-2.05f, 0, 0}, &mover);
-    box(shell, {1, 1, 1});
-    record(shell);
-    step();
-
-    // 10 cm a step: the boxes first overlap at x = −0.95 (5 cm deep), not at −1.05 (5 cm apart).
-    int enteredAt = -1, exitedAt = -1;
-    for (int i = 1; i <= 40; ++i) {
-        mover.setPosition({-2.05f + 0.1f * i, 0, 0});
-        const size_t before = log.size();
-        step();
-        for (size_t k = before; k < log.size(); ++k) {
-            if (log[k] == "Zone enter Shell" && enteredAt < 0) enteredAt = i;
-            if (log[k] == "Zone exit Shell" && exitedAt < 0) exitedAt = i;
+    // Trigger: x in [-0.5, 0.5]. Mover: a body whose collider sits on a child object; each
+    // shape reaches 0.5 m either side of its centre along x. Deep inside the trigger the
+    // overlap is settled without contact points, near its faces by the contact test: the
+    // events must not notice the change of method.
+    enum Shape { kBox, kSphere, kCapsule };
+    for (Shape shape : {kBox, kSphere, kCapsule}) {
+        SCOPED_TRACE(shape);
+        struct Scene : PhysicsTest {
+            void TestBody() override {}
+        } t;
+        SceneObject& zone = t.object("Zone", {0, 0, 0});
+        t.box(zone, {1, 1, 1}, true);
+        t.record(zone);
+        SceneObject& mover = t.object("Mover", {-2.05f, 0, 0});
+        t.body(mover, 1, true);
+        t.record(mover).setEnabled(false);  // disabled components hear contacts too
+        SceneObject& shell = t.object("Shell", {-2.05f, 0, 0}, &mover);
+        if (shape == kBox) t.box(shell, {1, 1, 1});
+        if (shape == kSphere) shell.addComponent<SphereCollider>().radius = 0.5f;
+        if (shape == kCapsule) {
+            auto& c = shell.addComponent<CapsuleCollider>();
+            c.radius = 0.5f;
+            c.height = 2;
         }
+        t.record(shell);
+        t.step();
+
+        // 10 cm a step: the shapes first overlap at x = −0.95 (5 cm deep), not at −1.05 (5 cm apart).
+        int enteredAt = -1, exitedAt = -1;
+        for (int i = 1; i <= 40; ++i) {
+            mover.setPosition({-2.05f + 0.1f * i, 0, 0});
+            const size_t before = t.log.size();
+            t.step();
+            for (size_t k = before; k < t.log.size(); ++k) {
+                if (t.log[k] == "Zone enter Shell" && enteredAt < 0) enteredAt = i;
+                if (t.log[k] == "Zone exit Shell" && exitedAt < 0) exitedAt = i;
+            }
+        }
+        EXPECT_EQ(enteredAt, 11);  // x = −0.95
+        EXPECT_EQ(exitedAt, 31);   // x = 1.05, its left side past 0.5
+        EXPECT_EQ(t.log, (Log{"Zone enter Shell", "Shell enter Zone", "Mover enter Zone",
+                              "Zone exit Shell", "Shell exit Zone", "Mover exit Zone"}));
     }
-    EXPECT_EQ(enteredAt, 11);  // x = −0.95
-    EXPECT_EQ(exitedAt, 31);   // x = 1.05, its left face past 0.5
-    EXPECT_EQ(log, (Log{"Zone enter Shell", "Shell enter Zone", "Mover enter Zone",
-                        "Zone exit Shell", "Shell exit Zone", "Mover exit Zone"}));
+}
+
+TEST_F(ContactTest, TriggerAtRestOnTheGroundStaysInUntilMoved) {
+    // A finish zone on a kinematic body of its own, half sunk in the static ground: one enter,
+    // then nothing while neither side moves; moved clear by code it leaves, moved back it enters.
+    ground();
+    SceneObject& zone = object("Zone", {0, 0, 0});
+    body(zone, 1, true);
+    box(zone, {4, 2, 4}, true);
+    record(zone);
+    step(50);
+    EXPECT_EQ(log, (Log{"Zone enter Ground"}));
+    log.clear();
+    zone.setPosition({0, 3, 0});
+    step(20);
+    zone.setPosition({0, 0.5f, 0});
+    step(20);
+    EXPECT_EQ(log, (Log{"Zone exit Ground", "Zone enter Ground"}));
 }
 
 TEST_F(ContactTest, HidingOrRemovingInsideATriggerSendsNoExit) {
