@@ -2,11 +2,21 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/recycler.h"
 #include "platform/core/registry.h"
 
 namespace engine {
 
 Component::~Component() = default;
+
+void* Component::operator new(std::size_t bytes) { return recycle::allocate(bytes); }
+void Component::operator delete(void* block, std::size_t bytes) noexcept {
+    recycle::release(block, bytes);
+}
+
+LifeToken makeLifeToken() {
+    return std::allocate_shared<char>(recycle::Allocator<char>(), char(0));
+}
 
 void Component::refreshLive() {
     live_ = started_ && enabled_ && !removed_ && object_ && object_->activeInHierarchy();

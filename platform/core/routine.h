@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/core/coroutine.h"
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -47,6 +48,10 @@ public:
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Routine frames come from recycled storage: starting one in a steady frame reuses
+        // the frame of one that ended.
+        static void* operator new(std::size_t bytes);
+        static void operator delete(void* frame, std::size_t bytes) noexcept;
     };
     using Handle = coro::coroutine_handle<promise_type>;
 
