@@ -34,29 +34,34 @@ constexpr int kTraceDepth = 16, kTraces = 4096;
 struct Trace {
     void* frames[kTraceDepth];
     int depth;
+    int kind;
+    std::size_t bytes;
 };
 Trace gTraces[kTraces];
 int gTraceCount = 0;
 bool gTracing = false;
+int gTraceKind = 0;
 thread_local bool tInTrace = false;
 
-void trace() {
+void trace(std::size_t bytes) {
     if (!gTracing || tInTrace || gTraceCount >= kTraces) return;
     tInTrace = true;
     Trace& t = gTraces[gTraceCount++];
     t.depth = backtrace(t.frames, kTraceDepth);
+    t.kind = gTraceKind;
+    t.bytes = bytes;
     tInTrace = false;
 }
 
 void* counted(std::size_t n) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
-    trace();
+    trace(n);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 void* countedAligned(std::size_t n, std::align_val_t a) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
-    trace();
+    trace(n);
     const std::size_t align = static_cast<std::size_t>(a);
     if (void* p = std::aligned_alloc(align, (std::max<std::size_t>(n, 1) + align - 1) / align * align))
         return p;
@@ -112,7 +117,8 @@ void printTraces() {
     for (int i = 0; i < gTraceCount; ++i) {
         bool found = false;
         for (auto& [first, count] : seen)
-            if (gTraces[first].depth == gTraces[i].depth &&
+            if (gTraces[first].depth == gTraces[i].depth && gTraces[first].kind == gTraces[i].kind &&
+                gTraces[first].bytes == gTraces[i].bytes &&
                 std::equal(gTraces[i].frames, gTraces[i].frames + gTraces[i].depth,
                            gTraces[first].frames)) {
                 ++count;
@@ -122,7 +128,8 @@ void printTraces() {
         if (!found) seen.emplace_back(i, 1);
     }
     for (auto& [first, count] : seen) {
-        std::fprintf(stderr, "=== %d allocations\n", count);
+        std::fprintf(stderr, "=== %d allocations, kind %d, %zu bytes\n", count,
+                     gTraces[first].kind, gTraces[first].bytes);
         backtrace_symbols_fd(gTraces[first].frames, gTraces[first].depth, 2);
     }
 }
@@ -160,6 +167,7 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
             const uint64_t before = gAllocations.load(std::memory_order_relaxed);
             const uint64_t objectsBefore = e.objectsMade();
             gTracing = tracing && since >= kSettleFrames && kind != Kind::Other;
+            gTraceKind = static_cast<int>(kind);
             e.frame(kDt);
             gTracing = false;
             const uint64_t made = gAllocations.load(std::memory_order_relaxed) - before;

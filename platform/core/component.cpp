@@ -39,7 +39,7 @@ bool Component::isActiveAndEnabled() const {
 }
 
 RoutineHandle Component::startRoutine(Routine routine) {
-    return engine().startRoutineFor(*this, std::move(routine), std::string(), false);
+    return engine().startRoutineFor(*this, std::move(routine), {}, false);
 }
 
 RoutineHandle Component::startRoutine(std::string_view name) { return startRoutine(name, Arg()); }
@@ -55,11 +55,11 @@ RoutineHandle Component::startRoutine(std::string_view name, const Arg& arg) {
         log::error("routine '" + std::string(name) + "' needs an argument");
         return {};
     }
-    return engine().startRoutineFor(*this, op->makeRoutine(*this, arg), std::string(name), false);
+    return engine().startRoutineFor(*this, op->makeRoutine(*this, arg), op->name, false);
 }
 
 RoutineHandle Component::startAsync(Routine routine) {
-    return engine().startRoutineFor(*this, std::move(routine), std::string(), true);
+    return engine().startRoutineFor(*this, std::move(routine), {}, true);
 }
 
 void Component::stopRoutine(RoutineHandle handle) { engine().stopRoutine(*this, handle); }

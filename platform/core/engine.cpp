@@ -17,7 +17,7 @@ struct RoutineState {
     Routine::Handle handle;
     Component* owner = nullptr;
     std::weak_ptr<const void> ownerLife;
-    std::string name;
+    recycle::String name;
     bool async = false;
     bool stopped = false;
     bool running = false;
@@ -75,7 +75,7 @@ void Routine::promise_type::unhandled_exception() {
     // The routine ends here; the frame goes on.
     std::string who = "routine";
     if (state && state->owner && !state->ownerLife.expired())
-        who = "routine " + (state->name.empty() ? std::string() : "'" + state->name + "' ") + "of " +
+        who = "routine " + (state->name.empty() ? std::string() : "'" + std::string(state->name) + "' ") + "of " +
               describe(*state->owner);
     try {
         throw;
@@ -824,15 +824,15 @@ bool Engine::invoke(const Binding& b) {
 
 // --- Routines ------------------------------------------------------------------------------
 
-RoutineHandle Engine::startRoutineFor(Component& owner, Routine routine, std::string name, bool async) {
+RoutineHandle Engine::startRoutineFor(Component& owner, Routine routine, std::string_view name, bool async) {
     if (!routine) return {};
     if (routines_.size() >= budget::kRoutines)
         throw SceneError("more than " + std::to_string(budget::kRoutines) +
                          " routines running (a scene budget): " +
-                         (name.empty() ? std::string("a routine") : "'" + name + "'") +
+                         (name.empty() ? std::string("a routine") : "'" + std::string(name) + "'") +
                          " is not started");
     if (owner.removed_ || !owner.object_->activeInHierarchy_) {
-        log::error("routine " + (name.empty() ? std::string() : "'" + name + "' ") +
+        log::error("routine " + (name.empty() ? std::string() : "'" + std::string(name) + "' ") +
                    "not started: " + describe(owner) + " is inactive");
         return {};
     }
@@ -841,7 +841,7 @@ RoutineHandle Engine::startRoutineFor(Component& owner, Routine routine, std::st
     st->handle = routine.release();
     st->owner = &owner;
     st->ownerLife = owner.life_;
-    st->name = std::move(name);
+    st->name.assign(name);
     st->async = async;
     st->handle.promise().state = state;
     const uint64_t id = routines_.insert(std::move(st));

@@ -190,7 +190,7 @@ public:
 
     // Internal: used by Component and the routine machinery.
     void recycleName(std::string& name);  // a freed object's name, for the next copy's
-    RoutineHandle startRoutineFor(Component& owner, Routine routine, std::string name, bool async);
+    RoutineHandle startRoutineFor(Component& owner, Routine routine, std::string_view name, bool async);
     void stopRoutine(Component& owner, RoutineHandle handle);
     void stopRoutinesNamed(Component& owner, std::string_view name);
     void stopAllRoutines(Component& owner, bool includeAsync);
@@ -314,7 +314,7 @@ private:
     struct DelayedCall {
         Component* owner = nullptr;
         std::weak_ptr<const void> ownerLife;
-        std::string name;
+        recycle::String name;
         uint64_t requestFrame = 0;
     };
     SlotPool<DelayedCall> delayedCalls_;
@@ -324,7 +324,7 @@ private:
     std::vector<PendingRemoval> dueRemovals_;
     std::deque<std::vector<Ref<Component>>> messageScratch_;  // one per message nesting level
     size_t messageDepth_ = 0;
-    std::string firingName_;  // the delayed call being made
+    recycle::String firingName_;  // the delayed call being made
     uint64_t runningRoutine_ = 0;
     size_t copiesThisFrame_ = 0;  // against budget::kCopiesPerFrame
 

@@ -22,10 +22,10 @@ void release(void* block, std::size_t) noexcept { ::operator delete(block); }
 
 namespace {
 
-// Classes of 16 bytes up to 256, then powers of two up to 16 KiB.
-constexpr std::size_t kSmallStep = 16, kSmallLimit = 256, kLargeLimit = 16384;
+// Classes of 16 bytes up to 256, then powers of two up to 64 KiB.
+constexpr std::size_t kSmallStep = 16, kSmallLimit = 256, kLargeLimit = 65536;
 constexpr int kSmallClasses = kSmallLimit / kSmallStep;  // 16
-constexpr int kClasses = kSmallClasses + 6;              // 512 .. 16384
+constexpr int kClasses = kSmallClasses + 8;              // 512 .. 65536
 
 int classOf(std::size_t bytes) {
     if (bytes <= kSmallLimit) return bytes == 0 ? 0 : static_cast<int>((bytes - 1) / kSmallStep);

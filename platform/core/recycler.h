@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace engine::recycle {
 
@@ -32,5 +33,8 @@ struct Allocator {
         return true;
     }
 };
+
+// Text whose room comes recycled (names of routines and delayed calls).
+using String = std::basic_string<char, std::char_traits<char>, Allocator<char>>;
 
 }  // namespace engine::recycle

@@ -116,8 +116,10 @@ struct WaitRealSeconds {
 // Waits until `condition` holds, checked once per frame in the update phase.
 struct WaitUntil {
     std::function<bool()> condition;
-    detail::WaitAwaiter operator co_await() const {
-        return {{WaitKind::Until, 0, condition}};
+    detail::WaitAwaiter operator co_await() const& { return {{WaitKind::Until, 0, condition}}; }
+    // Awaited as a temporary (the usual form), the condition moves instead of being copied.
+    detail::WaitAwaiter operator co_await() && {
+        return {{WaitKind::Until, 0, std::move(condition)}};
     }
 };
 

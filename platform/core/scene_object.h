@@ -137,6 +137,9 @@ public:
     T* getComponentInChildren(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+    // The same list into `out` (cleared first), reusing its room.
+    template <class T>
+    void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
     template <class T>
     T* getComponentInParent() const;
     // By registered type name ("AudioSource").
@@ -217,6 +220,19 @@ std::vector<T*> SceneObject::getComponentsInChildren(bool includeInactive) const
     for (auto& ch : children_)
         for (T* t : ch->getComponentsInChildren<T>(includeInactive)) out.push_back(t);
     return out;
+}
+
+template <class T>
+void SceneObject::getComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    out.clear();
+    auto add = [&](auto& self, const SceneObject& o) -> void {
+        if (!includeInactive && !o.activeInHierarchy_) return;
+        for (auto& c : o.components_)
+            if (!c->removed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto& ch : o.children_) self(self, *ch);
+    };
+    add(add, *this);
 }
 
 template <class T>

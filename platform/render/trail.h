@@ -25,13 +25,15 @@ public:
     float minVertexDistance = 0.1f;
     Color color = Color::black();
 
-    const std::vector<TrailPoint>& points() const { return points_; }
+    // The room comes recycled: a copied car's trail grows into a list a removed one left.
+    using Points = std::vector<TrailPoint, recycle::Allocator<TrailPoint>>;
+    const Points& points() const { return points_; }
     void clear() { points_.clear(); }
 
     void onLateFrame() override;
 
 private:
-    std::vector<TrailPoint> points_;
+    Points points_;
 };
 
 }  // namespace engine
