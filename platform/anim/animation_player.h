@@ -28,6 +28,10 @@
 
 namespace engine {
 
+class Animator;
+struct FieldInfo;
+
+
 struct AnimationState {
     std::string name;
     AnimationClipPtr clip;
@@ -105,6 +109,36 @@ private:
     };
     AdvanceScratch advance_;
     std::vector<EulerEdit> eulers_;
+
+    // What each track of a clip sets, worked out once and kept until the scene's structure
+    // changes (structureVersion: objects, components, names, activation). A copy of the
+    // player starts without it.
+    struct TrackBinding {
+        enum class Kind : unsigned char { Slow, Active, Position, Scale, Rotation, Enabled, Field };
+        Kind kind = Kind::Slow;
+        int axis = -1;  // of position, scale or rotation; a field's part (-1: the whole)
+        SceneObject* target = nullptr;
+        Component* component = nullptr;
+        const FieldInfo* field = nullptr;
+    };
+    struct ClipBinding {
+        const AnimationClip* clip = nullptr;
+        size_t trackCount = 0;
+        uint64_t version = ~uint64_t(0);
+        std::vector<TrackBinding> tracks;  // worked out again in place: the room stays
+    };
+    struct Bindings {
+        Bindings() = default;
+        Bindings(const Bindings&) {}
+        Bindings& operator=(const Bindings&) { return *this; }
+        std::vector<std::unique_ptr<ClipBinding>> clips;  // one per clip posed, never moved
+        uint64_t animatorVersion = ~uint64_t(0);
+        const Animator* animator = nullptr;
+    };
+    Bindings bindings_;
+    const Animator* animator();
+    const ClipBinding& bindingOf(const AnimationClip& clip);
+    void applyTrackSlow(const AnimationTrack& t, float v, std::vector<EulerEdit>& eulers);
     bool advancing_ = false;
     bool posing_ = false;
 };

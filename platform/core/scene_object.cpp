@@ -37,6 +37,11 @@ void SceneObject::operator delete(void* block, std::size_t bytes) noexcept {
     recycle::release(block, bytes);
 }
 
+void SceneObject::setName(std::string name) {
+    name_ = std::move(name);
+    engine_->noteStructureChange();
+}
+
 void SceneObject::setTag(std::string tag) {
     tag_ = std::move(tag);
     engine_->noteStructureChange();  // kept lists by tag read it again
