@@ -223,6 +223,12 @@ void AnimationPlayer::warnOnce(const std::string& what) {
 
 namespace {
 
+// "head.rest": what comes before the first dot and after it (empty without a dot).
+std::pair<std::string_view, std::string_view> splitAtDot(std::string_view s) {
+    const size_t dot = s.find('.');
+    return {s.substr(0, dot), dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1)};
+}
+
 int axisIndex(std::string_view part) {
     if (part == "x" || part == "r") return 0;
     if (part == "y" || part == "g") return 1;
@@ -280,10 +286,7 @@ void AnimationPlayer::applyTrackSlow(const AnimationTrack& t, float v, std::vect
         warnOnce("no object at path '" + t.path + "'");
         return;
     }
-    const std::string_view prop = t.property;
-    const size_t dot = prop.find('.');
-    const std::string_view head = prop.substr(0, dot);
-    const std::string_view rest = dot == std::string_view::npos ? std::string_view() : prop.substr(dot + 1);
+    const auto [head, rest] = splitAtDot(t.property);
 
     if (head == "active" && rest.empty()) {
         const bool on = v >= 0.5f;
@@ -322,9 +325,7 @@ void AnimationPlayer::applyTrackSlow(const AnimationTrack& t, float v, std::vect
         warnOnce("'" + target->path() + "' has no " + std::string(head) + " for '" + t.property + "'");
         return;
     }
-    const size_t dot2 = rest.find('.');
-    const std::string_view field = rest.substr(0, dot2);
-    const std::string_view part = dot2 == std::string_view::npos ? std::string_view() : rest.substr(dot2 + 1);
+    const auto [field, part] = splitAtDot(rest);
     if (field == "enabled" && part.empty()) {
         const bool on = v >= 0.5f;
         if (comp->enabled() != on) comp->setEnabled(on);
@@ -363,10 +364,7 @@ const AnimationPlayer::ClipBinding& AnimationPlayer::bindingOf(const AnimationCl
         TrackBinding& b = made.tracks.emplace_back();
         b.target = t.path.empty() ? &object() : object().find(t.path);
         if (!b.target) continue;
-        const std::string_view prop = t.property;
-        const size_t dot = prop.find('.');
-        const std::string_view head = prop.substr(0, dot);
-        const std::string_view rest = dot == std::string_view::npos ? std::string_view() : prop.substr(dot + 1);
+        const auto [head, rest] = splitAtDot(t.property);
         if (head == "active" && rest.empty()) {
             b.kind = Kind::Active;
             continue;
@@ -380,9 +378,7 @@ const AnimationPlayer::ClipBinding& AnimationPlayer::bindingOf(const AnimationCl
         if (rest.empty()) continue;
         b.component = b.target->getComponent(head);
         if (!b.component) continue;
-        const size_t dot2 = rest.find('.');
-        const std::string_view field = rest.substr(0, dot2);
-        const std::string_view part = dot2 == std::string_view::npos ? std::string_view() : rest.substr(dot2 + 1);
+        const auto [field, part] = splitAtDot(rest);
         if (field == "enabled" && part.empty()) {
             b.kind = Kind::Enabled;
             continue;
