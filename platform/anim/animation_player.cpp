@@ -359,6 +359,7 @@ const AnimationPlayer::ClipBinding& AnimationPlayer::bindingOf(const AnimationCl
     made.version = now;
     made.trackCount = c.tracks.size();
     made.tracks.clear();
+    made.tracks.reserve(c.tracks.size());
     using Kind = TrackBinding::Kind;
     for (const AnimationTrack& t : c.tracks) {
         TrackBinding& b = made.tracks.emplace_back();
