@@ -62,7 +62,18 @@ void LanePlayer::Die(int /*deathType*/) {
     dead_ = true;
     engine().sendMessage(engine::need(gameController, "gameController"), "GameOver", engine::Arg(2));
     if (deathEffect) engine().instantiate(*deathEffect, object().position(), object().rotation());
+    leaveWreck();
     engine().destroy(object());
+}
+
+void LanePlayer::leaveWreck() {
+    if (!wreckEffect) return;
+    SceneObject& wreck = engine().instantiate(*wreckEffect, object().position(), object().rotation());
+    SceneObject* pivot = wreck.find("Tumble");
+    if (!pivot) pivot = &wreck;
+    for (const ObjectRef& part : wreckParts)
+        if (SceneObject* p = part.get(); p && p != &object() && p->isChildOf(object()))
+            p->setParent(pivot, true);
 }
 
 void LanePlayer::Victory() {

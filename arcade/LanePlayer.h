@@ -3,6 +3,12 @@
 // it once within 5 degrees. Three seconds after its start it speeds up to 4 and switches from
 // the opening camera to the running one. Die ends the run (the controller's game-over routine
 // starts 2 s later); Victory stops the car and plays its victory animation.
+//
+// The wreck: when the car dies with a `wreckEffect` template set, a copy of it is placed where
+// the car was (its position and rotation) and the car's `wreckParts` (its body and wheels)
+// move into the copy's child "Tumble" (or the copy itself without one), keeping where they
+// are, before the car's object is removed. The copy's own animation then tumbles them, so the
+// crash is seen while the run ends exactly as it does without a wreck.
 #pragma once
 
 #include <string>
@@ -30,6 +36,8 @@ public:
     std::string soundSourceTag = "GameController";
     ObjectRef soundSource;  // internal
     std::vector<ObjectRef> camss;
+    ObjectRef wreckEffect;              // optional template; see the wreck above
+    std::vector<ObjectRef> wreckParts;  // what of the car the wreck takes over
 
     void onStart() override;
     void onFrame() override;
@@ -40,6 +48,7 @@ public:
     void PlayerSpeed();
 
 private:
+    void leaveWreck();
     bool dead_ = false;  // Die ran: the car is being removed
 };
 

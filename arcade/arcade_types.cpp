@@ -108,6 +108,8 @@ void registerCarAndBlocks(engine::TypeRegistry& reg) {
         .field("soundTurn", &P::soundTurn)
         .field("soundSourceTag", &P::soundSourceTag)
         .field("camss", &P::camss)
+        .field("wreckEffect", &P::wreckEffect)
+        .field("wreckParts", &P::wreckParts)
         .state("turnDirection", &P::turnDirection)
         .state("isVictorious", &P::isVictorious)
         .op("SetTurn", &P::SetTurn)

@@ -12,6 +12,7 @@
 #include "vehicle/DriftManager.h"
 #include "vehicle/EngineAudio.h"
 #include "vehicle/Mybutton.h"
+#include "vehicle/TyreEffects.h"
 #include "vehicle/camshake.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/physics_wheel.h"
@@ -70,6 +71,12 @@ void registerVehicleTypes(engine::TypeRegistry& registry) {
         .field("brakeColorIntensity", &CarController::brakeColorIntensity)
         .field("maxSpeed", &CarController::maxSpeed)
         .state("speedClamped", [](const CarController& c) { return c.smoothedSpeed(); });
+
+    registerType<TyreEffects>(registry, "TyreEffects")
+        .field("wheels", &TyreEffects::wheels)
+        .field("smokeTemplate", &TyreEffects::smokeTemplate)
+        .field("skidTemplate", &TyreEffects::skidTemplate)
+        .field("peakShare", &TyreEffects::peakShare);
 
     registerType<Mybutton>(registry, "Mybutton")
         .field("isPressed", &Mybutton::isPressed)

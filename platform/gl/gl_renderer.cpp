@@ -729,8 +729,10 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     for (const Trail* t : trails) {
         std::vector<Vec3> pts;
         std::vector<float> alpha;
+        std::vector<char> joined;  // to the point before: false where a new stroke starts
         for (const TrailPoint& p : t->points()) {
             pts.push_back(p.position);
+            joined.push_back(p.joined);
             const float age = static_cast<float>(now - p.time);
             alpha.push_back(t->time > 0 ? std::clamp(1.f - age / t->time, 0.f, 1.f) : 1.f);
         }
@@ -738,12 +740,14 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
             const Vec3 head = t->object().position();
             if (glm::length(head - pts.back()) > 1e-3f) {
                 pts.push_back(head);
+                joined.push_back(true);
                 alpha.push_back(1);
             }
         }
         const float halfW = t->width * 0.5f;
         const Color c = t->color;
         for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            if (!joined[i + 1]) continue;
             Vec3 d = pts[i + 1] - pts[i];
             d.y = 0;
             if (glm::length(d) < 1e-5f) continue;

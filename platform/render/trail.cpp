@@ -11,10 +11,17 @@ void Trail::onLateFrame() {
     points_.erase(std::remove_if(points_.begin(), points_.end(),
                                  [&](const TrailPoint& p) { return now - p.time > time; }),
                   points_.end());
-    if (!emitting) return;
+    if (!emitting) {
+        laying_ = false;
+        return;
+    }
     const Vec3 here = object().position();
-    if (points_.empty() || glm::length(here - points_.back().position) >= minVertexDistance)
-        points_.push_back({here, now});
+    if (!laying_ || points_.empty()) {
+        points_.push_back({here, now, false});
+    } else if (glm::length(here - points_.back().position) >= minVertexDistance) {
+        points_.push_back({here, now, true});
+    }
+    laying_ = true;
 }
 
 }  // namespace engine

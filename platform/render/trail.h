@@ -2,7 +2,9 @@
 //
 // While emitting, the late step adds the object's world position when it has moved at least
 // minVertexDistance from the last point; points older than `time` scaled seconds fade out
-// and are dropped, emitting or not.
+// and are dropped, emitting or not. Each stretch of emitting is its own stroke: the first
+// point laid after a pause is not joined to the one before it, so two skids are never
+// bridged by a mark across the road between them; nor is a trail hidden and shown again.
 #pragma once
 
 #include <vector>
@@ -14,7 +16,8 @@ namespace engine {
 
 struct TrailPoint {
     Vec3 position{0, 0, 0};
-    double time = 0;  // scaled time it was laid
+    double time = 0;     // scaled time it was laid
+    bool joined = true;  // drawn joined to the point before it (false: a stroke starts here)
 };
 
 class Trail : public Component {
@@ -31,9 +34,11 @@ public:
     void clear() { points_.clear(); }
 
     void onLateFrame() override;
+    void onHide() override { laying_ = false; }
 
 private:
     Points points_;
+    bool laying_ = false;  // the last late step laid or kept a stroke going
 };
 
 }  // namespace engine

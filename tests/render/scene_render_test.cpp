@@ -1,19 +1,25 @@
 // The game's own scenes drawn offscreen, checked by what regions of the picture hold: every
 // scene of the build list draws from its first frame; the garage shows its price and the
 // vehicle in the middle; a campaign level shows the road ahead of the car and the driving
-// HUD; the arcade plays in portrait with its road and score.
+// HUD; the arcade plays in portrait with its road and score; a sliding campaign car leaves
+// dark marks on the road; the crashed arcade car is seen tumbled onto its roof.
 #include <cstdlib>
 #include <sstream>
 
+#include "arcade/LanePlayer.h"
 #include "frontend/Garage.h"
 #include "frontend/LevelSelectionM2.h"
 #include "platform/core/device.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_holder.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/trail.h"
 #include "platform/store/prefs_store.h"
+#include "platform/packages/chase_camera.h"
 #include "platform/packages/vehicle_physics.h"
 #include "render_fixture.h"
+#include "vehicle/TyreEffects.h"
 
 using namespace engine;
 using namespace rendertest;
@@ -220,6 +226,91 @@ TEST_F(SceneRender, ArcadeRoadPlaysInPortrait) {
     const RegionFrac score = regionOf(game(), "Canvas/Game/Score");
     EXPECT_LT(score.y1, 0.2f);
     EXPECT_GT(share(img, score, kWhite, 60), 0.01f);
+}
+
+float luminance(const RegionStats& s) { return 0.3f * s.mean[0] + 0.59f * s.mean[1] + 0.11f * s.mean[2]; }
+
+TEST_F(SceneRender, ASlidingCampaignCarLeavesDarkMarksOnTheRoad) {
+    open("SampleScene");
+    PrefsStore::SetInt("SelectMode", 1);
+    PrefsStore::SetInt("ModeChange", 1);
+    LevelSelectionM2::LevelNo = 1;
+    Input& input = game().service<Input>();
+    input.setAxisOverride("Vertical", 1);
+    frames(game(), 200);
+    TyreEffects* effects = nullptr;
+    for (const char* v : {"Vehicle0", "Vehicle1", "Vehicle2", "Vehicle3", "Vehicle4", "Vehicle5"})
+        if (SceneObject* o = game().find(v); o && o->activeInHierarchy()) effects = o->getComponent<TyreEffects>();
+    ASSERT_TRUE(effects);
+    ASSERT_EQ(effects->skids().size(), 4u);
+    auto laidPoints = [&] {
+        std::vector<Vec3> laid;
+        for (const auto& skid : effects->skids())
+            for (const TrailPoint& p : skid->points()) laid.push_back(p.position);
+        return laid;
+    };
+    // Full throttle from a standstill spins the driven wheels but marks nothing.
+    EXPECT_TRUE(laidPoints().empty());
+
+    // A handbrake turn: the rear wheels lock and the car slides; then it rolls on.
+    input.setAxisOverride("Horizontal", 1);
+    input.press(Key::Space);
+    frames(game(), 40);
+    input.release(Key::Space);
+    input.setAxisOverride("Horizontal", 0);
+    input.setAxisOverride("Vertical", 0);
+    frames(game(), 60);
+    const std::vector<Vec3> laid = laidPoints();
+    ASSERT_GE(laid.size(), 8u) << "no marks laid by the slide";
+
+    // Looked at from above, clear of the car: the marked spots are darker than the same spots
+    // drawn again without the marks.
+    Vec3 middle(0);
+    for (const Vec3& p : laid) middle += p / float(laid.size());
+    game().find("ChaseCamera")->getComponent<ChaseCamera>()->setEnabled(false);
+    SceneObject& eye = Camera::active(game())->object();
+    eye.setPosition(middle + Vec3(0, 14, -6));
+    eye.lookAt(middle);
+    const PixelImage marked = frame(game());
+    keep(marked, "campaign-skid-marks");
+    for (Trail* t : effects->object().getComponentsInChildren<Trail>()) t->setEnabled(false);
+    const PixelImage clean = frame(game());
+    keep(clean, "campaign-skid-marks-hidden");
+    const Vec3 car = effects->object().position();
+    int seen = 0, darker = 0;
+    for (const Vec3& p : laid) {
+        Vec2 a, b;
+        if (glm::length(p - car) < 3 || !projected(game(), marked, p, a) || !projected(game(), clean, p, b)) continue;
+        if (a.y > 0.75f) continue;  // under the pedals and the speedometer
+        ++seen;
+        darker += luminance(marked.stats(around(marked, a, 0.004f))) + 12 <
+                  luminance(clean.stats(around(clean, b, 0.004f)));
+    }
+    ASSERT_GE(seen, 4);
+    EXPECT_GE(darker * 3, seen * 2) << darker << " of " << seen << " marked spots are darker";
+}
+
+TEST_F(SceneRender, TheCrashedArcadeCarTumblesOntoItsRoof) {
+    open("CS_Road");
+    game().service<Device>().setOrientation(ScreenOrientation::Portrait);
+    frames(game(), 16);
+    SceneObject* car = game().find("Car0");
+    ASSERT_TRUE(car);
+    const Ref<SceneObject> body = car->find("Chassis/Body")->ref();
+    const Vec3 diedAt = car->position();
+    car->getComponent<LaneRun::LanePlayer>()->Die(0);
+    // The tumble is over before the game-over panel comes up, 2 s after the crash.
+    const PixelImage img = frames(game(), 100);
+    keep(img, "arcade-crash");
+    EXPECT_EQ(game().find("Car0"), nullptr) << "the car itself is gone, as before";
+    ASSERT_TRUE(body) << "the body stays in the world as the wreck";
+    EXPECT_LT(body->up().y, -0.8f) << "the body is not upside down";
+    EXPECT_LT(glm::length(body->position() - diedAt), 3.f) << "the wreck lies where the car crashed";
+    // The blue body is still seen where the wreck lies.
+    Vec2 at;
+    ASSERT_TRUE(projected(game(), img, body->position(), at));
+    const float paint = shareWhere(img, around(img, at, 0.02f), [](Rgba8 p) { return p.b > p.r + 60 && p.b > p.g + 20; });
+    EXPECT_GT(paint, 0.15f) << "paint share " << paint;
 }
 
 }  // namespace

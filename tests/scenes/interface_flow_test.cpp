@@ -108,7 +108,9 @@ TEST_F(InterfaceFlow, GarageChoicesMarkTheOptionInForce) {
         {"Canvas/AudioSwitches/SoundOff", "Canvas/AudioSwitches/SoundOff", "Canvas/AudioSwitches/SoundOn"},
     };
     for (const Case& c : cases) {
-        if (c.click) ASSERT_TRUE(click(c.click)) << c.click;
+        if (c.click) {
+            ASSERT_TRUE(click(c.click)) << c.click;
+        }
         e.frame(kDt);
         EXPECT_EQ(look(c.on), ChoiceLook::On) << c.on;
         EXPECT_EQ(look(c.off), ChoiceLook::Off) << c.off;

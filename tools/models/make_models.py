@@ -349,15 +349,47 @@ def windmill():
 
 
 def station():
+    """The third story level's station, in the frame of its scene object: the yard opens
+    towards -z between two walls (x = +-8, z -4..8); the building's front is the yard's back
+    wall (z = 7.5) with the door in its middle. Nodes: "Station" (building and yard walls),
+    "Door" (the leaf that slides open, its origin at its middle), "Gate" (the yard's barrier)."""
+    wall, trim, dark, bars = "#b8ae9c", "#8c8272", "#2a2a2e", "#202428"
     m = Mesh()
-    m.box((0, 3, 8), (16, 6, 1), "#b8ae9c")
-    m.box((0, 6.3, 8), (16.6, 0.6, 1.6), "#8c8272")
-    for i in range(5):
-        m.box((-6 + 3 * i, 3.2, 7.45), (1.0, 1.4, 0.1), "#5a6470")
-        for b in range(3):
-            m.box((-6.3 + 3 * i + 0.3 * b, 3.2, 7.38), (0.06, 1.4, 0.04), "#202428")
-    m.box((0, 7.2, 7.5), (4, 1.0, 0.2), "#203a70")
-    return m
+    # The building: two storeys behind the yard, a flat roof with a parapet.
+    m.box((0, 3.5, 10.25), (18, 7, 5.5), wall)
+    m.box((0, 0.2, 10.25), (18.2, 0.4, 5.7), shade(wall, 0.7))
+    m.box((0, 7.15, 10.25), (18.6, 0.3, 6.1), trim)
+    m.box((0, 7.5, 10.25), (17.4, 0.5, 4.9), shade(trim, 0.8))
+    m.box((4.5, 8.1, 11), (2.2, 0.8, 1.6), "#8a8f96")
+    # The front: the door's dark recess, steps, the blue board over the door, barred windows.
+    m.box((0, 1.55, 7.47), (2.6, 3.1, 0.06), dark)
+    m.box((0, 3.2, 7.42), (3.0, 0.2, 0.16), trim)
+    m.box((0, 0.1, 6.9), (3.4, 0.2, 1.2), shade(wall, 0.6))
+    m.box((0, 4.0, 7.4), (4.2, 0.8, 0.16), "#203a70")
+    m.box((0, 4.0, 7.31), (3.6, 0.16, 0.02), "#f0f0f0")
+    for x, y in [(-6, 1.8), (-3.5, 1.8), (3.5, 1.8), (6, 1.8)] + [(-6 + 3 * i, 5.3) for i in range(5)]:
+        m.box((x, y, 7.46), (1.2, 1.4, 0.06), shade(wall, 0.55))
+        m.box((x, y, 7.42), (1.0, 1.2, 0.04), "#5a6470")
+        for b in range(4):
+            m.box((x - 0.36 + 0.24 * b, y, 7.38), (0.05, 1.2, 0.04), bars)
+    # The yard walls with a dark coping, and gate posts at their open ends.
+    for sx in (-1, 1):
+        m.box((sx * 8, 3, 2), (1, 6, 12), shade(wall, 0.85))
+        m.box((sx * 8, 6.1, 2), (1.3, 0.25, 12.2), dark)
+        m.box((sx * 8, 3.3, -4.2), (1.4, 6.6, 1.4), trim)
+        m.box((sx * 8, 0.3, 2), (1.1, 0.6, 12.1), shade(wall, 0.65))
+    door = Mesh()
+    door.box((0, 0, 0), (2.2, 3.0, 0.16), "#6a5030")
+    for y in (-0.8, 0.6):
+        door.box((0, y, -0.09), (1.7, 1.0, 0.02), shade("#6a5030", 0.8))
+    door.box((0.8, 0, -0.12), (0.08, 0.3, 0.06), CHROME)
+    gate = Mesh()
+    for sx in (-1, 1):
+        gate.box((sx * 4.9, 0.6, 0), (0.25, 1.2, 0.25), "#404448")
+    for y in (0.45, 0.95):
+        for i in range(10):
+            gate.box((-4.5 + i + 0.5, y, 0), (1.0, 0.22, 0.1), "#e0c000" if i % 2 == 0 else "#202020")
+    return [Node("Station", parts=[(m, 0)]), Node("Door", parts=[(door, 0)]), Node("Gate", parts=[(gate, 0)])]
 
 
 def showroom():
@@ -409,7 +441,8 @@ def main():
     out("nature/tree_round.glb", [Node("Tree", parts=[(tree_round(), 0)])], PLAIN)
     out("nature/tree_pine.glb", [Node("Tree", parts=[(tree_pine(), 0)])], PLAIN)
     out("props/street_lamp.glb", street_lamp(), GLOW)
-    out("props/fence.glb", [Node("Fence", parts=[(fence(), 0)])], PLAIN)
+    # A fence panel, and a run of three for the long stretches (one object instead of three).
+    out("props/fence.glb", [Node("Fence", parts=[(fence(), 0)]), Node("FenceRun", parts=[(fence(12.0), 0)])], PLAIN)
     out("props/barrier.glb", [Node("Barrier", parts=[(barrier(), 0)])], PLAIN)
     out("props/checkpoint_arch.glb", [Node("Arch", parts=[(arch(14, "#2a62c9", "#ffd040"), 0)])], PLAIN)
     out("props/finish_gate.glb", [Node("Gate", parts=[(arch(14, "#f4f4f4", "#f4f4f4", checker=True), 0)])], PLAIN)
@@ -417,7 +450,7 @@ def main():
     tower, rotor = windmill()
     out("props/windmill.glb", [Node("Tower", parts=[(tower, 0)]),
                                Node("Rotor", parts=[(rotor, 0)], translation=(0, 11.5, 1.9))], PLAIN)
-    out("town/station.glb", [Node("Station", parts=[(station(), 0)])], PLAIN)
+    out("town/station.glb", station(), PLAIN)
     out("garage/showroom.glb", showroom(), GLOW)
     for rel in written:
         print("wrote assets/models/" + rel)

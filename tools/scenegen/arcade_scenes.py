@@ -176,8 +176,9 @@ def road_piece(parent, name, corner=False, pos=None):
     return o
 
 
-def pickup(parent, name, points, sound, color, mesh, mesh_rot, spin_clip, pos=None):
-    """A pick-up worth `points`, gone at its first touch with a sparkle."""
+def pickup(parent, name, points, sound, color, mesh, mesh_rot, spin_clip, pos=None, glint=False):
+    """A pick-up worth `points`, gone at its first touch with a sparkle. A glinting one (the
+    coins) sends a tiny spark or two up off its rim now and then, never over its face."""
     o = parent.child(name, pos=pos) if not isinstance(parent, Scene) else parent.template(name)
     o.add("BoxCollider", isTrigger=True, size=[0.9, 0.8, 0.9], center=[0, 0.45, 0])
     o.add("LaneBlock", touchTargetTag="Player", removeAfterTouches=1, soundHit=sound,
@@ -187,6 +188,10 @@ def pickup(parent, name, points, sound, color, mesh, mesh_rot, spin_clip, pos=No
     o.add("AnimationPlayer", clip=spin_clip)
     o.add("LaneRemoveAfterDistance", distance=15)
     mesh_obj(o, "Shape", mesh, color, pos=(0, 0.5, 0), rot=mesh_rot)
+    if glint:
+        o.child("Glint", pos=(0, 0.86, 0)).add(
+            "ParticleEmitter", playOnStart=True, loop=True, rate=4, lifetime=0.5, startSpeed=0.5,
+            startSize=0.2, startColor="#fffef0ff", maxParticles=3)
     return o
 
 
@@ -220,6 +225,29 @@ def exhaust_puffs(car, length):
               startSize=0.12, startColor="#c8c8c880", maxParticles=12)
     puffs.add("LaneLockRotation")
     return puffs
+
+
+# Where the dead car's body and wheels go: "Tumble" turns about the body's middle (its height
+# above the road), flips the car over its side as it carries on a little, and leaves it on its
+# roof, rocking to rest. The first keys are the template's own pose, so the parts start where
+# the car was.
+TUMBLE_PIVOT = 0.22
+TUMBLE_AHEAD = [[0, 0], [0.35, 0.9], [0.8, 1.5], [1.6, 1.7]]
+
+
+def wreck_template(scene):
+    w = scene.template("Wreck")
+    p = TUMBLE_PIVOT
+    w.add("AnimationPlayer", clip=anim_clip("ArcadeCarTumble", 1.6, [
+        ("Tumble", "position.z", TUMBLE_AHEAD),
+        ("Shadow", "position.z", TUMBLE_AHEAD),
+        ("Tumble", "position.y", [[0, p], [0.3, p + 0.75], [0.62, p + 0.05], [0.85, p + 0.25], [1.1, p]]),
+        ("Tumble", "rotation.z", [[0, 0], [0.62, 215], [0.85, 170], [1.1, 186], [1.6, 180]]),
+        ("Tumble", "rotation.y", [[0, 0], [0.62, 28], [1.6, 36]]),
+        ("Tumble", "rotation.x", [[0, 0], [0.3, -18], [0.62, 6], [1.1, 0]])]))
+    w.child("Tumble", pos=(0, p, 0))
+    blob_shadow(w, (1.2, 1.8), y=0.02)  # slides along under the wreck, as "Tumble" carries on
+    return w
 
 
 def transition_template(scene):
@@ -415,7 +443,7 @@ def road_scene():
     # A few coins on the way in, so the first corner comes with a score.
     for i in range(1, 4):
         pickup(start_road, "Coin%d" % i, 100, COIN, "#ffffff", models.mesh("props/coin.glb"), None, coin_spin,
-               pos=(0, -0.05, ROAD * i))
+               pos=(0, -0.05, ROAD * i), glint=True)
 
     cam = s.root("CameraRig", tag="MainCamera", pos=(0, 0, CAR_START_Z))
     cam.child("OpeningCam", pos=(-3.5, 5, -3.5), rot=(40, 45, 0)).add("Camera", fieldOfView=60)
@@ -451,13 +479,15 @@ def road_scene():
         car.add("AnimationPlayer", playAutomatically=False, clips=[victory_hop])
         car.add("LanePlayer", speed=CAR_SPEED_START, turnSpeed=100, wheels=wheels[:2],
                 deathEffect="Templates/Crash", animationVictory="PlayerVictory",
-                soundTurn=[TURN], soundSourceTag="GameController", camss=[opening, running])
+                soundTurn=[TURN], soundSourceTag="GameController", camss=[opening, running],
+                wreckEffect="Templates/Wreck", wreckParts=[car.find("Chassis")] + wheels)
         cars.append(car)
 
     # Templates the controller copies.
     road_piece(s, "Straight")
     road_piece(s, "Corner", corner=True)
-    coin = pickup(s, "Coin", 100, COIN, "#ffffff", models.mesh("props/coin.glb"), None, "ArcadeCoinSpin")
+    coin = pickup(s, "Coin", 100, COIN, "#ffffff", models.mesh("props/coin.glb"), None, "ArcadeCoinSpin",
+                  glint=True)
     cash = pickup(s, "Cash", 250, CASH, "#30c060", box((0.55, 0.3, 0.35)), None, cash_bob)
 
     tree = s.template("Tree")
@@ -488,6 +518,7 @@ def road_scene():
               lifetime=1.2, startSpeed=3, startSize=0.35, startColor="#606060", maxParticles=60)
     crash.add("AudioSource", clip=CRASH, playOnStart=True)
     crash.add("LaneRemoveAfterTime", removeAfter=3)
+    wreck_template(s)
     transition_template(s)
 
     # The level-up message, shown over the run.

@@ -28,7 +28,7 @@ import models  # noqa: E402
 import ui_style as style  # noqa: E402
 from sample_scene import BUILDINGS, TREES  # noqa: E402
 from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, image, label,  # noqa: E402
-                      material, panel, rect, rounded, sound, title, waypoints)
+                      material, panel, rect, rounded, sound, title, tyre_templates, waypoints)
 
 SCENE = "FreeDrive"
 MENU = "Mainmanu"
@@ -429,11 +429,7 @@ def build():
     car = build_player(s, ui, cam)
     cam.add("CameraController", player=car, Offset=[0, 2.4, -1.5], speed=5)
 
-    smoke = s.template("TyreSmoke")
-    smoke.add("ParticleEmitter", playOnStart=False, rate=30, lifetime=1.2, startSpeed=0.6, startSize=0.7,
-              startColor="#e0e0e0a0", maxParticles=60)
-    skid = s.template("SkidMark")
-    skid.add("Trail", emitting=False, time=6, width=0.22, color="#101010c0")
+    tyre_templates(s)
     return s
 
 

@@ -26,7 +26,8 @@ import models  # noqa: E402
 import ui_style as style  # noqa: E402
 from scenelib import (MIDDLE_LEFT, Scene, along_path, bind, blob_shadow, block, button, canvas,  # noqa: E402
                       choice, clip, distance_to_path, event, icon, image, label, material, no_raycast,
-                      panel, rect, road, rounded, sound, title, track, trigger, waypoints, yaw_of)
+                      panel, rect, road, rounded, sound, title, track, trigger, tyre_templates, waypoints,
+                      yaw_of)
 
 VEHICLES = 6          # the garage lists the same six, in this order
 ROAD_WIDTH = 12.0
@@ -110,8 +111,67 @@ def model_obj(parent, name, path, pos, yaw=0, scale=None, node=None, **kw):
     return o
 
 
-def scenery(root, points, seed, keep_clear=(), night=False):
-    """Buildings (solid) facing the road and trees (looks only) beside it, never on it."""
+def roadside_props(root, points, keep_clear, fences=True):
+    """Looks only, no colliders: red and white barriers round the outside of every bend, and
+    (with `fences`) white fences along both sides of the first straight, clear of its ends.
+    Returns the ground they take, as (x, z, radius), for the trees to keep off."""
+    taken = []
+    props = root.child("Roadside")
+    half = ROAD_WIDTH / 2
+
+    def clear(x, z, r):
+        return all(math.hypot(x - cx, z - cz) >= cr + r for cx, cz, cr in keep_clear)
+
+    for i in range(1, len(points) - 1):
+        (x0, z0), (x1, z1), (x2, z2) = points[i - 1], points[i], points[i + 1]
+        a = yaw_of(x1 - x0, z1 - z0)
+        b = yaw_of(x2 - x1, z2 - z1)
+        turn = (b - a + 180) % 360 - 180
+        if abs(turn) < 10:
+            continue
+        # The outside of the bend: away from the side it turns to, between the two stretches.
+        out = (a + b) / 2 + (90 if abs(b - a) > 180 else -90) * (1 if turn > 0 else -1) + (180 if abs(b - a) > 180 else 0)
+        for k, spread in enumerate((-24, 0, 24)):
+            ang = math.radians(out + spread)
+            px, pz = x1 + math.sin(ang) * (half * 1.45 + 1.5), z1 + math.cos(ang) * (half * 1.45 + 1.5)
+            if not clear(px, pz, 2):
+                continue
+            model_obj(props, "Barrier%02d_%d" % (i, k), "props/barrier.glb", (round(px, 2), 0, round(pz, 2)),
+                      round(out + spread + 90, 1))
+            taken.append((round(px, 2), round(pz, 2), 2))
+    if fences and len(points) > 1:
+        (x0, z0), (x1, z1) = points[0], points[1]
+        length = math.hypot(x1 - x0, z1 - z0)
+        yaw = yaw_of(x1 - x0, z1 - z0)
+        rx, rz = math.cos(math.radians(yaw)), -math.sin(math.radians(yaw))
+        s_at, k = 14.0, 0
+        while s_at + 12 <= length - 16:
+            mid = s_at + 6
+            for side in (-1, 1):
+                px = x0 + (x1 - x0) * mid / length + side * rx * (half + 1.6)
+                pz = z0 + (z1 - z0) * mid / length + side * rz * (half + 1.6)
+                if clear(px, pz, 6.5):
+                    model_obj(props, "Fence%02d" % k, "props/fence.glb", (round(px, 2), 0, round(pz, 2)),
+                              round(yaw + 90, 1), node="FenceRun")
+                    taken.append((round(px, 2), round(pz, 2), 6.5))
+                    k += 1
+            s_at += 14
+    return taken
+
+
+# What the cutscene cameras must see, per story level: (from, to) on the ground; no building
+# stands within SIGHT_CLEARANCE of the line between them.
+SIGHTLINES = {
+    0: [((104, 230), (116, 204)), ((104, 230), (112, 196))],       # the finish: podium and fans
+    2: [((-46, 2), (-28, 40)), ((-29, 2), (-28, 40)), ((-12, 2), (-28, 40))],  # the intro: the station
+}
+SIGHT_CLEARANCE = 4
+
+
+def scenery(root, points, seed, keep_clear=(), night=False, fences=True, sightlines=()):
+    """Buildings (solid) facing the road and trees (looks only) beside it, never on it. A
+    building that would stand in a sightline is left out (its draws still made, so the rest
+    of the town stays as it was)."""
     rng = random.Random(seed)
     town = root.child("Town")
     xs = [p[0] for p in points]
@@ -134,9 +194,13 @@ def scenery(root, points, seed, keep_clear=(), night=False):
         t = max(0.0, min(1.0, ((x - x0) * (x1 - x0) + (z - z0) * (z1 - z0)) / max(1e-6, (x1 - x0) ** 2 + (z1 - z0) ** 2)))
         yaw = yaw_of(x0 + (x1 - x0) * t - x, z0 + (z1 - z0) * t - z)
         yaw = round(yaw / 90) * 90 % 360
+        if any(distance_to_path(x, z, line) < reach + SIGHT_CLEARANCE for line in sightlines):
+            count += 1
+            continue
         b = model_obj(town, "House%02d" % count, path, (round(x, 2), 0, round(z, 2)), yaw)
         b.add("BoxCollider", center=[0, h / 2, 0], size=[w, h, d])
         count += 1
+    keep_clear = list(keep_clear) + roadside_props(root, points, keep_clear, fences=fences)
     trees = root.child("Trees")
     n = 0
     for _ in range(300):
@@ -309,7 +373,7 @@ def build_mode1(levels):
             waypoints(root, "WalkRoute", plan["walk"])
             hand_over(root, *plan["handover"])
         build_level_extras(n, root, out, keep)
-        scenery(root, pts, seed=100 + n, keep_clear=keep, night=night)
+        scenery(root, pts, seed=100 + n, keep_clear=keep, night=night, sightlines=SIGHTLINES.get(n, ()))
     return out
 
 
@@ -350,9 +414,11 @@ def build_level_extras(n, root, out, keep):
         out["finishscene"][0] = fin
     elif n == 1:
         # Intro: the depot camera; the brief's START button ends it.
-        cam = camera_rig(root, "IntroCamera", pos=(12, 8, -18), rot=(18, -30, 0))
+        cam = camera_rig(root, "IntroCamera", pos=(12, 8, -18), rot=(18, -34, 0))
         cam.add("AnimationPlayer", clip=clip("campaign_intro_level2", 6.0, loop=True,
-                tracks=[track("", "position.x", [(0, 12), (3, -12), (6, 12)])]))
+                tracks=[track("", "position.x", [(0, 12), (3, -12), (6, 12)]),
+                        # Turned to keep the van (at the origin) in the middle of the shot.
+                        track("", "rotation.y", [(0, -34), (3, 34), (6, -34)])]))
         ov = intro_overlay(cam)
         brief = image(ov, "Brief", pos=(0, -120), size=(720, 260), color=style.PANEL, active=False)
         label(brief, "Text", "Take the van to the yard. Mind the bend.", pos=(0, 50), size=(680, 80),
@@ -374,11 +440,12 @@ def build_level_extras(n, root, out, keep):
         out["finishscene"][1] = fin
     elif n == 2:
         intro = root.child("Intro")
+        # A dolly past the station with the camera kept on its yard, where the prisoners go.
         intro.add("AnimationPlayer", clip=clip("campaign_intro_level3", 5.0, events=[event(5.0, "Leve103")],
-                  tracks=[track("Camera", "position.x", [(0, -40), (5, -8)]),
-                          track("Camera", "rotation.y", [(0, 60), (5, 20)])]))
+                  tracks=[track("Camera", "position.x", [(0, -46), (5, -12)]),
+                          track("Camera", "rotation.y", [(0, 28), (5, -22)])]))
         intro.add("AnimationsEvent", gamee=gm)
-        camera_rig(intro, "Camera", pos=(-40, 6, 0), rot=(10, 60, 0))
+        camera_rig(intro, "Camera", pos=(-46, 5, 2), rot=(7, 28, 0))
         intro_overlay(intro)
         out["cut"][1] = intro
         actors = root.child("IntroActors")
@@ -425,9 +492,9 @@ def build_level_extras(n, root, out, keep):
         fin = root.child("FinishScene", active=False)
         fin.add("AnimationPlayer", clip=clip("campaign_finish_level5", 6.0,
                 events=[event(0.5, "FastSpeed"), event(3.0, "NormalSpeed")],
-                tracks=[track("Camera", "rotation.y", [(0, 120), (6, 240)])]))
+                tracks=[track("Camera", "rotation.y", [(0, 70), (6, 130)])]))
         fin.add("AnimationsEvent", gamee=gm)
-        camera_rig(fin, "Camera", pos=(60, 12, 285), rot=(20, 180, 0))
+        camera_rig(fin, "Camera", pos=(60, 12, 285), rot=(20, 70, 0))
         ship = fin.child("Ship", pos=(90, 2, 280), scale=(12, 4, 40))
         ship.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#203060")])
         out["finishscene"][5] = fin
@@ -439,14 +506,17 @@ def build_station(root, out, keep):
     keep.extend((x, z, 8) for x, z in ((-90, 90), (-80, 75), (-70, 60), (-60, 43), (-50, 26), (-40, 28)))
     path = waypoints(root, "PrisonPath", [(-40, 14), (-34, 30), (-28, 38)])
     station = root.child("Station", pos=(-28, 0, 40))
-    door = station.child("Door", pos=(0, 2, 6))
-    door.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#6a5030")])
+    # Child 0 is the door (the station's sequence starts its animator): the model's leaf, in
+    # the doorway of the building's front, sliding aside along the wall.
+    door = model_obj(station, "Door", "town/station.glb", (0, 1.5, 7.3), node="Door")
     door.add("AnimationPlayer", playAutomatically=False,
              clips=[clip("campaign_door_open", 2.0, tracks=[track("", "position.x", [(0, 0), (2, 3)])])])
     door.add("Animator", enabled=False, entryClip="campaign_door_open")
+    model_obj(station, "Building", "town/station.glb", (0, 0, 0), node="Station")
+    # The walls keep the boxes they always had to stop things; the model draws them.
     for name, pos, size in (("WallBack", (0, 3, 8), (16, 6, 1)), ("WallLeft", (-8, 3, 2), (1, 6, 12)),
                             ("WallRight", (8, 3, 2), (1, 6, 12))):
-        block(station, name, pos=pos, size=size, color="#9a9080")
+        station.child(name, pos=pos, scale=size).add("BoxCollider")
     # The station's own trigger volume: the yard in front of the door.
     out["station"] = station
     walk, idle = walk_clips("campaign_prisoner")
@@ -474,8 +544,8 @@ def build_station(root, out, keep):
         plist.append(p)
     cell_light = station.child("CellLight", pos=(0, 6.5, 6))
     cell_light.add("Light", type=1, color="#ff4040", intensity=2, range=12)
-    open_sign = label_sign(station, "OpenSign", (0, 7, 6), "#40ff40", active=False)
-    barrier = block(station, "YardGate", pos=(0, 1, -6), size=(10, 2, 0.3), color="#c0c000", collider=False)
+    open_sign = label_sign(station, "OpenSign", (0, 6.3, 7.3), "#40ff40", active=False)
+    barrier = model_obj(station, "YardGate", "town/station.glb", (0, 0, -6), node="Gate")
     plist += [cell_light, open_sign, barrier]
     # The prison bus drives into the yard on its own; it carries the "Finish" tag the station waits for.
     bus_path = waypoints(root, "BusPath", [(-70, 60), (-50, 26), (-28, 30)])
@@ -589,6 +659,9 @@ def build_vehicle(s, i):
         wheels.append({"wheel": w, "visual": tyre, "steer": steer, "drive": not steer})
     car.add("VehicleController", enabled=False, wheels=wheels, maxMotorTorque=900 + 50 * i,
             topSpeed=170 + 5 * i)
+    # Smoke and dark marks from a tyre that slides past its grip (drifts, handbrake turns) or locks.
+    car.add("TyreEffects", wheels=[w["wheel"] for w in wheels], smokeTemplate="Templates/TyreSmoke",
+            skidTemplate="Templates/SkidMark")
     car.add("MainPlayer", gamee=GM)
     drift_scoring(car)
     sound(car, "engine_loop", 2.0, loop=True, volume=0.6, spatialBlend=1.0)
@@ -869,6 +942,9 @@ def build():
     levels_m2 = s.root("LevelsM2")
     m2 = build_mode2(levels_m2)
     vehicles = [build_vehicle(s, i) for i in range(VEHICLES)]
+    # Few, short-lived puffs and marks: a frame of drifting stays cheap to draw.
+    tyre_templates(s, rate=14, lifetime=0.8, size=0.7, particles=12, mark_time=5, mark_width=0.24, mark_step=0.3,
+                   smoke_colour="#d8d8d870")
     walker = build_walker(s)
     ui = build_ui(s)
 

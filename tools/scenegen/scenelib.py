@@ -279,6 +279,21 @@ def block(parent_or_scene, name, pos, size, color="#808080", collider=True, mesh
     return o
 
 
+def tyre_templates(scene, rate=30, lifetime=1.2, size=0.7, particles=60, mark_time=6, mark_width=0.22,
+                   mark_step=None, smoke_colour="#e0e0e0a0"):
+    """The templates a car copies under each wheel: "TyreSmoke" (grey puffs while a tyre slides)
+    and "SkidMark" (the dark trail it leaves on the road). Returns both."""
+    smoke = scene.template("TyreSmoke")
+    smoke.add("ParticleEmitter", playOnStart=False, rate=rate, lifetime=lifetime, startSpeed=0.6, startSize=size,
+              startColor=smoke_colour, maxParticles=particles)
+    skid = scene.template("SkidMark")
+    fields = dict(emitting=False, time=mark_time, width=mark_width, color="#101010c0")
+    if mark_step:
+        fields["minVertexDistance"] = mark_step
+    skid.add("Trail", **fields)
+    return smoke, skid
+
+
 def trigger(parent, name, pos, size, tag):
     o = parent.child(name, tag=tag, pos=pos)
     o.add("BoxCollider", isTrigger=True, size=list(size))

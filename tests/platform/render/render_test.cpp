@@ -217,8 +217,22 @@ TEST_F(RenderTest, EmitterStopsEmittingAndTrailLaysPointsWhileEmitting) {
     e.runFor(2.0, kDt);  // live particles finish; old trail points stay within the trail time
     EXPECT_EQ(smoke.aliveCount(), 0u);
     EXPECT_EQ(skid.points().size(), 16u);
+    // A second stroke after a pause starts unjoined, so nothing is drawn across the gap.
+    skid.emitting = false;
+    wheel.translate({0, 0, 4});
+    e.frame(kDt);
+    skid.emitting = true;
+    for (int i = 0; i < 3; ++i) {
+        e.frame(kDt);
+        wheel.translate({0, 0, 0.5f});
+    }
+    ASSERT_EQ(skid.points().size(), 19u);
+    EXPECT_FALSE(skid.points()[0].joined);
+    EXPECT_TRUE(skid.points()[15].joined);
+    EXPECT_FALSE(skid.points()[16].joined);
+    EXPECT_TRUE(skid.points()[17].joined);
     skid.emitting = false;  // old points fade out whether emitting or not
-    e.runFor(5.0, kDt);
+    e.runFor(5.5, kDt);
     EXPECT_TRUE(skid.points().empty());
 }
 
@@ -247,7 +261,9 @@ TEST(PrimitiveCodec, SubdivisionCountsOutsideTheirRangeAreErrors) {
         engine::MeshPtr mesh;
         engine::readField(engine::json::parse(c.json), mesh, ctx);
         EXPECT_EQ(ctx.ok(), c.ok);
-        if (c.ok) EXPECT_TRUE(mesh);
+        if (c.ok) {
+            EXPECT_TRUE(mesh);
+        }
     }
 }
 }  // namespace
