@@ -125,13 +125,19 @@ private:
         const AnimationClip* clip = nullptr;
         size_t trackCount = 0;
         uint64_t version = ~uint64_t(0);
-        std::vector<TrackBinding> tracks;  // worked out again in place: the room stays
+        // Worked out again in place, so the room stays; all of it comes recycled.
+        std::vector<TrackBinding, recycle::Allocator<TrackBinding>> tracks;
+        static void* operator new(std::size_t bytes) { return recycle::allocate(bytes); }
+        static void operator delete(void* block, std::size_t bytes) noexcept {
+            recycle::release(block, bytes);
+        }
     };
     struct Bindings {
         Bindings() = default;
         Bindings(const Bindings&) {}
         Bindings& operator=(const Bindings&) { return *this; }
-        std::vector<std::unique_ptr<ClipBinding>> clips;  // one per clip posed, never moved
+        // One per clip posed, never moved.
+        std::vector<std::unique_ptr<ClipBinding>, recycle::Allocator<std::unique_ptr<ClipBinding>>> clips;
         uint64_t animatorVersion = ~uint64_t(0);
         const Animator* animator = nullptr;
     };
