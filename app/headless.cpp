@@ -43,6 +43,17 @@ std::string jsonLine(uint64_t frame, double time, const json& fields) {
     return text + "}";
 }
 
+// The set-up both headless modes share: no window, web addresses only recorded.
+GameSetup headlessSetup(const std::filesystem::path& buildList,
+                        const std::optional<std::filesystem::path>& saveFile, uint64_t seed) {
+    GameSetup setup;
+    setup.buildList = buildList;
+    setup.saveFile = saveFile;
+    setup.seed = seed;
+    setup.openLinks = false;
+    return setup;
+}
+
 }  // namespace
 
 std::string demoEventLine(const DemoEvent& ev) {
@@ -62,12 +73,8 @@ std::string demoEventLine(const DemoEvent& ev) {
 }
 
 int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream& err) {
-    GameSetup setup;
-    setup.buildList = options.buildList;
+    GameSetup setup = headlessSetup(options.buildList, options.saveFile, options.seed);
     setup.sceneName = options.sceneName;
-    setup.saveFile = options.saveFile;
-    setup.seed = options.seed;
-    setup.openLinks = false;
     GameSession session(setup, err);
     if (session.status() != kExitOk) return session.status();
     engine::Engine& game = session.engine();
@@ -105,12 +112,8 @@ int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
 }
 
 int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
-    GameSetup setup;
-    setup.buildList = options.buildList;
-    setup.saveFile = options.saveFile;
+    GameSetup setup = headlessSetup(options.buildList, options.saveFile, options.seed);
     setup.coins = options.coins;
-    setup.seed = options.seed;
-    setup.openLinks = false;
     GameSession session(setup, err);
     if (session.status() != kExitOk) return session.status();
     engine::Engine& game = session.engine();

@@ -18,6 +18,14 @@
 #include "platform/scene/scene_loader.h"
 #include "platform/store/prefs_store.h"
 
+// Under callgrind (--collect-atstart=no) only the timed frames of BM_DrivingFrame are counted.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define GS_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define GS_COLLECT() ((void)0)
+#endif
+
 namespace {
 
 constexpr double kDt = 1.0 / 64;
@@ -82,6 +90,7 @@ void BM_DrivingFrame(benchmark::State& state) {
     };
     start();
     uint64_t frames = 0, steps = 0;
+    GS_COLLECT();  // on
     for (auto _ : state) {
         const uint64_t before = e.time().physicsStepCount;
         e.frame(kDt);
@@ -89,10 +98,13 @@ void BM_DrivingFrame(benchmark::State& state) {
         ++frames;
         if (demoOf(e)->activity() != "driving") {  // the finish: start the level again
             state.PauseTiming();
+            GS_COLLECT();  // off
             start();
+            GS_COLLECT();  // on
             state.ResumeTiming();
         }
     }
+    GS_COLLECT();  // off
     state.counters["physics_steps_per_frame"] =
         frames ? static_cast<double>(steps) / static_cast<double>(frames) : 0;
 }

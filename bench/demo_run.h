@@ -1,4 +1,5 @@
-// What the demo benchmarks share: a fresh run's process-wide state and the game's build list.
+// What the demo benchmarks and the whole-game tests share: a fresh run's process-wide state,
+// the game's build list, and the demo started from the boot screen.
 #pragma once
 
 #include <filesystem>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "app/types.h"
+#include "demo/DemoDirector.h"
 #include "demo/DemoDriver.h"
+#include "platform/core/device.h"
 #include "frontend/Garage.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/LevelSelectionM2.h"
@@ -29,18 +32,37 @@ inline std::vector<engine::BuildEntry> gameBuildList() {
     return list;
 }
 
-// A new player with 1,500 coins, every selection at 0, a seeded random.
-inline void freshRun() {
+// Every process-wide value the game keeps, as a fresh start of the app has it: the registered
+// types, an empty memory store, the cross-scene selections, the packages' settings and the
+// demo mode (the random is left as it is).
+inline void resetProcess() {
     app::registerAllTypes();
     engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
-    engine::PrefsStore::SetInt("TotalCash", 1500);
     Garage::_index = 0;
     LevelSelection::LevelNo = 0;
     LevelSelectionM2::LevelNo = 0;
     AdService::reset();
     VehiclePhysics::reset();
     DemoDriver::reset();
+}
+
+// A new player with 1,500 coins, every selection at 0, a seeded random.
+inline void freshRun() {
+    resetProcess();
+    engine::PrefsStore::SetInt("TotalCash", 1500);
     engine::seedRandom(0);
+}
+
+// The demo director started on the game's build list from the boot screen, with web
+// addresses only recorded and the screen's turn followed (no window turns it); `plan` says
+// how far it goes. False when the boot screen does not load.
+inline bool startDemo(engine::Engine& e, DemoDirector::Plan plan = {}) {
+    e.service<engine::Device>().setOpenerEnabled(false);
+    e.setBuildList(gameBuildList());
+    const bool booted = e.loadSceneNow("Boot");
+    plan.followOrientation = true;
+    e.service<DemoDirector>().start(plan);
+    return booted;
 }
 
 }  // namespace benchdemo

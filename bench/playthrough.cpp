@@ -41,14 +41,10 @@ void playDemo(benchmark::State& state, DemoDirector::Stage lastStage) {
     for (auto _ : state) {
         freshRun();
         engine::Engine e;
-        e.service<engine::Device>().setOpenerEnabled(false);
-        e.setBuildList(gameBuildList());
-        e.loadSceneNow("Boot");
-        auto& director = e.service<DemoDirector>();
         DemoDirector::Plan plan;
         plan.lastStage = lastStage;
-        plan.followOrientation = true;
-        director.start(plan);
+        benchdemo::startDemo(e, plan);
+        auto& director = e.service<DemoDirector>();
         while (director.running() && e.time().realTime < 1800) e.frame(kDt);
         if (!director.finished()) state.SkipWithError("the demo did not play through");
         simulated += e.time().time;

@@ -139,7 +139,7 @@ void AnimationPlayer::sample() {
 }
 
 void AnimationPlayer::onAnimate(float dt) {
-    if (const Animator* a = object().getComponent<Animator>(); a && !a->enabled()) return;
+    if (const Animator* a = animator(); a && !a->enabled()) return;
     syncStates();
 
     Scratch<AdvanceScratch> scratch(advance_, advancing_);
@@ -223,6 +223,12 @@ void AnimationPlayer::warnOnce(const std::string& what) {
 
 namespace {
 
+// "head.rest": what comes before the first dot and after it (empty without a dot).
+std::pair<std::string_view, std::string_view> splitAtDot(std::string_view s) {
+    const size_t dot = s.find('.');
+    return {s.substr(0, dot), dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1)};
+}
+
 int axisIndex(std::string_view part) {
     if (part == "x" || part == "r") return 0;
     if (part == "y" || part == "g") return 1;
@@ -274,70 +280,178 @@ bool setComponentValue(Component& c, std::string_view fieldName, std::string_vie
 
 }  // namespace
 
+void AnimationPlayer::applyTrackSlow(const AnimationTrack& t, float v, std::vector<EulerEdit>& eulers) {
+    SceneObject* target = t.path.empty() ? &object() : object().find(t.path);
+    if (!target) {
+        warnOnce("no object at path '" + t.path + "'");
+        return;
+    }
+    const auto [head, rest] = splitAtDot(t.property);
+
+    if (head == "active" && rest.empty()) {
+        const bool on = v >= 0.5f;
+        if (target->activeSelf() != on) target->setActive(on);
+        return;
+    }
+    if ((head == "position" || head == "scale" || head == "rotation") && axisIndex(rest) >= 0 &&
+        axisIndex(rest) < 3) {
+        const int i = axisIndex(rest);
+        if (head == "position") {
+            Vec3 p = target->localPosition();
+            p[i] = v;
+            target->setLocalPosition(p);
+        } else if (head == "scale") {
+            Vec3 s = target->localScale();
+            s[i] = v;
+            target->setLocalScale(s);
+        } else {
+            auto it = std::find_if(eulers.begin(), eulers.end(), [&](const EulerEdit& e) { return e.target == target; });
+            if (it == eulers.end()) {
+                eulers.push_back({target, {false, false, false}, {0, 0, 0}});
+                it = eulers.end() - 1;
+            }
+            it->set[i] = true;
+            it->value[i] = v;
+        }
+        return;
+    }
+    // "Type.field" or "Type.field.part".
+    if (rest.empty()) {
+        warnOnce("unknown property '" + t.property + "'");
+        return;
+    }
+    Component* comp = target->getComponent(head);
+    if (!comp) {
+        warnOnce("'" + target->path() + "' has no " + std::string(head) + " for '" + t.property + "'");
+        return;
+    }
+    const auto [field, part] = splitAtDot(rest);
+    if (field == "enabled" && part.empty()) {
+        const bool on = v >= 0.5f;
+        if (comp->enabled() != on) comp->setEnabled(on);
+        return;
+    }
+    std::string error;
+    if (!setComponentValue(*comp, field, part, v, error)) warnOnce("property '" + t.property + "': " + error);
+}
+
+const Animator* AnimationPlayer::animator() {
+    const uint64_t now = engine().structureVersion();
+    if (bindings_.animatorVersion != now) {
+        bindings_.animatorVersion = now;
+        bindings_.animator = object().getComponent<Animator>();
+    }
+    return bindings_.animator;
+}
+
+// The same reading of a track as applyTrackSlow, kept: only what it would set directly.
+const AnimationPlayer::ClipBinding& AnimationPlayer::bindingOf(const AnimationClip& c) {
+    const uint64_t now = engine().structureVersion();
+    ClipBinding* found = nullptr;
+    for (auto& b : bindings_.clips)
+        if (b->clip == &c) found = b.get();
+    if (!found) {
+        found = bindings_.clips.emplace_back(std::make_unique<ClipBinding>()).get();
+        found->clip = &c;
+    }
+    if (found->version == now && found->trackCount == c.tracks.size()) return *found;
+    ClipBinding& made = *found;
+    made.version = now;
+    made.trackCount = c.tracks.size();
+    made.tracks.clear();
+    made.tracks.reserve(c.tracks.size());
+    using Kind = TrackBinding::Kind;
+    for (const AnimationTrack& t : c.tracks) {
+        TrackBinding& b = made.tracks.emplace_back();
+        b.target = t.path.empty() ? &object() : object().find(t.path);
+        if (!b.target) continue;
+        const auto [head, rest] = splitAtDot(t.property);
+        if (head == "active" && rest.empty()) {
+            b.kind = Kind::Active;
+            continue;
+        }
+        if ((head == "position" || head == "scale" || head == "rotation") && axisIndex(rest) >= 0 &&
+            axisIndex(rest) < 3) {
+            b.axis = axisIndex(rest);
+            b.kind = head == "position" ? Kind::Position : head == "scale" ? Kind::Scale : Kind::Rotation;
+            continue;
+        }
+        if (rest.empty()) continue;
+        b.component = b.target->getComponent(head);
+        if (!b.component) continue;
+        const auto [field, part] = splitAtDot(rest);
+        if (field == "enabled" && part.empty()) {
+            b.kind = Kind::Enabled;
+            continue;
+        }
+        const TypeInfo* info = b.component->type();
+        b.field = info ? info->field(field) : nullptr;
+        if (!b.field || !b.field->setReal || (!part.empty() && axisIndex(part) < 0)) continue;
+        b.axis = part.empty() ? -1 : axisIndex(part);
+        b.kind = Kind::Field;
+    }
+    return made;
+}
+
 void AnimationPlayer::applyPose(const AnimationClip& c, float time) {
     Scratch<std::vector<EulerEdit>> kept(eulers_, posing_);
     std::vector<EulerEdit>& eulers = *kept;
     eulers.clear();
 
-    for (const AnimationTrack& t : c.tracks) {
-        SceneObject* target = t.path.empty() ? &object() : object().find(t.path);
-        if (!target) {
-            warnOnce("no object at path '" + t.path + "'");
-            continue;
-        }
+    const ClipBinding& bound = bindingOf(c);
+    bool fresh = true;  // the bindings still describe the scene
+    using Kind = TrackBinding::Kind;
+    for (size_t k = 0; k < c.tracks.size(); ++k) {
+        const AnimationTrack& t = c.tracks[k];
         const float v = t.curve.evaluate(time);
-        const std::string_view prop = t.property;
-        const size_t dot = prop.find('.');
-        const std::string_view head = prop.substr(0, dot);
-        const std::string_view rest = dot == std::string_view::npos ? std::string_view() : prop.substr(dot + 1);
-
-        if (head == "active" && rest.empty()) {
-            const bool on = v >= 0.5f;
-            if (target->activeSelf() != on) target->setActive(on);
+        if (!fresh || bound.tracks[k].kind == Kind::Slow) {
+            applyTrackSlow(t, v, eulers);
             continue;
         }
-        if ((head == "position" || head == "scale" || head == "rotation") && axisIndex(rest) >= 0 &&
-            axisIndex(rest) < 3) {
-            const int i = axisIndex(rest);
-            if (head == "position") {
-                Vec3 p = target->localPosition();
-                p[i] = v;
-                target->setLocalPosition(p);
-            } else if (head == "scale") {
-                Vec3 s = target->localScale();
-                s[i] = v;
-                target->setLocalScale(s);
-            } else {
-                auto it = std::find_if(eulers.begin(), eulers.end(), [&](const EulerEdit& e) { return e.target == target; });
+        const TrackBinding b = bound.tracks[k];  // a copy: a step run below may work it out again
+        switch (b.kind) {
+            case Kind::Active: {
+                const bool on = v >= 0.5f;
+                if (b.target->activeSelf() != on) b.target->setActive(on);
+                break;
+            }
+            case Kind::Position: {
+                Vec3 p = b.target->localPosition();
+                p[b.axis] = v;
+                b.target->setLocalPosition(p);
+                break;
+            }
+            case Kind::Scale: {
+                Vec3 sc = b.target->localScale();
+                sc[b.axis] = v;
+                b.target->setLocalScale(sc);
+                break;
+            }
+            case Kind::Rotation: {
+                auto it = std::find_if(eulers.begin(), eulers.end(),
+                                       [&](const EulerEdit& e) { return e.target == b.target; });
                 if (it == eulers.end()) {
-                    eulers.push_back({target, {false, false, false}, {0, 0, 0}});
+                    eulers.push_back({b.target, {false, false, false}, {0, 0, 0}});
                     it = eulers.end() - 1;
                 }
-                it->set[i] = true;
-                it->value[i] = v;
+                it->set[b.axis] = true;
+                it->value[b.axis] = v;
+                break;
             }
-            continue;
+            case Kind::Enabled: {
+                const bool on = v >= 0.5f;
+                if (b.component->enabled() != on) b.component->setEnabled(on);
+                break;
+            }
+            case Kind::Field:
+                if (!b.field->setReal(*b.component, b.axis, v)) applyTrackSlow(t, v, eulers);
+                break;
+            case Kind::Slow: break;
         }
-        // "Type.field" or "Type.field.part".
-        if (rest.empty()) {
-            warnOnce("unknown property '" + t.property + "'");
-            continue;
-        }
-        Component* comp = target->getComponent(head);
-        if (!comp) {
-            warnOnce("'" + target->path() + "' has no " + std::string(head) + " for '" + t.property + "'");
-            continue;
-        }
-        const size_t dot2 = rest.find('.');
-        const std::string_view field = rest.substr(0, dot2);
-        const std::string_view part = dot2 == std::string_view::npos ? std::string_view() : rest.substr(dot2 + 1);
-        if (field == "enabled" && part.empty()) {
-            const bool on = v >= 0.5f;
-            if (comp->enabled() != on) comp->setEnabled(on);
-            continue;
-        }
-        std::string error;
-        if (!setComponentValue(*comp, field, part, v, error)) warnOnce("property '" + t.property + "': " + error);
+        // A show or hide may run steps that change the scene: the rest is found afresh.
+        if ((b.kind == Kind::Active || b.kind == Kind::Enabled) &&
+            engine().structureVersion() != bound.version)
+            fresh = false;
     }
 
     for (const EulerEdit& e : eulers) {

@@ -28,6 +28,10 @@
 
 namespace engine {
 
+class Animator;
+struct FieldInfo;
+
+
 struct AnimationState {
     std::string name;
     AnimationClipPtr clip;
@@ -105,6 +109,42 @@ private:
     };
     AdvanceScratch advance_;
     std::vector<EulerEdit> eulers_;
+
+    // What each track of a clip sets, worked out once and kept until the scene's structure
+    // changes (structureVersion: objects, components, names, activation). A copy of the
+    // player starts without it.
+    struct TrackBinding {
+        enum class Kind : unsigned char { Slow, Active, Position, Scale, Rotation, Enabled, Field };
+        Kind kind = Kind::Slow;
+        int axis = -1;  // of position, scale or rotation; a field's part (-1: the whole)
+        SceneObject* target = nullptr;
+        Component* component = nullptr;
+        const FieldInfo* field = nullptr;
+    };
+    struct ClipBinding {
+        const AnimationClip* clip = nullptr;
+        size_t trackCount = 0;
+        uint64_t version = ~uint64_t(0);
+        // Worked out again in place, so the room stays; all of it comes recycled.
+        std::vector<TrackBinding, recycle::Allocator<TrackBinding>> tracks;
+        static void* operator new(std::size_t bytes) { return recycle::allocate(bytes); }
+        static void operator delete(void* block, std::size_t bytes) noexcept {
+            recycle::release(block, bytes);
+        }
+    };
+    struct Bindings {
+        Bindings() = default;
+        Bindings(const Bindings&) {}
+        Bindings& operator=(const Bindings&) { return *this; }
+        // One per clip posed, never moved.
+        std::vector<std::unique_ptr<ClipBinding>, recycle::Allocator<std::unique_ptr<ClipBinding>>> clips;
+        uint64_t animatorVersion = ~uint64_t(0);
+        const Animator* animator = nullptr;
+    };
+    Bindings bindings_;
+    const Animator* animator();
+    const ClipBinding& bindingOf(const AnimationClip& clip);
+    void applyTrackSlow(const AnimationTrack& t, float v, std::vector<EulerEdit>& eulers);
     bool advancing_ = false;
     bool posing_ = false;
 };

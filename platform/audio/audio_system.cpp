@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/scene_object.h"
@@ -28,16 +31,36 @@ float AudioSystem::voiceVolume(const Voice& v) const {
     return s->volume() * v.volumeScale;
 }
 
+namespace {
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+// The one kept copy of `text`. Elements of a node-based set never move, so the references
+// the record holds stay valid for the whole process.
+const std::string& interned(std::string_view text) {
+    static std::mutex guard;
+    static std::unordered_set<std::string, TextHash, std::equal_to<>> texts;
+    std::lock_guard<std::mutex> lock(guard);
+    auto it = texts.find(text);
+    if (it == texts.end()) it = texts.emplace(text).first;
+    return *it;
+}
+
+}  // namespace
+
+AudioSystem::AudioSystem(Engine& engine) : engine_(engine) {
+    events_.reserve(4096);  // the record grows in big steps, seldom inside a frame
+}
+
 void AudioSystem::record(AudioEventKind kind, const AudioSource& source, const AudioClip* clip, float volume) {
-    AudioEvent e;
-    e.kind = kind;
-    e.realTime = engine_.time().realTime;
-    e.time = engine_.time().time;
-    e.objectPath = source.object().path();
-    e.clip = clip ? clip->name : std::string();
-    e.volume = volume;
-    e.pitch = source.pitch;
-    events_.push_back(std::move(e));
+    pathScratch_.clear();
+    source.object().appendPath(pathScratch_);
+    events_.push_back({kind, engine_.time().realTime, engine_.time().time, interned(pathScratch_),
+                       interned(clip ? std::string_view(clip->name) : std::string_view()), volume,
+                       source.pitch});
 }
 
 Voice* AudioSystem::mainVoice(const AudioSource& source) {

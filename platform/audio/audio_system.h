@@ -21,12 +21,15 @@ class AudioSource;
 enum class AudioEventKind { Play, OneShot, Stop, End };
 const char* audioEventKindName(AudioEventKind k);
 
+// The texts refer to strings kept once per process for every path and clip name ever
+// recorded, so recording a sound builds no string and an event stays readable after its
+// object, clip or engine is gone.
 struct AudioEvent {
     AudioEventKind kind = AudioEventKind::Play;
     double realTime = 0;
     double time = 0;  // scaled
-    std::string objectPath;
-    std::string clip;
+    const std::string& objectPath;  // as it was when the sound was recorded
+    const std::string& clip;        // its name; empty without a clip
     float volume = 1;  // the voice's volume (source volume x one-shot scale)
     float pitch = 1;
 };
@@ -43,7 +46,7 @@ struct Voice {
 
 class AudioSystem : public System {
 public:
-    explicit AudioSystem(Engine& engine) : engine_(engine) {}
+    explicit AudioSystem(Engine& engine);
 
     const std::vector<AudioEvent>& events() const { return events_; }
     void clearEvents() { events_.clear(); }
@@ -75,6 +78,7 @@ private:
     std::vector<AudioEvent> events_;
     std::vector<Voice> voices_;
     std::vector<Temporary> temporaries_;
+    std::string pathScratch_;
     uint64_t nextVoice_ = 1;
 };
 

@@ -2,11 +2,21 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/recycler.h"
 #include "platform/core/registry.h"
 
 namespace engine {
 
 Component::~Component() = default;
+
+void* Component::operator new(std::size_t bytes) { return recycle::allocate(bytes); }
+void Component::operator delete(void* block, std::size_t bytes) noexcept {
+    recycle::release(block, bytes);
+}
+
+LifeToken makeLifeToken() {
+    return std::allocate_shared<char>(recycle::Allocator<char>(), char(0));
+}
 
 void Component::refreshLive() {
     live_ = started_ && enabled_ && !removed_ && object_ && object_->activeInHierarchy();
@@ -29,7 +39,7 @@ bool Component::isActiveAndEnabled() const {
 }
 
 RoutineHandle Component::startRoutine(Routine routine) {
-    return engine().startRoutineFor(*this, std::move(routine), std::string(), false);
+    return engine().startRoutineFor(*this, std::move(routine), {}, false);
 }
 
 RoutineHandle Component::startRoutine(std::string_view name) { return startRoutine(name, Arg()); }
@@ -45,11 +55,11 @@ RoutineHandle Component::startRoutine(std::string_view name, const Arg& arg) {
         log::error("routine '" + std::string(name) + "' needs an argument");
         return {};
     }
-    return engine().startRoutineFor(*this, op->makeRoutine(*this, arg), std::string(name), false);
+    return engine().startRoutineFor(*this, op->makeRoutine(*this, arg), op->name, false);
 }
 
 RoutineHandle Component::startAsync(Routine routine) {
-    return engine().startRoutineFor(*this, std::move(routine), std::string(), true);
+    return engine().startRoutineFor(*this, std::move(routine), {}, true);
 }
 
 void Component::stopRoutine(RoutineHandle handle) { engine().stopRoutine(*this, handle); }

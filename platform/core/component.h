@@ -14,12 +14,15 @@
 // operations that can be called by name (messages, buttons, animation events, delayed calls).
 #pragma once
 
+#include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/arg.h"
 #include "platform/core/handle.h"
+#include "platform/core/recycler.h"
 #include "platform/core/routine.h"
 
 namespace engine {
@@ -93,6 +96,16 @@ public:
     float deltaTime() const;
     double time() const;
 
+    // Storage of removed components is reused for new ones (copies): see recycler.h.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block, std::size_t bytes) noexcept;
+    static void* operator new(std::size_t bytes, std::align_val_t align) {
+        return ::operator new(bytes, align);
+    }
+    static void operator delete(void* block, std::size_t, std::align_val_t align) noexcept {
+        ::operator delete(block, align);
+    }
+
 protected:
     Component() = default;
     // Copies of templates copy the fields; identity and run state start afresh.
@@ -106,7 +119,7 @@ private:
 
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
-    LifeToken life_ = std::make_shared<char>(0);
+    LifeToken life_ = makeLifeToken();
     bool enabled_ = true;
     bool created_ = false;
     bool shown_ = false;  // onShow ran without a matching onHide
@@ -116,7 +129,7 @@ private:
     bool removed_ = false;
     bool live_ = false;  // started, enabled, active and not removed: gets step hooks
     unsigned unusedHooks_ = 0;
-    std::vector<uint64_t> routines_;
+    std::vector<uint64_t, recycle::Allocator<uint64_t>> routines_;  // a copy's comes recycled
 };
 
 }  // namespace engine

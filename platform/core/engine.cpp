@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/core/log.h"
+#include "platform/core/recycler.h"
 #include "platform/core/scene_budget.h"
 #include "platform/core/scene_error.h"
 #include "platform/core/scratch.h"
@@ -16,7 +17,7 @@ struct RoutineState {
     Routine::Handle handle;
     Component* owner = nullptr;
     std::weak_ptr<const void> ownerLife;
-    std::string name;
+    recycle::String name;
     bool async = false;
     bool stopped = false;
     bool running = false;
@@ -25,6 +26,11 @@ struct RoutineState {
     uint64_t requestFrame = 0;
     uint64_t requestStep = 0;
     std::function<bool()> until;
+
+    static void* operator new(std::size_t bytes) { return recycle::allocate(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept {
+        recycle::release(block, bytes);
+    }
 };
 
 struct Engine::TimerEntry {
@@ -60,11 +66,16 @@ void guarded(Component& c, const char* hook, F&& fn) {
 }
 }  // namespace
 
+void* Routine::promise_type::operator new(std::size_t bytes) { return recycle::allocate(bytes); }
+void Routine::promise_type::operator delete(void* frame, std::size_t bytes) noexcept {
+    recycle::release(frame, bytes);
+}
+
 void Routine::promise_type::unhandled_exception() {
     // The routine ends here; the frame goes on.
     std::string who = "routine";
     if (state && state->owner && !state->ownerLife.expired())
-        who = "routine " + (state->name.empty() ? std::string() : "'" + state->name + "' ") + "of " +
+        who = "routine " + (state->name.empty() ? std::string() : "'" + std::string(state->name) + "' ") + "of " +
               describe(*state->owner);
     try {
         throw;
@@ -455,9 +466,28 @@ void Engine::keepAcrossLoads(SceneObject& o) {
 
 // --- Copies --------------------------------------------------------------------------------
 
-std::unique_ptr<SceneObject> Engine::cloneTree(const SceneObject& src, RefRemap& remap,
-                                               std::vector<std::pair<Component*, const Component*>>& pairs) {
-    auto copy = std::make_unique<SceneObject>(*this, src.name_);
+std::string Engine::takeName(const std::string& name, std::string_view suffix) {
+    if (spareNames_.empty()) {
+        std::string fresh;
+        fresh.reserve(name.size() + suffix.size());
+        return fresh.append(name).append(suffix);
+    }
+    std::string kept = std::move(spareNames_.back());
+    spareNames_.pop_back();
+    kept.assign(name).append(suffix);
+    return kept;
+}
+
+void Engine::recycleName(std::string& name) {
+    constexpr size_t kKept = 4096;
+    if (name.capacity() > std::string().capacity() && spareNames_.size() < kKept)
+        spareNames_.push_back(std::move(name));
+}
+
+std::unique_ptr<SceneObject> Engine::cloneTree(const SceneObject& src, std::string name) {
+    RefRemap& remap = copyRemap_;
+    auto& pairs = copyPairs_;
+    auto copy = std::make_unique<SceneObject>(*this, std::move(name));
     ++objectsMade_;
     copy->tag_ = src.tag_;
     copy->activeSelf_ = src.activeSelf_;
@@ -482,7 +512,7 @@ std::unique_ptr<SceneObject> Engine::cloneTree(const SceneObject& src, RefRemap&
     }
     for (auto& ch : src.children_) {
         if (ch->removed_) continue;
-        auto cc = cloneTree(*ch, remap, pairs);
+        auto cc = cloneTree(*ch, takeName(ch->name_));
         cc->parent_ = copy.get();
         copy->children_.push_back(std::move(cc));
     }
@@ -499,13 +529,18 @@ SceneObject& Engine::instantiate(const SceneObject& original, const Vec3& positi
         throw SceneError("more than " + std::to_string(budget::kCopiesPerFrame) +
                          " copies in one frame (a scene budget): '" + original.name_ +
                          "' is not copied");
-    RefRemap remap;
-    std::vector<std::pair<Component*, const Component*>> pairs;
-    auto copy = cloneTree(original, remap, pairs);
-    copy->name_ = original.name_ + "(Clone)";
-    for (auto& [cc, src] : pairs)
+    // The remap and pair lists keep their room; a copy made by a creation step of this one
+    // comes after they are cleared.
+    copyRemap_.objects.clear();
+    copyRemap_.components.clear();
+    copyPairs_.clear();
+    auto copy = cloneTree(original, takeName(original.name_, "(Clone)"));
+    for (auto& [cc, src] : copyPairs_)
         for (const FieldInfo& f : cc->type_->fields)
-            if (f.remap) f.remap(*cc, remap);
+            if (f.remap) f.remap(*cc, copyRemap_);
+    copyRemap_.objects.clear();
+    copyRemap_.components.clear();
+    copyPairs_.clear();
 
     SceneObject& o = *copy;
     ++structureVersion_;
@@ -516,14 +551,15 @@ SceneObject& Engine::instantiate(const SceneObject& original, const Vec3& positi
     o.setRotation(rotation);
 
     // Attach the whole tree, then run its steps if it is active.
-    std::function<void(SceneObject&)> attach = [&](SceneObject& x) {
-        x.inScene_ = true;
-        for (auto& c : x.components_) addStepper(*c);
-        for (auto& ch : x.children_) attach(*ch);
-    };
-    attach(o);
+    attachCopy(o);
     if (!building_ && o.activeSelf_ && (!parent || parent->activeInHierarchy_)) showSubtree(o);
     return o;
+}
+
+void Engine::attachCopy(SceneObject& x) {
+    x.inScene_ = true;
+    for (auto& c : x.components_) addStepper(*c);
+    for (auto& ch : x.children_) attachCopy(*ch);
 }
 
 // --- Removal -------------------------------------------------------------------------------
@@ -788,15 +824,15 @@ bool Engine::invoke(const Binding& b) {
 
 // --- Routines ------------------------------------------------------------------------------
 
-RoutineHandle Engine::startRoutineFor(Component& owner, Routine routine, std::string name, bool async) {
+RoutineHandle Engine::startRoutineFor(Component& owner, Routine routine, std::string_view name, bool async) {
     if (!routine) return {};
     if (routines_.size() >= budget::kRoutines)
         throw SceneError("more than " + std::to_string(budget::kRoutines) +
                          " routines running (a scene budget): " +
-                         (name.empty() ? std::string("a routine") : "'" + name + "'") +
+                         (name.empty() ? std::string("a routine") : "'" + std::string(name) + "'") +
                          " is not started");
     if (owner.removed_ || !owner.object_->activeInHierarchy_) {
-        log::error("routine " + (name.empty() ? std::string() : "'" + name + "' ") +
+        log::error("routine " + (name.empty() ? std::string() : "'" + std::string(name) + "' ") +
                    "not started: " + describe(owner) + " is inactive");
         return {};
     }
@@ -805,7 +841,7 @@ RoutineHandle Engine::startRoutineFor(Component& owner, Routine routine, std::st
     st->handle = routine.release();
     st->owner = &owner;
     st->ownerLife = owner.life_;
-    st->name = std::move(name);
+    st->name.assign(name);
     st->async = async;
     st->handle.promise().state = state;
     const uint64_t id = routines_.insert(std::move(st));

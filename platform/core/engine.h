@@ -107,7 +107,7 @@ public:
     void destroy(Component& component, double delay = 0);
     void keepAcrossLoads(SceneObject& root);
 
-    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
+    const ObjectList& roots() const { return roots_; }
     SceneObject* find(std::string_view name) const;  // first active object with this name
     // An absolute path from a root ("Canvas/Panel/Text"), inactive objects included.
     SceneObject* findPath(std::string_view path) const;
@@ -189,7 +189,8 @@ public:
     size_t pendingDelayedCallCount() const;
 
     // Internal: used by Component and the routine machinery.
-    RoutineHandle startRoutineFor(Component& owner, Routine routine, std::string name, bool async);
+    void recycleName(std::string& name);  // a freed object's name, for the next copy's
+    RoutineHandle startRoutineFor(Component& owner, Routine routine, std::string_view name, bool async);
     void stopRoutine(Component& owner, RoutineHandle handle);
     void stopRoutinesNamed(Component& owner, std::string_view name);
     void stopAllRoutines(Component& owner, bool includeAsync);
@@ -232,8 +233,11 @@ private:
     void removeComponentNow(Component& c);
     void finishRoutine(uint64_t id);
     void compactStepLists();
-    std::unique_ptr<SceneObject> cloneTree(const SceneObject& original, RefRemap& remap,
-                                           std::vector<std::pair<Component*, const Component*>>& pairs);
+    std::unique_ptr<SceneObject> cloneTree(const SceneObject& original, std::string name);
+    void attachCopy(SceneObject& object);
+    // Kept between copies: the map from template to copy and the copied components.
+    RefRemap copyRemap_;
+    std::vector<std::pair<Component*, const Component*>> copyPairs_;
     std::unique_ptr<SceneObject> detach(SceneObject& object);
     bool callOperation(Component& c, const OperationInfo& op, const Arg& arg, bool fromMessage);
     void addRoot(std::unique_ptr<SceneObject> object);
@@ -272,7 +276,11 @@ private:
         std::vector<SceneObject*> list;
     };
     mutable std::vector<TagCache> tagCaches_;
-    std::vector<std::unique_ptr<SceneObject>> roots_;
+    // Names of freed objects, kept with their room for the next copies' names (declared
+    // before the objects so it outlives them).
+    std::vector<std::string> spareNames_;
+    std::string takeName(const std::string& name, std::string_view suffix = {});
+    ObjectList roots_;
     bool building_ = false;  // inside a scene build: steps wait until the whole scene exists
 
     // Components in attach order, one list per step hook. A component whose hook turns out to
@@ -306,7 +314,7 @@ private:
     struct DelayedCall {
         Component* owner = nullptr;
         std::weak_ptr<const void> ownerLife;
-        std::string name;
+        recycle::String name;
         uint64_t requestFrame = 0;
     };
     SlotPool<DelayedCall> delayedCalls_;
@@ -316,7 +324,7 @@ private:
     std::vector<PendingRemoval> dueRemovals_;
     std::deque<std::vector<Ref<Component>>> messageScratch_;  // one per message nesting level
     size_t messageDepth_ = 0;
-    std::string firingName_;  // the delayed call being made
+    recycle::String firingName_;  // the delayed call being made
     uint64_t runningRoutine_ = 0;
     size_t copiesThisFrame_ = 0;  // against budget::kCopiesPerFrame
 

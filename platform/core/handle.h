@@ -12,6 +12,10 @@ namespace engine {
 // Owned by each object and component; expires when the target is destroyed.
 using LifeToken = std::shared_ptr<const void>;
 
+// A new token, its control block from recycled storage (copies and routines make and drop
+// many).
+LifeToken makeLifeToken();
+
 template <class T>
 class Ref {
 public:

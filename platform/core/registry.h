@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/arg.h"
+#include "platform/core/recycler.h"
 #include "platform/core/routine.h"
 
 namespace engine {
@@ -29,8 +30,11 @@ class LoadContext;
 
 // Where copied references point: template object/component -> its copy.
 struct RefRemap {
-    std::unordered_map<const SceneObject*, SceneObject*> objects;
-    std::unordered_map<const Component*, Component*> components;
+    template <class K, class V>
+    using Map = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>,
+                                   recycle::Allocator<std::pair<const K, V>>>;
+    Map<const SceneObject*, SceneObject*> objects;  // entries come recycled: copies are often
+    Map<const Component*, Component*> components;
 };
 
 struct FieldInfo {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/core/coroutine.h"
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -47,6 +48,10 @@ public:
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Routine frames come from recycled storage: starting one in a steady frame reuses
+        // the frame of one that ended.
+        static void* operator new(std::size_t bytes);
+        static void operator delete(void* frame, std::size_t bytes) noexcept;
     };
     using Handle = coro::coroutine_handle<promise_type>;
 
@@ -111,8 +116,10 @@ struct WaitRealSeconds {
 // Waits until `condition` holds, checked once per frame in the update phase.
 struct WaitUntil {
     std::function<bool()> condition;
-    detail::WaitAwaiter operator co_await() const {
-        return {{WaitKind::Until, 0, condition}};
+    detail::WaitAwaiter operator co_await() const& { return {{WaitKind::Until, 0, condition}}; }
+    // Awaited as a temporary (the usual form), the condition moves instead of being copied.
+    detail::WaitAwaiter operator co_await() && {
+        return {{WaitKind::Until, 0, std::move(condition)}};
     }
 };
 

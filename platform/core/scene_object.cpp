@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/recycler.h"
 #include "platform/core/mathf.h"
 
 namespace engine {
@@ -20,9 +21,26 @@ Vec3 safeDivide(const Vec3& v, const Vec3& s) {
 }  // namespace
 
 SceneObject::SceneObject(Engine& engine, std::string name)
-    : engine_(&engine), name_(std::move(name)), life_(std::make_shared<char>(0)) {}
+    : engine_(&engine), name_(std::move(name)), life_(makeLifeToken()) {}
 
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() {
+    // As the members would go (references expire first, then components, then children),
+    // but the name is handed back for the next copy's name.
+    life_.reset();
+    components_.clear();
+    children_.clear();
+    engine_->recycleName(name_);
+}
+
+void* SceneObject::operator new(std::size_t bytes) { return recycle::allocate(bytes); }
+void SceneObject::operator delete(void* block, std::size_t bytes) noexcept {
+    recycle::release(block, bytes);
+}
+
+void SceneObject::setName(std::string name) {
+    name_ = std::move(name);
+    engine_->noteStructureChange();
+}
 
 void SceneObject::setTag(std::string tag) {
     tag_ = std::move(tag);
@@ -32,6 +50,14 @@ void SceneObject::setTag(std::string tag) {
 std::string SceneObject::path() const {
     if (!parent_) return name_;
     return parent_->path() + "/" + name_;
+}
+
+void SceneObject::appendPath(std::string& out) const {
+    if (parent_) {
+        parent_->appendPath(out);
+        out += '/';
+    }
+    out += name_;
 }
 
 void SceneObject::setActive(bool active) {

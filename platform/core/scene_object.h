@@ -12,6 +12,7 @@
 //   z forward.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,12 +20,18 @@
 #include <vector>
 
 #include "platform/core/handle.h"
+#include "platform/core/recycler.h"
 #include "platform/core/types.h"
 
 namespace engine {
 
 class Component;
 class Engine;
+class SceneObject;
+
+// Child and component lists: their room comes recycled (copies make and drop many).
+using ObjectList = std::vector<std::unique_ptr<SceneObject>, recycle::Allocator<std::unique_ptr<SceneObject>>>;
+using ComponentList = std::vector<std::unique_ptr<Component>, recycle::Allocator<std::unique_ptr<Component>>>;
 
 enum class Space { Self, World };
 
@@ -34,18 +41,22 @@ public:
     ~SceneObject();
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
+    // Storage of removed objects is reused for new ones (copies): see recycler.h.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block, std::size_t bytes) noexcept;
 
     Engine& engine() const { return *engine_; }
     Ref<SceneObject> ref() { return Ref<SceneObject>(this, life_); }
 
     // Identity.
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name);  // kept find results by path read it again
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
     // "Root/Child/Leaf" from the scene root.
     std::string path() const;
+    void appendPath(std::string& out) const;  // the same, onto `out` (kept room: no allocation)
 
     // Activation.
     bool activeSelf() const { return activeSelf_; }
@@ -64,7 +75,7 @@ public:
     void setParent(SceneObject* parent, bool keepWorldPose = true);
     size_t childCount() const { return children_.size(); }
     SceneObject* child(size_t index) const;
-    const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
+    const ObjectList& children() const { return children_; }
     // Direct children by name, inactive ones included, "/" separated: find("Base/Text").
     SceneObject* find(std::string_view path) const;
     bool isChildOf(const SceneObject& ancestor) const;  // true for itself too
@@ -113,7 +124,7 @@ public:
     uint64_t poseStamp() const;
 
     // Components.
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
     template <class T, class... Args>
     T& addComponent(Args&&... args);
     Component& addComponent(std::unique_ptr<Component> component);
@@ -126,6 +137,9 @@ public:
     T* getComponentInChildren(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+    // The same list into `out` (cleared first), reusing its room.
+    template <class T>
+    void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
     template <class T>
     T* getComponentInParent() const;
     // By registered type name ("AudioSource").
@@ -149,8 +163,8 @@ private:
     bool survives_ = false;
     bool inScene_ = false;  // attached to the engine's object tree
     SceneObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<SceneObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ObjectList children_;
+    ComponentList components_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_ = kIdentity;
     Vec3 localScale_{1, 1, 1};
@@ -206,6 +220,19 @@ std::vector<T*> SceneObject::getComponentsInChildren(bool includeInactive) const
     for (auto& ch : children_)
         for (T* t : ch->getComponentsInChildren<T>(includeInactive)) out.push_back(t);
     return out;
+}
+
+template <class T>
+void SceneObject::getComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    out.clear();
+    auto add = [&](auto& self, const SceneObject& o) -> void {
+        if (!includeInactive && !o.activeInHierarchy_) return;
+        for (auto& c : o.components_)
+            if (!c->removed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto& ch : o.children_) self(self, *ch);
+    };
+    add(add, *this);
 }
 
 template <class T>

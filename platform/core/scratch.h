@@ -8,6 +8,8 @@
 // clobbers the outer call's contents.
 #pragma once
 
+#include <cstddef>
+
 namespace engine {
 
 template <class T>
@@ -31,5 +33,14 @@ private:
     T own_;
     T& use_;
 };
+
+// Copies `from` into the first elements of `into`, which never shrinks: elements keep their
+// room (texts of bindings) however the lengths of successive lists differ. Returns the count.
+template <class Vector>
+size_t copyKeepingRoom(Vector& into, const Vector& from) {
+    if (into.size() < from.size()) into.resize(from.size());
+    for (size_t i = 0; i < from.size(); ++i) into[i] = from[i];
+    return from.size();
+}
 
 }  // namespace engine

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/recycler.h"
 #include "platform/core/engine.h"
 #include "platform/core/types.h"
 
@@ -180,7 +181,8 @@ private:
     std::vector<bool> wentUp_;
     Vec2 pointerPosition_{0, 0};
     std::vector<PointerEvent> pointerQueue_;
-    std::map<int, Vec2> pointersDown_;  // after the queued events
+    // After the queued events; entries come recycled (every touch adds one).
+    std::map<int, Vec2, std::less<int>, recycle::Allocator<std::pair<const int, Vec2>>> pointersDown_;
     std::vector<Pointer> pointers_;     // after the last sample
     int primaryFinger_ = -2;            // none
 };

@@ -22,7 +22,8 @@ engine::SceneObject* ChaseCamera::followed() {
     };
     if (driving(driven_.get())) return driven_.get();
     driven_.reset();
-    for (VehicleController* vc : engine().findComponents<VehicleController>())
+    // The kept list: read again only when the scene's structure changed.
+    for (VehicleController* vc : engine().liveComponents<VehicleController>())
         if (vc->enabled()) {
             driven_ = vc->object().ref();
             placed_ = false;  // a new vehicle: start behind it

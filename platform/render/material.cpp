@@ -2,7 +2,9 @@
 
 namespace engine {
 
-void Material::enableKeyword(std::string_view keyword) { keywords.emplace(keyword); }
+void Material::enableKeyword(std::string_view keyword) {
+    if (keywords.find(keyword) == keywords.end()) keywords.emplace(keyword);
+}
 
 void Material::disableKeyword(std::string_view keyword) {
     if (auto it = keywords.find(keyword); it != keywords.end()) keywords.erase(it);

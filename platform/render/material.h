@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/recycler.h"
 #include "platform/core/types.h"
 
 namespace engine {
@@ -26,7 +27,8 @@ public:
     std::string mainTexture;  // texture asset name, may be empty
     Vec2 mainTextureOffset{0, 0};
     Vec2 mainTextureScale{1, 1};
-    std::set<std::string, std::less<>> keywords;
+    // Entries come recycled: lamps switch keywords on and off as a car brakes.
+    std::set<std::string, std::less<>, recycle::Allocator<std::string>> keywords;
     std::map<std::string, Color, std::less<>> colors;
     std::map<std::string, float, std::less<>> floats;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/recycler.h"
 #include "platform/core/types.h"
 
 namespace engine {
@@ -41,7 +42,9 @@ public:
     bool isPlaying() const { return emitting_; }
     bool isEmitting() const { return emitting_; }
     size_t aliveCount() const { return particles_.size(); }
-    const std::vector<Particle>& particles() const { return particles_; }
+    // The room comes recycled: an effect copied in play reuses a removed one's.
+    using Particles = std::vector<Particle, recycle::Allocator<Particle>>;
+    const Particles& particles() const { return particles_; }
     // Emits count particles at once.
     void emit(int count);
 
@@ -54,7 +57,7 @@ private:
     float emitted_ = 0;  // fractional particles owed
     float elapsed_ = 0;
     uint32_t seed_ = 0x2545F491u;
-    std::vector<Particle> particles_;
+    Particles particles_;
 };
 
 }  // namespace engine

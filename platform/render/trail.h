@@ -28,14 +28,16 @@ public:
     float minVertexDistance = 0.1f;
     Color color = Color::black();
 
-    const std::vector<TrailPoint>& points() const { return points_; }
+    // The room comes recycled: a copied car's trail grows into a list a removed one left.
+    using Points = std::vector<TrailPoint, recycle::Allocator<TrailPoint>>;
+    const Points& points() const { return points_; }
     void clear() { points_.clear(); }
 
     void onLateFrame() override;
     void onHide() override { laying_ = false; }
 
 private:
-    std::vector<TrailPoint> points_;
+    Points points_;
     bool laying_ = false;  // the last late step laid or kept a stroke going
 };
 

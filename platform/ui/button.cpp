@@ -28,8 +28,8 @@ bool Button::click() {
 // A copy of the list runs (a call may change it); the copy's room is kept between presses.
 void Button::runCalls(const std::vector<Binding>& list) {
     Scratch<std::vector<Binding>> calls(callScratch_, calling_);
-    *calls = list;
-    for (const Binding& b : *calls) engine().invoke(b);
+    const size_t n = copyKeepingRoom(*calls, list);
+    for (size_t i = 0; i < n; ++i) engine().invoke((*calls)[i]);
 }
 
 void Button::pointerDown() {

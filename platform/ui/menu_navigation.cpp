@@ -42,13 +42,19 @@ int direction(float v, int held) {
 void MenuNavigation::onCreate() { engine().service<MenuNavigationSystem>(); }
 
 std::vector<Button*> MenuNavigation::pressable() const {
-    std::vector<Button*> out;
+    std::vector<Button*> out, all;
+    pressable(out, all);
+    return out;
+}
+
+void MenuNavigation::pressable(std::vector<Button*>& out, std::vector<Button*>& scratch) const {
+    out.clear();
     EventSystem& events = EventSystem::of(const_cast<MenuNavigation*>(this)->engine());
-    for (Button* b : object().getComponentsInChildren<Button>()) {
+    object().getComponentsInChildren<Button>(scratch);
+    for (Button* b : scratch) {
         if (!b->canPress()) continue;
         if (events.elementAt(centreOf(b->object())) == &b->object()) out.push_back(b);
     }
-    return out;
 }
 
 void MenuNavigationSystem::pointerEvents(Engine& engine) {
@@ -63,17 +69,20 @@ void MenuNavigationSystem::pointerEvents(Engine& engine) {
     const bool cancel = in.getKeyDown(Key::Escape) || in.getKeyDown(Key::Pad1);
     if (!stepX && !stepY && !submit && !cancel) return;
 
+    // Kept lists: a stick held while driving moves the keys every frame.
     MenuNavigation* active = nullptr;
-    std::vector<Button*> buttons;
+    std::vector<Button*>& buttons = buttons_;
+    std::vector<Button*>& b = candidates_;
+    buttons.clear();
     int activeOrder = 0;
-    for (MenuNavigation* m : engine.findComponents<MenuNavigation>()) {
+    for (MenuNavigation* m : engine.liveComponents<MenuNavigation>()) {
         if (!m->enabled()) continue;
-        std::vector<Button*> b = m->pressable();
+        m->pressable(b, allButtons_);
         const int order = sortOrderOf(m->object());
         if ((!b.empty() || (cancel && pressableNow(m->cancelButton.get()))) && (!active || order >= activeOrder)) {
             active = m;
             activeOrder = order;
-            buttons = std::move(b);
+            buttons.swap(b);
         }
     }
     if (!active) return;

@@ -37,6 +37,7 @@ public:
     void onCreate() override;
     // The panel's buttons a pointer could press now.
     std::vector<Button*> pressable() const;
+    void pressable(std::vector<Button*>& out, std::vector<Button*>& scratch) const;
 };
 
 // Runs the keys for the MenuNavigation that takes them, at the start of the update phase.
@@ -52,6 +53,7 @@ private:
     Engine& engine_;
     bool navigating_ = false;
     int heldX_ = 0, heldY_ = 0;  // stick direction last frame, for edges
+    std::vector<Button*> buttons_, candidates_, allButtons_;  // kept room of pointerEvents
 };
 
 }  // namespace engine

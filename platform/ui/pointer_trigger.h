@@ -27,6 +27,13 @@ public:
     void firePointerUp();
 
     void onCreate() override;  // makes sure the engine routes pointer events
+
+private:
+    void fire(const std::vector<Binding>& bindings, const std::vector<std::function<void()>>& fns);
+    // What a firing walks (handlers may change the lists): kept so a tap allocates nothing.
+    std::vector<Binding> callScratch_;
+    std::vector<std::function<void()>> listenerScratch_;
+    bool firing_ = false;
 };
 
 }  // namespace engine

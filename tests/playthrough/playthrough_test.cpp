@@ -21,6 +21,7 @@
 #include "app/headless.h"
 #include "app/scenario.h"
 #include "app/types.h"
+#include "bench/demo_run.h"
 #include "arcade/LaneGameController.h"
 #include "demo/DemoDirector.h"
 #include "demo/DemoDriver.h"
@@ -56,14 +57,7 @@ fs::path source(const std::string& relative) {
 
 // Every process-wide value the game keeps, as a fresh start of the app has it.
 void freshProcess() {
-    app::registerAllTypes();
-    PrefsStore::use(std::make_shared<engine::MemoryStore>());
-    Garage::_index = 0;
-    LevelSelection::LevelNo = 0;
-    LevelSelectionM2::LevelNo = 0;
-    AdService::reset();
-    VehiclePhysics::reset();
-    DemoDriver::reset();
+    benchdemo::resetProcess();
     engine::seedRandom(0);
 }
 
@@ -110,15 +104,7 @@ Journal play() {
     engine::log::Capture logs;
     {
         engine::Engine e;
-        e.service<engine::Device>().setOpenerEnabled(false);
-        std::string error;
-        e.setBuildList(engine::readBuildList(source("scenes/build_list.json"), error));
-        EXPECT_EQ(error, "");
-        EXPECT_TRUE(e.loadSceneNow("Boot"));
-
         auto& director = e.service<DemoDirector>();
-        DemoDirector::Plan plan;
-        plan.followOrientation = true;
         Level* level = nullptr;
         engine::Ref<Gamemanager> gm;
         engine::Ref<LaneRun::LaneGameController> road;
@@ -156,7 +142,7 @@ Journal play() {
                                      ->text;
             }
         };
-        director.start(plan);
+        EXPECT_TRUE(benchdemo::startDemo(e));
 
         while (director.running() && e.time().realTime < kRunLimit) {
             e.frame(kDt);

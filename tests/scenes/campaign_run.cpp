@@ -3,15 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/types.h"
-#include "demo/DemoDriver.h"
-#include "frontend/Garage.h"
-#include "frontend/LevelSelection.h"
-#include "frontend/LevelSelectionM2.h"
-#include "platform/packages/ad_service.h"
-#include "platform/packages/vehicle_physics.h"
+#include "bench/demo_run.h"
 #include "platform/scene/scene_loader.h"
-#include "platform/store/prefs_store.h"
 
 namespace scenetest {
 
@@ -19,16 +12,7 @@ std::filesystem::path sampleSceneFile() {
     return std::filesystem::path(GS_SOURCE_DIR) / "scenes" / "sample_scene.json";
 }
 
-void resetProcess() {
-    app::registerAllTypes();
-    engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
-    Garage::_index = 0;
-    LevelSelection::LevelNo = 0;
-    LevelSelectionM2::LevelNo = 0;
-    AdService::reset();
-    VehiclePhysics::reset();
-    DemoDriver::reset();
-}
+void resetProcess() { benchdemo::resetProcess(); }
 
 std::vector<engine::BuildEntry> buildList() {
     auto stub = [](engine::Engine&, std::string&) { return true; };

@@ -216,6 +216,27 @@ TEST_F(PlayerTest, ClipsReadFromSceneValues) {
     EXPECT_NEAR(cam->localEulerAngles().y, 45.f, 0.5f);
 }
 
+// What a track sets is looked up once, but follows the scene: objects and components that
+// replace the first targets, renames, and removals.
+TEST_F(PlayerTest, TracksFollowReplacedRenamedAndRemovedTargets) {
+    e.frame(kDt);
+    EXPECT_GT(cam->localPosition().z, 0);
+    e.destroy(*cam);
+    e.destroy(*listener);
+    e.frame(kDt);
+    SceneObject& cam2 = e.createObject("Cam", obj);
+    auto& listener2 = obj->addComponent<Listener>();
+    e.frame(kDt);
+    const float z = cam2.localPosition().z;
+    EXPECT_GT(z, 0) << "the new Cam is moved";
+    EXPECT_GT(listener2.value, 0) << "the new Listener is set";
+    log::Capture cap;
+    cam2.setName("Other");
+    e.frame(kDt);
+    EXPECT_EQ(cam2.localPosition().z, z) << "a renamed object is no longer the track's";
+    EXPECT_TRUE(cap.contains("no object at path 'Cam'"));
+}
+
 TEST_F(PlayerTest, AnimatorParametersAndHeldPose) {
     auto& anim = obj->addComponent<Animator>();
     anim.addParameter("walk");

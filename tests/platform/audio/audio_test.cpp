@@ -145,6 +145,41 @@ TEST_F(AudioTest, VolumeIsClampedFromCodeAndFromScenes) {
     EXPECT_FALSE(ctx.ok());
 }
 
+// The record keeps each event's object path and clip name as they were when it played,
+// whatever happens to the object later, and stays readable after the engine is gone.
+TEST_F(AudioTest, TheRecordKeepsThePathAsItWasWhenTheSoundPlayed) {
+    SceneObject& rig = e.createObject("Rig");
+    obj->setParent(&rig);
+    src->play();
+    obj->setName("Renamed");
+    src->playOneShot(click, 1);
+    e.destroy(rig);
+    e.frame(kDt);
+    std::vector<AudioEvent> copied = sys().events();
+    ASSERT_EQ(copied.size(), 3u);  // play, one-shot, and the stop as the object went
+    EXPECT_EQ(copied[2].kind, AudioEventKind::Stop);
+    EXPECT_EQ(copied[2].objectPath, "Rig/Renamed");
+    EXPECT_EQ(copied[0].objectPath, "Rig/Car");
+    EXPECT_EQ(copied[0].clip, "test_horn");
+    EXPECT_EQ(copied[1].objectPath, "Rig/Renamed");
+    EXPECT_EQ(copied[1].clip, "test_click");
+    {
+        Engine other;
+        other.buildScene("T", [&](Engine& en) {
+            auto& s = en.createObject("Horn").addComponent<AudioSource>();
+            s.clip = clip;
+            s.playOnStart = false;
+        });
+        other.findPath("Horn")->getComponent<AudioSource>()->play();
+        const std::vector<AudioEvent>& kept = other.service<AudioSystem>().events();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].objectPath, "Horn");
+        copied.push_back(kept[0]);
+    }
+    EXPECT_EQ(copied.back().objectPath, "Horn");  // its engine is gone
+    EXPECT_EQ(copied.back().clip, "test_horn");
+}
+
 TEST_F(AudioTest, PlayAtPointIsRemovedAfterTheClipsRealLength) {
     e.setTimeScale(0.5f);  // removal follows real time, not game time
     SceneObject* temp = AudioSource::playAtPoint(e, clip, {1, 2, 3}, 0.7f);

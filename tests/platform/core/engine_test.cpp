@@ -293,6 +293,43 @@ TEST_F(EngineTest, CopiesRunCreationInsideTheCallAndPointInternalRefsAtTheCopy) 
     EXPECT_EQ(count("t.start"), 2u);  // the shown template and its copy
 }
 
+// Copies made after others were removed reuse their storage; they must behave as the first
+// copies did, and references to the removed ones must stay empty.
+TEST_F(EngineTest, CopiesAfterRemovalsStartAfreshAndOldReferencesStayEmpty) {
+    SceneObject* tmpl = nullptr;
+    e.buildScene("S", [&](Engine& en) {
+        tmpl = &en.createObject("A long template name");
+        auto& child = en.createObject("Child", tmpl);
+        probe(*tmpl, "t").other = child.ref();
+        tmpl->setActive(false);
+    });
+    tmpl->setActive(true);
+    e.frame(kDt);
+    std::vector<Ref<SceneObject>> gone;
+    std::vector<Ref<Probe>> goneProbes;
+    for (int round = 0; round < 3; ++round) {
+        trace_.clear();
+        SceneObject& copy = e.instantiate(*tmpl);
+        auto* p = copy.getComponent<Probe>();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(copy.name(), "A long template name(Clone)");
+        EXPECT_EQ(p->other.get(), copy.find("Child")) << "round " << round;
+        EXPECT_FALSE(p->started());
+        EXPECT_EQ(count("t.create"), 1u);
+        p->startRoutine("Ticker");
+        e.frame(kDt);
+        EXPECT_TRUE(p->started());
+        EXPECT_EQ(count("t.start"), 1u) << "round " << round;
+        for (const auto& r : gone) EXPECT_FALSE(r) << "a removed copy reads empty, round " << round;
+        for (const auto& r : goneProbes) EXPECT_FALSE(r);
+        gone.push_back(copy.ref());
+        goneProbes.push_back(p->ref<Probe>());
+        e.destroy(copy);
+        e.frame(kDt);
+    }
+    EXPECT_EQ(e.pendingRoutineCount(), 0u) << "the removed copies' routines ended with them";
+}
+
 TEST_F(EngineTest, RemovalHappensAtTheEndOfTheFrame) {
     SceneObject* a = nullptr;
     e.buildScene("S", [&](Engine& en) {
