@@ -1,5 +1,7 @@
 #include "platform/core/mathf.h"
 
+#include "platform/core/float_math.h"
+
 namespace engine::math {
 
 namespace {
@@ -45,7 +47,7 @@ Vec3 moveTowards(Vec3 c, Vec3 t, float d) {
 float angle(Vec3 a, Vec3 b) {
     float den = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
     if (den < 1e-15f) return 0.f;
-    return std::acos(clamp(glm::dot(a, b) / den, -1.f, 1.f)) * kRad2Deg;
+    return math::acos(clamp(glm::dot(a, b) / den, -1.f, 1.f)) * kRad2Deg;
 }
 
 float signedAngle(Vec3 a, Vec3 b, Vec3 axis) {
@@ -53,15 +55,26 @@ float signedAngle(Vec3 a, Vec3 b, Vec3 axis) {
     return angle(a, b) * s;
 }
 
+namespace {
+
+// glm::angleAxis with our sine and cosine; n has unit length.
+Quat turnAbout(float rad, Vec3 n) {
+    float s, c;
+    math::sincos(rad * 0.5f, s, c);
+    return Quat(c, n * s);
+}
+
+}  // namespace
+
 Quat axisAngle(float deg, Vec3 axis) {
     Vec3 n = normalize(axis);
     if (n == Vec3(0.f)) return kIdentity;
-    return glm::angleAxis(deg * kDeg2Rad, n);
+    return turnAbout(deg * kDeg2Rad, n);
 }
 
 Quat quatFromEuler(Vec3 deg) {
-    return glm::angleAxis(deg.y * kDeg2Rad, kUp) * glm::angleAxis(deg.x * kDeg2Rad, kRight) *
-           glm::angleAxis(deg.z * kDeg2Rad, kForward);
+    return turnAbout(deg.y * kDeg2Rad, kUp) * turnAbout(deg.x * kDeg2Rad, kRight) *
+           turnAbout(deg.z * kDeg2Rad, kForward);
 }
 
 Vec3 eulerFromQuat(Quat q) {
@@ -72,12 +85,12 @@ Vec3 eulerFromQuat(Quat q) {
     // Within about 0.1° of a pole y and z turn about the same axis; keep it all in y.
     if (std::fabs(r12) > 0.999999f) {
         x = r12 < 0.f ? 90.f : -90.f;
-        y = std::atan2(-R(2, 0), R(0, 0)) * kRad2Deg;
+        y = math::atan2(-R(2, 0), R(0, 0)) * kRad2Deg;
         z = 0.f;
     } else {
-        x = std::asin(-r12) * kRad2Deg;
-        y = std::atan2(R(0, 2), R(2, 2)) * kRad2Deg;
-        z = std::atan2(R(1, 0), R(1, 1)) * kRad2Deg;
+        x = math::asin(-r12) * kRad2Deg;
+        y = math::atan2(R(0, 2), R(2, 2)) * kRad2Deg;
+        z = math::atan2(R(1, 0), R(1, 1)) * kRad2Deg;
     }
     return {wrap360(x), wrap360(y), wrap360(z)};
 }
@@ -121,10 +134,10 @@ Quat slerp(Quat a, Quat b, float t) {
         d = -d;
     }
     if (d > 0.9995f) return glm::normalize(a + (b - a) * t);
-    float theta0 = std::acos(d);
-    float s0 = std::sin(theta0);
-    float wa = std::sin(theta0 * (1.f - t)) / s0;
-    float wb = std::sin(theta0 * t) / s0;
+    float theta0 = math::acos(d);
+    float s0 = math::sin(theta0);
+    float wa = math::sin(theta0 * (1.f - t)) / s0;
+    float wb = math::sin(theta0 * t) / s0;
     return glm::normalize(a * wa + b * wb);
 }
 
