@@ -249,6 +249,30 @@ float atan2(float y, float x) {
     return static_cast<float>(copySign(a, y));
 }
 
+double atan2Double(double y, double x) {
+    if (x != x || y != y) return std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const bool left = (bitsOf(x) >> 63) != 0;
+    const bool yInf = absd(y) == inf, xInf = absd(x) == inf;
+    double a;
+    if (y == 0) a = left ? kPiD : 0;
+    else if (yInf) a = xInf ? (left ? 3 * kPiD / 4 : kPiD / 4) : kHalfPiD;
+    else if (xInf) a = left ? kPiD : 0;
+    else if (x == 0) a = kHalfPiD;
+    else {
+        a = atanRatio(absd(y), absd(x));
+        if (left) a = kPiD - a;
+    }
+    return (bitsOf(y) >> 63) ? -a : a;
+}
+
+double asinDouble(double x) {
+    if (x != x || absd(x) > 1) return std::numeric_limits<double>::quiet_NaN();
+    if (x == 0) return x;
+    const double d = absd(x), a = atanRatio(d, sqrtD((1 - d) * (1 + d)));
+    return x < 0 ? -a : a;
+}
+
 float asin(float x) {
     if (isNan(x)) return kNan;
     if (absf(x) > 1) return kNan;

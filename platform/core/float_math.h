@@ -31,4 +31,10 @@ float exp(float x);
 float log(float x);
 float pow(float x, float y);
 
+// The same evaluation in double precision, for results computed in double and rounded to
+// float once (the Euler angles of a rotation): within a few units in the last place of a
+// double, the same bits everywhere.
+double atan2Double(double y, double x);
+double asinDouble(double x);
+
 }  // namespace engine::math
