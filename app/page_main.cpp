@@ -27,6 +27,7 @@
 #include "platform/input/input.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_save.h"
@@ -123,8 +124,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
 }
 
 // For the page's tests: one object by its path from a root ("Canvas/Hud/Gas"), inactive ones
-// included: whether it is shown, where it is and its heading in degrees, and for an interface
-// element its rectangle on the page in CSS pixels (where a finger lands on it).
+// included: whether it is shown, where it is and its heading in degrees, for an interface
+// element its rectangle on the page in CSS pixels (where a finger lands on it), and a label's
+// text.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_object(const char* path) {
     static std::string text;
     nlohmann::json out = {{"found", false}};
@@ -141,6 +143,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_object(const char* path) {
                 const engine::Vec2 a = gGame->page->toPage({r.min.x, r.max.y}), b = gGame->page->toPage({r.max.x, r.min.y});
                 out["rect"] = {{"x", a.x}, {"y", a.y}, {"width", b.x - a.x}, {"height", b.y - a.y}};
             }
+            if (const auto* label = o->getComponent<engine::TextLabel>()) out["text"] = label->text;
         }
     }
     text = out.dump();
