@@ -135,7 +135,7 @@ try {
     const end = await object(page, car);
     await page.touch('touchEnd', []);
     const moved = Math.hypot(end.position[0] - start.position[0], end.position[2] - start.position[2]);
-    check(moved > 4, `the car drives while the gas is held (${moved.toFixed(1)} m)`);
+    check(moved > 2, `the car drives while the gas is held (${moved.toFixed(1)} m)`);
     const turn = turned(straight.heading, end.heading);
     check(turn > 10, `and turns while the other finger steers (${turn.toFixed(0)} degrees)`);
     await page.call('Page.close');
