@@ -12,11 +12,10 @@ cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs"
 # The browser version (docs/web.md): one release wasm build; its headless demo under node must
-# print the native demo's output byte for byte (up to the test drive: tools/web/demo_compare.sh
-# says why); the page tests in headless chromium.
+# print the native demo's whole output byte for byte; the page tests in headless chromium.
 if [ "${GS_SKIP_WEB:-0}" != "1" ]; then
   GS_JOBS="$jobs" bash scripts/web-build.sh
-  bash tools/web/demo_compare.sh build/debug/app/gearshift build/web/app/gearshift.js 300
+  bash tools/web/demo_compare.sh build/debug/app/gearshift build/web/app/gearshift.js
   node --experimental-websocket tools/web/page_test.mjs build/web/page
 fi
 if [ "${GS_SKIP_ASAN:-0}" != "1" ]; then

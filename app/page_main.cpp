@@ -27,6 +27,8 @@
 #include "platform/input/input.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/text_label.h"
+#include "platform/ui/ui_rect.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_save.h"
 
@@ -118,6 +120,33 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
     text = nlohmann::json{{"scene", game.sceneName()}, {"frames", game.time().frameCount},
                           {"pointers", fingers}, {"pressed", pressed}, {"store", store}}
                .dump();
+    return text.c_str();
+}
+
+// For the page's tests: one object by its path from a root ("Canvas/Hud/Gas"), inactive ones
+// included: whether it is shown, where it is and its heading in degrees, for an interface
+// element its rectangle on the page in CSS pixels (where a finger lands on it), and a label's
+// text.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_object(const char* path) {
+    static std::string text;
+    nlohmann::json out = {{"found", false}};
+    if (gGame && gGame->session && gGame->page) {
+        engine::Engine& game = gGame->session->engine();
+        if (const engine::SceneObject* o = game.findPath(path)) {
+            const engine::Vec3 p = o->position();
+            out = {{"found", true},
+                   {"shown", o->activeInHierarchy()},
+                   {"position", {p.x, p.y, p.z}},
+                   {"heading", o->eulerAngles().y}};
+            if (const auto* rect = o->getComponent<engine::UiRect>()) {
+                const engine::Rect r = rect->screenRect();
+                const engine::Vec2 a = gGame->page->toPage({r.min.x, r.max.y}), b = gGame->page->toPage({r.max.x, r.min.y});
+                out["rect"] = {{"x", a.x}, {"y", a.y}, {"width", b.x - a.x}, {"height", b.y - a.y}};
+            }
+            if (const auto* label = o->getComponent<engine::TextLabel>()) out["text"] = label->text;
+        }
+    }
+    text = out.dump();
     return text.c_str();
 }
 

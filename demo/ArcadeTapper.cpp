@@ -19,7 +19,7 @@ namespace {
 SceneObject* cornerAhead(const engine::Engine& e, const SceneObject& car, float heading,
                          float& along) {
     const float rad = heading * engine::math::kDeg2Rad;
-    const Vec3 fwd(std::sin(rad), 0, std::cos(rad));
+    const Vec3 fwd(engine::math::sin(rad), 0, engine::math::cos(rad));
     const Vec3 side(fwd.z, 0, -fwd.x);
     SceneObject* best = nullptr;
     for (const auto& r : e.roots()) {

@@ -31,7 +31,7 @@ constexpr float kStopped = 1;         // km/h
 Vec2 flat(const Vec3& v) { return {v.x, v.z}; }
 
 // Heading of a direction on the ground, degrees (0 = +z, 90 = +x).
-float headingOf(Vec2 d) { return std::atan2(d.x, d.y) * m::kRad2Deg; }
+float headingOf(Vec2 d) { return m::atan2(d.x, d.y) * m::kRad2Deg; }
 
 engine::Button* pressable(const engine::Ref<SceneObject>& ref) {
     SceneObject* o = ref.get();
@@ -152,7 +152,7 @@ float DemoDriver::cornerLimit(float s, float kmh) const {
                                                    headingOf(p.points[i + 1] - p.points[i]))) * m::kDeg2Rad;
         if (turn < 1e-3f) continue;
         const float stretch = (p.along[i + 1] - p.along[i - 1]) / 2;
-        const float radius = std::min(stretch / turn, lookAhead / (2 * std::sin(turn / 2)));
+        const float radius = std::min(stretch / turn, lookAhead / (2 * m::sin(turn / 2)));
         const float corner = m::clamp(std::sqrt(cornerGrip * radius), slowest, cruise);
         limit = std::min(limit, std::sqrt(corner * corner + 2 * braking * std::max(d, 0.f)));
     }
@@ -178,8 +178,8 @@ bool DemoDriver::walk(SceneObject& walker) {
     // The character walks relative to its view's heading when it has one.
     if (auto* cc = walker.getComponent<CharacterController>(); cc && cc->view) {
         const Vec3 f = cc->view->forward();
-        const float yaw = std::atan2(f.x, f.z);
-        const float c = std::cos(yaw), s = std::sin(yaw);
+        const float yaw = m::atan2(f.x, f.z);
+        const float c = m::cos(yaw), s = m::sin(yaw);
         dir = {dir.x * c - dir.y * s, dir.x * s + dir.y * c};
     }
     setAxes(dir.y, dir.x);

@@ -23,7 +23,7 @@ constexpr float kDriftEntry = 40;   // km/h: fast enough to throw the car into a
 constexpr float kFullSteer = 30;    // degrees of aim that give full steering
 constexpr double kHandbrake = 0.8;  // s of handbrake per slide
 
-float heading(Vec2 d) { return std::atan2(d.x, d.y) * 57.29578f; }
+float heading(Vec2 d) { return m::atan2(d.x, d.y) * 57.29578f; }
 }  // namespace
 
 bool DriveLapper::begin(engine::Engine& e) {
@@ -102,7 +102,7 @@ void DriveLapper::beforeFrame(engine::Engine& e) {
     const Vec2 b = points_[(s + 1) % n];
     const Vec2 aim = from + (b - from) * (ahead / std::max(left, 1e-6f));
     const engine::Vec3 local = car->inverseTransformPoint({aim.x, car->position().y, aim.y});
-    const float aimAngle = std::atan2(local.x, local.z) * 57.29578f;
+    const float aimAngle = m::atan2(local.x, local.z) * 57.29578f;
 
     const float here = heading(points_[(best + 1) % n] - points_[best]);
     float turn = 0, run = -glm::length(points_[(best + 1) % n] - points_[best]) * bestT;

@@ -206,7 +206,7 @@ void CarController::ApplyBrake() {
         if (brakeInput > 0) {
             brakeMaterial->enableKeyword("_EMISSION");
             brakeMaterial->setColor("_EmissionColor",
-                                    brakingColor * std::pow(2.f, brakeColorIntensity));
+                                    brakingColor * math::pow(2.f, brakeColorIntensity));
         } else {
             brakeMaterial->disableKeyword("_EMISSION");
             brakeMaterial->setColor("_EmissionColor", engine::Color::black());

@@ -27,7 +27,7 @@ void EngineAudio::onFrame() {
     }
 
     if (speedRatio > LimiterEngage)
-        revLimiter = (std::sin(static_cast<float>(time()) * LimiterFrequency) + 1) * LimiterSound *
+        revLimiter = (math::sin(static_cast<float>(time()) * LimiterFrequency) + 1) * LimiterSound *
                      (speedRatio - LimiterEngage);
 
     if (isEngineRunning) {

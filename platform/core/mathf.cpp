@@ -1,5 +1,7 @@
 #include "platform/core/mathf.h"
 
+#include "platform/core/float_math.h"
+
 namespace engine::math {
 
 namespace {
@@ -8,13 +10,13 @@ constexpr Vec3 kRight(1.f, 0.f, 0.f);
 constexpr Vec3 kUp(0.f, 1.f, 0.f);
 constexpr Vec3 kForward(0.f, 0.f, 1.f);
 
-// Into [0, 360); the rounding of a tiny negative angle would otherwise read 360, and
-// +0 replaces −0 so read-backs compare and print cleanly.
-float wrap360(float deg) {
-    float r = deg - std::floor(deg / 360.f) * 360.f;
-    if (r >= 360.f) r -= 360.f;
-    if (r < 0.f) r = 0.f;
-    return r + 0.f;
+// Degrees into [0, 360), rounded to float; the rounding of a tiny negative angle would
+// otherwise read 360, and +0 replaces -0 so read-backs compare and print cleanly.
+float wrap360(double deg) {
+    double r = deg - std::floor(deg / 360) * 360;
+    if (r < 0) r = 0;
+    const float f = static_cast<float>(r);
+    return f >= 360.f ? 0.f : f + 0.f;
 }
 
 }  // namespace
@@ -45,7 +47,7 @@ Vec3 moveTowards(Vec3 c, Vec3 t, float d) {
 float angle(Vec3 a, Vec3 b) {
     float den = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
     if (den < 1e-15f) return 0.f;
-    return std::acos(clamp(glm::dot(a, b) / den, -1.f, 1.f)) * kRad2Deg;
+    return math::acos(clamp(glm::dot(a, b) / den, -1.f, 1.f)) * kRad2Deg;
 }
 
 float signedAngle(Vec3 a, Vec3 b, Vec3 axis) {
@@ -53,33 +55,51 @@ float signedAngle(Vec3 a, Vec3 b, Vec3 axis) {
     return angle(a, b) * s;
 }
 
+namespace {
+
+// glm::angleAxis with our sine and cosine; n has unit length.
+Quat turnAbout(float rad, Vec3 n) {
+    float s, c;
+    math::sincos(rad * 0.5f, s, c);
+    return Quat(c, n * s);
+}
+
+}  // namespace
+
 Quat axisAngle(float deg, Vec3 axis) {
     Vec3 n = normalize(axis);
     if (n == Vec3(0.f)) return kIdentity;
-    return glm::angleAxis(deg * kDeg2Rad, n);
+    return turnAbout(deg * kDeg2Rad, n);
 }
 
 Quat quatFromEuler(Vec3 deg) {
-    return glm::angleAxis(deg.y * kDeg2Rad, kUp) * glm::angleAxis(deg.x * kDeg2Rad, kRight) *
-           glm::angleAxis(deg.z * kDeg2Rad, kForward);
+    return turnAbout(deg.y * kDeg2Rad, kUp) * turnAbout(deg.x * kDeg2Rad, kRight) *
+           turnAbout(deg.z * kDeg2Rad, kForward);
 }
 
 Vec3 eulerFromQuat(Quat q) {
-    Mat3 m = glm::mat3_cast(glm::normalize(q));
-    auto R = [&m](int row, int col) { return m[col][row]; };  // glm is column-major
-    float r12 = R(1, 2);
-    float x, y, z;
+    // In double precision from the quaternion itself, rounded once: a rotation made from whole
+    // degrees reads back as them (a float matrix would read 90 as 90.00001).
+    const double w = q.w, x = q.x, y = q.y, z = q.z;
+    const double n = w * w + x * x + y * y + z * z;
+    if (!(n > 0)) return Vec3(0.f);
+    const double s = 2 / n;
+    const double r00 = 1 - s * (y * y + z * z), r02 = s * (x * z + w * y), r10 = s * (x * y + w * z);
+    const double r11 = 1 - s * (x * x + z * z), r12 = s * (y * z - w * x), r20 = s * (x * z - w * y);
+    const double r22 = 1 - s * (x * x + y * y);
+    constexpr double toDeg = 180 / 3.14159265358979323846;
+    double ex, ey, ez;
     // Within about 0.1° of a pole y and z turn about the same axis; keep it all in y.
-    if (std::fabs(r12) > 0.999999f) {
-        x = r12 < 0.f ? 90.f : -90.f;
-        y = std::atan2(-R(2, 0), R(0, 0)) * kRad2Deg;
-        z = 0.f;
+    if (std::fabs(r12) > 0.999999) {
+        ex = r12 < 0 ? 90 : -90;
+        ey = atan2Double(-r20, r00) * toDeg;
+        ez = 0;
     } else {
-        x = std::asin(-r12) * kRad2Deg;
-        y = std::atan2(R(0, 2), R(2, 2)) * kRad2Deg;
-        z = std::atan2(R(1, 0), R(1, 1)) * kRad2Deg;
+        ex = asinDouble(-r12) * toDeg;
+        ey = atan2Double(r02, r22) * toDeg;
+        ez = atan2Double(r10, r11) * toDeg;
     }
-    return {wrap360(x), wrap360(y), wrap360(z)};
+    return {wrap360(ex), wrap360(ey), wrap360(ez)};
 }
 
 Quat fromToRotation(Vec3 a, Vec3 b) {
@@ -121,10 +141,10 @@ Quat slerp(Quat a, Quat b, float t) {
         d = -d;
     }
     if (d > 0.9995f) return glm::normalize(a + (b - a) * t);
-    float theta0 = std::acos(d);
-    float s0 = std::sin(theta0);
-    float wa = std::sin(theta0 * (1.f - t)) / s0;
-    float wb = std::sin(theta0 * t) / s0;
+    float theta0 = math::acos(d);
+    float s0 = math::sin(theta0);
+    float wa = math::sin(theta0 * (1.f - t)) / s0;
+    float wb = math::sin(theta0 * t) / s0;
     return glm::normalize(a * wa + b * wb);
 }
 

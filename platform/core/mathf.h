@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/core/float_math.h"
 #include "platform/core/types.h"
 
 namespace engine::math {

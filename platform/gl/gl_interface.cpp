@@ -134,7 +134,8 @@ void GlRenderer::Impl::drawCanvasTree(Engine& engine, const SceneObject& o, cons
             if (b && !b->enabled()) b = nullptr;
             const EventSystem* events = engine.findService<EventSystem>();
             const MenuNavigationSystem* navigation = engine.findService<MenuNavigationSystem>();
-            const bool held = events && events->pressed() == &o;  // buttons, pedals, the wheel
+            // Buttons, pedals, the wheel: held by any pointer (a thumb on the gas, another steering).
+            const bool held = events && events->isPressed(&o);
             const bool pressed = b && b->interactable && held;
             bool ring = false;
             Color ringColor = skin::kChosenRing;

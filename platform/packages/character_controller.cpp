@@ -37,7 +37,7 @@ void CharacterController::onPhysicsStep() {
     if (m::magnitude(move) > 1) move = m::normalize(move);
     if (engine::SceneObject* v = view.get()) {
         engine::Vec3 f = v->forward();
-        float yaw = std::atan2(f.x, f.z) * m::kRad2Deg;
+        float yaw = m::atan2(f.x, f.z) * m::kRad2Deg;
         move = m::rotateVector(m::axisAngle(yaw, {0, 1, 0}), move);
     }
     const float h = deltaTime();
@@ -46,7 +46,7 @@ void CharacterController::onPhysicsStep() {
 
     const bool moving = m::magnitude(move) > 0.05f;
     if (moving) {
-        float yaw = std::atan2(move.x, move.z) * m::kRad2Deg;
+        float yaw = m::atan2(move.x, move.z) * m::kRad2Deg;
         engine::Vec3 e = object().eulerAngles();
         e.y = m::moveTowardsAngle(e.y, yaw, turnSpeed * h);
         object().setEulerAngles(e);

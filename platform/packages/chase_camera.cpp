@@ -48,14 +48,14 @@ void ChaseCamera::goal(const engine::SceneObject& t, engine::Vec3& position, flo
     f.y = 0;
     f = m::normalize(f);
     // Pointing straight up or down: keep the heading we have.
-    yaw = (f == engine::Vec3(0)) ? yaw_ : std::atan2(f.x, f.z) * m::kRad2Deg;
+    yaw = (f == engine::Vec3(0)) ? yaw_ : m::atan2(f.x, f.z) * m::kRad2Deg;
     // Look-ahead: moving forward, the heading leans toward where the target is going.
     engine::Vec3 v = velocityOf(t);
     v.y = 0;
     const float speed = glm::length(v);
     if (f != engine::Vec3(0) && speed > 1.f && glm::dot(v, f) > 0) {
         const engine::Vec3 aim = f * distance + v * (lookAhead * std::min(1.f, speed / 20.f) / speed);
-        const float lead = std::atan2(aim.x, aim.z) * m::kRad2Deg;
+        const float lead = m::atan2(aim.x, aim.z) * m::kRad2Deg;
         yaw = yaw + std::clamp(m::deltaAngle(yaw, lead), -20.f, 20.f);
     }
     engine::Vec3 back = m::rotateVector(m::axisAngle(yaw, {0, 1, 0}), {0, 0, -distance});

@@ -91,7 +91,7 @@ void NavigationArrow::onFrame() {
     if (!target || !n) return;
     const engine::Vec3 f = cam->object().forward(), d = target->position() - cam->object().position();
     // Heading difference on the ground, + to the right (clockwise from above).
-    const float ahead = std::atan2(f.x, f.z), to = std::atan2(d.x, d.z);
+    const float ahead = engine::math::atan2(f.x, f.z), to = engine::math::atan2(d.x, d.z);
     const float turn = engine::math::deltaAngle(ahead * engine::math::kRad2Deg, to * engine::math::kRad2Deg);
     n->setLocalEulerAngles({0, 0, -turn});
 }

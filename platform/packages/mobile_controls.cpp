@@ -28,7 +28,7 @@ float VehicleSteeringWheel::pointerAngle() const {
     if (auto* rect = object().getComponent<engine::UiRect>()) centre = rect->screenRect().center();
     engine::Vec2 d = engine().service<engine::Input>().pointerPosition() - centre;
     // Clockwise from straight up, the way a driver turns a wheel to the right.
-    return std::atan2(d.x, d.y) * m::kRad2Deg;
+    return m::atan2(d.x, d.y) * m::kRad2Deg;
 }
 
 void VehicleSteeringWheel::onPointerDown() {

@@ -19,7 +19,7 @@ constexpr float kMsToKmh = 3.6f;
 constexpr float kDefaultSteer = 25;  // degrees at full steering, without a TrafficCar
 constexpr int kSearchAhead = 3;      // segments looked at beyond the current one
 
-float headingOf(Vec2 d) { return std::atan2(d.x, d.y) * 57.29578f; }
+float headingOf(Vec2 d) { return m::atan2(d.x, d.y) * 57.29578f; }
 
 // The nearest point of segment a-b to p: its parameter 0..1.
 float nearestOn(Vec2 a, Vec2 b, Vec2 p) {
@@ -128,7 +128,7 @@ void TrafficRoute::onPhysicsStep() {
     const float maxSteer = car && car->maxSteerAngle > 0 ? car->maxSteerAngle : kDefaultSteer;
     const Vec2 aim = pointAlong(best, bestT, lookAhead);
     const engine::Vec3 local = o.inverseTransformPoint({aim.x, pos3.y, aim.y});
-    const float angle = std::atan2(local.x, local.z) * 57.29578f;
+    const float angle = m::atan2(local.x, local.z) * 57.29578f;
     horizontal_ = m::clamp(angle / maxSteer, -1.f, 1.f);
 
     // Speed: slower before bends and behind whatever is ahead.

@@ -29,7 +29,7 @@ void WaypointMover::onFrame() {
         float dist = m::magnitude(to);
         engine::Vec3 flat(to.x, 0, to.z);
         if (m::magnitude(flat) > 1e-4f) {
-            float yaw = std::atan2(flat.x, flat.z) * m::kRad2Deg;
+            float yaw = m::atan2(flat.x, flat.z) * m::kRad2Deg;
             engine::Vec3 e = object().eulerAngles();
             e.y = m::moveTowardsAngle(e.y, yaw, turnSpeed * deltaTime());
             object().setEulerAngles(e);

@@ -79,7 +79,7 @@ MeshPtr tube(float radius, float length, int segments, int axis) {
     // Side.
     for (int i = 0; i <= s; ++i) {
         const float t = static_cast<float>(i) / s, ang = t * 2.f * math::kPi;
-        const float c = std::cos(ang), sn = std::sin(ang);
+        const float c = math::cos(ang), sn = math::sin(ang);
         for (int end = 0; end < 2; ++end) {
             m->positions.push_back(place(end ? half : -half, c * radius, sn * radius));
             m->normals.push_back(place(0, c, sn));
@@ -99,7 +99,7 @@ MeshPtr tube(float radius, float length, int segments, int axis) {
         m->uvs.push_back({0.5f, 0.5f});
         for (int i = 0; i <= s; ++i) {
             const float ang = static_cast<float>(i) / s * 2.f * math::kPi;
-            const float c = std::cos(ang), sn = std::sin(ang);
+            const float c = math::cos(ang), sn = math::sin(ang);
             m->positions.push_back(place(along, c * radius, sn * radius));
             m->normals.push_back(place(end ? 1.f : -1.f, 0, 0));
             m->uvs.push_back({0.5f + c * 0.5f, 0.5f + sn * 0.5f});
@@ -126,7 +126,7 @@ MeshPtr sphere(float radius, int segments, int rings) {
         const float v = static_cast<float>(j) / r, lat = v * math::kPi;
         for (int i = 0; i <= s; ++i) {
             const float u = static_cast<float>(i) / s, lon = u * 2.f * math::kPi;
-            const Vec3 n(std::sin(lat) * std::cos(lon), -std::cos(lat), std::sin(lat) * std::sin(lon));
+            const Vec3 n(math::sin(lat) * math::cos(lon), -math::cos(lat), math::sin(lat) * math::sin(lon));
             m->positions.push_back(n * radius);
             m->normals.push_back(n);
             m->uvs.push_back({u, v});
@@ -149,9 +149,9 @@ MeshPtr blob(int segments) {
     m->colors.push_back(Color::white());
     for (int i = 0; i < segments; ++i) {
         const float a = 2.f * 3.14159265f * static_cast<float>(i) / static_cast<float>(segments);
-        m->positions.push_back({0.5f * std::cos(a), 0, 0.5f * std::sin(a)});
+        m->positions.push_back({0.5f * math::cos(a), 0, 0.5f * math::sin(a)});
         m->normals.push_back({0, 1, 0});
-        m->uvs.push_back({0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+        m->uvs.push_back({0.5f + 0.5f * math::cos(a), 0.5f + 0.5f * math::sin(a)});
         m->colors.push_back(Color(1, 1, 1, 0));
     }
     for (int i = 0; i < segments; ++i) {

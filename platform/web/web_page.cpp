@@ -71,6 +71,10 @@ struct WebPage::State {
         const double sx = cssWidth > 0 ? width / cssWidth : 1, sy = cssHeight > 0 ? height / cssHeight : 1;
         return {static_cast<float>(x * sx - picture.x), static_cast<float>((height - y * sy) - picture.y)};
     }
+    Vec2 toPage(Vec2 p) const {
+        const double sx = cssWidth > 0 ? width / cssWidth : 1, sy = cssHeight > 0 ? height / cssHeight : 1;
+        return {static_cast<float>((p.x + picture.x) / sx), static_cast<float>((height - (p.y + picture.y)) / sy)};
+    }
 
     void layout() {
         emscripten_get_element_css_size(canvas(), &cssWidth, &cssHeight);
@@ -263,6 +267,8 @@ WebPage::~WebPage() {
 }
 
 bool WebPage::ok() const { return s_->opened; }
+
+Vec2 WebPage::toPage(Vec2 picturePoint) const { return s_->toPage(picturePoint); }
 
 FrameHost::Pass WebPage::begin(Engine&) {
     State& s = *s_;

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "platform/core/frame_loop.h"
+#include "platform/core/types.h"
 
 namespace engine {
 
@@ -55,6 +56,10 @@ public:
 
     // Steps `loop` once per display frame from now on; `loop` must outlive the page's calls.
     static void run(FrameLoop& loop);
+
+    // A point of the picture (pixels, origin bottom-left) on the page: CSS pixels from the
+    // canvas's top-left corner, where a touch lands on it.
+    Vec2 toPage(Vec2 picturePoint) const;
 
     struct State;
 

@@ -4,9 +4,8 @@
 # Usage: tools/web/demo_compare.sh NATIVE_GEARSHIFT [NODE_GEARSHIFT_JS] [SECONDS]
 # With SECONDS both runs stop after that much of the demo (--demo-seconds).
 #
-# The test drive at the demo's end is left out by test.sh: its car slides, and the float sine
-# and arc tangent of the browser's C library differ from the desktop's in the last bit, which
-# a slide turns into a different lap.
+# Both builds simulate bit for bit alike (the float maths of platform/core/float_math.h, the
+# physics library's calls included), so the whole demo, test drive and all, must match.
 set -euo pipefail
 native="$1"
 js="${2:-build/web/app/gearshift.js}"

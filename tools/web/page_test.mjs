@@ -1,6 +1,9 @@
 // The browser build's page tests (test.sh runs them): in headless chromium at 1280x720, the
 // boot screen and the garage are drawn, two fingers hold the gas pedal and tap the steering
-// button at once, the save survives a reload, and a second tab is kept off the save.
+// button at once; on a phone-sized screen with touch, a campaign level is driven with the gas
+// held by one finger while the other steers, an arcade run is played in portrait and its
+// score is still there after a reload; the save survives a reload, and a second tab is kept
+// off the save.
 // Usage: node --experimental-websocket tools/web/page_test.mjs [page folder]
 import { launchChromium } from './cdp.mjs';
 import { serve } from './serve.mjs';
@@ -14,6 +17,41 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const probe = (page) => page.eval('JSON.parse(Module.ccall("gs_page_probe", "string", [], []))');
 const started = (page) => page.waitFor('window.gearshift && window.gearshift.firstFrameAfterMs', 30000);
 const close = ([r, g, b], [R, G, B], tol = 40) => Math.abs(r - R) <= tol && Math.abs(g - G) <= tol && Math.abs(b - B) <= tol;
+// One object of the running scene by its path: shown, position, heading, rect (CSS pixels), text.
+const object = (page, path) => page.eval(`JSON.parse(Module.ccall("gs_page_object", "string", ["string"], [${JSON.stringify(path)}]))`);
+const centre = (o) => ({ x: o.rect.x + o.rect.width / 2, y: o.rect.y + o.rect.height / 2 });
+// Polls fn() (async) until it returns something truthy.
+const until = async (fn, what, timeoutMs = 20000) => {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+};
+const tap = async (page, at) => {
+  await page.touch('touchStart', [{ id: 9, ...at }]);
+  await sleep(60);
+  await page.touch('touchEnd', []);
+};
+// An interface element once it is shown and has come to rest on a screen `height` tall (menus
+// slide in).
+const settled = (page, path, height) => {
+  let last = '';
+  return until(async () => {
+    const o = await object(page, path);
+    const at = JSON.stringify(o.rect);
+    const ok = o.shown && o.rect.y >= 0 && o.rect.y + o.rect.height <= height && at === last;
+    last = at;
+    return ok && o;
+  }, path);
+};
+const rotatePromptShown = (page) => page.eval('getComputedStyle(document.getElementById("rotate")).display !== "none"');
+// A phone: small CSS viewport, two device pixels to one (the page caps them at one to keep the
+// software renderer quick), touch only.
+const phone = (width, height) => ({ width, height, mobile: true, touch: true, dpr: 2 });
+const turned = (from, to) => Math.abs((((to - from) % 360) + 540) % 360 - 180);
 
 try {
   // 1. The first seconds: the boot screen, then the garage, drawn.
@@ -68,7 +106,83 @@ try {
     check(p.pressed.length === 0 && p.pointers.length === 0, 'lifting every finger releases everything');
   }
 
-  // 3. The save lasts over a reload; a second tab is kept off it.
+  // 3. A campaign level on a phone held sideways, chosen as a player does (the garage's
+  // checkpoint mode, the levels menu): one thumb holds the gas, the other steers.
+  {
+    const page = await browser.open(`${server.url}?empty-save&no-sound&scene=Garage&dpr=1`, phone(844, 390));
+    await started(page);
+    check(!(await rotatePromptShown(page)), 'a campaign level held sideways asks for no rotation');
+    for (const path of ['Canvas/Options/Mode2', 'Canvas/Options/Levels', 'Canvas/Checkpoints', 'Canvas/CheckpointLevels/Levels/Level1']) {
+      await tap(page, centre(await settled(page, path, 390)));
+    }
+    await until(async () => (await probe(page)).scene === 'SampleScene', 'the level');
+    const car = await until(async () => {
+      for (let i = 0; i < 6; ++i) if ((await object(page, `Vehicle${i}`)).shown) return `Vehicle${i}`;
+      return null;
+    }, 'the player\'s car');
+    await sleep(1500);
+    const gasButton = await object(page, 'Canvas/Hud/RaceControls/Gas'), rightButton = await object(page, 'Canvas/Hud/RaceControls/Right');
+    check(gasButton.shown && rightButton.shown, 'the gas pedal and the steering buttons are on screen');
+    const gas = { id: 1, ...centre(gasButton) }, right = { id: 2, ...centre(rightButton) };
+    const start = await object(page, car);
+    await page.touch('touchStart', [gas]);
+    await sleep(1200);
+    const straight = await object(page, car);
+    await page.touch('touchStart', [gas, right]);
+    await sleep(1500);
+    const p = await probe(page);
+    check(JSON.stringify(p.pressed) === '["Gas","Right"]', `both fingers hold their control (${JSON.stringify(p.pressed)})`);
+    const end = await object(page, car);
+    await page.touch('touchEnd', []);
+    const moved = Math.hypot(end.position[0] - start.position[0], end.position[2] - start.position[2]);
+    check(moved > 2, `the car drives while the gas is held (${moved.toFixed(1)} m)`);
+    const turn = turned(straight.heading, end.heading);
+    check(turn > 10, `and turns while the other finger steers (${turn.toFixed(0)} degrees)`);
+    await page.call('Page.close');
+  }
+
+  // 4. An arcade run on a phone held upright, played by taps; the score survives a reload.
+  {
+    const page = await browser.open(`${server.url}?no-sound&scene=CS_StartMenu&dpr=1`, phone(390, 844));
+    await started(page);
+    check(!(await rotatePromptShown(page)), 'the arcade held upright asks for no rotation');
+    // The start button slides in with the menu: tap it once it is on screen (a tap before
+    // skips the intro).
+    const startButton = await until(async () => {
+      const o = await object(page, 'Canvas/Menu/TapToStart');
+      if (o.shown && o.rect.y >= 0 && o.rect.y + o.rect.height <= 844) return o;
+      await tap(page, { x: 195, y: 120 });
+      await sleep(400);
+      return null;
+    }, 'the arcade\'s start button');
+    await tap(page, centre(startButton));
+    await until(async () => (await probe(page)).scene === 'CS_Road' && (await object(page, 'Car0')).shown, 'the arcade road');
+    // A coin or two on the first stretch, then a tap turns the car.
+    await until(async () => parseInt((await object(page, 'Canvas/Game/Score')).text, 10) > 0, 'a score', 15000);
+    const before = (await object(page, 'Car0')).heading;
+    await tap(page, centre(await object(page, 'Canvas/Game/TouchArea')));
+    await sleep(400);
+    const turn = turned(before, (await object(page, 'Car0')).heading);
+    check(turn > 45, `a tap turns the car (${turn.toFixed(0)} degrees)`);
+    await until(async () => (await object(page, 'Canvas/GameOver')).shown, 'the run to end', 30000);
+    const score = parseInt((await object(page, 'Canvas/GameOver/Base/TextScore')).text.replace(/\D/g, ''), 10);
+    const stored = (await probe(page)).store;
+    check(score > 0 && stored.CS_Road_HighScore === score && stored.Money >= score,
+          `the run's score is the best score and paid in (score ${score}, ${JSON.stringify(stored)})`);
+    // Turned sideways, the phone is asked to turn back.
+    await page.call('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 2, mobile: true });
+    await sleep(300);
+    check(await rotatePromptShown(page), 'the arcade held sideways asks to rotate the phone');
+    await page.call('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 2, mobile: true });
+    await page.reload();
+    await started(page);
+    const again = (await probe(page)).store;
+    check(again.CS_Road_HighScore === score && again.Money === stored.Money,
+          `the best score and the money are there after a reload (${JSON.stringify(again)})`);
+    await page.call('Page.close');
+  }
+
+  // 5. The save lasts over a reload; a second tab is kept off it.
   {
     const page = await browser.open(`${server.url}?no-sound`);
     await started(page);

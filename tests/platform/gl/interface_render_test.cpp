@@ -61,6 +61,31 @@ TEST_F(InterfaceRender, ButtonLooksFollowPressedAndInteractable) {
     EXPECT_LT(locked, normal - 60);  // dimmed and half transparent over black
 }
 
+// Two fingers, each on its own button: both look pressed, not only the first finger's.
+TEST_F(InterfaceRender, EveryHeldButtonLooksPressed) {
+    menu.build(e);
+    menu.button->getComponent<UiRect>()->anchoredPosition = {-300, 0};
+    SceneObject& other = e.createObject("Other", menu.canvas);
+    MenuScene::rect(other, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 0}, {400, 160});
+    other.addComponent<Image>().color = Color(0.1f, 0.3f, 0.9f);
+    other.addComponent<Button>();
+    const RegionFrac left{0.126f, 0.43f, 0.166f, 0.47f}, right{0.594f, 0.43f, 0.634f, 0.47f};
+    PixelImage img = frame(e);
+    const float normalLeft = img.stats(left).mean[2], normalRight = img.stats(right).mean[2];
+
+    Input& input = e.service<Input>();
+    input.touchDown(0, {85, 90});   // the buttons' centres in the 320x180 picture
+    input.touchDown(1, {235, 90});
+    img = frame(e);
+    EXPECT_EQ(EventSystem::of(e).pressedElements().size(), 2u);
+    EXPECT_LT(img.stats(left).mean[2], normalLeft - 20);
+    EXPECT_LT(img.stats(right).mean[2], normalRight - 20);
+    input.touchUp(0);
+    img = frame(e);
+    EXPECT_GT(img.stats(left).mean[2], normalLeft - 5);  // let go: up again
+    EXPECT_LT(img.stats(right).mean[2], normalRight - 20);
+}
+
 TEST_F(InterfaceRender, ImageFillAmountCutsThePicture) {
     menu.build(e);
     Image& img = *menu.button->getComponent<Image>();
