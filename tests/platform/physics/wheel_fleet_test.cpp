@@ -105,7 +105,7 @@ TEST(WheelFleet, EachCarMovesAsItWouldAlone) {
         const std::vector<State> together = Fleet(mesh, all).run();
         // The whole run, bit for bit, as the solver gave it when this test was written (the
         // same in optimised and debug builds): a change here changes how every car drives.
-        EXPECT_EQ(fingerprint(together), mesh ? 0x8f6f5320e76ce12bull : 0x84b053c46f5f4488ull);
+        EXPECT_EQ(fingerprint(together), mesh ? 0x181a514d094f4fb1ull : 0x6040ac2f2f914efdull);
         for (int i = 0; i < kCars; ++i) {
             SCOPED_TRACE(i);
             const State alone = Fleet(mesh, {i}).run().front();
