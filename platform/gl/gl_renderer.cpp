@@ -121,18 +121,24 @@ void main() {
 }
 )";
 
-const char* kSpriteFragment = R"(#version 330 core
+// The sprite programs' fragment shader: SPRITE_MODE is the SpriteMode, defined per program.
+// No discard: a fully transparent blended pixel changes nothing, and a discard keeps the
+// rasteriser from its cheaper paths.
+const char* kSpriteFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
-uniform int uMode;
 out vec4 fragColor;
 void main() {
     vec4 c = vColor;
-    if (uMode == 0) c *= texture(uTex, vUv);
-    else if (uMode == 1) c.a *= texture(uTex, vUv).r;
-    else { vec2 d = vUv * 2.0 - 1.0; c.a *= clamp(1.0 - dot(d, d), 0.0, 1.0); }
-    if (c.a <= 0.002) discard;
+#if SPRITE_MODE == 0
+    c *= texture(uTex, vUv);
+#elif SPRITE_MODE == 1
+    c.a *= texture(uTex, vUv).r;
+#elif SPRITE_MODE == 2
+    vec2 d = vUv * 2.0 - 1.0;
+    c.a *= clamp(1.0 - dot(d, d), 0.0, 1.0);
+#endif
     fragColor = c;
 }
 )";
@@ -256,16 +262,19 @@ SpriteBatch::~SpriteBatch() {
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
-void SpriteBatch::begin(Program* program, const Mat4& mvp) {
+void SpriteBatch::begin(Program* programs, const Mat4& mvp, GLuint plainTexture) {
     flush();
-    program_ = program;
-    program_->use();
-    glUniformMatrix4fv(program_->loc("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
-    glUniform1i(program_->loc("uTex"), 0);
+    programs_ = programs;
+    bound_ = nullptr;
+    mvp_ = mvp;
+    mvpSet_ = 0;
+    plain_ = plainTexture;
     texture_ = 0;
 }
 
 void SpriteBatch::state(GLuint texture, SpriteMode mode) {
+    if (mode == SpriteMode::Texture && texture == plain_) mode = SpriteMode::Flat;
+    if (mode == SpriteMode::Flat) texture = texture_;  // any texture will do: none is read
     if (texture == texture_ && mode == mode_) return;
     flush();
     texture_ = texture;
@@ -285,7 +294,7 @@ void SpriteBatch::triangle(const SpriteVertex& a, const SpriteVertex& b, const S
 }
 
 void SpriteBatch::flush() {
-    if (verts_.empty() || !program_) {
+    if (verts_.empty() || !programs_) {
         verts_.clear();
         return;
     }
@@ -297,9 +306,20 @@ void SpriteBatch::flush() {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), verts_.data());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glUniform1i(program_->loc("uMode"), static_cast<int>(mode_));
+    const int mode = static_cast<int>(mode_);
+    Program* program = &programs_[mode];
+    if (program != bound_) {
+        program->use();
+        bound_ = program;
+    }
+    if (!(mvpSet_ & (1u << mode))) {
+        glUniformMatrix4fv(program->loc("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp_));
+        mvpSet_ |= 1u << mode;
+    }
+    if (mode_ != SpriteMode::Flat && mode_ != SpriteMode::SoftDisc) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+    }
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
     ++drawCalls;
     verts_.clear();
@@ -325,9 +345,15 @@ void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba) {
 
 bool GlRenderer::Impl::init() {
     if (!meshProgram.build("mesh", kMeshVertex, kMeshFragment, error) ||
-        !skyProgram.build("sky", kSkyVertex, kSkyFragment, error) ||
-        !spriteProgram.build("sprite", kSpriteVertex, kSpriteFragment, error))
+        !skyProgram.build("sky", kSkyVertex, kSkyFragment, error))
         return false;
+    for (int mode = 0; mode < kSpriteModes; ++mode) {
+        const std::string fragment =
+            "#version 330 core\n#define SPRITE_MODE " + std::to_string(mode) + "\n" + kSpriteFragment;
+        if (!spritePrograms[mode].build("sprite", kSpriteVertex, fragment.c_str(), error)) return false;
+        spritePrograms[mode].use();
+        glUniform1i(spritePrograms[mode].loc("uTex"), 0);
+    }
     batch.init();
     glGenVertexArrays(1, &emptyVao);
     // The sky's screen grid: 32 x 18 cells over the whole picture, in device coordinates.
@@ -723,7 +749,7 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     glDepthMask(GL_FALSE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1, -1);
-    batch.begin(&spriteProgram, viewProj);
+    batch.begin(spritePrograms, viewProj, whiteTexture);
     const double now = engine.time().time;
     batch.state(whiteTexture, SpriteMode::Texture);
     for (const Trail* t : trails) {
@@ -900,7 +926,7 @@ void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, i
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             const Mat4 ortho = glm::ortho(0.f, 1.f, 0.f, 1.f);
-            r.batch.begin(&r.spriteProgram, ortho);
+            r.batch.begin(r.spritePrograms, ortho, r.whiteTexture);
             r.batch.state(r.whiteTexture, SpriteMode::Texture);
             r.batch.quad({0, 0}, {1, 1}, {0, 0}, {1, 1}, Color(0, 0, 0, std::min(1.f, k)));
             r.batch.flush();
