@@ -110,7 +110,8 @@ struct GlRenderer::Impl {
     uint64_t frame = 0;
     std::vector<Canvas*> canvasScratch;  // the canvases drawn this frame, kept between frames
 
-    gldetail::Program meshProgram, skyProgram;
+    gldetail::Program meshPrograms[2];  // without and with a texture
+    gldetail::Program skyProgram;
     gldetail::Program spritePrograms[gldetail::kSpriteModes];
     gldetail::SpriteBatch batch;
     GLuint emptyVao = 0;

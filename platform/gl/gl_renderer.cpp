@@ -64,7 +64,9 @@ void main() {
 }
 )";
 
-const char* kMeshFragment = R"(#version 330 core
+// MESH_TEXTURED is defined per program: materials without a picture skip the texture read,
+// the dearest part of a pixel on a software rasteriser.
+const char* kMeshFragment = R"(
 in vec2 vUv;
 in vec3 vLight;
 in vec4 vTint;
@@ -75,7 +77,11 @@ uniform sampler2D uTex;
 uniform vec4 uFog;
 out vec4 fragColor;
 void main() {
+#if MESH_TEXTURED
     vec4 albedo = texture(uTex, vUv) * uColor * vTint;
+#else
+    vec4 albedo = uColor * vTint;
+#endif
     vec3 c = albedo.rgb * vLight + uEmission;
     fragColor = vec4(mix(uFog.rgb, c, vFog), albedo.a);
 }
@@ -344,9 +350,12 @@ void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba) {
 }  // namespace gldetail
 
 bool GlRenderer::Impl::init() {
-    if (!meshProgram.build("mesh", kMeshVertex, kMeshFragment, error) ||
-        !skyProgram.build("sky", kSkyVertex, kSkyFragment, error))
-        return false;
+    if (!skyProgram.build("sky", kSkyVertex, kSkyFragment, error)) return false;
+    for (int textured = 0; textured < 2; ++textured) {
+        const std::string fragment =
+            "#version 330 core\n#define MESH_TEXTURED " + std::to_string(textured) + "\n" + kMeshFragment;
+        if (!meshPrograms[textured].build("mesh", kMeshVertex, fragment.c_str(), error)) return false;
+    }
     for (int mode = 0; mode < kSpriteModes; ++mode) {
         const std::string fragment =
             "#version 330 core\n#define SPRITE_MODE " + std::to_string(mode) + "\n" + kSpriteFragment;
@@ -660,12 +669,8 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // our meshes wind clockwise seen from outside
     glDisable(GL_BLEND);
-    meshProgram.use();
-    glUniformMatrix4fv(meshProgram.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     const Vec3 lightDir = sun ? sun->object().forward() : Vec3(0, -1, 0);
     const Vec3 lightColor = sun ? rgb(sun->color) * sun->intensity : Vec3(0);
-    glUniform3fv(meshProgram.loc("uLightDir"), 1, glm::value_ptr(lightDir));
-    glUniform3fv(meshProgram.loc("uLightColor"), 1, glm::value_ptr(lightColor));
     // The sky's colours: its gradient, and the fog's colour unless the scene names one.
     Color top = bg, horizon = bg, ground = bg;
     float exposure = 1;
@@ -676,29 +681,46 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
         ground = sky->hasColor("_GroundColor") ? sky->getColor("_GroundColor") : Color(0.37f, 0.35f, 0.34f);
         exposure = sky->floats.count("_Exposure") ? sky->getFloat("_Exposure") : 1.f;
     }
-    glUniform3fv(meshProgram.loc("uAmbient"), 1, glm::value_ptr(rgb(look.ambientLight)));
     const Vec3 groundLight = look.groundLight.a > 0 ? rgb(look.groundLight) : rgb(look.ambientLight) * 0.5f;
-    glUniform3fv(meshProgram.loc("uAmbientGround"), 1, glm::value_ptr(groundLight));
-    glUniform3fv(meshProgram.loc("uCameraPos"), 1, glm::value_ptr(eye));
     const Vec3 fogColour = look.fogColor.a > 0 ? rgb(look.fogColor) : rgb(horizon) * exposure;
     const Vec4 fog = look.fog ? Vec4(fogColour, std::max(0.f, look.fogDensity)) : Vec4(0);
-    glUniform4fv(meshProgram.loc("uFog"), 1, glm::value_ptr(fog));
-    glUniform1i(meshProgram.loc("uTex"), 0);
+    for (Program& program : meshPrograms) {
+        program.use();
+        glUniformMatrix4fv(program.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(program.loc("uLightDir"), 1, glm::value_ptr(lightDir));
+        glUniform3fv(program.loc("uLightColor"), 1, glm::value_ptr(lightColor));
+        glUniform3fv(program.loc("uAmbient"), 1, glm::value_ptr(rgb(look.ambientLight)));
+        glUniform3fv(program.loc("uAmbientGround"), 1, glm::value_ptr(groundLight));
+        glUniform3fv(program.loc("uCameraPos"), 1, glm::value_ptr(eye));
+        glUniform4fv(program.loc("uFog"), 1, glm::value_ptr(fog));
+        glUniform1i(program.loc("uTex"), 0);
+    }
+    Program* current = &meshPrograms[1];
+    GLuint boundTexture = 0;
     glActiveTexture(GL_TEXTURE0);
 
     auto drawItem = [&](const DrawItem& it) {
         const Material& m = *it.material;
+        const GLuint tex = texture(m.mainTexture);
+        Program* program = &meshPrograms[tex != whiteTexture ? 1 : 0];
+        if (program != current) {
+            program->use();
+            current = program;
+        }
         const Mat3 normalMat = glm::transpose(glm::inverse(Mat3(it.model)));
-        glUniformMatrix4fv(meshProgram.loc("uModel"), 1, GL_FALSE, glm::value_ptr(it.model));
-        glUniformMatrix3fv(meshProgram.loc("uNormalMat"), 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform4f(meshProgram.loc("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
+        glUniformMatrix4fv(program->loc("uModel"), 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniformMatrix3fv(program->loc("uNormalMat"), 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform4f(program->loc("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
         const Vec3 emission = m.isKeywordEnabled("_EMISSION") ? rgb(m.getColor("_EmissionColor")) : Vec3(0);
-        glUniform3fv(meshProgram.loc("uEmission"), 1, glm::value_ptr(emission));
+        glUniform3fv(program->loc("uEmission"), 1, glm::value_ptr(emission));
         const bool unlit = containsNoCase(m.shader, "unlit");
-        glUniform1i(meshProgram.loc("uLit"), unlit ? 0 : 1);
-        glUniform4f(meshProgram.loc("uUvST"), m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
-                    m.mainTextureOffset.y);
-        glBindTexture(GL_TEXTURE_2D, texture(m.mainTexture));
+        glUniform1i(program->loc("uLit"), unlit ? 0 : 1);
+        if (tex != whiteTexture) {
+            glUniform4f(program->loc("uUvST"), m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
+                        m.mainTextureOffset.y);
+            if (tex != boundTexture) glBindTexture(GL_TEXTURE_2D, tex);
+            boundTexture = tex;
+        }
         glBindVertexArray(it.mesh->vao);
         glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<uintptr_t>(it.first) * sizeof(uint32_t)));
@@ -727,7 +749,7 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
         ++stats.drawCalls;
         glDepthMask(GL_TRUE);
         glEnable(GL_CULL_FACE);
-        meshProgram.use();
+        current = nullptr;
     }
 
     if (!transparent.empty()) {
