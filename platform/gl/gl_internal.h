@@ -129,6 +129,13 @@ struct GlRenderer::Impl {
     GLint outerFramebuffer = 0;
     double frameSeconds = 0;
     int framesMeasured = 0;
+    struct {
+        uint64_t sceneLoads = 0;
+        bool trying = false;  // the last window stepped the scale down
+        bool noGain = false;  // a step down did not pay in this scene
+        double before = 0;    // average frame seconds before that step
+        float scaleBefore = 1;
+    } adaptive;
     int seenInterstitials = 0;
     uint64_t seenSceneLoads = 0;
     double sceneShownAt = -1;  // real time the current scene was first drawn

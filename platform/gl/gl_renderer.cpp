@@ -877,17 +877,38 @@ void GlRenderer::Impl::endScaledScene(const PixelRect& picture) {
 
 // With settings.autoRenderScale, a device that cannot hold the frame rate draws its 3-D pass
 // smaller (down to half size) and goes back up once it has time to spare: measured over two
-// seconds of real frames, so one slow frame (a scene switch) changes nothing.
+// seconds of real frames, so one slow frame (a scene switch) changes nothing. A step down is
+// kept only if it made frames at least 5 % quicker: where the interface, not the 3-D pass, is
+// the cost, the scaled-up copy is extra work, so the scale goes back and stays until the next
+// scene.
 void GlRenderer::Impl::adaptScale(Engine& engine, const RendererSettings& s) {
     if (!s.autoRenderScale) return;
+    if (engine.sceneLoads() != adaptive.sceneLoads) {
+        adaptive = {};
+        adaptive.sceneLoads = engine.sceneLoads();
+    }
     frameSeconds += engine.time().unscaledDeltaTime;
     if (++framesMeasured < 120) return;
     const double average = frameSeconds / framesMeasured;
     frameSeconds = 0;
     framesMeasured = 0;
     float& scale = engine.service<RenderSettings>().renderScale;
-    if (average > 1.0 / 50) scale = std::max(0.5f, scale - 0.125f);
-    else if (average < 1.0 / 75) scale = std::min(1.f, scale + 0.125f);
+    if (adaptive.trying) {
+        adaptive.trying = false;
+        if (average > adaptive.before * 0.95) {
+            scale = adaptive.scaleBefore;
+            adaptive.noGain = true;
+            return;
+        }
+    }
+    if (average > 1.0 / 50 && !adaptive.noGain && scale > 0.5f) {
+        adaptive.trying = true;
+        adaptive.before = average;
+        adaptive.scaleBefore = scale;
+        scale = std::max(0.5f, scale - 0.125f);
+    } else if (average < 1.0 / 75) {
+        scale = std::min(1.f, scale + 0.125f);
+    }
 }
 
 // --- The frame ------------------------------------------------------------------------------
