@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
@@ -45,6 +46,13 @@ app::GameSetup setupFor(const char* scene) {
     s.sceneName = scene;
     s.openLinks = false;
     return s;
+}
+
+double processCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return sec(u.ru_utime) + sec(u.ru_stime);
 }
 
 void twoThreads() {
@@ -93,8 +101,12 @@ void runScene(benchmark::State& state, const Play& play) {
             shots().draw(e);
         };
         for (int i = 0; i < play.warmUp; ++i) step();
+        const double cpu0 = processCpuSeconds();
         for (auto _ : state) step();
         state.SetItemsProcessed(state.iterations());  // items per second = frames per second
+        // Every thread's time (the rasteriser's too) per frame: steadier than the wall clock
+        // on a busy machine, and what a phone pays in battery.
+        state.counters["cpu_ms"] = (processCpuSeconds() - cpu0) * 1000 / std::max<double>(1, state.iterations());
         state.counters["draws"] = shots().renderer().stats().drawCalls;
         state.counters["triangles"] = shots().renderer().stats().triangles;
     }

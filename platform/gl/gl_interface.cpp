@@ -61,8 +61,10 @@ void quad(SpriteBatch& batch, Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, Color c, con
 }
 
 // A rounded rect: the picture's corners keep `corner` pixels at any size, its edges and middle
-// stretch.
-void nineSlice(SpriteBatch& batch, Rect r, float corner, float texCorner, Color c, const UiPass* turn) {
+// stretch. `hollow` leaves the middle out where an opaque face drawn next covers it: most of a
+// shadow's or a lip's pixels, blended for nothing on a software rasteriser.
+void nineSlice(SpriteBatch& batch, Rect r, float corner, float texCorner, Color c, const UiPass* turn,
+               bool hollow = false) {
     const Vec2 size = r.size();
     if (size.x <= 0 || size.y <= 0 || c.a <= 0) return;
     const float k = std::min({corner, size.x * 0.5f, size.y * 0.5f});
@@ -72,7 +74,7 @@ void nineSlice(SpriteBatch& batch, Rect r, float corner, float texCorner, Color 
     const float us[4] = {in, t, 1 - t, 1 - in};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
-            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j] || (hollow && i == 1 && j == 1)) continue;
             quad(batch, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], us[j]}, {us[i + 1], us[j + 1]}, c, turn);
         }
 }
@@ -166,6 +168,10 @@ void GlRenderer::Impl::drawCanvasTree(Engine& engine, const SceneObject& o, cons
                     const float corner = skin::kCorner * scale;
                     const bool raised = b != nullptr && fill == FillMethod::None;
                     const bool bigEnough = size.x >= 40 * scale && size.y >= 40 * scale;
+                    // An opaque face (and lip) hides the middle of what lies under it: the
+                    // shadow's middle sits inside the face by more than the shadow's offset,
+                    // the lip's and the ring's inside the face by more than the lip.
+                    const bool opaqueFace = fill == FillMethod::None && tint.a >= 0.999f;
                     if (fill == FillMethod::None && tint.a >= 0.5f && (raised || bigEnough)) {
                         batch.state(skinTexture("skin/shadow"), SpriteMode::Texture);
                         Color sh = skin::kShadow;
@@ -173,7 +179,8 @@ void GlRenderer::Impl::drawCanvasTree(Engine& engine, const SceneObject& o, cons
                         const Rect base = raised ? Rect{{lo.x, lo.y - skin::kLip * scale}, hi} : r;
                         const float spread = skin::kShadowSpread * scale;
                         nineSlice(batch, moved(grow(base, spread), {0, -skin::kShadowOffset * scale}),
-                                  corner + spread * 1.5f, skin::textureCorner("skin/shadow"), sh, turn);
+                                  corner + spread * 1.5f, skin::textureCorner("skin/shadow"), sh, turn,
+                                  opaqueFace);
                     }
                     batch.state(panelTex, SpriteMode::Texture);
                     const float tc = skin::textureCorner("skin/panel");
@@ -184,13 +191,15 @@ void GlRenderer::Impl::drawCanvasTree(Engine& engine, const SceneObject& o, cons
                         const float lip = skin::kLip * scale;
                         if (ring)
                             nineSlice(batch, grow({{lo.x, lo.y - lip}, hi}, skin::kRing * scale),
-                                      corner + skin::kRing * scale, tc, ringColor, turn);
+                                      corner + skin::kRing * scale, tc, ringColor, turn, opaqueFace);
                         if (pressed) {
                             face = moved(face, {0, -lip * 0.7f});
                             pass.shift = parent.shift + Vec2(0, -lip * 0.7f);
-                            nineSlice(batch, moved(r, {0, -lip}), corner, tc, skin::darker(tint, 0.55f), turn);
+                            nineSlice(batch, moved(r, {0, -lip}), corner, tc, skin::darker(tint, 0.55f), turn,
+                                      opaqueFace);
                         } else {
-                            nineSlice(batch, moved(r, {0, -lip}), corner, tc, skin::darker(tint, 0.6f), turn);
+                            nineSlice(batch, moved(r, {0, -lip}), corner, tc, skin::darker(tint, 0.6f), turn,
+                                      opaqueFace);
                         }
                         nineSlice(batch, face, corner, tc, pressed ? skin::darker(tint, 0.85f) : tint, turn);
                         // A soft highlight along the top edge catches the light.
@@ -289,7 +298,7 @@ void GlRenderer::Impl::drawInterface(Engine& engine, const PixelRect& picture) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const Mat4 ortho = glm::ortho(0.f, static_cast<float>(picture.width), 0.f, static_cast<float>(picture.height));
-    batch.begin(&spriteProgram, ortho);
+    batch.begin(spritePrograms, ortho, whiteTexture);
     for (Canvas* c : canvases) drawCanvasTree(engine, c->object(), *c, true, UiPass{});
     if (banners) drawAdBanners(picture);
     batch.flush();

@@ -42,14 +42,20 @@ struct SpriteVertex {
     float r, g, b, a;
 };
 
-enum class SpriteMode { Texture = 0, Coverage = 1, SoftDisc = 2 };
+// How a sprite's colour is made: vertex colour x texture, alpha x the texture's red (coverage),
+// alpha x a soft disc over the uvs, or the vertex colour alone. Each has its own program: a
+// software rasteriser runs every side of a branch, so one program with a mode switch would
+// pay for all of them at every pixel.
+enum class SpriteMode { Texture = 0, Coverage = 1, SoftDisc = 2, Flat = 3 };
+inline constexpr int kSpriteModes = 4;
 
 // Collects sprite triangles and draws them in as few calls as state allows.
 class SpriteBatch {
 public:
     void init();
     ~SpriteBatch();
-    void begin(Program* program, const Mat4& mvp);
+    // programs: one per SpriteMode. Textured sprites with `plainTexture` (1x1 white) draw Flat.
+    void begin(Program* programs, const Mat4& mvp, GLuint plainTexture);
     // Switches texture / mode, drawing what was collected before if they change.
     void state(GLuint texture, SpriteMode mode);
     void quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, Color c);
@@ -58,7 +64,11 @@ public:
     int drawCalls = 0;
 
 private:
-    Program* program_ = nullptr;
+    Program* programs_ = nullptr;
+    Program* bound_ = nullptr;  // the program in use, with mvp_ set on it since begin()
+    uint32_t mvpSet_ = 0;       // per mode: mvp_ uploaded to its program
+    Mat4 mvp_{1.f};
+    GLuint plain_ = 0;
     GLuint vao_ = 0, vbo_ = 0;
     size_t capacity_ = 0;
     GLuint texture_ = 0;
@@ -100,7 +110,9 @@ struct GlRenderer::Impl {
     uint64_t frame = 0;
     std::vector<Canvas*> canvasScratch;  // the canvases drawn this frame, kept between frames
 
-    gldetail::Program meshProgram, skyProgram, spriteProgram;
+    gldetail::Program meshPrograms[2];  // without and with a texture
+    gldetail::Program skyProgram;
+    gldetail::Program spritePrograms[gldetail::kSpriteModes];
     gldetail::SpriteBatch batch;
     GLuint emptyVao = 0;
     gldetail::GpuMesh skyGrid;
@@ -117,6 +129,13 @@ struct GlRenderer::Impl {
     GLint outerFramebuffer = 0;
     double frameSeconds = 0;
     int framesMeasured = 0;
+    struct {
+        uint64_t sceneLoads = 0;
+        bool trying = false;  // the last window stepped the scale down
+        bool noGain = false;  // a step down did not pay in this scene
+        double before = 0;    // average frame seconds before that step
+        float scaleBefore = 1;
+    } adaptive;
     int seenInterstitials = 0;
     uint64_t seenSceneLoads = 0;
     double sceneShownAt = -1;  // real time the current scene was first drawn

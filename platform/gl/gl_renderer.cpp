@@ -64,7 +64,9 @@ void main() {
 }
 )";
 
-const char* kMeshFragment = R"(#version 330 core
+// MESH_TEXTURED is defined per program: materials without a picture skip the texture read,
+// the dearest part of a pixel on a software rasteriser.
+const char* kMeshFragment = R"(
 in vec2 vUv;
 in vec3 vLight;
 in vec4 vTint;
@@ -75,7 +77,11 @@ uniform sampler2D uTex;
 uniform vec4 uFog;
 out vec4 fragColor;
 void main() {
+#if MESH_TEXTURED
     vec4 albedo = texture(uTex, vUv) * uColor * vTint;
+#else
+    vec4 albedo = uColor * vTint;
+#endif
     vec3 c = albedo.rgb * vLight + uEmission;
     fragColor = vec4(mix(uFog.rgb, c, vFog), albedo.a);
 }
@@ -121,18 +127,24 @@ void main() {
 }
 )";
 
-const char* kSpriteFragment = R"(#version 330 core
+// The sprite programs' fragment shader: SPRITE_MODE is the SpriteMode, defined per program.
+// No discard: a fully transparent blended pixel changes nothing, and a discard keeps the
+// rasteriser from its cheaper paths.
+const char* kSpriteFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
-uniform int uMode;
 out vec4 fragColor;
 void main() {
     vec4 c = vColor;
-    if (uMode == 0) c *= texture(uTex, vUv);
-    else if (uMode == 1) c.a *= texture(uTex, vUv).r;
-    else { vec2 d = vUv * 2.0 - 1.0; c.a *= clamp(1.0 - dot(d, d), 0.0, 1.0); }
-    if (c.a <= 0.002) discard;
+#if SPRITE_MODE == 0
+    c *= texture(uTex, vUv);
+#elif SPRITE_MODE == 1
+    c.a *= texture(uTex, vUv).r;
+#elif SPRITE_MODE == 2
+    vec2 d = vUv * 2.0 - 1.0;
+    c.a *= clamp(1.0 - dot(d, d), 0.0, 1.0);
+#endif
     fragColor = c;
 }
 )";
@@ -256,16 +268,19 @@ SpriteBatch::~SpriteBatch() {
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
-void SpriteBatch::begin(Program* program, const Mat4& mvp) {
+void SpriteBatch::begin(Program* programs, const Mat4& mvp, GLuint plainTexture) {
     flush();
-    program_ = program;
-    program_->use();
-    glUniformMatrix4fv(program_->loc("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
-    glUniform1i(program_->loc("uTex"), 0);
+    programs_ = programs;
+    bound_ = nullptr;
+    mvp_ = mvp;
+    mvpSet_ = 0;
+    plain_ = plainTexture;
     texture_ = 0;
 }
 
 void SpriteBatch::state(GLuint texture, SpriteMode mode) {
+    if (mode == SpriteMode::Texture && texture == plain_) mode = SpriteMode::Flat;
+    if (mode == SpriteMode::Flat) texture = texture_;  // any texture will do: none is read
     if (texture == texture_ && mode == mode_) return;
     flush();
     texture_ = texture;
@@ -285,7 +300,7 @@ void SpriteBatch::triangle(const SpriteVertex& a, const SpriteVertex& b, const S
 }
 
 void SpriteBatch::flush() {
-    if (verts_.empty() || !program_) {
+    if (verts_.empty() || !programs_) {
         verts_.clear();
         return;
     }
@@ -297,9 +312,20 @@ void SpriteBatch::flush() {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), verts_.data());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glUniform1i(program_->loc("uMode"), static_cast<int>(mode_));
+    const int mode = static_cast<int>(mode_);
+    Program* program = &programs_[mode];
+    if (program != bound_) {
+        program->use();
+        bound_ = program;
+    }
+    if (!(mvpSet_ & (1u << mode))) {
+        glUniformMatrix4fv(program->loc("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp_));
+        mvpSet_ |= 1u << mode;
+    }
+    if (mode_ != SpriteMode::Flat && mode_ != SpriteMode::SoftDisc) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+    }
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
     ++drawCalls;
     verts_.clear();
@@ -324,10 +350,19 @@ void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba) {
 }  // namespace gldetail
 
 bool GlRenderer::Impl::init() {
-    if (!meshProgram.build("mesh", kMeshVertex, kMeshFragment, error) ||
-        !skyProgram.build("sky", kSkyVertex, kSkyFragment, error) ||
-        !spriteProgram.build("sprite", kSpriteVertex, kSpriteFragment, error))
-        return false;
+    if (!skyProgram.build("sky", kSkyVertex, kSkyFragment, error)) return false;
+    for (int textured = 0; textured < 2; ++textured) {
+        const std::string fragment =
+            "#version 330 core\n#define MESH_TEXTURED " + std::to_string(textured) + "\n" + kMeshFragment;
+        if (!meshPrograms[textured].build("mesh", kMeshVertex, fragment.c_str(), error)) return false;
+    }
+    for (int mode = 0; mode < kSpriteModes; ++mode) {
+        const std::string fragment =
+            "#version 330 core\n#define SPRITE_MODE " + std::to_string(mode) + "\n" + kSpriteFragment;
+        if (!spritePrograms[mode].build("sprite", kSpriteVertex, fragment.c_str(), error)) return false;
+        spritePrograms[mode].use();
+        glUniform1i(spritePrograms[mode].loc("uTex"), 0);
+    }
     batch.init();
     glGenVertexArrays(1, &emptyVao);
     // The sky's screen grid: 32 x 18 cells over the whole picture, in device coordinates.
@@ -634,12 +669,8 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // our meshes wind clockwise seen from outside
     glDisable(GL_BLEND);
-    meshProgram.use();
-    glUniformMatrix4fv(meshProgram.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     const Vec3 lightDir = sun ? sun->object().forward() : Vec3(0, -1, 0);
     const Vec3 lightColor = sun ? rgb(sun->color) * sun->intensity : Vec3(0);
-    glUniform3fv(meshProgram.loc("uLightDir"), 1, glm::value_ptr(lightDir));
-    glUniform3fv(meshProgram.loc("uLightColor"), 1, glm::value_ptr(lightColor));
     // The sky's colours: its gradient, and the fog's colour unless the scene names one.
     Color top = bg, horizon = bg, ground = bg;
     float exposure = 1;
@@ -650,29 +681,46 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
         ground = sky->hasColor("_GroundColor") ? sky->getColor("_GroundColor") : Color(0.37f, 0.35f, 0.34f);
         exposure = sky->floats.count("_Exposure") ? sky->getFloat("_Exposure") : 1.f;
     }
-    glUniform3fv(meshProgram.loc("uAmbient"), 1, glm::value_ptr(rgb(look.ambientLight)));
     const Vec3 groundLight = look.groundLight.a > 0 ? rgb(look.groundLight) : rgb(look.ambientLight) * 0.5f;
-    glUniform3fv(meshProgram.loc("uAmbientGround"), 1, glm::value_ptr(groundLight));
-    glUniform3fv(meshProgram.loc("uCameraPos"), 1, glm::value_ptr(eye));
     const Vec3 fogColour = look.fogColor.a > 0 ? rgb(look.fogColor) : rgb(horizon) * exposure;
     const Vec4 fog = look.fog ? Vec4(fogColour, std::max(0.f, look.fogDensity)) : Vec4(0);
-    glUniform4fv(meshProgram.loc("uFog"), 1, glm::value_ptr(fog));
-    glUniform1i(meshProgram.loc("uTex"), 0);
+    for (Program& program : meshPrograms) {
+        program.use();
+        glUniformMatrix4fv(program.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(program.loc("uLightDir"), 1, glm::value_ptr(lightDir));
+        glUniform3fv(program.loc("uLightColor"), 1, glm::value_ptr(lightColor));
+        glUniform3fv(program.loc("uAmbient"), 1, glm::value_ptr(rgb(look.ambientLight)));
+        glUniform3fv(program.loc("uAmbientGround"), 1, glm::value_ptr(groundLight));
+        glUniform3fv(program.loc("uCameraPos"), 1, glm::value_ptr(eye));
+        glUniform4fv(program.loc("uFog"), 1, glm::value_ptr(fog));
+        glUniform1i(program.loc("uTex"), 0);
+    }
+    Program* current = &meshPrograms[1];
+    GLuint boundTexture = 0;
     glActiveTexture(GL_TEXTURE0);
 
     auto drawItem = [&](const DrawItem& it) {
         const Material& m = *it.material;
+        const GLuint tex = texture(m.mainTexture);
+        Program* program = &meshPrograms[tex != whiteTexture ? 1 : 0];
+        if (program != current) {
+            program->use();
+            current = program;
+        }
         const Mat3 normalMat = glm::transpose(glm::inverse(Mat3(it.model)));
-        glUniformMatrix4fv(meshProgram.loc("uModel"), 1, GL_FALSE, glm::value_ptr(it.model));
-        glUniformMatrix3fv(meshProgram.loc("uNormalMat"), 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform4f(meshProgram.loc("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
+        glUniformMatrix4fv(program->loc("uModel"), 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniformMatrix3fv(program->loc("uNormalMat"), 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform4f(program->loc("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
         const Vec3 emission = m.isKeywordEnabled("_EMISSION") ? rgb(m.getColor("_EmissionColor")) : Vec3(0);
-        glUniform3fv(meshProgram.loc("uEmission"), 1, glm::value_ptr(emission));
+        glUniform3fv(program->loc("uEmission"), 1, glm::value_ptr(emission));
         const bool unlit = containsNoCase(m.shader, "unlit");
-        glUniform1i(meshProgram.loc("uLit"), unlit ? 0 : 1);
-        glUniform4f(meshProgram.loc("uUvST"), m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
-                    m.mainTextureOffset.y);
-        glBindTexture(GL_TEXTURE_2D, texture(m.mainTexture));
+        glUniform1i(program->loc("uLit"), unlit ? 0 : 1);
+        if (tex != whiteTexture) {
+            glUniform4f(program->loc("uUvST"), m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
+                        m.mainTextureOffset.y);
+            if (tex != boundTexture) glBindTexture(GL_TEXTURE_2D, tex);
+            boundTexture = tex;
+        }
         glBindVertexArray(it.mesh->vao);
         glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<uintptr_t>(it.first) * sizeof(uint32_t)));
@@ -701,7 +749,7 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
         ++stats.drawCalls;
         glDepthMask(GL_TRUE);
         glEnable(GL_CULL_FACE);
-        meshProgram.use();
+        current = nullptr;
     }
 
     if (!transparent.empty()) {
@@ -723,7 +771,7 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     glDepthMask(GL_FALSE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1, -1);
-    batch.begin(&spriteProgram, viewProj);
+    batch.begin(spritePrograms, viewProj, whiteTexture);
     const double now = engine.time().time;
     batch.state(whiteTexture, SpriteMode::Texture);
     for (const Trail* t : trails) {
@@ -833,17 +881,38 @@ void GlRenderer::Impl::endScaledScene(const PixelRect& picture) {
 
 // With settings.autoRenderScale, a device that cannot hold the frame rate draws its 3-D pass
 // smaller (down to half size) and goes back up once it has time to spare: measured over two
-// seconds of real frames, so one slow frame (a scene switch) changes nothing.
+// seconds of real frames, so one slow frame (a scene switch) changes nothing. A step down is
+// kept only if it made frames at least 5 % quicker: where the interface, not the 3-D pass, is
+// the cost, the scaled-up copy is extra work, so the scale goes back and stays until the next
+// scene.
 void GlRenderer::Impl::adaptScale(Engine& engine, const RendererSettings& s) {
     if (!s.autoRenderScale) return;
+    if (engine.sceneLoads() != adaptive.sceneLoads) {
+        adaptive = {};
+        adaptive.sceneLoads = engine.sceneLoads();
+    }
     frameSeconds += engine.time().unscaledDeltaTime;
     if (++framesMeasured < 120) return;
     const double average = frameSeconds / framesMeasured;
     frameSeconds = 0;
     framesMeasured = 0;
     float& scale = engine.service<RenderSettings>().renderScale;
-    if (average > 1.0 / 50) scale = std::max(0.5f, scale - 0.125f);
-    else if (average < 1.0 / 75) scale = std::min(1.f, scale + 0.125f);
+    if (adaptive.trying) {
+        adaptive.trying = false;
+        if (average > adaptive.before * 0.95) {
+            scale = adaptive.scaleBefore;
+            adaptive.noGain = true;
+            return;
+        }
+    }
+    if (average > 1.0 / 50 && !adaptive.noGain && scale > 0.5f) {
+        adaptive.trying = true;
+        adaptive.before = average;
+        adaptive.scaleBefore = scale;
+        scale = std::max(0.5f, scale - 0.125f);
+    } else if (average < 1.0 / 75) {
+        scale = std::min(1.f, scale + 0.125f);
+    }
 }
 
 // --- The frame ------------------------------------------------------------------------------
@@ -904,7 +973,7 @@ void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, i
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             const Mat4 ortho = glm::ortho(0.f, 1.f, 0.f, 1.f);
-            r.batch.begin(&r.spriteProgram, ortho);
+            r.batch.begin(r.spritePrograms, ortho, r.whiteTexture);
             r.batch.state(r.whiteTexture, SpriteMode::Texture);
             r.batch.quad({0, 0}, {1, 1}, {0, 0}, {1, 1}, Color(0, 0, 0, std::min(1.f, k)));
             r.batch.flush();

@@ -39,7 +39,8 @@ struct RendererSettings {
     // (0: cut straight to it). The window sets it; pictures and tests cut.
     float sceneFadeSeconds = 0;
     // Lowers RenderSettings::renderScale (to half at most) while frames take longer than
-    // 1/50 s, and raises it again when they are quick. The window turns it on.
+    // 1/50 s, keeping a step down only if it made frames quicker, and raises it again when
+    // they are quick. The window turns it on.
     bool autoRenderScale = false;
 };
 

@@ -157,3 +157,31 @@ TEST_F(SceneRender, SmallerScenePassIsScaledUpToTheSamePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's automatic scale: a step down stays only while it pays. Frames are timed by the
+// frame time the engine is given.
+TEST_F(SceneRender, AutomaticScaleKeepsOnlyAStepDownThatMadeFramesQuicker) {
+    scene.build(e);
+    GlRenderer& renderer = shots().renderer();
+    renderer.settings.autoRenderScale = true;
+    float& scale = e.service<RenderSettings>().renderScale;
+    auto play = [&](double dt) {
+        for (int i = 0; i < 120; ++i) {
+            shots().prepare(e);
+            e.frame(dt);
+            shots().draw(e);
+        }
+        return scale;
+    };
+    EXPECT_EQ(play(1.0 / 30), 0.875f);  // slow: one step down
+    EXPECT_EQ(play(1.0 / 40), 0.75f);   // that paid, still slow: another
+    EXPECT_EQ(play(1.0 / 40), 0.875f);  // this one did not: back, and held
+    EXPECT_EQ(play(1.0 / 40), 0.875f);
+    EXPECT_EQ(play(1.0 / 100), 1.f);    // quick: back up
+    renderer.settings.autoRenderScale = false;
+    scale = 1;
+}
+
+}  // namespace
