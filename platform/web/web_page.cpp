@@ -208,8 +208,28 @@ EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* user) {
 
 }  // namespace
 
+namespace {
+// What kind of device the page runs on, for the texts worded per device ("TAP TO START" on a
+// phone): a touch screen as the main pointer is a phone or tablet, named by its system.
+void describeDevice(Device& device) {
+    const int kind = EM_ASM_INT({
+        const touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+        const ua = navigator.userAgent || '';
+        const apple = /iPhone|iPad|iPod/.test(ua) || (/Macintosh/.test(ua) && navigator.maxTouchPoints > 1);
+        if (touch) return apple ? 1 : 2;
+        if (/Windows/.test(ua)) return 3;
+        if (/Macintosh/.test(ua)) return 4;
+        return 5;
+    });
+    static constexpr const char* kNames[] = {"", "iOS", "Android", "Windows", "macOS", "Linux"};
+    device.setPlatformName(kNames[kind >= 1 && kind <= 5 ? kind : 5]);
+    device.setKind(kind <= 2 ? DeviceKind::Handheld : DeviceKind::Desktop);
+}
+}  // namespace
+
 WebPage::WebPage(Engine& engine, const WebPageOptions& options) : s_(std::make_unique<State>(engine, options)) {
     State& s = *s_;
+    describeDevice(engine.service<Device>());
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;

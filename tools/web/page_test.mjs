@@ -155,6 +155,8 @@ try {
       await sleep(400);
       return null;
     }, 'the arcade\'s start button');
+    const prompt = (await object(page, 'Canvas/Menu/TapToStart/Prompt')).text;
+    check(prompt === 'TAP TO START', `a phone is asked to tap, not click ("${prompt}")`);
     await tap(page, centre(startButton));
     await until(async () => (await probe(page)).scene === 'CS_Road' && (await object(page, 'Car0')).shown, 'the arcade road');
     // A coin or two on the first stretch, then a tap turns the car.
