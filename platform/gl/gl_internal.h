@@ -119,6 +119,7 @@ struct GlRenderer::Impl {
     int framesMeasured = 0;
     int seenInterstitials = 0;
     uint64_t seenSceneLoads = 0;
+    uint64_t sceneStartFrame = 0;  // the frame the current scene was first drawn
     double sceneShownAt = -1;  // real time the current scene was first drawn
     bool adBanners = false;
 
@@ -126,6 +127,7 @@ struct GlRenderer::Impl {
     ~Impl();
     gldetail::GpuMesh* upload(const std::shared_ptr<Mesh>& mesh);
     void dropUnusedMeshes();
+    void dropUnusedFonts();
     GLuint texture(std::string_view name, bool warnIfUnknown = true);
     GLuint fontTexture(const FontAtlas& atlas);
 
