@@ -120,6 +120,7 @@ struct GlRenderer::Impl {
     int seenInterstitials = 0;
     uint64_t seenSceneLoads = 0;
     uint64_t sceneStartFrame = 0;  // the frame the current scene was first drawn
+    uint64_t fontsDroppedFor = ~uint64_t(0);  // the scene (by start frame) whose leftovers went
     double sceneShownAt = -1;  // real time the current scene was first drawn
     bool adBanners = false;
 

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/core/heap_release.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/gl/gl_internal.h"
@@ -535,14 +536,17 @@ GLuint GlRenderer::Impl::fontTexture(const FontAtlas& atlas) {
 
 void GlRenderer::Impl::dropUnusedFonts() {
     // Text sizes that only the scenes before this one drew: gone once this one has run two
-    // seconds without them (this scene's own sizes stay while it lasts).
-    if (frame - sceneStartFrame < 120) return;
+    // seconds without them (this scene's own sizes stay while it lasts). By then the old
+    // scene's meshes have gone too, so what all of it held goes back to the system.
+    if (frame - sceneStartFrame < 120 || fontsDroppedFor == sceneStartFrame) return;
+    fontsDroppedFor = sceneStartFrame;
     fonts.forgetUnusedSince(sceneStartFrame, [this](const FontAtlas& atlas) {
         if (auto t = fontTextures.find(&atlas); t != fontTextures.end()) {
             glDeleteTextures(1, &t->second);
             fontTextures.erase(t);
         }
     });
+    releaseFreedMemory();
 }
 
 // --- The scene ------------------------------------------------------------------------------
