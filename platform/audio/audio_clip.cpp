@@ -23,6 +23,11 @@ AudioClipPtr AudioLibrary::find(std::string_view name) const {
     return it == clips_.end() ? nullptr : it->second;
 }
 
+bool AudioLibrary::inUse(std::string_view name) const {
+    auto it = clips_.find(name);
+    return it != clips_.end() && it->second.use_count() > 1;
+}
+
 std::shared_ptr<AudioClip> AudioClip::named(std::string_view name, float length) {
     return AudioLibrary::global().get(name, length);
 }

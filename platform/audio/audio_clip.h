@@ -28,6 +28,9 @@ public:
     static AudioLibrary& global();
     AudioClipPtr get(std::string_view name, float length = -1);
     AudioClipPtr find(std::string_view name) const;
+    // True while something besides the library holds the clip of that name (a source, a
+    // component's field): the sound made for it is still wanted.
+    bool inUse(std::string_view name) const;
     void clear() { clips_.clear(); }
 
 private:

@@ -302,7 +302,10 @@ std::shared_ptr<const FontFace> FontLibrary::face(std::string_view name) {
 const FontAtlas* FontLibrary::atlas(std::string_view fontName, float pixelHeight) {
     const int px = std::clamp(static_cast<int>(std::lround(pixelHeight)), 4, 256);
     auto key = std::make_pair(std::string(fontName), px);
-    if (auto it = atlases_.find(key); it != atlases_.end()) return it->second.get();
+    if (auto it = atlases_.find(key); it != atlases_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.atlas.get();
+    }
     auto f = face(fontName);
     if (!f) return nullptr;
     auto a = std::make_unique<FontAtlas>(f, static_cast<float>(px), isIconFont(fontName) ? iconCodepoints()
@@ -310,8 +313,31 @@ const FontAtlas* FontLibrary::atlas(std::string_view fontName, float pixelHeight
     if (!a->ok()) return nullptr;
     ++generation_;
     const FontAtlas* raw = a.get();
-    atlases_.emplace(std::move(key), std::move(a));
+    atlases_.emplace(std::move(key), Entry{std::move(a), frame_});
     return raw;
+}
+
+void FontLibrary::releaseCoverage(const FontAtlas& atlas) {
+    for (auto& [key, e] : atlases_)
+        if (e.atlas.get() == &atlas) {
+            std::vector<unsigned char>().swap(e.atlas->coverage_);
+            return;
+        }
+}
+
+size_t FontLibrary::forgetUnusedSince(uint64_t frame, const std::function<void(const FontAtlas&)>& dropping) {
+    size_t dropped = 0;
+    for (auto it = atlases_.begin(); it != atlases_.end();) {
+        if (it->second.lastUsed >= frame) {
+            ++it;
+            continue;
+        }
+        if (dropping) dropping(*it->second.atlas);
+        it = atlases_.erase(it);
+        ++dropped;
+    }
+    if (dropped) ++generation_;
+    return dropped;
 }
 
 }  // namespace engine

@@ -11,8 +11,15 @@
 // fonts the setup installs; "title" is the display face for headings (Bebas Neue, falling back
 // to DejaVu Sans Bold); "icons" is the Material Design icon font, whose atlases hold the glyphs
 // of icon_font.h instead of letters. GS_FONT_DIR, when set, is searched first for <name>.ttf.
+//
+// Memory: an atlas's bitmap is needed only until the renderer has its own copy, so
+// releaseCoverage() frees it (the layout data stays). Every atlas is stamped with the frame it
+// was last asked for (setFrame()); forgetUnusedSince() drops the ones not asked for since a
+// frame, so the sizes a scene no longer draws do not pile up over a session.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +54,7 @@ public:
     bool ok() const { return width_ > 0; }
     int width() const { return width_; }
     int height() const { return height_; }
+    // Empty once released.
     const std::vector<unsigned char>& coverage() const { return coverage_; }
     float pixelHeight() const { return pixelHeight_; }
     float lineHeight() const { return ascent_ - descent_ + lineGap_; }
@@ -60,6 +68,7 @@ public:
                       bool wrap = true) const;
 
 private:
+    friend class FontLibrary;
     struct Packed;
     const Packed* glyph(char32_t c) const;
     float advance(char32_t c) const;
@@ -81,10 +90,24 @@ public:
     // Changes to the atlases since the last call (the renderer re-uploads those).
     size_t generation() const { return generation_; }
 
+    // The frame that atlas() stamps on the atlases it hands out.
+    void setFrame(uint64_t frame) { frame_ = frame; }
+    // Frees the atlas's bitmap (once it is uploaded); its glyph layout stays.
+    void releaseCoverage(const FontAtlas& atlas);
+    // Drops every atlas not asked for since `frame`; `dropping` sees each one first (the
+    // renderer frees its texture). Returns how many went.
+    size_t forgetUnusedSince(uint64_t frame, const std::function<void(const FontAtlas&)>& dropping = {});
+    size_t atlasCount() const { return atlases_.size(); }
+
 private:
+    struct Entry {
+        std::unique_ptr<FontAtlas> atlas;
+        uint64_t lastUsed = 0;
+    };
     std::shared_ptr<const FontFace> face(std::string_view name);
     std::map<std::string, std::shared_ptr<const FontFace>, std::less<>> faces_;
-    std::map<std::pair<std::string, int>, std::unique_ptr<FontAtlas>> atlases_;
+    std::map<std::pair<std::string, int>, Entry> atlases_;
+    uint64_t frame_ = 0;
     bool warned_ = false;
     size_t generation_ = 0;
 };

@@ -93,7 +93,7 @@ void GlRenderer::Impl::drawText(std::string_view text, const std::string& font, 
     const std::string icons = isIconFont(font) ? iconText(text) : std::string();
     const TextLayout layout =
         atlas->layout(icons.empty() ? text : icons, x1 - x0, y1 - y0, static_cast<TextAlignment>(alignment));
-    batch.state(fontTexture(*atlas), SpriteMode::Texture);
+    batch.state(fontTexture(*atlas), SpriteMode::Coverage);
     auto glyphs = [&](Vec2 d, Color c) {
         for (const GlyphQuad& g : layout.quads)
             quad(batch, {x0 + g.x0 + d.x, y0 + g.y0 + d.y}, {x0 + g.x1 + d.x, y0 + g.y1 + d.y}, {g.u0, g.v1},

@@ -138,6 +138,8 @@ struct GlRenderer::Impl {
     } adaptive;
     int seenInterstitials = 0;
     uint64_t seenSceneLoads = 0;
+    uint64_t sceneStartFrame = 0;  // the frame the current scene was first drawn
+    uint64_t fontsDroppedFor = ~uint64_t(0);  // the scene (by start frame) whose leftovers went
     double sceneShownAt = -1;  // real time the current scene was first drawn
     bool adBanners = false;
 
@@ -145,6 +147,7 @@ struct GlRenderer::Impl {
     ~Impl();
     gldetail::GpuMesh* upload(const std::shared_ptr<Mesh>& mesh);
     void dropUnusedMeshes();
+    void dropUnusedFonts();
     GLuint texture(std::string_view name, bool warnIfUnknown = true);
     GLuint fontTexture(const FontAtlas& atlas);
 

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/core/heap_release.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/gl/gl_internal.h"
@@ -549,14 +550,38 @@ GLuint GlRenderer::Impl::texture(std::string_view name, bool warnIfUnknown) {
 GLuint GlRenderer::Impl::fontTexture(const FontAtlas& atlas) {
     auto it = fontTextures.find(&atlas);
     if (it != fontTextures.end()) return it->second;
-    // White with the glyph coverage as alpha.
-    std::vector<uint8_t> rgba(atlas.coverage().size() * 4, 255);
-    for (size_t i = 0; i < atlas.coverage().size(); ++i) rgba[i * 4 + 3] = atlas.coverage()[i];
+    // The coverage alone, one byte a texel (drawn as SpriteMode::Coverage). Glyphs are drawn
+    // at the atlas's own size, so mipmaps would never be read. The bitmap's CPU copy goes.
     GLuint id = 0;
     glGenTextures(1, &id);
-    uploadTexture(id, atlas.width(), atlas.height(), rgba.data());
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width(), atlas.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 atlas.coverage().data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    fonts.releaseCoverage(atlas);
     fontTextures.emplace(&atlas, id);
     return id;
+}
+
+void GlRenderer::Impl::dropUnusedFonts() {
+    // Text sizes that only the scenes before this one drew: gone once this one has run two
+    // seconds without them (this scene's own sizes stay while it lasts). By then the old
+    // scene's meshes have gone too, so what all of it held goes back to the system.
+    if (frame - sceneStartFrame < 120 || fontsDroppedFor == sceneStartFrame) return;
+    fontsDroppedFor = sceneStartFrame;
+    fonts.forgetUnusedSince(sceneStartFrame, [this](const FontAtlas& atlas) {
+        if (auto t = fontTextures.find(&atlas); t != fontTextures.end()) {
+            glDeleteTextures(1, &t->second);
+            fontTextures.erase(t);
+        }
+    });
+    releaseFreedMemory();
 }
 
 // --- The scene ------------------------------------------------------------------------------
@@ -940,6 +965,8 @@ void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, i
         r.seenInterstitials = asked;  // the ad record was reset
     }
     ++r.frame;
+    r.fonts.setFrame(r.frame);
+    if (engine.sceneLoads() != r.seenSceneLoads) r.sceneStartFrame = r.frame;
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, fbWidth, fbHeight);
     glClearColor(0, 0, 0, 1);
@@ -981,7 +1008,10 @@ void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, i
     }
     glDisable(GL_SCISSOR_TEST);
     r.stats.drawCalls += r.batch.drawCalls;
-    if (r.frame % 60 == 0) r.dropUnusedMeshes();
+    if (r.frame % 60 == 0) {
+        r.dropUnusedMeshes();
+        r.dropUnusedFonts();
+    }
 }
 
 }  // namespace engine

@@ -143,6 +143,18 @@ struct StepPair {
     std::vector<ContactPoint> contactsOnA;
 };
 
+namespace {
+// Bullet's pools of contact manifolds and collision algorithms are made whole up front
+// (4096 each by default, 4.4 MB); the game's scenes have at most a few dozen touching pairs.
+// A pool that runs out falls back to the heap.
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Impl {
     // The dispatcher knows its world, so the narrow phase can take the short ways for
     // trigger pairs (nearCallback).
@@ -153,7 +165,7 @@ struct PhysicsWorld::Impl {
 
     PhysicsWorld& self;
     Engine& engine;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

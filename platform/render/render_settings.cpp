@@ -1,5 +1,6 @@
 #include "platform/render/render_settings.h"
 
+#include "platform/core/heap_release.h"
 #include "platform/render/model_asset.h"
 
 namespace engine {
@@ -16,6 +17,7 @@ void RenderSettings::sceneBuilt(Engine&) {
     // Models the old scene alone used go with it (their textures too). Only now that the new
     // scene is built, so a model both use (a reload, the next level) is not read again.
     ModelLibrary::global().dropUnused();
+    releaseFreedMemory();
 }
 
 void SceneLighting::onCreate() {

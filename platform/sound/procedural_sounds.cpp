@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <span>
 #include <string>
 
 namespace engine {
@@ -68,7 +71,7 @@ double square(double phase) { return phase - std::floor(phase) < 0.5 ? 1.0 : -1.
 // Adds a note: a wave from `start` for `dur` seconds with a short attack and an exponential
 // tail that reaches silence by the note's end.
 template <class Wave>
-void note(std::vector<float>& out, int rate, double start, double dur, double freq, double amp, Wave wave) {
+void note(std::span<float> out, int rate, double start, double dur, double freq, double amp, Wave wave) {
     const size_t s0 = static_cast<size_t>(std::max(0.0, start * rate));
     const size_t n = static_cast<size_t>(dur * rate);
     for (size_t i = 0; i < n && s0 + i < out.size(); ++i) {
@@ -80,7 +83,7 @@ void note(std::vector<float>& out, int rate, double start, double dur, double fr
     }
 }
 
-void engineLoop(std::vector<float>& out, int rate, double length, double firing, double load, double whine, Noise& noise) {
+void engineLoop(std::span<float> out, int rate, double length, double firing, double load, double whine, Noise& noise) {
     const double f = wholeCycles(firing, length);
     const double wobble = wholeCycles(firing / 8.0, length);
     const double whineF = wholeCycles(firing * 9.0, length);
@@ -105,7 +108,7 @@ void engineLoop(std::vector<float>& out, int rate, double length, double firing,
     }
 }
 
-void normalize(std::vector<float>& out, float peak) {
+void normalize(std::span<float> out, float peak) {
     float m = 0;
     for (float v : out) m = std::max(m, std::fabs(v));
     if (m < 1e-9f) return;
@@ -149,10 +152,18 @@ bool isLoopRecipe(SoundRecipe r) {
            r == SoundRecipe::EngineReverse;
 }
 
-std::vector<float> synthesize(SoundRecipe recipe, float seconds, int rate, uint32_t seed) {
-    rate = std::max(rate, 8000);
-    const double len = std::max(0.01, std::isfinite(seconds) ? static_cast<double>(seconds) : 1.0);
-    std::vector<float> out(static_cast<size_t>(std::lround(len * rate)), 0.f);
+namespace {
+
+int usableRate(int rate) { return std::max(rate, 8000); }
+double usableLength(float seconds) { return std::max(0.01, std::isfinite(seconds) ? static_cast<double>(seconds) : 1.0); }
+size_t sampleCount(float seconds, int rate) {
+    return static_cast<size_t>(std::lround(usableLength(seconds) * usableRate(rate)));
+}
+
+// Fills `out` (sampleCount() zeros) with the recipe's sound.
+void synthesizeInto(SoundRecipe recipe, float seconds, int rate, uint32_t seed, std::span<float> out) {
+    rate = usableRate(rate);
+    const double len = usableLength(seconds);
     Noise noise(seed);
     auto sine = [](double ph) { return std::sin(kTau * ph); };
     switch (recipe) {
@@ -254,6 +265,15 @@ std::vector<float> synthesize(SoundRecipe recipe, float seconds, int rate, uint3
         case SoundRecipe::Blip: note(out, rate, 0, std::min(len, 0.15), 880, 0.5, sine); break;
     }
     normalize(out, isLoopRecipe(recipe) ? 0.6f : 0.8f);
+}
+
+int16_t pcm16(float v) { return static_cast<int16_t>(std::lround(std::clamp(v, -1.f, 1.f) * 32767.f)); }
+
+}  // namespace
+
+std::vector<float> synthesize(SoundRecipe recipe, float seconds, int rate, uint32_t seed) {
+    std::vector<float> out(sampleCount(seconds, rate), 0.f);
+    synthesizeInto(recipe, seconds, rate, seed, out);
     return out;
 }
 
@@ -263,9 +283,34 @@ std::vector<float> synthesizeClip(std::string_view clipName, float seconds, int 
 
 std::vector<int16_t> toPcm16(const std::vector<float>& samples) {
     std::vector<int16_t> out(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i)
-        out[i] = static_cast<int16_t>(std::lround(std::clamp(samples[i], -1.f, 1.f) * 32767.f));
+    for (size_t i = 0; i < samples.size(); ++i) out[i] = pcm16(samples[i]);
     return out;
+}
+
+Pcm16 synthesizeClipPcm16(std::string_view clipName, float seconds, int sampleRate) {
+    Pcm16 pcm;
+    const size_t n = sampleCount(seconds, sampleRate);
+    void* memory = std::calloc(n, sizeof(float));
+    if (!memory) return pcm;
+    synthesizeInto(recipeFor(clipName), seconds, sampleRate, hashName(clipName),
+                   std::span<float>(static_cast<float*>(memory), n));
+    // Each 16-bit sample is written where the floats before it lay, a block at a time
+    // (copied through a scratch block, so no memory is read as two types).
+    unsigned char* bytes = static_cast<unsigned char*>(memory);
+    constexpr size_t kBlock = 1024;
+    float in[kBlock];
+    int16_t out[kBlock];
+    for (size_t at = 0; at < n; at += kBlock) {
+        const size_t count = std::min(kBlock, n - at);
+        std::memcpy(in, bytes + at * sizeof(float), count * sizeof(float));
+        for (size_t i = 0; i < count; ++i) out[i] = pcm16(in[i]);
+        std::memmove(bytes + at * sizeof(int16_t), out, count * sizeof(int16_t));
+    }
+    // The float half goes back (a large block shrinks where it lies).
+    void* shrunk = std::realloc(memory, std::max<size_t>(1, n * sizeof(int16_t)));
+    pcm.samples_.reset(static_cast<int16_t*>(shrunk ? shrunk : memory));
+    pcm.size_ = n;
+    return pcm;
 }
 
 }  // namespace engine

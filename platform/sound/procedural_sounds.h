@@ -21,6 +21,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -39,5 +41,26 @@ std::vector<float> synthesize(SoundRecipe recipe, float seconds, int sampleRate,
 // The clip's sound: its recipe, seeded by its name.
 std::vector<float> synthesizeClip(std::string_view clipName, float seconds, int sampleRate);
 std::vector<int16_t> toPcm16(const std::vector<float>& samples);
+
+// 16-bit samples in a block of their own (what an output device keeps of a clip).
+class Pcm16 {
+public:
+    const int16_t* data() const { return samples_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    friend Pcm16 synthesizeClipPcm16(std::string_view, float, int);
+    struct Free {
+        void operator()(int16_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<int16_t, Free> samples_;
+    size_t size_ = 0;
+};
+
+// The same samples as toPcm16(synthesizeClip(...)) with no second copy: the 16-bit samples
+// take the place of the float ones as they are converted, and the rest is given back (a long
+// music loop is large: 96 s are 17 MB of floats).
+Pcm16 synthesizeClipPcm16(std::string_view clipName, float seconds, int sampleRate);
 
 }  // namespace engine

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
+#include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
@@ -188,7 +190,7 @@ unsigned SoundOutput::bufferFor(const std::string& clip, float length) {
     const int ms = static_cast<int>(std::lround(std::max(0.01f, length) * 1000));
     auto key = std::make_pair(clip, ms);
     if (auto it = buffers_.find(key); it != buffers_.end()) return it->second;
-    const std::vector<int16_t> pcm = toPcm16(synthesizeClip(clip, ms / 1000.f, sampleRate_));
+    const Pcm16 pcm = synthesizeClipPcm16(clip, ms / 1000.f, sampleRate_);
     ALuint b = 0;
     alGenBuffers(1, &b);
     alBufferData(b, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), sampleRate_);
@@ -289,10 +291,31 @@ void SoundOutput::frameEnd(Engine& engine) {
             ++it;
         }
     }
+    if (sceneSwitched_) {
+        sceneSwitched_ = false;
+        dropUnusedBuffers();
+    }
 }
 
-void SoundOutput::sceneChanged(Engine&) {
-    // Sounds made for clips are kept: the next scene most likely plays the same ones.
+void SoundOutput::sceneChanged(Engine&) { sceneSwitched_ = true; }
+
+void SoundOutput::dropUnusedBuffers() {
+    // Sounds made for clips that the new scene names too are kept (a level reloaded, the
+    // menus' click); the rest go, unless a source still holds them.
+    std::set<ALint> attached;
+    for (const auto& [id, p] : playing_) {
+        ALint b = 0;
+        alGetSourcei(p.source, AL_BUFFER, &b);
+        attached.insert(b);
+    }
+    for (auto it = buffers_.begin(); it != buffers_.end();) {
+        if (attached.count(static_cast<ALint>(it->second)) || AudioLibrary::global().inUse(it->first.first)) {
+            ++it;
+            continue;
+        }
+        alDeleteBuffers(1, &it->second);
+        it = buffers_.erase(it);
+    }
 }
 
 }  // namespace engine

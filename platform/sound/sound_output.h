@@ -9,6 +9,9 @@
 // The model keeps the timing: sounds are made to the clip's length, so a voice and its
 // source end together.
 //
+// Sounds are made once per clip and length and kept while scenes name their clip: after a
+// scene switch the ones no scene object holds any more are freed.
+//
 // open() picks the default output device, or a loopback device that mixes only when asked
 // (tests). With no device the game runs silent: open() returns false and logs one line, and
 // every frame does nothing. setPaused() holds all sound while the window has lost focus.
@@ -73,6 +76,7 @@ private:
         uint64_t frame = 0;
     };
     unsigned bufferFor(const std::string& clip, float length);
+    void dropUnusedBuffers();
     unsigned acquireSource();
     void releaseSource(unsigned source);
     void updateListener(Engine& engine);
@@ -83,6 +87,7 @@ private:
     int sampleRate_ = 44100;
     bool paused_ = false;
     uint64_t frame_ = 0;
+    bool sceneSwitched_ = false;  // sounds only the old scene used go at the frame's end
     std::unordered_map<uint64_t, Playing> playing_;  // by voice id
     std::vector<unsigned> freeSources_;
     std::map<std::pair<std::string, int>, unsigned> buffers_;  // (clip, length in ms)

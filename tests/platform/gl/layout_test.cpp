@@ -94,6 +94,38 @@ TEST_F(TextLayoutTest, SizesShareAtlasesByWholePixels) {
     EXPECT_NE(fonts.atlas("bold", 20), atlas);
 }
 
+// The renderer frees an atlas's bitmap once uploaded and forgets the sizes a scene no longer
+// draws: the layout must not change with either, and a forgotten size comes back when asked.
+TEST_F(TextLayoutTest, ReleasedAndForgottenAtlasesLayOutTheSame) {
+    const TextLayout before = atlas->layout("Level 3\nCOMPLETE", 300, 100, TextAlignment::MiddleCenter);
+    ASSERT_FALSE(atlas->coverage().empty());
+    fonts.releaseCoverage(*atlas);
+    EXPECT_TRUE(atlas->coverage().empty());
+    const TextLayout released = atlas->layout("Level 3\nCOMPLETE", 300, 100, TextAlignment::MiddleCenter);
+    ASSERT_EQ(released.quads.size(), before.quads.size());
+    for (size_t i = 0; i < before.quads.size(); ++i) {
+        EXPECT_EQ(released.quads[i].x0, before.quads[i].x0) << i;
+        EXPECT_EQ(released.quads[i].u1, before.quads[i].u1) << i;
+    }
+
+    // Frame 10 asks for 20 px; frame 20 for 30 px only: forgetting what frame 20 did not ask
+    // for drops 20 px and keeps 30 px.
+    fonts.setFrame(10);
+    fonts.atlas("", 20);
+    fonts.setFrame(20);
+    const FontAtlas* kept = fonts.atlas("", 30);
+    std::vector<const FontAtlas*> dropped;
+    EXPECT_EQ(fonts.forgetUnusedSince(20, [&](const FontAtlas& a) { dropped.push_back(&a); }), 1u);
+    EXPECT_EQ(dropped, std::vector<const FontAtlas*>{atlas});
+    EXPECT_EQ(fonts.atlasCount(), 1u);
+    EXPECT_EQ(fonts.atlas("", 30), kept);
+    const FontAtlas* again = fonts.atlas("", 20);
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->coverage().empty());
+    EXPECT_EQ(again->layout("Level 3\nCOMPLETE", 300, 100, TextAlignment::MiddleCenter).quads.size(),
+              before.quads.size());
+}
+
 TEST(PictureLayout, LetterboxKeepsTheAspectCentred) {
     struct Case {
         int w, h;

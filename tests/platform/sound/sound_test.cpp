@@ -1,6 +1,7 @@
 // Procedural clips and the OpenAL output, mixed through a loopback device (no sound card).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/audio/audio_clip.h"
@@ -61,6 +62,24 @@ TEST(ProceduralSounds, EveryRecipeFillsTheClipLengthAudiblyAndRepeatably) {
     EXPECT_EQ(synthesize(SoundRecipe::Click, 0, rate).size(), size_t(std::lround(rate * 0.01)));  // at least 10 ms
 }
 
+// What the output device is given is made in place of the float samples: sample for sample
+// what converting them gives, for lengths off and on the conversion's block size.
+TEST(ProceduralSounds, InPlacePcmMatchesTheConvertedSamples) {
+    struct Case {
+        const char* clip;
+        float seconds;
+        int rate;
+    };
+    const Case cases[] = {{"menu_music", 3.f, 44100}, {"coin", 0.2f, 22050}, {"click", 0, 44100},
+                          {"engine_idle", 1024.f / 8000, 8000}};
+    for (const Case& c : cases) {
+        const std::vector<int16_t> want = toPcm16(synthesizeClip(c.clip, c.seconds, c.rate));
+        const Pcm16 got = synthesizeClipPcm16(c.clip, c.seconds, c.rate);
+        ASSERT_EQ(got.size(), want.size()) << c.clip;
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), got.data())) << c.clip;
+    }
+}
+
 // An engine with a camera (the listener) and one source, mixed by a loopback device.
 class SoundMix : public ::testing::Test {
 protected:
@@ -119,6 +138,30 @@ TEST_F(SoundMix, PlayingVoicesMixAndStoppedOnesFallSilent) {
     e.frame(0.1);
     EXPECT_LT(level(), 1e-4);
     EXPECT_EQ(out->playingSources(), 0u);
+}
+
+// A scene switch frees the sounds only the old scene used; a clip that comes back is made
+// again and plays as before.
+TEST_F(SoundMix, SoundsOfAGoneSceneAreFreedAndMadeAgainWhenNeeded) {
+    source->play();
+    e.frame(0.1);
+    const double before = level();
+    EXPECT_EQ(out->clipSounds(), 1u);
+    auto sceneWith = [&](const char* clip, float length) {
+        e.buildScene("Next", [clip, length](Engine& en) {
+            en.createObject("Camera").addComponent<Camera>();
+            AudioSource& s = en.createObject("Speaker").addComponent<AudioSource>();
+            s.clip = AudioClip::named(clip, length);
+            s.loop = true;
+        });
+        e.frame(0.1);
+    };
+    sceneWith("test_coin", 0.5f);
+    EXPECT_EQ(out->clipSounds(), 1u);  // the coin's; the engine's went with its scene
+    EXPECT_GT(level(), 0.02);
+    sceneWith("test_engine_idle", 2.0f);
+    EXPECT_EQ(out->clipSounds(), 1u);
+    EXPECT_NEAR(level(), before, before * 0.5);
 }
 
 TEST_F(SoundMix, SourcesFollowVolumePitchAndRestarts) {

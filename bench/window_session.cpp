@@ -1,0 +1,139 @@
+// A whole session of the game in its window, as a player at the desk has it: the demo plays
+// from the boot screen through the story levels, the checkpoint levels, an arcade run and the
+// test drive, with the renderer drawing every frame into the window (Mesa's software
+// rasteriser, two threads) and the sound mixed by the audio library (its silent output unless
+// ALSOFT_DRIVERS says otherwise). Every frame advances 1/60 s, as at the window's 60 frames a
+// second, but the loop does not wait for the clock.
+//
+// Reported: the process's peak resident memory over the session (peak_MB), and the peak
+// reached by the time each scene was left (the first visit of each name; MB_<scene>), so a
+// climb shows where it happens. Where no display is set, a private Xvfb is started; with
+// neither the benchmark skips with a message.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/window_mode.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/window/window.h"
+
+namespace {
+
+double peakMegabytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+// Xvfb on a free display number for as long as the benchmark runs, when no display is set.
+class PrivateDisplay {
+  public:
+    PrivateDisplay() {
+        if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) return;
+        const char* xvfb = "/usr/bin/Xvfb";
+        if (!std::filesystem::exists(xvfb)) return;
+        for (int n = 161; n < 200; ++n) {
+            const std::string number = std::to_string(n);
+            const std::filesystem::path sock = std::filesystem::path("/tmp/.X11-unix") / ("X" + number);
+            const std::filesystem::path lock = std::filesystem::path("/tmp") / (".X" + number + "-lock");
+            if (std::filesystem::exists(sock) || std::filesystem::exists(lock)) continue;
+            const std::string display = ":" + number;
+            pid_ = fork();
+            if (pid_ < 0) return;
+            if (pid_ == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the benchmark
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+                execl(xvfb, "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int i = 0; i < 100 && !std::filesystem::exists(sock); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            setenv("DISPLAY", display.c_str(), 1);
+            return;
+        }
+    }
+    ~PrivateDisplay() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+  private:
+    pid_t pid_ = -1;
+};
+
+void BM_WindowSessionPeakMemory(benchmark::State& state) {
+    // Read by the drivers when they load, so before the first window.
+    setenv("LP_NUM_THREADS", "2", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    PrivateDisplay display;
+    if (!engine::displayAvailable()) {
+        state.SkipWithError("no display and no Xvfb: the window session cannot be measured here");
+        return;
+    }
+    engine::log::Sink quiet = engine::log::setSink({});
+    std::vector<std::pair<std::string, double>> leaving;  // scene, peak when it was left
+    std::string stuck;
+    for (auto _ : state) {
+        app::VisualOptions o;
+        o.setup.buildList = std::string(GS_SOURCE_DIR) + "/scenes/build_list.json";
+        o.setup.coins = 1500;
+        o.setup.openLinks = false;
+        o.demo = true;
+        o.sound = true;
+        o.fixedDt = 1.0 / 60;
+        o.frameCap = 0;
+        std::string scene;
+        o.beforeFrame = [&](engine::Engine& e, engine::WindowEvents&, uint64_t) {
+            if (e.sceneName() == scene) return;
+            if (!scene.empty()) leaving.emplace_back(scene, peakMegabytes());
+            scene = e.sceneName();
+        };
+        std::ostringstream out, err;
+        const int code = app::runGameWindow(o, out, err);
+        if (!scene.empty()) leaving.emplace_back(scene, peakMegabytes());
+        if (code != 0) stuck = "the session ended with code " + std::to_string(code) + ": " + err.str();
+    }
+    engine::log::setSink(quiet);
+    if (!stuck.empty()) {
+        state.SkipWithError(stuck.c_str());
+        return;
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+    std::map<std::string, bool> seen;
+    for (const auto& [scene, mb] : leaving) {
+        if (seen[scene]) continue;
+        seen[scene] = true;
+        state.counters["MB_" + scene] = mb;
+    }
+    // The climb in the order it happened, for the eye.
+    std::cout << "peak resident memory when each scene was left:";
+    for (const auto& [scene, mb] : leaving) std::cout << " " << scene << " " << static_cast<int>(mb + 0.5);
+    std::cout << "\n";
+}
+BENCHMARK(BM_WindowSessionPeakMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
