@@ -10,12 +10,7 @@
 // climb shows where it happens. Where no display is set, a private Xvfb is started; with
 // neither the benchmark skips with a message.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -31,6 +26,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/window/window.h"
+#include "tests/support/private_display.h"
 
 namespace {
 
@@ -40,54 +36,13 @@ double peakMegabytes() {
     return u.ru_maxrss / 1024.0;
 }
 
-// Xvfb on a free display number for as long as the benchmark runs, when no display is set.
-class PrivateDisplay {
-  public:
-    PrivateDisplay() {
-        if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) return;
-        const char* xvfb = "/usr/bin/Xvfb";
-        if (!std::filesystem::exists(xvfb)) return;
-        for (int n = 161; n < 200; ++n) {
-            const std::string number = std::to_string(n);
-            const std::filesystem::path sock = std::filesystem::path("/tmp/.X11-unix") / ("X" + number);
-            const std::filesystem::path lock = std::filesystem::path("/tmp") / (".X" + number + "-lock");
-            if (std::filesystem::exists(sock) || std::filesystem::exists(lock)) continue;
-            const std::string display = ":" + number;
-            pid_ = fork();
-            if (pid_ < 0) return;
-            if (pid_ == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the benchmark
-                const int null = open("/dev/null", O_WRONLY);
-                dup2(null, STDOUT_FILENO);
-                dup2(null, STDERR_FILENO);
-                execl(xvfb, "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                      static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 100 && !std::filesystem::exists(sock); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            setenv("DISPLAY", display.c_str(), 1);
-            return;
-        }
-    }
-    ~PrivateDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-  private:
-    pid_t pid_ = -1;
-};
 
 void BM_WindowSessionPeakMemory(benchmark::State& state) {
     // Read by the drivers when they load, so before the first window.
     setenv("LP_NUM_THREADS", "2", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
-    PrivateDisplay display;
+    testsupport::PrivateDisplay display;  // for as long as the benchmark runs, when no display is set
+    display.start(161, 200, "1280x1024x24");
     if (!engine::displayAvailable()) {
         state.SkipWithError("no display and no Xvfb: the window session cannot be measured here");
         return;

@@ -38,6 +38,7 @@
 #include "platform/store/prefs_store.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/window/window.h"
+#include "tests/support/private_display.h"
 #include "render_fixture.h"
 
 using namespace engine;
@@ -58,45 +59,16 @@ namespace {
 
 // Starts Xvfb on a free display number when no display is set, and stops it at the end.
 class PrivateDisplay : public ::testing::Environment {
-  public:
+public:
     void SetUp() override {
         // Sound never reaches a real device here: the session mixes into a loopback one.
         setenv("ALSOFT_DRIVERS", "null", 0);
-        if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) return;
-        const char* xvfb = "/usr/bin/Xvfb";
-        if (!std::filesystem::exists(xvfb)) return;
-        for (int n = 121; n < 160; ++n) {
-            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (std::filesystem::exists(sock) || std::filesystem::exists(lock)) continue;
-            const std::string display = ":" + std::to_string(n);
-            pid_ = fork();
-            if (pid_ < 0) return;
-            if (pid_ == 0) {
-                // The server goes when this test program goes, however it ends.
-                prctl(PR_SET_PDEATHSIG, SIGTERM);
-                const int null = open("/dev/null", O_WRONLY);
-                dup2(null, STDOUT_FILENO);
-                dup2(null, STDERR_FILENO);
-                execl(xvfb, "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                      "tcp", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 100 && !std::filesystem::exists(sock); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            setenv("DISPLAY", display.c_str(), 1);
-            return;
-        }
+        display_.start(121, 160, "1280x1024x24");
     }
-    void TearDown() override {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
+    void TearDown() override { display_.stop(); }
 
-  private:
-    pid_t pid_ = -1;
+private:
+    testsupport::PrivateDisplay display_;
 };
 
 const auto* kDisplay = ::testing::AddGlobalTestEnvironment(new PrivateDisplay);
