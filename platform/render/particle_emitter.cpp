@@ -12,8 +12,9 @@ namespace {
 // Once a scene is built, sets aside in the recycler the room of an emitter that is not active
 // then (templates, hidden effects): its creation step, or a copy's, comes in some frame and
 // takes that room back instead of asking the heap. Room for a few copies alive at once (a
-// burst of pick-ups), once per size for the engine's life: the room returns to the recycler
-// with the copies, so a scene loaded again needs no more.
+// burst of pick-ups), once per size and thread (the recycler's lists are per thread): the room
+// returns to the recycler with the copies, so a scene loaded again, or another engine, needs
+// no more.
 class ParticleRoom : public System {
 public:
     static constexpr int kCopies = 4;
@@ -24,9 +25,9 @@ public:
             for (ParticleEmitter* p : emitters_) {
                 const size_t bytes = p->reservedCount() * sizeof(Particle);
                 if (!bytes || p->object().activeInHierarchy() ||
-                    std::find(setAside_.begin(), setAside_.end(), bytes) != setAside_.end())
+                    std::find(tSetAside.begin(), tSetAside.end(), bytes) != tSetAside.end())
                     continue;
-                setAside_.push_back(bytes);
+                tSetAside.push_back(bytes);
                 void* blocks[kCopies];
                 for (void*& b : blocks) b = recycle::allocate(bytes);
                 for (void* b : blocks) recycle::release(b, bytes);
@@ -37,8 +38,10 @@ public:
 
 private:
     std::vector<ParticleEmitter*> emitters_;
-    std::vector<size_t> setAside_;  // sizes already set aside
+    static thread_local std::vector<size_t> tSetAside;  // sizes already set aside
 };
+
+thread_local std::vector<size_t> ParticleRoom::tSetAside;
 
 void joinRoomSetting() {
     if (Engine* e = Engine::current()) e->service<ParticleRoom>();
