@@ -332,7 +332,9 @@ bool DemoDirector::tap(SceneObject& o) {
         const Vec2 centre = rect->screenRect().center();
         if (events.elementAt(centre) == &o) {
             visit_.covered = {};
-            engine::log::info("demo: tap " + o.path());
+            line_.assign("demo: tap ");
+            o.appendPath(line_);
+            engine::log::info(line_);
             return tapAt(centre);
         }
     }
@@ -362,7 +364,7 @@ void DemoDirector::checkLimit() {
     if (visit_.role == Role::Campaign) {
         ev.with("mode", visit_.mode).with("level", visit_.level);
         if (const auto* driver = engine_.findComponent<DemoDriver>())
-            ev.with("driver", driver->activity());
+            ev.with("driver", std::string(driver->activity()));
         if (const auto* gm = engine_.findComponent<Gamemanager>()) {
             for (const auto& ref : gm->player) {
                 const SceneObject* v = ref.get();

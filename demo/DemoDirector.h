@@ -169,4 +169,5 @@ class DemoDirector : public engine::System {
     DriveLapper lapper_;
     std::vector<DemoEvent> events_;
     size_t emitted_ = 0;
+    std::string line_;  // the log line being written, kept for its room
 };

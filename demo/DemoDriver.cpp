@@ -318,10 +318,13 @@ void DemoDriver::releaseAxes() {
     input.clearVirtualAxis("Horizontal");
 }
 
-void DemoDriver::setActivity(const std::string& what, const SceneObject* subject) {
+void DemoDriver::setActivity(std::string_view what, const SceneObject* subject) {
     if (what == activity_) return;
     activity_ = what;
-    if (subject) engine::log::info("demo: " + what + " " + subject->path());
+    if (!subject) return;
+    line_.assign("demo: ").append(what).append(" ");
+    subject->appendPath(line_);
+    engine::log::info(line_);
 }
 
 void DemoDriver::onHide() { releaseAxes(); }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -60,7 +61,7 @@ public:
     void onRemove() override;
 
     // What the driver is doing, for tests and logs: "idle", "walking", "driving", "arrived".
-    const std::string& activity() const { return activity_; }
+    std::string_view activity() const { return activity_; }
 
 private:
     struct Path {
@@ -85,7 +86,8 @@ private:
     engine::Vec2 pointAt(float s) const;
     void setAxes(float vertical, float horizontal);
     void releaseAxes();
-    void setActivity(const std::string& what, const engine::SceneObject* subject);
+    // `what` is one of the fixed names above (it is kept as a view, not copied).
+    void setActivity(std::string_view what, const engine::SceneObject* subject);
 
     std::vector<Watch> watches_;
     double lastTap_ = -1e9;
@@ -99,5 +101,6 @@ private:
     float reverseFor_ = 0;      // s left of backing off
     float lastSteer_ = 0;
     bool axesSet_ = false;
-    std::string activity_ = "idle";
+    std::string_view activity_ = "idle";
+    std::string line_;  // the log line being written, kept for its room
 };

@@ -13,7 +13,7 @@ engine::TextLabel& ownLabel(const engine::Component& c) {
 }
 
 // Length in bytes of the UTF-8 character that starts at text[at]; a stray byte counts as one.
-size_t characterLength(const std::string& text, size_t at) {
+size_t characterLength(std::string_view text, size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
     size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
     if (at + n > text.size()) return 1;
@@ -26,19 +26,19 @@ size_t characterLength(const std::string& text, size_t at) {
 
 void AutoTypeText::onShow() {
     engine::TextLabel& label = ownLabel(*this);
-    word = label.text;
+    word.assign(label.text.data(), label.text.size());
     label.text.clear();
     startRoutine("TypeText");
 }
 
-void AutoTypeText::onHide() { ownLabel(*this).text = word; }
+void AutoTypeText::onHide() { ownLabel(*this).text.assign(word.data(), word.size()); }
 
 engine::Routine AutoTypeText::TypeText() {
     music = true;
-    const std::string full = word;  // a later showing takes a new text; this run keeps its own
+    const engine::recycle::String full = word;  // a later showing takes a new text; this run keeps its own
     for (size_t at = 0; at < full.size();) {
         const size_t n = characterLength(full, at);
-        ownLabel(*this).text.append(full, at, n);
+        ownLabel(*this).text.append(full.data() + at, n);
         at += n;
         if (sound) {
             auto* source = getComponent<engine::AudioSource>();

@@ -1,7 +1,8 @@
 // AutoTypeText: types its own label's text letter by letter each time its object is shown,
 // one letter every letterPause seconds of game time, with the letter sound as a one-shot on
 // the object's audio source. Hiding the object shows the whole text at once and stops the
-// typing. Letters are whole UTF-8 characters, never parts of one.
+// typing. Letters are whole UTF-8 characters, never parts of one. The texts it keeps live in
+// recycled room, so showing a panel in play allocates nothing once the scene has freed some.
 #pragma once
 
 #include <memory>
@@ -24,5 +25,5 @@ public:
     engine::Routine TypeText();
 
 private:
-    std::string word;  // the label's full text, taken at each showing
+    engine::recycle::String word;  // the label's full text, taken at each showing
 };

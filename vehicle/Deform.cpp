@@ -60,6 +60,9 @@ void Deform::onCollisionStart(const engine::Collision& collision) {
 void Deform::UpdateMeshVerticies() {
     engine::MeshPtr mesh = need(filter, "filter").instanceMesh();
     if (!mesh) throw engine::SceneError("field 'filter' has no mesh");
-    mesh->setPositions(meshVerticies);
+    // Into the mesh's own room (same length): a dent allocates nothing.
+    std::vector<Vec3> positions = std::move(mesh->positions);
+    positions.assign(meshVerticies.begin(), meshVerticies.end());
+    mesh->setPositions(std::move(positions));
     if (engine::MeshCollider* collider = coll.get()) collider->setMesh(mesh);
 }

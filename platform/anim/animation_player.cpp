@@ -14,8 +14,54 @@
 
 namespace engine {
 
+namespace {
+
+// Prepares, once the scene is built, the players that were not active then (their creation
+// step comes later, in some frame).
+class AnimationPreparation : public System {
+public:
+    void sceneBuilt(Engine& e) override {
+        for (const auto& root : e.roots()) {
+            root->getComponentsInChildren(players_, true);
+            for (AnimationPlayer* p : players_) p->prepare();
+        }
+        players_.clear();
+    }
+
+private:
+    std::vector<AnimationPlayer*> players_;
+};
+
+// The preparation takes part in the builds of the engine a player is loaded into (copies
+// come from players it already knows).
+void joinPreparation() {
+    if (Engine* e = Engine::current()) e->service<AnimationPreparation>();
+}
+
+}  // namespace
+
+AnimationPlayer::AnimationPlayer() { joinPreparation(); }
+
 AnimationPlayer::AnimationPlayer(const AnimationPlayer& other)
     : Component(other), clip(other.clip), clips(other.clips), playAutomatically(other.playAutomatically) {}
+
+void AnimationPlayer::onCreate() { prepare(); }
+
+void AnimationPlayer::prepare() {
+    syncStates();
+    size_t events = 0, tracks = 0;
+    for (const AnimationState& s : states_) {
+        if (!s.clip) continue;
+        events += s.clip->events.size();
+        tracks = std::max(tracks, s.clip->tracks.size());
+        bindingOf(*s.clip);
+    }
+    // A wrapping clip may pass its events twice in one advance.
+    advance_.due.reserve(2 * events);
+    advance_.ended.reserve(states_.size());
+    advance_.finalPoses.reserve(states_.size());
+    eulers_.reserve(tracks);
+}
 
 void AnimationPlayer::syncStates() const {
     // Clips may be set straight into the fields; states follow them lazily.
@@ -50,7 +96,7 @@ void AnimationPlayer::addClip(AnimationClipPtr c, std::string name) {
     syncedClips_ = clips.size();
 }
 
-const std::vector<AnimationState>& AnimationPlayer::states() const {
+const AnimationPlayer::States& AnimationPlayer::states() const {
     syncStates();
     return states_;
 }
@@ -143,9 +189,9 @@ void AnimationPlayer::onAnimate(float dt) {
     syncStates();
 
     Scratch<AdvanceScratch> scratch(advance_, advancing_);
-    std::vector<DueEvent>& due = scratch->due;
-    std::vector<size_t>& ended = scratch->ended;
-    std::vector<std::pair<AnimationClipPtr, float>>& finalPoses = scratch->finalPoses;
+    auto& due = scratch->due;
+    auto& ended = scratch->ended;
+    auto& finalPoses = scratch->finalPoses;
     scratch->clear();
 
     // Events in (from, to], or [from, to] right after a start or a wrap.
@@ -280,7 +326,7 @@ bool setComponentValue(Component& c, std::string_view fieldName, std::string_vie
 
 }  // namespace
 
-void AnimationPlayer::applyTrackSlow(const AnimationTrack& t, float v, std::vector<EulerEdit>& eulers) {
+void AnimationPlayer::applyTrackSlow(const AnimationTrack& t, float v, EulerEdits& eulers) {
     SceneObject* target = t.path.empty() ? &object() : object().find(t.path);
     if (!target) {
         warnOnce("no object at path '" + t.path + "'");
@@ -394,8 +440,8 @@ const AnimationPlayer::ClipBinding& AnimationPlayer::bindingOf(const AnimationCl
 }
 
 void AnimationPlayer::applyPose(const AnimationClip& c, float time) {
-    Scratch<std::vector<EulerEdit>> kept(eulers_, posing_);
-    std::vector<EulerEdit>& eulers = *kept;
+    Scratch<EulerEdits> kept(eulers_, posing_);
+    EulerEdits& eulers = *kept;
     eulers.clear();
 
     const ClipBinding& bound = bindingOf(c);

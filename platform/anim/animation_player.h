@@ -16,6 +16,10 @@
 //   (no events between); sample() applies at once the poses of the playing states and of
 //   any stopped state whose time was set away from 0.
 // - While an Animator on the same object is disabled, the player holds its pose (no advance).
+// - Its states, the bindings of every clip's tracks and the room of a frame's advance are made
+//   when the scene is built (the creation step of an active player; for one inactive then,
+//   once the scene is built) or when the copy is made, so showing a player and playing its
+//   clips allocates nothing in a frame.
 #pragma once
 
 #include <memory>
@@ -49,7 +53,7 @@ public:
     std::vector<AnimationClipPtr> clips;   // every clip it can play
     bool playAutomatically = true;
 
-    AnimationPlayer() = default;
+    AnimationPlayer();
     AnimationPlayer(const AnimationPlayer& other);
 
     bool play();
@@ -61,12 +65,18 @@ public:
     AnimationState* state(std::string_view name);
     const AnimationState* state(std::string_view name) const;
     AnimationState* defaultState();
-    const std::vector<AnimationState>& states() const;
+    // A copy's states and scratch come recycled (players copied in play allocate nothing).
+    using States = std::vector<AnimationState, recycle::Allocator<AnimationState>>;
+    const States& states() const;
     void addClip(AnimationClipPtr clip, std::string name = {});
     void sample();
 
+    void onCreate() override;
     void onShow() override;
     void onAnimate(float dt) override;
+    // Makes the states, the clips' bindings and the scratch room ahead of the frames that use
+    // them (the creation step and the scene's build call it; calling it again is cheap).
+    void prepare();
 
     // Used by Animator-driven and runner code: apply one clip's pose at a time.
     void applyPose(const AnimationClip& clip, float time);
@@ -82,7 +92,7 @@ private:
     void syncStates() const;
     void warnOnce(const std::string& what);
     std::vector<std::string> warned_;
-    mutable std::vector<AnimationState> states_;
+    mutable States states_;
     mutable size_t syncedClips_ = 0;
     mutable const AnimationClip* syncedDefault_ = nullptr;
 
@@ -97,10 +107,13 @@ private:
         bool set[3];
         float value[3];
     };
+    template <class T>
+    using Kept = std::vector<T, recycle::Allocator<T>>;
+    using EulerEdits = Kept<EulerEdit>;
     struct AdvanceScratch {
-        std::vector<DueEvent> due;
-        std::vector<size_t> ended;
-        std::vector<std::pair<AnimationClipPtr, float>> finalPoses;
+        Kept<DueEvent> due;
+        Kept<size_t> ended;
+        Kept<std::pair<AnimationClipPtr, float>> finalPoses;
         void clear() {
             due.clear();
             ended.clear();
@@ -108,7 +121,7 @@ private:
         }
     };
     AdvanceScratch advance_;
-    std::vector<EulerEdit> eulers_;
+    EulerEdits eulers_;
 
     // What each track of a clip sets, worked out once and kept until the scene's structure
     // changes (structureVersion: objects, components, names, activation). A copy of the
@@ -144,7 +157,7 @@ private:
     Bindings bindings_;
     const Animator* animator();
     const ClipBinding& bindingOf(const AnimationClip& clip);
-    void applyTrackSlow(const AnimationTrack& t, float v, std::vector<EulerEdit>& eulers);
+    void applyTrackSlow(const AnimationTrack& t, float v, EulerEdits& eulers);
     bool advancing_ = false;
     bool posing_ = false;
 };

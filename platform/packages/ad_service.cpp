@@ -83,7 +83,7 @@ size_t AdService::droppedRequests() { return state().dropped; }
 std::vector<std::string> AdService::operations() {
     std::vector<std::string> out;
     out.reserve(state().requests.size());
-    for (const auto& r : state().requests) out.push_back(r.operation);
+    for (const auto& r : state().requests) out.emplace_back(r.operation);
     return out;
 }
 

@@ -2,9 +2,54 @@
 
 #include <algorithm>
 
+#include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
 
 namespace engine {
+
+namespace {
+
+// Once a scene is built, sets aside in the recycler the room of an emitter that is not active
+// then (templates, hidden effects): its creation step, or a copy's, comes in some frame and
+// takes that room back instead of asking the heap. Room for a few copies alive at once (a
+// burst of pick-ups), once per size and thread (the recycler's lists are per thread): the room
+// returns to the recycler with the copies, so a scene loaded again, or another engine, needs
+// no more.
+class ParticleRoom : public System {
+public:
+    static constexpr int kCopies = 4;
+
+    void sceneBuilt(Engine& e) override {
+        for (const auto& root : e.roots()) {
+            root->getComponentsInChildren(emitters_, true);
+            for (ParticleEmitter* p : emitters_) {
+                const size_t bytes = p->reservedCount() * sizeof(Particle);
+                if (!bytes || p->object().activeInHierarchy() ||
+                    std::find(tSetAside.begin(), tSetAside.end(), bytes) != tSetAside.end())
+                    continue;
+                tSetAside.push_back(bytes);
+                void* blocks[kCopies];
+                for (void*& b : blocks) b = recycle::allocate(bytes);
+                for (void* b : blocks) recycle::release(b, bytes);
+            }
+        }
+        emitters_.clear();
+    }
+
+private:
+    std::vector<ParticleEmitter*> emitters_;
+    static thread_local std::vector<size_t> tSetAside;  // sizes already set aside
+};
+
+thread_local std::vector<size_t> ParticleRoom::tSetAside;
+
+void joinRoomSetting() {
+    if (Engine* e = Engine::current()) e->service<ParticleRoom>();
+}
+
+}  // namespace
+
+ParticleEmitter::ParticleEmitter() { joinRoomSetting(); }
 
 float ParticleEmitter::nextRandom() {
     // xorshift32: cheap, and separate from the game's random numbers.
@@ -19,9 +64,14 @@ void ParticleEmitter::play() {
     emitting_ = true;
     elapsed_ = 0;
     emitted_ = 0;
-    // Room for a full emitter up front, so the frames that emit allocate nothing.
-    particles_.reserve(static_cast<size_t>(std::clamp(maxParticles, 0, 1024)));
+    reserveRoom();  // maxParticles may have been raised since the creation step
 }
+
+size_t ParticleEmitter::reservedCount() const {
+    return static_cast<size_t>(std::clamp(maxParticles, 0, kMaxReserved));
+}
+
+void ParticleEmitter::reserveRoom() { particles_.reserve(reservedCount()); }
 
 void ParticleEmitter::stop() { emitting_ = false; }
 
@@ -39,6 +89,8 @@ void ParticleEmitter::emit(int count) {
         particles_.push_back(p);
     }
 }
+
+void ParticleEmitter::onCreate() { reserveRoom(); }
 
 void ParticleEmitter::onStart() {
     if (playOnStart) play();

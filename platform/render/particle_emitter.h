@@ -4,6 +4,9 @@
 // live particles finish their lifetime. Particles move in world space, simulated in the
 // per-frame step with the scaled frame time; a renderer draws particles() later. Emission
 // uses the emitter's own random sequence, so it never disturbs the game's random numbers.
+// Room for maxParticles (up to kMaxReserved) is taken in the creation step, when the scene is
+// built or the copy made, so that neither playing nor emitting allocates in a frame; for a
+// copy made in play, that room was set aside in the recycler when the scene was built.
 #pragma once
 
 #include <cstdint>
@@ -48,11 +51,18 @@ public:
     // Emits count particles at once.
     void emit(int count);
 
+    static constexpr int kMaxReserved = 1024;
+
+    ParticleEmitter();
+    size_t reservedCount() const;  // the particles room is taken for
+
+    void onCreate() override;
     void onStart() override;
     void onFrame() override;
 
 private:
     float nextRandom();  // [0, 1)
+    void reserveRoom();
     bool emitting_ = false;
     float emitted_ = 0;  // fractional particles owed
     float elapsed_ = 0;

@@ -1,10 +1,17 @@
 #include "platform/render/trail.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/scene_object.h"
 
 namespace engine {
+
+void Trail::onStart() {
+    if (!(time > 0)) return;
+    const float points = std::ceil(std::min(time * kReservedPointsPerSecond, float(kMaxReservedPoints))) + 1;
+    points_.reserve(std::min(static_cast<size_t>(points), kMaxReservedPoints));
+}
 
 void Trail::onLateFrame() {
     const double now = this->Component::time();

@@ -5,6 +5,8 @@
 // and are dropped, emitting or not. Each stretch of emitting is its own stroke: the first
 // point laid after a pause is not joined to the one before it, so two skids are never
 // bridged by a mark across the road between them; nor is a trail hidden and shown again.
+// At start-up the trail takes room for every point its `time` can hold at up to
+// kReservedPointsPerSecond late steps a second, so laying marks allocates nothing.
 #pragma once
 
 #include <vector>
@@ -33,6 +35,12 @@ public:
     const Points& points() const { return points_; }
     void clear() { points_.clear(); }
 
+    // A point per late step at most: room for this many steps a second of `time` is taken at
+    // start-up (a faster frame rate, or slow motion, grows the list past it).
+    static constexpr float kReservedPointsPerSecond = 64;
+    static constexpr size_t kMaxReservedPoints = 4096;
+
+    void onStart() override;
     void onLateFrame() override;
     void onHide() override { laying_ = false; }
 

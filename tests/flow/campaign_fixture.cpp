@@ -214,7 +214,7 @@ void CampaignTest::sample(Timeline& out) {
 
     const auto& ads = AdService::requests();
     for (; adsSeen_ < ads.size(); ++adsSeen_)
-        out.push_back({rel(ads[adsSeen_].time, origin_), "ad " + ads[adsSeen_].operation});
+        out.push_back({rel(ads[adsSeen_].time, origin_), "ad " + std::string(ads[adsSeen_].operation)});
     const auto& lines = logs->lines();
     for (; logsSeen_ < lines.size(); ++logsSeen_)
         out.push_back({rel(lines[logsSeen_].time, origin_),

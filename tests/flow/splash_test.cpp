@@ -44,7 +44,7 @@ TEST_F(SplashTest, AdvertsThenTheGarageAtFiveAndAHalfSeconds) {
         uint64_t frame;
     };
     std::vector<Row> rows;
-    for (const auto& r : AdService::requests()) rows.push_back({r.time - start, r.operation, r.frame - startFrame});
+    for (const auto& r : AdService::requests()) rows.push_back({r.time - start, std::string(r.operation), r.frame - startFrame});
     for (size_t i = 1; i < e.loadHistory().size(); ++i)
         rows.push_back({e.loadHistory()[i].time - start, "load " + e.loadHistory()[i].name, 0});
     const std::vector<Row> expected = {

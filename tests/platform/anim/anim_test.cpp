@@ -237,6 +237,26 @@ TEST_F(PlayerTest, TracksFollowReplacedRenamedAndRemovedTargets) {
     EXPECT_TRUE(cap.contains("no object at path 'Cam'"));
 }
 
+// A player hidden when its scene is built is made ready then, before its target exists; shown
+// later, it still finds what the scene has by then.
+TEST_F(PlayerTest, PlayerHiddenAtTheBuildPlaysOnWhatItFindsWhenShown) {
+    SceneObject* panel = nullptr;
+    Listener* heard = nullptr;
+    e.buildScene("Late", [&](Engine& en) {
+        panel = &en.createObject("Panel");
+        panel->setActive(false);
+        heard = &panel->addComponent<Listener>();
+        panel->addComponent<AnimationPlayer>().clip = intro;
+    });
+    e.frame(kDt);
+    SceneObject& arrow = e.createObject("Cam", panel);
+    panel->setActive(true);
+    e.runFrames(36, kDt);  // 0.5625 s in
+    EXPECT_NEAR(arrow.localPosition().z, 5.625f, 0.01f);
+    EXPECT_NEAR(heard->value, 0.5625f, 0.001f);
+    EXPECT_EQ(gHeard, (std::vector<std::string>{"begin", "hit 1", "hit 2"}));
+}
+
 TEST_F(PlayerTest, AnimatorParametersAndHeldPose) {
     auto& anim = obj->addComponent<Animator>();
     anim.addParameter("walk");
