@@ -94,7 +94,7 @@ namespace {
 
 constexpr double kDt = 1.0 / 64;
 constexpr int kSettleFrames = 64;  // frames after a switch that are not counted
-constexpr std::size_t kLogRoom = 4096;  // lines the playthrough's log capture has room for
+constexpr std::size_t kLogRoom = 1024;  // lines made ready in the log capture (a playthrough writes far fewer)
 
 struct Tally {
     uint64_t frames = 0, allocatingFrames = 0, allocations = 0, most = 0;
