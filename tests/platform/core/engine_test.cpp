@@ -626,3 +626,44 @@ TEST(LogLines, KeptRoomNeverLeaksAnEarlierLineIntoALaterOne) {
     log::setSink(std::move(previous));
     EXPECT_EQ(seen, (std::vector<std::string>{"outer", "inner", "outer"}));
 }
+
+namespace {
+struct Loader : Component {
+    int resumed = 0;
+    Routine LoadThenWait() {
+        co_await WaitNextFrame{};
+        engine().loadSceneNow("Two");
+        co_await WaitNextFrame{};
+        trace("loader.after");
+    }
+    Routine Wait() {
+        co_await WaitNextFrame{};
+        ++resumed;
+    }
+};
+}  // namespace
+
+// The frame's lists keep room made after a scene build. A build from inside a routine happens
+// while the engine walks the waiting routines: the walk must go on over every one of them.
+TEST_F(EngineTest, ASceneLoadedFromARoutineLeavesTheRestOfTheWaitsToResume) {
+    registerType<Loader>(TypeRegistry::global(), "Loader");
+    Loader* loader = nullptr;
+    e.setBuildList({{"One", [&](Engine& en, std::string&) {
+                         auto& keeper = en.createObject("Keeper");
+                         loader = &keeper.addComponent<Loader>();
+                         en.keepAcrossLoads(keeper);
+                         return true;
+                     }},
+                    {"Two", [](Engine&, std::string&) { return true; }}});
+    ASSERT_TRUE(e.loadSceneNow("One"));
+    e.frame(kDt);
+    constexpr int kWaits = 1500;  // past any room kept ahead
+    loader->startRoutine(loader->LoadThenWait());
+    for (int i = 0; i < kWaits; ++i) loader->startRoutine(loader->Wait());
+    e.frame(kDt);
+    EXPECT_EQ(e.sceneName(), "Two");
+    EXPECT_EQ(loader->resumed, kWaits);
+    e.frame(kDt);
+    EXPECT_EQ(count("loader.after"), 1u);
+    EXPECT_EQ(e.pendingRoutineCount(), 0u);
+}
