@@ -94,6 +94,7 @@ namespace {
 
 constexpr double kDt = 1.0 / 64;
 constexpr int kSettleFrames = 64;  // frames after a switch that are not counted
+constexpr std::size_t kLogRoom = 1024;  // lines made ready in the log capture (a playthrough writes far fewer)
 
 struct Tally {
     uint64_t frames = 0, allocatingFrames = 0, allocations = 0, most = 0;
@@ -135,7 +136,9 @@ void printTraces() {
 }
 
 void BM_SteadyFrameAllocations(benchmark::State& state) {
-    engine::log::Capture quiet;
+    // The lines are kept as a test's capture keeps them, with room made ready for the whole
+    // playthrough's lines.
+    engine::log::Capture quiet(kLogRoom);
     const bool tracing = std::getenv("GS_ALLOC_TRACE") != nullptr;
     if (tracing) {
         void* prime[2];

@@ -1,5 +1,7 @@
 #include "platform/audio/audio_clip.h"
 
+#include "platform/audio/audio_system.h"
+
 namespace engine {
 
 AudioLibrary& AudioLibrary::global() {
@@ -13,6 +15,7 @@ AudioClipPtr AudioLibrary::get(std::string_view name, float length) {
         auto clip = std::make_shared<AudioClip>();
         clip->name = std::string(name);
         it = clips_.emplace(clip->name, clip).first;
+        audioText(clip->name);  // kept now: its first sound in a frame builds no text
     }
     if (length >= 0) it->second->length = length;
     return it->second;

@@ -47,7 +47,7 @@ void AudioSource::playOneShot(const AudioClipPtr& c, float volumeScale) {
 
 SceneObject* AudioSource::playAtPoint(Engine& engine, const AudioClipPtr& c, Vec3 position, float volume) {
     if (!c) return nullptr;
-    SceneObject& o = engine.createObject("One shot audio");
+    SceneObject& o = engine.createObject(std::string(kOneShotName));
     o.setPosition(position);
     AudioSource& s = o.addComponent<AudioSource>();
     s.clip = c;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/core/component.h"
@@ -26,6 +27,8 @@ class SceneObject;
 
 class AudioSource : public Component {
 public:
+    // The name of the object playAtPoint makes for its sound.
+    static constexpr std::string_view kOneShotName = "One shot audio";
     AudioClipPtr clip;
     float pitch = 1;
     bool loop = false;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <mutex>
 #include <string_view>
-#include <unordered_set>
+#include <memory>
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/scene_object.h"
@@ -33,33 +33,69 @@ float AudioSystem::voiceVolume(const Voice& v) const {
 
 namespace {
 
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+// Every text the record has named, each kept once for the whole process (records refer to
+// them, so none is ever freed). A new text takes a string made ahead with room, and the index
+// has room too, so that the first sound of an object inside a frame allocates nothing; the
+// room is topped up when the audio system starts and after each scene is built.
+struct AudioTexts {
+    static constexpr size_t kTextRoom = 96, kSpares = 64;
+    std::mutex guard;
+    std::vector<std::unique_ptr<std::string>> kept;
+    std::vector<std::unique_ptr<std::string>> spare;
+    std::vector<const std::string*> sorted;  // by bytes, for lookup
+
+    void topUp() {
+        std::lock_guard<std::mutex> lock(guard);
+        while (spare.size() < kSpares) {
+            spare.push_back(std::make_unique<std::string>());
+            spare.back()->reserve(kTextRoom);
+        }
+        kept.reserve(kept.size() + kSpares);
+        sorted.reserve(sorted.size() + kSpares);
+    }
+    const std::string& get(std::string_view text) {
+        std::lock_guard<std::mutex> lock(guard);
+        auto at = std::lower_bound(sorted.begin(), sorted.end(), text,
+                                   [](const std::string* s, std::string_view t) { return std::string_view(*s) < t; });
+        if (at != sorted.end() && **at == text) return **at;
+        std::unique_ptr<std::string> made;
+        if (!spare.empty() && text.size() <= spare.back()->capacity()) {
+            made = std::move(spare.back());
+            spare.pop_back();
+            made->assign(text);
+        } else {
+            made = std::make_unique<std::string>(text);
+        }
+        const std::string& out = *made;
+        kept.push_back(std::move(made));
+        sorted.insert(at, &out);
+        return out;
+    }
 };
 
-// The one kept copy of `text`. Elements of a node-based set never move, so the references
-// the record holds stay valid for the whole process.
-const std::string& interned(std::string_view text) {
-    static std::mutex guard;
-    static std::unordered_set<std::string, TextHash, std::equal_to<>> texts;
-    std::lock_guard<std::mutex> lock(guard);
-    auto it = texts.find(text);
-    if (it == texts.end()) it = texts.emplace(text).first;
-    return *it;
+AudioTexts& audioTexts() {
+    static AudioTexts texts;
+    return texts;
 }
 
 }  // namespace
 
+const std::string& audioText(std::string_view text) { return audioTexts().get(text); }
+
 AudioSystem::AudioSystem(Engine& engine) : engine_(engine) {
     events_.reserve(4096);  // the record grows in big steps, seldom inside a frame
+    voices_.reserve(64);
+    temporaries_.reserve(64);
+    audioTexts().topUp();
+    audioText({});
+    audioText(AudioSource::kOneShotName);
 }
 
 void AudioSystem::record(AudioEventKind kind, const AudioSource& source, const AudioClip* clip, float volume) {
     pathScratch_.clear();
     source.object().appendPath(pathScratch_);
-    events_.push_back({kind, engine_.time().realTime, engine_.time().time, interned(pathScratch_),
-                       interned(clip ? std::string_view(clip->name) : std::string_view()), volume,
+    events_.push_back({kind, engine_.time().realTime, engine_.time().time, audioText(pathScratch_),
+                       audioText(clip ? std::string_view(clip->name) : std::string_view()), volume,
                        source.pitch});
 }
 
@@ -172,6 +208,18 @@ void AudioSystem::componentRemoved(Component& component) {
                                      return !v.source || static_cast<const Component*>(v.source.get()) == &component;
                                  }),
                   voices_.end());
+}
+
+// The paths of the scene's sources are kept as texts now, so that their first sound in a
+// frame builds none.
+void AudioSystem::sceneBuilt(Engine& engine) {
+    engine.forEachObject([&](SceneObject& o) {
+        if (!o.getComponent<AudioSource>()) return;
+        pathScratch_.clear();
+        o.appendPath(pathScratch_);
+        audioText(pathScratch_);
+    });
+    audioTexts().topUp();
 }
 
 void AudioSystem::sceneChanged(Engine&) {

@@ -24,6 +24,9 @@ const char* audioEventKindName(AudioEventKind k);
 // The texts refer to strings kept once per process for every path and clip name ever
 // recorded, so recording a sound builds no string and an event stays readable after its
 // object, clip or engine is gone.
+// The one copy kept per process of a text the record names (object paths, clip names).
+const std::string& audioText(std::string_view text);
+
 struct AudioEvent {
     AudioEventKind kind = AudioEventKind::Play;
     double realTime = 0;
@@ -66,6 +69,7 @@ public:
     void frameStart(Engine& engine, float realDelta) override;
     void componentRemoved(Component& component) override;
     void sceneChanged(Engine& engine) override;
+    void sceneBuilt(Engine& engine) override;
 
 private:
     void record(AudioEventKind kind, const AudioSource& source, const AudioClip* clip, float volume);

@@ -97,10 +97,53 @@ void scheduleWait(RoutineState* state, WaitRequest request) {
 
 using TimerQueue = std::priority_queue<Engine::TimerEntry, std::vector<Engine::TimerEntry>, Engine::TimerOrder>;
 
-Engine::Engine()
-    : scaledTimers_(new TimerQueue()), realTimers_(new TimerQueue()) {
+namespace {
+
+// Room the frame's lists start with, and the least they keep after a scene is built: a scene
+// that starts its first routine, delayed call, removal or message of some kind in a steady
+// frame finds it ready (a list grows past it only when a scene uses more at once).
+constexpr size_t kListRoom = 256;
+// Blocks of the recycled storage kept ready after a build: routine bookkeeping and the first
+// steps of a component's list of routine ids.
+constexpr size_t kSpareRoutineStates = 64, kSpareIdBlocks = 64;
+
+TimerQueue* newTimerQueue() {
+    std::vector<Engine::TimerEntry> room;
+    room.reserve(kListRoom);
+    return new TimerQueue(Engine::TimerOrder{}, std::move(room));
+}
+
+template <class V>
+void keepRoom(V& list, size_t least) {
+    const size_t want = std::max(least, 2 * list.size());
+    if (list.capacity() < want) list.reserve(want);
+}
+
+}  // namespace
+
+Engine::Engine() : scaledTimers_(newTimerQueue()), realTimers_(newTimerQueue()) {
     gCurrent = this;
     log::setClock([this] { return time_.time; }, [this] { return time_.realTime; });
+    keepFrameRoom();
+}
+
+// Reserves what the frame phases grow on first use, so that a steady frame allocates nothing.
+// Runs between frames only: it may move the lists' contents.
+void Engine::keepFrameRoom() {
+    const size_t routines = std::max(kListRoom, 2 * routines_.size());
+    if (routines_.capacity() < routines) routines_.reserve(routines);
+    const size_t calls = std::max(kListRoom, 2 * delayedCalls_.size());
+    if (delayedCalls_.capacity() < calls) delayedCalls_.reserve(calls);
+    for (auto* list : {&nextFrameWaits_, &physicsWaits_, &untilWaits_, &waitScratch_}) keepRoom(*list, kListRoom);
+    keepRoom(dueTimers_, kListRoom);
+    keepRoom(earlyTimers_, kListRoom);
+    keepRoom(removals_, kListRoom);
+    keepRoom(dueRemovals_, kListRoom);
+    // Messages sent from inside messages: a few nesting levels made ready.
+    while (messageScratch_.size() < 4) messageScratch_.emplace_back();
+    for (auto& list : messageScratch_) keepRoom(list, 64);
+    recycle::keep(sizeof(RoutineState), kSpareRoutineStates);
+    for (size_t ids = 1; ids <= 8; ids *= 2) recycle::keep(ids * sizeof(uint64_t), kSpareIdBlocks);
 }
 
 Engine::~Engine() {
@@ -154,6 +197,10 @@ void Engine::frame(double realDelta) {
 
     phase_ = Phase::SceneSwitch;
     if (pendingLoad_) switchScene();
+    if (roomDue_) {
+        roomDue_ = false;
+        keepFrameRoom();
+    }
 
     const float scale = time_.timeScale;
     double dt = std::min(realDelta * scale, static_cast<double>(time_.maxDeltaTime));
@@ -592,25 +639,27 @@ void Engine::removeComponentNow(Component& c) {
 // Runs the removal of a subtree: on-disable steps of the whole subtree first, then the
 // removal steps; the objects stay allocated until freeRetired().
 void Engine::retire(SceneObject& o) {
-    std::function<void(SceneObject&)> mark = [&](SceneObject& x) {
-        for (size_t i = 0; i < x.components_.size(); ++i) {
-            Component& c = *x.components_[i];
-            if (c.removed_) continue;
-            hideComponent(c);
-        }
-        x.activeInHierarchy_ = false;
-        ++structureVersion_;
-        for (auto& c : x.components_) c->refreshLive();
-        for (size_t i = 0; i < x.children_.size(); ++i) mark(*x.children_[i]);
-    };
-    mark(o);
-    std::function<void(SceneObject&)> finish = [&](SceneObject& x) {
-        for (size_t i = 0; i < x.components_.size(); ++i) removeComponentNow(*x.components_[i]);
-        x.removed_ = true;
-        for (size_t i = 0; i < x.children_.size(); ++i) finish(*x.children_[i]);
-        eachSystem([&](System& s) { s.objectRemoved(x); });
-    };
-    finish(o);
+    retireHide(o);
+    retireRemove(o);
+}
+
+void Engine::retireHide(SceneObject& x) {
+    for (size_t i = 0; i < x.components_.size(); ++i) {
+        Component& c = *x.components_[i];
+        if (c.removed_) continue;
+        hideComponent(c);
+    }
+    x.activeInHierarchy_ = false;
+    ++structureVersion_;
+    for (auto& c : x.components_) c->refreshLive();
+    for (size_t i = 0; i < x.children_.size(); ++i) retireHide(*x.children_[i]);
+}
+
+void Engine::retireRemove(SceneObject& x) {
+    for (size_t i = 0; i < x.components_.size(); ++i) removeComponentNow(*x.components_[i]);
+    x.removed_ = true;
+    for (size_t i = 0; i < x.children_.size(); ++i) retireRemove(*x.children_[i]);
+    eachSystem([&](System& s) { s.objectRemoved(x); });
 }
 
 // Frees every retired object: first every pointer to their components is dropped, then each
@@ -618,13 +667,13 @@ void Engine::retire(SceneObject& o) {
 void Engine::freeRetired() {
     ++structureVersion_;
     compactStepLists();
-    auto dead = [](const std::unique_ptr<SceneObject>& x) { return x->removed_; };
-    std::function<void(SceneObject&)> prune = [&](SceneObject& x) {
-        x.children_.erase(std::remove_if(x.children_.begin(), x.children_.end(), dead), x.children_.end());
-        for (auto& ch : x.children_) prune(*ch);
-    };
-    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), dead), roots_.end());
-    for (auto& r : roots_) prune(*r);
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), isRemoved), roots_.end());
+    for (auto& r : roots_) pruneRetired(*r);
+}
+
+void Engine::pruneRetired(SceneObject& x) {
+    x.children_.erase(std::remove_if(x.children_.begin(), x.children_.end(), isRemoved), x.children_.end());
+    for (auto& ch : x.children_) pruneRetired(*ch);
 }
 
 void Engine::compactStepLists() {
@@ -1144,6 +1193,7 @@ void Engine::buildScene(std::string name, const std::function<void(Engine&)>& bu
         if (!o->removed_ && o->activeSelf_) markActive(*o);
     for (SceneObject* o : fresh) enablePass(*o);
     eachSystem([&](System& s) { s.sceneBuilt(*this); });
+    roomDue_ = true;  // at the next frame's start: a build may happen while a list is walked
     phase_ = saved;
 }
 

@@ -229,7 +229,13 @@ private:
     void hideComponent(Component& c);
     void queueStart(Component& c);
     void retire(SceneObject& object);
+    void retireHide(SceneObject& object);    // on-disable steps of a subtree being removed
+    void retireRemove(SceneObject& object);  // then its removal steps
     void freeRetired();
+    static void pruneRetired(SceneObject& object);
+    static bool isRemoved(const std::unique_ptr<SceneObject>& o) { return o->removed_; }
+    void keepFrameRoom();
+    bool roomDue_ = false;  // a scene was built: keepFrameRoom at the next frame's start
     void removeComponentNow(Component& c);
     void finishRoutine(uint64_t id);
     void compactStepLists();

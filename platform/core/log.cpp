@@ -1,5 +1,6 @@
 #include "platform/core/log.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace engine::log {
@@ -38,8 +39,24 @@ Sink stderrSink() {
 void write(Level level, std::string_view text) {
     Sink& s = sink();
     if (!s) return;
-    Line line{level, std::string(text), scaledClock() ? scaledClock()() : 0.0,
-              realClock() ? realClock()() : 0.0};
+    // One line kept for the process, its text's room reused, so that writing a line allocates
+    // nothing here. It is never freed (a line may be written while statics are destroyed); a
+    // line written meanwhile from inside a sink or on another thread gets one of its own.
+    static Line* const kept = new Line;
+    static std::atomic<bool> busy{false};
+    Line own;
+    const bool mine = !busy.exchange(true, std::memory_order_acquire);
+    Line& line = mine ? *kept : own;
+    struct Release {
+        bool mine;
+        ~Release() {
+            if (mine) busy.store(false, std::memory_order_release);
+        }
+    } release{mine};
+    line.level = level;
+    line.text.assign(text);
+    line.time = scaledClock() ? scaledClock()() : 0.0;
+    line.realTime = realClock() ? realClock()() : 0.0;
     s(line);
 }
 
@@ -58,14 +75,28 @@ void setClock(std::function<double()> scaled, std::function<double()> real) {
     realClock() = std::move(real);
 }
 
-Capture::Capture() {
-    previous_ = setSink([this](const Line& line) { lines_.push_back(line); });
+Capture::Capture(std::size_t room) {
+    lines_.resize(room);
+    for (Line& l : lines_) l.text.reserve(kLineRoom);
+    previous_ = setSink([this](const Line& line) { record(line); });
+}
+
+void Capture::record(const Line& line) {
+    if (count_ == lines_.size()) {
+        lines_.emplace_back();
+        lines_.back().text.reserve(kLineRoom);
+    }
+    Line& to = lines_[count_++];
+    to.level = line.level;
+    to.text.assign(line.text);
+    to.time = line.time;
+    to.realTime = line.realTime;
 }
 
 Capture::~Capture() { setSink(std::move(previous_)); }
 
 bool Capture::contains(std::string_view text) const {
-    for (const Line& l : lines_)
+    for (const Line& l : lines())
         if (l.text.find(text) != std::string::npos) return true;
     return false;
 }

@@ -5,7 +5,9 @@
 // scaled and real time of the frame it was written in. Logging never throws.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,19 +40,24 @@ void setClock(std::function<double()> scaled, std::function<double()> real);
 
 const char* levelName(Level level);
 
-// Records every line while alive and restores the previous sink afterwards.
+// Records every line while alive and restores the previous sink afterwards. Recorded lines
+// keep their room: after clear(), and within the `room` lines made ready up front, recording
+// a line of up to kLineRoom bytes allocates nothing (a run that logs in its frames).
 class Capture {
 public:
-    Capture();
+    static constexpr std::size_t kLineRoom = 160;
+    explicit Capture(std::size_t room = 0);
     ~Capture();
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
-    const std::vector<Line>& lines() const { return lines_; }
+    std::span<const Line> lines() const { return {lines_.data(), count_}; }
     bool contains(std::string_view text) const;
-    void clear() { lines_.clear(); }
+    void clear() { count_ = 0; }
 
 private:
-    std::vector<Line> lines_;
+    void record(const Line& line);
+    std::vector<Line> lines_;  // the first count_ are recorded; the rest are kept room
+    std::size_t count_ = 0;
     Sink previous_;
 };
 

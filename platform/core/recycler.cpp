@@ -17,6 +17,7 @@ namespace engine::recycle {
 
 void* allocate(std::size_t bytes) { return ::operator new(bytes); }
 void release(void* block, std::size_t) noexcept { ::operator delete(block); }
+void keep(std::size_t, std::size_t) {}
 
 #else
 
@@ -46,6 +47,7 @@ struct FreeBlock {
 
 struct Lists {
     FreeBlock* head[kClasses] = {};
+    std::size_t count[kClasses] = {};
     ~Lists();
 };
 
@@ -66,9 +68,20 @@ void* allocate(std::size_t bytes) {
     FreeBlock*& h = tLists.head[c];
     if (FreeBlock* b = h) {
         h = b->next;
+        --tLists.count[c];
         return b;
     }
     return ::operator new(classSize(c));
+}
+
+void keep(std::size_t bytes, std::size_t count) {
+    const int c = classOf(bytes);
+    if (c < 0 || tListsGone) return;
+    FreeBlock*& h = tLists.head[c];
+    while (tLists.count[c] < count) {
+        h = new (::operator new(classSize(c))) FreeBlock{h};
+        ++tLists.count[c];
+    }
 }
 
 void release(void* block, std::size_t bytes) noexcept {
@@ -80,6 +93,7 @@ void release(void* block, std::size_t bytes) noexcept {
     }
     FreeBlock*& h = tLists.head[c];
     h = new (block) FreeBlock{h};
+    ++tLists.count[c];
 }
 
 #endif

@@ -18,6 +18,10 @@ namespace engine::recycle {
 
 void* allocate(std::size_t bytes);
 void release(void* block, std::size_t bytes) noexcept;
+// Makes sure at least `count` blocks for requests of `bytes` wait on this thread's free list,
+// so that the next `count` such requests (the first routines a scene starts in a steady
+// frame) take no memory from the heap. Does nothing for blocks the lists do not keep.
+void keep(std::size_t bytes, std::size_t count);
 
 // For standard containers and allocate_shared.
 template <class T>

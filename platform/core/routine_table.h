@@ -50,6 +50,12 @@ public:
         --count_;
     }
     size_t size() const { return count_; }
+    // Makes room for `n` entries, so that inserting and erasing up to that many allocate nothing.
+    void reserve(size_t n) {
+        slots_.reserve(n);
+        free_.reserve(n);
+    }
+    size_t capacity() const { return slots_.capacity(); }
     // Visits every entry; `fn` returns true to remove it.
     template <class F>
     void eraseIf(F&& fn) {
@@ -104,6 +110,8 @@ public:
         }
     }
     size_t size() const { return pool_.size(); }
+    void reserve(size_t n) { pool_.reserve(n); }
+    size_t capacity() const { return pool_.capacity(); }
     template <class F>
     void forEach(F&& fn) {
         pool_.forEach([&](std::unique_ptr<State>& s) { fn(*s); });

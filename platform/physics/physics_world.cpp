@@ -193,6 +193,7 @@ struct PhysicsWorld::Impl {
         world.getPairCache()->setOverlapFilterCallback(&filter);
         dispatcher.impl = this;
         dispatcher.setNearCallback(&Impl::nearCallback);
+        keepListRoom();
     }
 
     ~Impl() {
@@ -988,6 +989,24 @@ struct PhysicsWorld::Impl {
     std::vector<TriggerEvent> triggerEvents;
     std::vector<CollisionEvent> collisionEvents;
     std::vector<Component*> listenerScratch;
+    // The step's lists start with room, so that the first contacts, trigger events and pairs
+    // of a steady frame allocate nothing (a scene with more grows them once).
+    void keepListRoom() {
+        constexpr size_t kPairs = 256, kContacts = 8, kEvents = 64;
+        pairs.reserve(kPairs);
+        nextPairs.reserve(kPairs);
+        stepPairs.resize(std::max(stepPairs.size(), kPairs));
+        for (StepPair& p : stepPairs) p.contactsOnA.reserve(kContacts);
+        surelyOverlapping.reserve(kPairs);
+        triggerEvents.reserve(kEvents);
+        collisionEvents.reserve(kEvents);
+        listenerScratch.reserve(kEvents);
+        collisionOnA.contacts.reserve(4 * kContacts);
+        collisionOnB.contacts.reserve(4 * kContacts);
+        retiredShapes.reserve(kEvents);
+        retiredCompounds.reserve(kEvents);
+        retiredMeshes.reserve(kEvents);
+    }
     Collision collisionOnA, collisionOnB;
 
     void step(float h) {

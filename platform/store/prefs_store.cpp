@@ -50,6 +50,29 @@ std::vector<std::string> keyList(const StoreValueMap& values) {
 
 StoreBackend::~StoreBackend() = default;
 
+KeyRoom::KeyRoom() {
+    spare_.reserve(kSpareKeys);
+    for (std::size_t i = 0; i < kSpareKeys; ++i) {
+        StoreValueMap one;
+        one.emplace(std::string(), StoreValue(0));
+        StoreValueMap::node_type node = one.extract(one.begin());
+        node.key().reserve(kKeyBytes);
+        spare_.push_back(std::move(node));
+    }
+}
+
+void KeyRoom::insert(StoreValueMap& values, std::string_view key, StoreValue v) {
+    if (spare_.empty() || key.size() > spare_.back().key().capacity()) {
+        values.emplace(std::string(key), v);
+        return;
+    }
+    StoreValueMap::node_type node = std::move(spare_.back());
+    spare_.pop_back();
+    node.key().assign(key);
+    node.mapped() = v;
+    values.insert(std::move(node));
+}
+
 // ---------------------------------------------------------------------------------------------
 // MemoryStore
 
@@ -61,13 +84,12 @@ std::optional<float> MemoryStore::getFloat(std::string_view key) const {
     std::lock_guard lock(mutex_);
     return typed<float>(values_, key);
 }
-void MemoryStore::setInt(std::string_view key, int v) {
+void MemoryStore::setInt(std::string_view key, int v) { set(key, StoreValue(v)); }
+void MemoryStore::setFloat(std::string_view key, float v) { set(key, StoreValue(v)); }
+void MemoryStore::set(std::string_view key, StoreValue v) {
     std::lock_guard lock(mutex_);
-    values_.insert_or_assign(std::string(key), StoreValue(v));
-}
-void MemoryStore::setFloat(std::string_view key, float v) {
-    std::lock_guard lock(mutex_);
-    values_.insert_or_assign(std::string(key), StoreValue(v));
+    if (auto it = values_.find(key); it != values_.end()) it->second = v;
+    else room_.insert(values_, key, v);
 }
 bool MemoryStore::hasKey(std::string_view key) const {
     std::lock_guard lock(mutex_);
@@ -148,7 +170,7 @@ void FileStore::set(std::string_view key, StoreValue v) {
         if (store_format::sameValue(it->second, v) && !dirty_) return;
         it->second = v;
     } else {
-        values_.emplace(std::string(key), v);
+        room_.insert(values_, key, v);
     }
     if (refused_) return;  // memory only
     dirty_ = true;

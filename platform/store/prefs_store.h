@@ -76,6 +76,20 @@ class StoreBackend {  // one typed value per key: int or float
     virtual void flush() {}                             // no-op for write-through stores
 };
 
+// Map nodes made ahead with room for a key, so that the first set of a key (a level's first
+// result, written inside a frame) takes one instead of allocating. Only the storage is made
+// ahead; which keys exist and what they hold is the map's alone.
+class KeyRoom {
+  public:
+    static constexpr std::size_t kSpareKeys = 64, kKeyBytes = 48;
+    KeyRoom();
+    // Puts `key` with `v` into `values`, where it is not yet.
+    void insert(StoreValueMap& values, std::string_view key, StoreValue v);
+
+  private:
+    std::vector<StoreValueMap::node_type> spare_;
+};
+
 // Values in memory only (tests, and the default backend).
 class MemoryStore : public StoreBackend {
   public:
@@ -87,8 +101,10 @@ class MemoryStore : public StoreBackend {
     std::vector<std::string> keys() const override;
 
   private:
+    void set(std::string_view key, StoreValue v);
     mutable std::mutex mutex_;
     StoreValueMap values_;
+    KeyRoom room_;
 };
 
 class FileStore : public StoreBackend {
@@ -142,6 +158,7 @@ class FileStore : public StoreBackend {
 
     mutable std::mutex mutex_;
     StoreValueMap values_;
+    KeyRoom room_;
     std::string lastGood_;     // text of <file> on disk (what the backup is made from)
     bool mainExists_ = false;  // <file> holds lastGood_
     bool dirSynced_ = true;    // ...and the rename that put it there was synced

@@ -16,10 +16,8 @@ bool Button::canPress() const { return interactable && isActiveAndEnabled(); }
 bool Button::click() {
     if (!canPress()) return false;
     // Copies: a handler may change the lists (or remove this button) while they run.
-    const std::vector<Binding> calls = onClick;
-    const auto listeners = clickListeners_;
-    Engine& e = engine();
-    for (const Binding& b : calls) e.invoke(b);
+    const auto listeners = clickListeners_.empty() ? std::vector<std::function<void()>>() : clickListeners_;
+    runCalls(onClick);
     for (const auto& fn : listeners)
         if (fn) fn();
     return true;
@@ -43,5 +41,11 @@ void Button::pointerUp() {
 }
 
 void Button::onCreate() { EventSystem::of(engine()); }
+
+void Button::keepCallRoom() {
+    copyKeepingRoom(callScratch_, onClick);
+    copyKeepingRoom(callScratch_, onPointerDown);
+    copyKeepingRoom(callScratch_, onPointerUp);
+}
 
 }  // namespace engine

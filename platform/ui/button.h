@@ -42,6 +42,9 @@ public:
     void press() { click(); }
 
     void onCreate() override;  // makes sure the engine routes pointer events
+    // Gives the copy a press runs the room of the longest texts of all three lists, so that
+    // no press allocates (the event system does it for a built scene's buttons).
+    void keepCallRoom();
 
 private:
     void runCalls(const std::vector<Binding>& list);

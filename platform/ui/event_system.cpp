@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/scratch.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -43,11 +44,15 @@ SceneObject* EventSystem::elementAt(Vec2 p) const {
     SceneObject* best = nullptr;
     HitKind bestKind = HitKind::None;
     int bestOrder = 0;
-    engine_.forEachObject([&](SceneObject& o) {
-        const HitKind kind = hitKind(o);
-        if (kind == HitKind::None) return;
+    // Only shown objects with a rect can be hit: the engine's kept list of them, in scene order,
+    // instead of a walk over the whole scene.
+    for (UiRect* rect : engine_.liveComponents<UiRect>()) {
+        SceneObject& o = rect->object();
         const UiRect* r = o.getComponent<UiRect>();
-        if (!r || !r->enabled() || !r->screenRect().contains(p)) return;
+        if (r != rect) continue;  // an object is judged by its first rect, once
+        const HitKind kind = hitKind(o);
+        if (kind == HitKind::None) continue;
+        if (!r->enabled() || !r->screenRect().contains(p)) continue;
         const Canvas* cv = r->canvas();
         const int order = cv ? cv->sortOrder : 0;
         // Later in scene order is drawn later, so it is on top within one sort order.
@@ -56,7 +61,7 @@ SceneObject* EventSystem::elementAt(Vec2 p) const {
             bestKind = kind;
             bestOrder = order;
         }
-    });
+    }
     return bestKind == HitKind::Receives ? best : nullptr;
 }
 
@@ -114,8 +119,11 @@ std::vector<SceneObject*> EventSystem::pressedElements() const {
 void EventSystem::pointerEvents(Engine& engine) {
     Input* input = engine.findService<Input>();
     if (!input) return;
-    // A copy: handlers may feed the input (scripted drivers).
-    const std::vector<Pointer> pointers = input->pointers();
+    // A copy: handlers may feed the input (scripted drivers). Its room is kept.
+    if (input->pointers().empty()) return;
+    Scratch<std::vector<Pointer>> kept(pointerScratch_, readingPointers_);
+    std::vector<Pointer>& pointers = *kept;
+    pointers = input->pointers();
     for (const Pointer& ptr : pointers) {
         if (ptr.wentDown) {
             std::erase_if(pressed_, [&](const Press& p) { return p.pointer == ptr.id; });
@@ -138,6 +146,14 @@ void EventSystem::pointerEvents(Engine& engine) {
             }
         }
     }
+}
+
+void EventSystem::sceneBuilt(Engine& engine) {
+    pointerScratch_.reserve(8);
+    engine.forEachObject([](SceneObject& o) {
+        for (const auto& c : o.components())
+            if (auto* b = dynamic_cast<Button*>(c.get())) b->keepCallRoom();
+    });
 }
 
 void EventSystem::sceneChanged(Engine&) {

@@ -21,6 +21,7 @@
 #include "platform/core/handle.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/types.h"
+#include "platform/input/input.h"
 
 namespace engine {
 
@@ -44,6 +45,7 @@ public:
 
     void pointerEvents(Engine& engine) override;
     void sceneChanged(Engine& engine) override;
+    void sceneBuilt(Engine& engine) override;  // readies the buttons' room for presses
 
 private:
     void sendDown(SceneObject& element);
@@ -57,6 +59,8 @@ private:
     };
     std::vector<Press> pressed_;  // in the order the pointers went down
     std::vector<Ref<Component>> targets_;  // scratch of sendDown/sendUp, kept between events
+    std::vector<Pointer> pointerScratch_;  // this frame's pointers, kept between frames
+    bool readingPointers_ = false;
 };
 
 }  // namespace engine

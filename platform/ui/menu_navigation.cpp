@@ -68,6 +68,13 @@ void MenuNavigationSystem::pointerEvents(Engine& engine) {
     const bool submit = in.getKeyDown(Key::Return) || in.getKeyDown(Key::KeypadEnter) || in.getKeyDown(Key::Pad0);
     const bool cancel = in.getKeyDown(Key::Escape) || in.getKeyDown(Key::Pad1);
     if (!stepX && !stepY && !submit && !cancel) return;
+    if (!submit && !cancel) {
+        // A step moves the selection of a menu with arrows only: without one shown, the
+        // steering of a drive needs no hit tests.
+        bool arrows = false;
+        for (const MenuNavigation* m : engine.liveComponents<MenuNavigation>()) arrows |= m->enabled() && m->arrows;
+        if (!arrows) return;
+    }
 
     // Kept lists: a stick held while driving moves the keys every frame.
     MenuNavigation* active = nullptr;

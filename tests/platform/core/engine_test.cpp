@@ -592,3 +592,78 @@ TEST(FindCache, KeptListsFollowCreationShowHideTagsReparentingCopiesAndRemoval) 
     EXPECT_GE(stepper.frames, 1);  // a hook the registry could not see still runs
 }
 }  // namespace
+
+// Lines reuse kept room (the logger's own line, a capture's recorded ones): each must still
+// read exactly as written, after longer ones, after clear(), past the room made ready, and
+// when a sink writes a line while it handles one.
+TEST(LogLines, KeptRoomNeverLeaksAnEarlierLineIntoALaterOne) {
+    log::Capture cap(1);
+    const std::string longLine(300, 'x');
+    log::info(longLine);
+    log::warning("short");
+    log::error("");
+    ASSERT_EQ(cap.lines().size(), 3u);
+    EXPECT_EQ(cap.lines()[0].text, longLine);
+    EXPECT_EQ(cap.lines()[1].text, "short");
+    EXPECT_EQ(cap.lines()[1].level, log::Level::Warning);
+    EXPECT_EQ(cap.lines()[2].text, "");
+    cap.clear();
+    EXPECT_TRUE(cap.lines().empty());
+    EXPECT_FALSE(cap.contains("short"));
+    log::info("again");
+    ASSERT_EQ(cap.lines().size(), 1u);
+    EXPECT_EQ(cap.lines()[0].text, "again");
+
+    std::vector<std::string> seen;
+    log::Sink previous = log::setSink([&](const log::Line& l) {
+        seen.push_back(l.text);
+        if (l.text == "outer") {
+            log::info("inner");
+            seen.push_back(l.text);  // the outer line is intact after the inner one
+        }
+    });
+    log::info("outer");
+    log::setSink(std::move(previous));
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer", "inner", "outer"}));
+}
+
+namespace {
+struct Loader : Component {
+    int resumed = 0;
+    Routine LoadThenWait() {
+        co_await WaitNextFrame{};
+        engine().loadSceneNow("Two");
+        co_await WaitNextFrame{};
+        trace("loader.after");
+    }
+    Routine Wait() {
+        co_await WaitNextFrame{};
+        ++resumed;
+    }
+};
+}  // namespace
+
+// The frame's lists keep room made after a scene build. A build from inside a routine happens
+// while the engine walks the waiting routines: the walk must go on over every one of them.
+TEST_F(EngineTest, ASceneLoadedFromARoutineLeavesTheRestOfTheWaitsToResume) {
+    registerType<Loader>(TypeRegistry::global(), "Loader");
+    Loader* loader = nullptr;
+    e.setBuildList({{"One", [&](Engine& en, std::string&) {
+                         auto& keeper = en.createObject("Keeper");
+                         loader = &keeper.addComponent<Loader>();
+                         en.keepAcrossLoads(keeper);
+                         return true;
+                     }},
+                    {"Two", [](Engine&, std::string&) { return true; }}});
+    ASSERT_TRUE(e.loadSceneNow("One"));
+    e.frame(kDt);
+    constexpr int kWaits = 1500;  // past any room kept ahead
+    loader->startRoutine(loader->LoadThenWait());
+    for (int i = 0; i < kWaits; ++i) loader->startRoutine(loader->Wait());
+    e.frame(kDt);
+    EXPECT_EQ(e.sceneName(), "Two");
+    EXPECT_EQ(loader->resumed, kWaits);
+    e.frame(kDt);
+    EXPECT_EQ(count("loader.after"), 1u);
+    EXPECT_EQ(e.pendingRoutineCount(), 0u);
+}

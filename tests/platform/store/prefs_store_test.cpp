@@ -2,6 +2,8 @@
 #include "platform/store/prefs_store.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +119,43 @@ TEST_F(PrefsStoreTest, KeysAreCaseSensitiveAndSorted) {
     EXPECT_FALSE(PrefsStore::HasKey("LeVeL3"));
     std::vector<std::string> want{"LEVEL3", "Level3", "level3"};
     EXPECT_EQ(PrefsStore::backend().keys(), want);
+}
+
+// New keys take map nodes made ahead: more keys than that room, keys longer than a node's
+// room and the empty key must all behave as ever, in memory and through a reopened file.
+TEST_F(PrefsStoreTest, ManyNewKeysOfEveryLengthKeepTheirValuesAndOrder) {
+    TempDir dir;
+    std::vector<std::string> want;
+    for (int i = 0; i < 100; ++i) want.push_back(std::string(static_cast<size_t>(i % 75), 'k') + std::to_string(i));
+    want.push_back("");
+    for (const bool onFile : {false, true}) {
+        SCOPED_TRACE(onFile ? "file store" : "memory store");
+        auto make = [&]() -> std::shared_ptr<StoreBackend> {
+            if (onFile) return std::make_shared<FileStore>(dir / "many.json");
+            return std::make_shared<MemoryStore>();
+        };
+        auto store = make();
+        for (size_t i = 0; i < want.size(); ++i) {
+            if (i % 2) store->setInt(want[i], static_cast<int>(i));
+            else store->setFloat(want[i], static_cast<float>(i) + 0.5f);
+        }
+        store->setInt(want[3], -3);  // an existing key is overwritten in place
+        auto check = [&](const StoreBackend& s) {
+            std::vector<std::string> sorted = want;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(s.keys(), sorted);
+            for (size_t i = 0; i < want.size(); ++i) {
+                if (i == 3) EXPECT_EQ(s.getInt(want[i]), -3);
+                else if (i % 2) EXPECT_EQ(s.getInt(want[i]), static_cast<int>(i)) << want[i];
+                else EXPECT_EQ(s.getFloat(want[i]), static_cast<float>(i) + 0.5f) << want[i];
+            }
+        };
+        check(*store);
+        if (onFile) {
+            store.reset();
+            check(*make());
+        }
+    }
 }
 
 TEST_F(PrefsStoreTest, UseSwapsTheBackendAndNullRestoresAnEmptyOne) {
