@@ -136,6 +136,13 @@ struct WheelRecord {
         std::vector<btVector3> boxes;    // two per triangle: its bounds, widened a little
         std::vector<int> parts, indices;
     } near;
+    // The static solid colliders whose broadphase bounds meet a box around the wheel's last
+    // ray (see PhysicsWorld::Impl): valid while no static solid entered, left or moved.
+    struct NearStatics {
+        uint64_t layout = 0;    // the world's static layout count they were gathered at (0: none)
+        btVector3 min, max;     // the box they were gathered for, in the world
+        std::vector<const btBroadphaseProxy*> proxies;
+    } statics;
 };
 
 // Velocity of a point moving with a body (this step's scratch velocities).
