@@ -131,10 +131,15 @@ struct WheelRecord {
         const btCollisionObject* object = nullptr;
         uint64_t shapeBuild = 0;  // which build of the world's mesh shapes it was taken from
         btTransform pose;         // the object's pose then
+        btTransform inverse;      // and its inverse
         btVector3 min, max;       // the box they were gathered for, in the mesh's frame
         std::vector<btVector3> corners;  // three per triangle, in the mesh's tree order
         std::vector<btVector3> boxes;    // two per triangle: its bounds, widened a little
         std::vector<int> parts, indices;
+        // The ones of those whose box meets a smaller box around the ray (in their order).
+        btVector3 closeMin, closeMax;
+        bool closeKnown = false;
+        std::vector<uint32_t> close;
     } near;
     // The static solid colliders whose broadphase bounds meet a box around the wheel's last
     // ray (see PhysicsWorld::Impl): valid while no static solid entered, left or moved.

@@ -780,6 +780,9 @@ struct PhysicsWorld::Impl {
     // the rays stay inside the gathered box, so a step tests a handful of triangles with
     // Bullet's own ray-triangle test instead of walking the whole tree.
     static constexpr btScalar kNearGroundMargin = 3;
+    // Each ray tests those of them near a box 0.6 m around the ray, found again when the ray
+    // leaves it.
+    static constexpr btScalar kCloseMargin = btScalar(0.6);
 
     struct TriangleGatherer : btTriangleCallback {
         WheelRecord::NearGround& near;
@@ -818,16 +821,23 @@ struct PhysicsWorld::Impl {
                               const btVector3& from, const btVector3& to, unsigned flags,
                               btScalar best, btScalar& fraction, btVector3& normal) {
         // The ray in the mesh's frame, as Bullet's own ray test computes it.
-        const btTransform inv = t.inverse();
-        const btVector3 a = inv * from, b = inv * to;
+        const bool samePose = near.object == o && near.shapeBuild == gMeshShapeBuilds && near.pose == t;
+        if (!samePose) near.inverse = t.inverse();
+        const btVector3 a = near.inverse * from, b = near.inverse * to;
         btVector3 lo = a, hi = a;
         lo.setMin(b);
         hi.setMax(b);
-        const bool covered = near.object == o && near.shapeBuild == gMeshShapeBuilds &&
-                             near.pose == t && near.min.x() <= lo.x() && near.min.y() <= lo.y() &&
-                             near.min.z() <= lo.z() && hi.x() <= near.max.x() &&
-                             hi.y() <= near.max.y() && hi.z() <= near.max.z();
-        if (!covered) {
+        auto inside = [&](const btVector3& min, const btVector3& max) {
+            return min.x() <= lo.x() && min.y() <= lo.y() && min.z() <= lo.z() && hi.x() <= max.x() &&
+                   hi.y() <= max.y() && hi.z() <= max.z();
+        };
+        auto meets = [&](size_t i, const btVector3& min, const btVector3& max) {
+            const btVector3& bmin = near.boxes[2 * i];
+            const btVector3& bmax = near.boxes[2 * i + 1];
+            return !(max.x() < bmin.x() || max.y() < bmin.y() || max.z() < bmin.z() || min.x() > bmax.x() ||
+                     min.y() > bmax.y() || min.z() > bmax.z());
+        };
+        if (!samePose || !inside(near.min, near.max)) {
             near.object = o;
             near.shapeBuild = gMeshShapeBuilds;
             near.pose = t;
@@ -838,19 +848,26 @@ struct PhysicsWorld::Impl {
             near.boxes.clear();
             near.parts.clear();
             near.indices.clear();
+            near.closeKnown = false;
             TriangleGatherer gather(near);
             mesh->processAllTriangles(&gather, near.min, near.max);
         }
+        // A triangle whose box misses the close box misses the ray's box inside it too.
+        if (!near.closeKnown || !inside(near.closeMin, near.closeMax)) {
+            const btVector3 margin(kCloseMargin, kCloseMargin, kCloseMargin);
+            near.closeMin = lo - margin;
+            near.closeMax = hi + margin;
+            near.closeKnown = true;
+            near.close.clear();
+            for (size_t i = 0; i < near.parts.size(); ++i)
+                if (meets(i, near.closeMin, near.closeMax)) near.close.push_back(static_cast<uint32_t>(i));
+        }
         NearestTriangle cb(a, b, flags);
         cb.m_hitFraction = best;
-        for (size_t i = 0; i < near.parts.size(); ++i) {
-            const btVector3& bmin = near.boxes[2 * i];
-            const btVector3& bmax = near.boxes[2 * i + 1];
-            if (hi.x() < bmin.x() || hi.y() < bmin.y() || hi.z() < bmin.z() || lo.x() > bmax.x() ||
-                lo.y() > bmax.y() || lo.z() > bmax.z())
-                continue;
-            btVector3 tri[3] = {near.corners[3 * i], near.corners[3 * i + 1], near.corners[3 * i + 2]};
-            cb.processTriangle(tri, near.parts[i], near.indices[i]);
+        for (const uint32_t i : near.close) {
+            if (!meets(i, lo, hi)) continue;
+            // Bullet's test only reads the corners.
+            cb.processTriangle(&near.corners[3 * i], near.parts[i], near.indices[i]);
         }
         if (!cb.hit) return false;
         fraction = cb.m_hitFraction;

@@ -330,35 +330,36 @@ void WheelModel::solveSideBySide(float h) {
 }
 
 namespace {
-// The tyre passes work on three separate floats rather than on glm's vectors, so the chassis'
-// velocities stay in registers and no step of the long chain of one car's wheels waits on a
-// shuffle. Every component is glm's own expression in glm's order (dot: (x + y) + z; cross
+// Vectors of four floats (x, y, z, unused) for the tyre passes: the chassis' velocities stay in
+// registers. Every lane does glm's own operations in glm's order (dot: (x + y) + z; cross
 // and the matrix product as glm writes them), so the results are glm's, bit for bit.
-struct V3 {
-    float x, y, z;
-};
-inline V3 v3(const Vec3& a) { return {a.x, a.y, a.z}; }
-inline Vec3 vec3(const V3& a) { return {a.x, a.y, a.z}; }
-inline float dot3(const V3& a, const V3& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
-// glm::cross(a, b) = (a.y·b.z − b.y·a.z, a.z·b.x − b.z·a.x, a.x·b.y − b.x·a.y).
-inline V3 cross3(const V3& a, const V3& b) {
-    return {a.y * b.z - b.y * a.z, a.z * b.x - b.z * a.x, a.x * b.y - b.x * a.y};
+typedef float F4 __attribute__((vector_size(16)));
+inline F4 f4(const Vec3& a) { return F4{a.x, a.y, a.z, 0.f}; }
+inline Vec3 vec3(F4 a) { return {a[0], a[1], a[2]}; }
+inline F4 yzx(F4 a) { return __builtin_shufflevector(a, a, 1, 2, 0, 3); }
+inline F4 zxy(F4 a) { return __builtin_shufflevector(a, a, 2, 0, 1, 3); }
+inline F4 splat(float s) { return F4{s, s, s, s}; }
+inline float dot3(F4 a, F4 b) {
+    const F4 p = a * b;
+    return (p[0] + p[1]) + p[2];
 }
+// glm::cross(a, b) = (a.y·b.z − b.y·a.z, a.z·b.x − b.z·a.x, a.x·b.y − b.x·a.y).
+inline F4 cross3(F4 a, F4 b) { return yzx(a) * zxy(b) - yzx(b) * zxy(a); }
 }  // namespace
 
 template <int L>
 void WheelModel::tyrePasses(const TyreCar* cars) {
-    V3 v[L], w[L], m0[L], m1[L], m2[L];
+    F4 v[L], w[L], m0[L], m1[L], m2[L];
     float invMass[L];
     TyreLane* lanes[L];
     size_t count[L], most = 0;
     for (int c = 0; c < L; ++c) {
         const BodyRecord& b = *cars[c].body;
-        v[c] = v3(b.v);
-        w[c] = v3(b.w);
-        m0[c] = v3(b.invInertia[0]);
-        m1[c] = v3(b.invInertia[1]);
-        m2[c] = v3(b.invInertia[2]);
+        v[c] = f4(b.v);
+        w[c] = f4(b.w);
+        m0[c] = f4(b.invInertia[0]);
+        m1[c] = f4(b.invInertia[1]);
+        m2[c] = f4(b.invInertia[2]);
         invMass[c] = b.invMass;
         lanes[c] = lanes_.data() + cars[c].first;
         count[c] = cars[c].count;
@@ -375,11 +376,9 @@ void WheelModel::tyrePasses(const TyreCar* cars) {
                 l.omega += (accB - l.accB) / l.inertia;
                 l.accB = accB;
                 if (!l.hit) continue;
-                const V3 rc = v3(l.rc), fwd = v3(l.fwd), side = v3(l.side);
-                // v + cross(w, rc), less the ground's velocity when the wheel stands on a body.
-                const V3 r = cross3(w[c], rc);
-                V3 vc{v[c].x + r.x, v[c].y + r.y, v[c].z + r.z};
-                if (l.onBody) vc = {vc.x - l.groundVel.x, vc.y - l.groundVel.y, vc.z - l.groundVel.z};
+                const F4 rc = f4(l.rc), fwd = f4(l.fwd), side = f4(l.side);
+                F4 vc = v[c] + cross3(w[c], rc);
+                if (l.onBody) vc = vc - f4(l.groundVel);
                 const float slipVel = dot3(vc, fwd) - l.omega * l.radius;
                 const float latVel = dot3(vc, side);
                 float pf = l.accF - slipVel / l.invMassF;
@@ -388,23 +387,18 @@ void WheelModel::tyrePasses(const TyreCar* cars) {
                     pf = ps = 0;
                 } else {
                     const float e = (pf / l.limitF) * (pf / l.limitF) + (ps / l.limitS) * (ps / l.limitS);
-                    if (e > 1) {
-                        const float sc = 1 / std::sqrt(e);
-                        pf *= sc;
-                        ps *= sc;
-                    }
+                    // Without a branch: scaling by exactly 1 leaves both as they are.
+                    const float sc = e > 1 ? 1 / std::sqrt(e) : 1.f;
+                    pf *= sc;
+                    ps *= sc;
                 }
                 const float df = pf - l.accF, ds = ps - l.accS;
                 l.accF = pf;
                 l.accS = ps;
-                const V3 j{fwd.x * df + side.x * ds, fwd.y * df + side.y * ds, fwd.z * df + side.z * ds};
-                const float im = invMass[c];
-                v[c] = {v[c].x + j.x * im, v[c].y + j.y * im, v[c].z + j.z * im};
-                const V3 t = cross3(rc, j);
-                // invInertia * t, glm's way: (column 0 · t.x + column 1 · t.y) + column 2 · t.z.
-                w[c] = {w[c].x + ((m0[c].x * t.x + m1[c].x * t.y) + m2[c].x * t.z),
-                        w[c].y + ((m0[c].y * t.x + m1[c].y * t.y) + m2[c].y * t.z),
-                        w[c].z + ((m0[c].z * t.x + m1[c].z * t.y) + m2[c].z * t.z)};
+                const F4 j = fwd * splat(df) + side * splat(ds);
+                v[c] += j * splat(invMass[c]);
+                const F4 t = cross3(rc, j);
+                w[c] += (m0[c] * splat(t[0]) + m1[c] * splat(t[1])) + m2[c] * splat(t[2]);
                 l.omega -= df * l.radius / l.inertia;
             }
         }
