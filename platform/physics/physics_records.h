@@ -116,6 +116,8 @@ struct WheelRecord {
     float invMassF = 0, invMassS = 0;
     float radius = 1, inertia = 1;
     float slipVelF = 0, slipVelS = 0;  // last step's slip speeds, m/s
+    Quat rot{1, 0, 0, 0};          // the wheel object's rotation in the world
+    Vec3 anchor{0, 0, 0};          // where its ray starts
     Vec3 up{0, 1, 0};              // the wheel's up axis in the world
     float travel = 0;              // suspension travel, m
     float reach = 0;               // compression, m (may pass the full travel)
