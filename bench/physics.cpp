@@ -11,11 +11,23 @@
 // contact delivery); the peer times only its world's stepSimulation (its vehicles' rays,
 // suspension and friction inside it). Both run the same chassis box, mass, wheel layout,
 // spring rate and floor.
+//
+// Under callgrind (--collect-atstart=no) only the timed steps are counted, and the run ends by
+// printing how many there were, so instructions per step = collected / steps.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define GS_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#define GS_UNDER_VALGRIND() (RUNNING_ON_VALGRIND != 0)
+#else
+#define GS_COLLECT() ((void)0)
+#define GS_UNDER_VALGRIND() false
+#endif
 
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
@@ -29,6 +41,14 @@ constexpr float kStep = 0.02f;
 const Vec3 kWheelAt[4] = {{0.8f, 0, 1.3f}, {-0.8f, 0, 1.3f}, {0.8f, 0, -1.3f}, {-0.8f, 0, -1.3f}};
 
 constexpr float kSteer = 10, kCruise = 10, kTorque = 300;
+
+// The timed steps of the whole run, for instructions per step under callgrind.
+struct CountedSteps {
+    long long steps = 0;
+    ~CountedSteps() {
+        if (GS_UNDER_VALGRIND()) std::fprintf(stderr, "timed steps: %lld\n", steps);
+    }
+} gCounted;
 
 // 40 m apart: room for each car's circle.
 Vec3 slot(int i) { return {(i % 10) * 40.f - 180, 1, (i / 10) * 40.f - 80}; }
@@ -96,10 +116,14 @@ struct OurScene {
 
 void BM_StepOurWheels(benchmark::State& state) {
     OurScene scene(static_cast<int>(state.range(0)), state.range(1) != 0);
+    const uint64_t before = scene.engine.time().physicsStepCount;
+    GS_COLLECT();  // on
     for (auto _ : state) {
         scene.cruise();
         scene.engine.frame(kStep);
     }
+    GS_COLLECT();  // off
+    gCounted.steps += static_cast<long long>(scene.engine.time().physicsStepCount - before);
     state.counters["cars"] = static_cast<double>(state.range(0));
     // Sanity: the first car is on its wheels and rolling.
     const RigidBody* first = scene.bodies.front();
@@ -209,10 +233,13 @@ struct PeerScene {
 
 void BM_StepBulletVehicle(benchmark::State& state) {
     PeerScene scene(static_cast<int>(state.range(0)), state.range(1) != 0);
+    GS_COLLECT();  // on
     for (auto _ : state) {
         scene.cruise();
         scene.world.stepSimulation(kStep, 0, kStep);
     }
+    GS_COLLECT();  // off
+    gCounted.steps += state.iterations();
     state.counters["cars"] = static_cast<double>(state.range(0));
     state.counters["speed"] = scene.bodies.front()->getLinearVelocity().length();
     state.counters["height"] = scene.bodies.front()->getWorldTransform().getOrigin().y();

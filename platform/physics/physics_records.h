@@ -116,6 +116,8 @@ struct WheelRecord {
     float invMassF = 0, invMassS = 0;
     float radius = 1, inertia = 1;
     float slipVelF = 0, slipVelS = 0;  // last step's slip speeds, m/s
+    Quat rot{1, 0, 0, 0};          // the wheel object's rotation in the world
+    Vec3 anchor{0, 0, 0};          // where its ray starts
     Vec3 up{0, 1, 0};              // the wheel's up axis in the world
     float travel = 0;              // suspension travel, m
     float reach = 0;               // compression, m (may pass the full travel)
@@ -131,11 +133,23 @@ struct WheelRecord {
         const btCollisionObject* object = nullptr;
         uint64_t shapeBuild = 0;  // which build of the world's mesh shapes it was taken from
         btTransform pose;         // the object's pose then
+        btTransform inverse;      // and its inverse
         btVector3 min, max;       // the box they were gathered for, in the mesh's frame
         std::vector<btVector3> corners;  // three per triangle, in the mesh's tree order
         std::vector<btVector3> boxes;    // two per triangle: its bounds, widened a little
         std::vector<int> parts, indices;
+        // The ones of those whose box meets a smaller box around the ray (in their order).
+        btVector3 closeMin, closeMax;
+        bool closeKnown = false;
+        std::vector<uint32_t> close;
     } near;
+    // The static solid colliders whose broadphase bounds meet a box around the wheel's last
+    // ray (see PhysicsWorld::Impl): valid while no static solid entered, left or moved.
+    struct NearStatics {
+        uint64_t layout = 0;    // the world's static layout count they were gathered at (0: none)
+        btVector3 min, max;     // the box they were gathered for, in the world
+        std::vector<const btBroadphaseProxy*> proxies;
+    } statics;
 };
 
 // Velocity of a point moving with a body (this step's scratch velocities).

@@ -430,10 +430,12 @@ struct PhysicsWorld::Impl {
 
     void leave(ColliderRecord& c, bool forget) {
         if (c.inWorld) {
-            if (c.owner)
+            if (c.owner) {
                 c.owner->dirty = true;
-            else if (c.object)
+            } else if (c.object) {
                 world.removeCollisionObject(c.object.get());
+                staticsChanged(c);
+            }
         }
         c.inWorld = false;
         c.owner = nullptr;
@@ -445,6 +447,7 @@ struct PhysicsWorld::Impl {
         c.object->setInterpolationWorldTransform(c.object->getWorldTransform());
         if (c.object->getBroadphaseHandle()) world.updateSingleAabb(c.object.get());
         c.stamp = c.comp->object().poseStamp();
+        staticsChanged(c);
     }
 
     void enter(ColliderRecord& c, BodyRecord* owner, BodyRecord* attached, int group) {
@@ -472,6 +475,7 @@ struct PhysicsWorld::Impl {
         c.object->forceActivationState(attached ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         placeStandalone(c);
         world.addCollisionObject(c.object.get(), group, maskFor(group));
+        staticsChanged(c);
     }
 
     void syncCollider(ColliderRecord& c) {
@@ -777,6 +781,9 @@ struct PhysicsWorld::Impl {
     // the rays stay inside the gathered box, so a step tests a handful of triangles with
     // Bullet's own ray-triangle test instead of walking the whole tree.
     static constexpr btScalar kNearGroundMargin = 3;
+    // Each ray tests those of them near a box 0.6 m around the ray, found again when the ray
+    // leaves it.
+    static constexpr btScalar kCloseMargin = btScalar(0.6);
 
     struct TriangleGatherer : btTriangleCallback {
         WheelRecord::NearGround& near;
@@ -815,16 +822,23 @@ struct PhysicsWorld::Impl {
                               const btVector3& from, const btVector3& to, unsigned flags,
                               btScalar best, btScalar& fraction, btVector3& normal) {
         // The ray in the mesh's frame, as Bullet's own ray test computes it.
-        const btTransform inv = t.inverse();
-        const btVector3 a = inv * from, b = inv * to;
+        const bool samePose = near.object == o && near.shapeBuild == gMeshShapeBuilds && near.pose == t;
+        if (!samePose) near.inverse = t.inverse();
+        const btVector3 a = near.inverse * from, b = near.inverse * to;
         btVector3 lo = a, hi = a;
         lo.setMin(b);
         hi.setMax(b);
-        const bool covered = near.object == o && near.shapeBuild == gMeshShapeBuilds &&
-                             near.pose == t && near.min.x() <= lo.x() && near.min.y() <= lo.y() &&
-                             near.min.z() <= lo.z() && hi.x() <= near.max.x() &&
-                             hi.y() <= near.max.y() && hi.z() <= near.max.z();
-        if (!covered) {
+        auto inside = [&](const btVector3& min, const btVector3& max) {
+            return min.x() <= lo.x() && min.y() <= lo.y() && min.z() <= lo.z() && hi.x() <= max.x() &&
+                   hi.y() <= max.y() && hi.z() <= max.z();
+        };
+        auto meets = [&](size_t i, const btVector3& min, const btVector3& max) {
+            const btVector3& bmin = near.boxes[2 * i];
+            const btVector3& bmax = near.boxes[2 * i + 1];
+            return !(max.x() < bmin.x() || max.y() < bmin.y() || max.z() < bmin.z() || min.x() > bmax.x() ||
+                     min.y() > bmax.y() || min.z() > bmax.z());
+        };
+        if (!samePose || !inside(near.min, near.max)) {
             near.object = o;
             near.shapeBuild = gMeshShapeBuilds;
             near.pose = t;
@@ -835,19 +849,26 @@ struct PhysicsWorld::Impl {
             near.boxes.clear();
             near.parts.clear();
             near.indices.clear();
+            near.closeKnown = false;
             TriangleGatherer gather(near);
             mesh->processAllTriangles(&gather, near.min, near.max);
         }
+        // A triangle whose box misses the close box misses the ray's box inside it too.
+        if (!near.closeKnown || !inside(near.closeMin, near.closeMax)) {
+            const btVector3 margin(kCloseMargin, kCloseMargin, kCloseMargin);
+            near.closeMin = lo - margin;
+            near.closeMax = hi + margin;
+            near.closeKnown = true;
+            near.close.clear();
+            for (size_t i = 0; i < near.parts.size(); ++i)
+                if (meets(i, near.closeMin, near.closeMax)) near.close.push_back(static_cast<uint32_t>(i));
+        }
         NearestTriangle cb(a, b, flags);
         cb.m_hitFraction = best;
-        for (size_t i = 0; i < near.parts.size(); ++i) {
-            const btVector3& bmin = near.boxes[2 * i];
-            const btVector3& bmax = near.boxes[2 * i + 1];
-            if (hi.x() < bmin.x() || hi.y() < bmin.y() || hi.z() < bmin.z() || lo.x() > bmax.x() ||
-                lo.y() > bmax.y() || lo.z() > bmax.z())
-                continue;
-            btVector3 tri[3] = {near.corners[3 * i], near.corners[3 * i + 1], near.corners[3 * i + 2]};
-            cb.processTriangle(tri, near.parts[i], near.indices[i]);
+        for (const uint32_t i : near.close) {
+            if (!meets(i, lo, hi)) continue;
+            // Bullet's test only reads the corners.
+            cb.processTriangle(&near.corners[3 * i], near.parts[i], near.indices[i]);
         }
         if (!cb.hit) return false;
         fraction = cb.m_hitFraction;
@@ -864,6 +885,10 @@ struct PhysicsWorld::Impl {
         const btCollisionObject* hitObject = nullptr;
         int hitChild = -1;
         btVector3 hitNormal{0, 0, 0};
+        // Visiting candidates in an order of our own (castWheelRay): the broadphase's order
+        // only matters between equally near hits, so such a tie is flagged, as is a shape
+        // whose test is not ours (unsure); either sends the ray through the broadphase.
+        bool anyOrder = false, tie = false, unsure = false;
 
         RayQuery(const btVector3& f, const btVector3& t) : from(f), to(t) {
             btVector3 dir = (t - f).normalized();
@@ -886,6 +911,9 @@ struct PhysicsWorld::Impl {
                     hitObject = o;
                     hitChild = child;
                     hitNormal = n;
+                    tie = false;
+                } else if (anyOrder && hitObject && f == best) {
+                    tie = true;
                 }
             };
             btScalar f;
@@ -911,9 +939,15 @@ struct PhysicsWorld::Impl {
             }
             constexpr unsigned kRayFlags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
             if (near && shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+                // In any order, a hit as near as the best so far must be seen to flag the tie.
+                const btScalar limit = anyOrder && hitObject ? std::nextafter(best, btScalar(2)) : best;
                 if (rayNearGround(*near, o, static_cast<const btBvhTriangleMeshShape*>(shape), t, from,
-                                  to, kRayFlags, best, f, n))
+                                  to, kRayFlags, limit, f, n))
                     consider(f, n, -1);
+                return true;
+            }
+            if (anyOrder) {
+                unsure = true;
                 return true;
             }
             // Everything else through Bullet, with the precise (GJK) cast for convex shapes.
@@ -939,6 +973,10 @@ struct PhysicsWorld::Impl {
         q.skip = skip;
         q.mask = mask;
         const_cast<btDbvtBroadphase&>(broadphase).rayTest(q.from, q.to, q);
+        return rayResult(q, from, to, hit);
+    }
+
+    bool rayResult(const RayQuery& q, const Vec3& from, const Vec3& to, RaycastHit& hit) const {
         if (!q.hitObject) return false;
         const Vec3 dir = to - from;
         Vec3 n = fromBt(q.hitNormal);
@@ -950,10 +988,102 @@ struct PhysicsWorld::Impl {
         hit.distance = q.best * glm::length(dir);
         ColliderRecord* c = colliderOf(q.hitObject, q.hitChild);
         hit.collider = c ? c->comp : nullptr;
-        if (near) return true;
+        if (q.near) return true;
         hit.body = c ? c->comp->attachedBody() : nullptr;
         hit.object = c ? &c->comp->object() : nullptr;
         return true;
+    }
+
+    // --- The wheels' rays ---------------------------------------------------------------
+    //
+    // A wheel's ray gives the hit the world's ray gives, without walking the static part of
+    // the broadphase: each wheel keeps the static solids whose bounds meet a box 3 m around
+    // its last ray, gathered again when its ray leaves that box or any static solid enters,
+    // leaves or moves (staticLayout). The broadphase keeps static objects that have not
+    // moved for a while in its fixed set and everything else, every body included, in its
+    // dynamic set: the dynamic set is walked as the broadphase walks it, and the kept
+    // statics that sit in the fixed set are tested as the broadphase tests its leaves
+    // (the ray against the leaf's bounds). So the same objects are tested, only in another
+    // order; a tie between two of them, or a shape the wheel ray does not test itself,
+    // sends the ray through the broadphase, whose order decides.
+    static constexpr btScalar kNearStaticsMargin = 3;
+    uint64_t staticLayout = 1;
+    bool wheelShortcut = false;  // this step: no body sits in the broadphase's fixed set
+
+    void staticsChanged(const ColliderRecord& c) {
+        if (c.group == kStatic) ++staticLayout;
+    }
+
+    static bool rayMeetsNode(const RayQuery& q, const btDbvtNode* node) {
+        const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+        btScalar tmin = 1;
+        return btRayAabb2(q.from, q.m_rayDirectionInverse, q.m_signs, bounds, tmin, 0, q.m_lambda_max);
+    }
+
+    static void walkRay(RayQuery& q, const btDbvtNode* node) {
+        if (!rayMeetsNode(q, node)) return;
+        if (node->isinternal()) {
+            walkRay(q, node->childs[0]);
+            walkRay(q, node->childs[1]);
+        } else {
+            q.process(static_cast<const btBroadphaseProxy*>(node->data));
+        }
+    }
+
+    static void gatherStatics(WheelRecord::NearStatics& near, const btDbvtNode* node, const btDbvtVolume& box) {
+        if (!Intersect(node->volume, box)) return;
+        if (node->isinternal()) {
+            gatherStatics(near, node->childs[0], box);
+            gatherStatics(near, node->childs[1], box);
+            return;
+        }
+        const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+        if (proxy->m_collisionFilterGroup == kStatic) near.proxies.push_back(proxy);
+    }
+
+    // Before a step's wheel rays: bodies stay awake, so they always sit in the dynamic set;
+    // should one be in the fixed set, the wheels' rays go through the broadphase.
+    void prepareWheelRays() {
+        wheelShortcut = true;
+        for (auto& b : bodies)
+            if (b->added && static_cast<const btDbvtProxy*>(b->body->getBroadphaseHandle())->stage ==
+                                btDbvtBroadphase::STAGECOUNT)
+                wheelShortcut = false;
+    }
+
+    bool castWheelRay(WheelRecord& w, const Vec3& from, const Vec3& to, const btCollisionObject* skip,
+                      RaycastHit& hit) {
+        constexpr int kMask = kStatic | kDynamic | kKinematic;
+        if (!wheelShortcut) return castRay(from, to, skip, kMask, hit, &w.near);
+        RayQuery q(toBt(from), toBt(to));
+        q.near = &w.near;
+        q.skip = skip;
+        q.mask = kMask;
+        q.anyOrder = true;
+        WheelRecord::NearStatics& near = w.statics;
+        btVector3 lo = q.from, hi = q.from;
+        lo.setMin(q.to);
+        hi.setMax(q.to);
+        if (near.layout != staticLayout || !(near.min.x() <= lo.x() && near.min.y() <= lo.y() &&
+                                             near.min.z() <= lo.z() && hi.x() <= near.max.x() &&
+                                             hi.y() <= near.max.y() && hi.z() <= near.max.z())) {
+            const btVector3 margin(kNearStaticsMargin, kNearStaticsMargin, kNearStaticsMargin);
+            near.layout = staticLayout;
+            near.min = lo - margin;
+            near.max = hi + margin;
+            near.proxies.clear();
+            const btDbvtVolume box = btDbvtVolume::FromMM(near.min, near.max);
+            for (const btDbvt& set : broadphase.m_sets)
+                if (set.m_root) gatherStatics(near, set.m_root, box);
+        }
+        if (const btDbvtNode* root = broadphase.m_sets[0].m_root) walkRay(q, root);
+        for (const btBroadphaseProxy* p : near.proxies) {
+            // One in the dynamic set was tested by the walk.
+            const auto* proxy = static_cast<const btDbvtProxy*>(p);
+            if (proxy->stage == btDbvtBroadphase::STAGECOUNT && rayMeetsNode(q, proxy->leaf)) q.process(proxy);
+        }
+        if (q.tie || q.unsure) return castRay(from, to, skip, kMask, hit, &w.near);
+        return rayResult(q, from, to, hit);
     }
 
     // The wheels' ground query: the world's ray, solid colliders only.
@@ -962,7 +1092,7 @@ struct PhysicsWorld::Impl {
         explicit Ground(Impl& w) : world(w) {}
         bool cast(WheelRecord& wheel, const Vec3& from, const Vec3& to, const btCollisionObject* skip,
                   RaycastHit& hit) override {
-            return world.castRay(from, to, skip, kStatic | kDynamic | kKinematic, hit, &wheel.near);
+            return world.castWheelRay(wheel, from, to, skip, hit);
         }
     };
     WheelModel wheelModel;
@@ -1012,6 +1142,7 @@ struct PhysicsWorld::Impl {
     void step(float h) {
         ++steps;
         integrateForces(h);
+        prepareWheelRays();
         wheelModel.step(wheels, gravity, h, wheelGround);
         for (auto& bp : bodies) {
             BodyRecord& b = *bp;

@@ -118,19 +118,25 @@ void WheelModel::spinFree(WheelRecord& w, float h) {
     k.omega_ = om;
 }
 
-// The suspension rays, and the contact frame of each wheel that touches.
+// The suspension rays, and the contact frame of each wheel that touches. In three rounds over
+// the chassis' wheels (where each ray starts, the rays, the contact frames), so the short
+// chains of dependent operations of different wheels overlap instead of each waiting behind
+// a whole ray; every wheel's own operations are the same.
 void WheelModel::queryGround(BodyRecord& b, const Wheels& list, WheelGround& ground) {
     for (WheelRecord* wp : list) {
         WheelRecord& w = *wp;
-        PhysicsWheel& k = *w.comp;
+        const PhysicsWheel& k = *w.comp;
         const SceneObject& o = k.object();
-        const Quat rot = o.rotation();
-        w.up = rot * Vec3(0, 1, 0);
-        const Vec3 anchor = o.transformPoint(k.center);
-        const float travel = std::max(0.f, k.suspensionDistance);
-        const float reach = travel + w.radius;
+        w.rot = o.rotation();
+        w.up = w.rot * Vec3(0, 1, 0);
+        w.anchor = o.transformPoint(k.center);
+        w.travel = std::max(0.f, k.suspensionDistance);
+    }
+    for (WheelRecord* wp : list) {
+        WheelRecord& w = *wp;
+        PhysicsWheel& k = *w.comp;
         RaycastHit hit;
-        if (!ground.cast(w, anchor, anchor - w.up * reach, b.body.get(), hit)) {
+        if (!ground.cast(w, w.anchor, w.anchor - w.up * (w.travel + w.radius), b.body.get(), hit)) {
             k.grounded_ = false;
             k.compression_ = 0;
             continue;
@@ -140,20 +146,23 @@ void WheelModel::queryGround(BodyRecord& b, const Wheels& list, WheelGround& gro
         w.normal = hit.normal;
         w.ground = hit.collider ? hit.collider->record_ : nullptr;
         w.groundBody = (w.ground && w.ground->owner && w.ground->owner->added) ? w.ground->owner : nullptr;
-        w.travel = travel;
-        w.reach = travel - (hit.distance - w.radius);  // compression, may pass full travel
-        k.compression_ = std::clamp(w.reach, 0.f, travel);
+        w.reach = w.travel - (hit.distance - w.radius);  // compression, may pass full travel
+        k.compression_ = std::clamp(w.reach, 0.f, w.travel);
+    }
+    for (WheelRecord* wp : list) {
+        WheelRecord& w = *wp;
+        if (!w.hit) continue;
+        const PhysicsWheel& k = *w.comp;
         w.rc = w.point - b.comWorld;
-
         if (!w.steerKnown || bitsOf(w.steerFor) != bitsOf(k.steerAngle)) {
             w.steer = math::axisAngle(k.steerAngle, Vec3(0, 1, 0));
             w.steerFor = k.steerAngle;
             w.steerKnown = true;
         }
-        const Vec3 heading = rot * (w.steer * Vec3(0, 0, 1));
+        const Vec3 heading = w.rot * (w.steer * Vec3(0, 0, 1));
         Vec3 f = heading - w.normal * glm::dot(w.normal, heading);
         const float fl = glm::length(f);
-        f = fl > 1e-6f ? f / fl : glm::normalize(glm::cross(rot * Vec3(1, 0, 0), w.normal));
+        f = fl > 1e-6f ? f / fl : glm::normalize(glm::cross(w.rot * Vec3(1, 0, 0), w.normal));
         w.fwd = f;
         w.side = glm::cross(w.normal, f);
         if (b.kinematic) w.load = 0;

@@ -2,6 +2,10 @@
 // slips, world pose, and repeatable runs.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "physics_fixture.h"
 #include "platform/core/mathf.h"
 #include "platform/render/mesh.h"
@@ -139,6 +143,58 @@ TEST_F(WheelTest, WheelOffTheGroundHasNoContactAndSpinsFreely) {
     const float expected = 50 / (0.5f * 20 * 0.35f * 0.35f) * 0.1f * 60 / (2 * math::kPi);
     EXPECT_NEAR(car.wheels[2]->rpm(), expected, 0.5f);
     EXPECT_NEAR(car.wheels[0]->rpm(), 0, 0.01f);
+}
+
+// The wheels keep what lies near them between steps: a static collider put under a wheel,
+// moved, hidden or removed is seen at the next step, and of two equally near surfaces the
+// wheel stands on the one the world's ray reports.
+TEST_F(WheelTest, GroundUnderAWheelFollowsStaticCollidersAsTheyChange) {
+    PhysicsWheel& fl = *car.wheels[1];
+    const Vec3 under = {-0.8f, 0.05f, 1.3f};
+    auto groundOf = [&](const PhysicsWheel& w) -> const SceneObject* {
+        WheelHit hit;
+        if (!w.getGroundHit(hit) || !hit.collider) return nullptr;
+        return &hit.collider->object();
+    };
+    const SceneObject* floor = groundOf(fl);
+    ASSERT_NE(floor, nullptr);
+    EXPECT_EQ(floor->name(), "Ground");
+
+    SceneObject& block = object("Block", under);
+    box(block, {0.6f, 0.1f, 0.6f});
+    const std::vector<std::pair<std::function<void()>, const SceneObject*>> changes = {
+        {[] {}, &block},                                              // added
+        {[&] { block.setPosition(under + Vec3(3, 0, 0)); }, floor},  // moved away
+        {[&] { block.setPosition(under); }, &block},                  // moved back
+        {[&] { block.setActive(false); }, floor},                     // hidden
+        {[&] { block.setActive(true); }, &block},                     // shown
+        {[&] { engine.destroy(block), step(); }, floor},              // removed (at frame end)
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        changes[i].first();
+        // At once, and once the world has filed the collider among those that stay put.
+        for (int steps : {1, 3}) {
+            step(steps);
+            EXPECT_EQ(groundOf(fl), changes[i].second);
+            // The other wheels still stand on the floor.
+            EXPECT_EQ(groundOf(*car.wheels[0]), floor);
+        }
+    }
+
+    // Two slabs whose tops coincide under the wheel: the tie goes the way of the world's ray
+    // cast just before the step (the broadphase may reorder itself during a step).
+    for (const char* name : {"SlabA", "SlabB"}) box(object(name, under), {0.6f, 0.1f, 0.6f});
+    step(3);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Vec3 anchor = fl.object().transformPoint(fl.center);
+        RaycastHit ray;
+        ASSERT_TRUE(world().raycast(anchor, -car.root->up(), fl.suspensionDistance + fl.radius, ray));
+        step();
+        ASSERT_NE(groundOf(fl), floor);
+        EXPECT_EQ(groundOf(fl), &ray.collider->object());
+    }
 }
 
 TEST(WheelRuns, SameInputsGiveTheSameTrajectory) {
