@@ -171,6 +171,7 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
             const uint64_t objectsBefore = e.objectsMade();
             gTracing = tracing && since >= kSettleFrames && kind != Kind::Other;
             gTraceKind = static_cast<int>(kind);
+            const int tracesBefore = gTraceCount;
             e.frame(kDt);
             gTracing = false;
             const uint64_t made = gAllocations.load(std::memory_order_relaxed) - before;
@@ -180,6 +181,7 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
                 loads = e.sceneLoads();
                 kind = now;
                 since = 0;
+                gTraceCount = tracesBefore;  // a frame that switched is not counted, so not traced
                 continue;
             }
             if (++since <= kSettleFrames) continue;
