@@ -164,10 +164,22 @@ void SceneObject::setLocalEulerAngles(const Vec3& d) { setLocalRotation(math::qu
 Quat SceneObject::parentRotation() const { return parent_ ? parent_->rotation() : kIdentity; }
 
 Vec3 SceneObject::position() const {
-    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+    if (!parent_) return localPosition_;
+    const uint64_t stamp = poseStamp();
+    if (keptPosition_.stamp != stamp || keptPosition_.parent != parent_) {
+        worldPosition_ = parent_->transformPoint(localPosition_);
+        keptPosition_ = {stamp, parent_};
+    }
+    return worldPosition_;
 }
 Quat SceneObject::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    if (!parent_) return localRotation_;
+    const uint64_t stamp = poseStamp();
+    if (keptRotation_.stamp != stamp || keptRotation_.parent != parent_) {
+        worldRotation_ = parent_->rotation() * localRotation_;
+        keptRotation_ = {stamp, parent_};
+    }
+    return worldRotation_;
 }
 Vec3 SceneObject::lossyScale() const {
     return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
