@@ -2,6 +2,7 @@
 // drives (physics included), and the demo's whole run through the five story levels.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -109,6 +110,18 @@ void BM_DrivingFrame(benchmark::State& state) {
         frames ? static_cast<double>(steps) / static_cast<double>(frames) : 0;
 }
 BENCHMARK(BM_DrivingFrame)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+
+// GS_DRIVING_FRAMES=n adds the same frames with exactly n timed frames a level, so that two
+// builds run the same stretch of each level (instruction counts under callgrind).
+const bool kFixedFrames = [] {
+    const char* n = std::getenv("GS_DRIVING_FRAMES");
+    if (n && std::atoi(n) > 0)
+        benchmark::RegisterBenchmark("BM_DrivingFrameFixed", BM_DrivingFrame)
+            ->DenseRange(0, 7)
+            ->Iterations(std::atoi(n))
+            ->Unit(benchmark::kMicrosecond);
+    return true;
+}();
 
 // The demo plays the five story levels from index 0 to "Loading 1"; sim_seconds is a rate:
 // simulated seconds per second of wall time.

@@ -131,7 +131,7 @@ int reduce(float x, double& r) {
 }
 
 // atan(t) for 0 <= t <= 1: two half-angle steps bring t within tan(pi/16), where the series
-// to t^23 is far below double rounding.
+// to t^23 is far below double rounding. The reference every quicker path must agree with.
 double atanSmall(double t) {
     t = t / (1 + sqrtD(1 + t * t));
     t = t / (1 + sqrtD(1 + t * t));
@@ -146,6 +146,45 @@ double atanSmall(double t) {
 double atanRatio(double a, double b) {
     if (a <= b) return atanSmall(a / b);
     return kHalfPiD - atanSmall(b / a);
+}
+
+// atan(k/32), k = 0..32, each the nearest double.
+constexpr double kAtanOf32nds[33] = {
+    0.0,                   0x1.ffd55bba97625p-6, 0x1.ff55bb72cfdeap-5, 0x1.7ee182602f10fp-4,
+    0x1.fd5ba9aac2f6ep-4,  0x1.3d6eee8c6626cp-3, 0x1.7b97b4bce5b02p-3, 0x1.b90d7529260a2p-3,
+    0x1.f5b75f92c80ddp-3,  0x1.18bf5a30bf178p-2, 0x1.362773707ebccp-2, 0x1.530ad9951cd4ap-2,
+    0x1.6f61941e4def1p-2,  0x1.8b24d394a1b25p-2, 0x1.a64eec3cc23fdp-2, 0x1.c0db4c94ec9f0p-2,
+    0x1.dac670561bb4fp-2,  0x1.f40dd0b541418p-2, 0x1.0657e94db30d0p-1, 0x1.1255d9bfbd2a9p-1,
+    0x1.1e00babdefeb4p-1,  0x1.2958e59308e31p-1, 0x1.345f01cce37bbp-1, 0x1.3f13fb89e96f4p-1,
+    0x1.4978fa3269ee1p-1,  0x1.538f57b89061fp-1, 0x1.5d58987169b18p-1, 0x1.66d663923e087p-1,
+    0x1.700a7c5784634p-1,  0x1.78f6bbd5d315ep-1, 0x1.819d0b7158a4dp-1, 0x1.89ff5ff57f1f8p-1,
+    0x1.921fb54442d18p-1};
+
+// The quick atan(t), 0 <= t <= 1: atan(t) = atan(c) + atan(u), c the nearest k/32 and
+// u = (t - c) / (1 + t c), |u| <= 1/64, with the series to u^7 (the first term left out is
+// below 2^-57; the rounding of u, the table and the sum add a few units of 2^-53). Relative
+// error under 2^-48, like the reference's; the two differ by far less than kQuickError.
+double atanSmallQuick(double t) {
+    const int k = static_cast<int>(t * 32 + 0.5);
+    double u = t;
+    if (k != 0) {
+        const double c = k * (1.0 / 32);
+        u = (t - c) / (1 + t * c);
+    }
+    const double z = u * u;
+    return kAtanOf32nds[k] + (u + u * z * (-1.0 / 3 + z * (1.0 / 5 + z * (-1.0 / 7))));
+}
+double atanRatioQuick(double a, double b) {
+    if (a <= b) return atanSmallQuick(a / b);
+    return kHalfPiD - atanSmallQuick(b / a);
+}
+
+// True when the quick value v rounds to the same float as the reference would: every value
+// within kQuickError of v (relative) rounds to one float. Rounding is monotonic, so checking
+// the two ends is enough. Fails about once in 2^15 calls; those take the reference path.
+bool sameFloatAsReference(double v) {
+    const double e = absd(v) * kQuickError;
+    return static_cast<float>(v - e) == static_cast<float>(v + e);
 }
 
 // log(m) for m in [sqrt(1/2), sqrt(2)): 2 atanh(s), s = (m-1)/(m+1) within 0.172, the series
@@ -223,19 +262,37 @@ float cos(float x) {
 }
 
 void sincos(float x, float& s, float& c) {
-    s = sin(x);
-    c = cos(x);
+    if (isNan(x) || isInf(x)) {
+        s = c = kNan;
+        return;
+    }
+    if (x == 0) {  // as sin and cos give it: the zero itself, and cos(0) is exactly 1
+        s = x;
+        c = 1;
+        return;
+    }
+    double r;
+    const int q = reduce(x, r);
+    const double sr = sinPoly(r), cr = cosPoly(r);
+    const double sv = (q & 1) ? cr : sr, cv = (q & 1) ? sr : cr;
+    s = static_cast<float>(q & 2 ? -sv : sv);
+    c = static_cast<float>((q + 1) & 2 ? -cv : cv);
 }
 
-float atan(float x) {
-    if (isNan(x)) return kNan;
-    if (x == 0) return x;
-    if (isInf(x)) return static_cast<float>(copySign(kHalfPiD, x));
-    return static_cast<float>(copySign(atanRatio(absd(x), 1), x));
+namespace {
+
+// The arc functions in double from float arguments, with either atan(a / b): the reference
+// (atanRatio) or the quick one (atanRatioQuick). Only the ratio differs between the two.
+using Ratio = double (*)(double, double);
+
+template <Ratio ratio>
+double atanValue(float x) {
+    if (isInf(x)) return copySign(kHalfPiD, x);
+    return copySign(ratio(absd(x), 1), x);
 }
 
-float atan2(float y, float x) {
-    if (isNan(x) || isNan(y)) return kNan;
+template <Ratio ratio>
+double atan2Value(float y, float x) {
     const bool left = (bitsOf(x) >> 31) != 0;  // x < 0 or x is -0
     double a;
     if (y == 0) a = left ? kPiD : 0;
@@ -243,13 +300,91 @@ float atan2(float y, float x) {
     else if (isInf(x)) a = left ? kPiD : 0;
     else if (x == 0) a = kHalfPiD;
     else {
-        a = atanRatio(absd(y), absd(x));
+        a = ratio(absd(y), absd(x));
         if (left) a = kPiD - a;
     }
-    return static_cast<float>(copySign(a, y));
+    return copySign(a, y);
 }
 
-double atan2Double(double y, double x) {
+template <Ratio ratio>
+double asinValue(float x) {
+    const double d = absd(x), c = sqrtD((1 - d) * (1 + d));
+    return copySign(ratio(d, c), x);
+}
+
+template <Ratio ratio>
+double acosValue(float x) {
+    const double d = absd(x), c = sqrtD((1 - d) * (1 + d));
+    const double a = d == 0 ? kHalfPiD : ratio(c, d);
+    return x < 0 ? kPiD - a : a;
+}
+
+// The quick value when it is sure to round as the reference does, else the reference.
+template <double (*quick)(float), double (*reference)(float)>
+float rounded(float x) {
+    const double v = quick(x);
+    return static_cast<float>(sameFloatAsReference(v) ? v : reference(x));
+}
+template <double (*quick)(float, float), double (*reference)(float, float)>
+float rounded(float y, float x) {
+    const double v = quick(y, x);
+    return static_cast<float>(sameFloatAsReference(v) ? v : reference(y, x));
+}
+
+}  // namespace
+
+float atan(float x) {
+    if (isNan(x)) return kNan;
+    if (x == 0) return x;
+    return rounded<atanValue<atanRatioQuick>, atanValue<atanRatio>>(x);
+}
+
+float atan2(float y, float x) {
+    if (isNan(x) || isNan(y)) return kNan;
+    return rounded<atan2Value<atanRatioQuick>, atan2Value<atanRatio>>(y, x);
+}
+
+float asin(float x) {
+    if (isNan(x)) return kNan;
+    if (absf(x) > 1) return kNan;
+    if (x == 0) return x;
+    return rounded<asinValue<atanRatioQuick>, asinValue<atanRatio>>(x);
+}
+
+float acos(float x) {
+    if (isNan(x)) return kNan;
+    if (absf(x) > 1) return kNan;
+    return rounded<acosValue<atanRatioQuick>, acosValue<atanRatio>>(x);
+}
+
+namespace reference {
+
+float atan(float x) {
+    if (isNan(x)) return kNan;
+    if (x == 0) return x;
+    return static_cast<float>(atanValue<atanRatio>(x));
+}
+float atan2(float y, float x) {
+    if (isNan(x) || isNan(y)) return kNan;
+    return static_cast<float>(atan2Value<atanRatio>(y, x));
+}
+float asin(float x) {
+    if (isNan(x) || absf(x) > 1) return kNan;
+    if (x == 0) return x;
+    return static_cast<float>(asinValue<atanRatio>(x));
+}
+float acos(float x) {
+    if (isNan(x) || absf(x) > 1) return kNan;
+    return static_cast<float>(acosValue<atanRatio>(x));
+}
+
+}  // namespace reference
+
+namespace {
+
+template <Ratio ratio>
+double atan2DoubleValue(double y, double x, bool& ratioUsed) {
+    ratioUsed = false;
     if (x != x || y != y) return std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
     const bool left = (bitsOf(x) >> 63) != 0;
@@ -260,33 +395,45 @@ double atan2Double(double y, double x) {
     else if (xInf) a = left ? kPiD : 0;
     else if (x == 0) a = kHalfPiD;
     else {
-        a = atanRatio(absd(y), absd(x));
+        a = ratio(absd(y), absd(x));
+        ratioUsed = true;
         if (left) a = kPiD - a;
     }
     return (bitsOf(y) >> 63) ? -a : a;
 }
 
-double asinDouble(double x) {
+template <Ratio ratio>
+double asinDoubleValue(double x, bool& ratioUsed) {
+    ratioUsed = false;
     if (x != x || absd(x) > 1) return std::numeric_limits<double>::quiet_NaN();
     if (x == 0) return x;
-    const double d = absd(x), a = atanRatio(d, sqrtD((1 - d) * (1 + d)));
+    ratioUsed = true;
+    const double d = absd(x), a = ratio(d, sqrtD((1 - d) * (1 + d)));
     return x < 0 ? -a : a;
 }
 
-float asin(float x) {
-    if (isNan(x)) return kNan;
-    if (absf(x) > 1) return kNan;
-    if (x == 0) return x;
-    const double d = absd(x), c = sqrtD((1 - d) * (1 + d));
-    return static_cast<float>(copySign(atanRatio(d, c), x));
+}  // namespace
+
+double atan2Double(double y, double x) {
+    bool ratioUsed;
+    return atan2DoubleValue<atanRatio>(y, x, ratioUsed);
 }
 
-float acos(float x) {
-    if (isNan(x)) return kNan;
-    if (absf(x) > 1) return kNan;
-    const double d = absd(x), c = sqrtD((1 - d) * (1 + d));
-    const double a = d == 0 ? kHalfPiD : atanRatio(c, d);
-    return static_cast<float>(x < 0 ? kPiD - a : a);
+double asinDouble(double x) {
+    bool ratioUsed;
+    return asinDoubleValue<atanRatio>(x, ratioUsed);
+}
+
+QuickValue atan2DoubleQuick(double y, double x) {
+    bool ratioUsed;
+    const double v = atan2DoubleValue<atanRatioQuick>(y, x, ratioUsed);
+    return {v, !ratioUsed};
+}
+
+QuickValue asinDoubleQuick(double x) {
+    bool ratioUsed;
+    const double v = asinDoubleValue<atanRatioQuick>(x, ratioUsed);
+    return {v, !ratioUsed};
 }
 
 float exp(float x) {

@@ -37,4 +37,26 @@ float pow(float x, float y);
 double atan2Double(double y, double x);
 double asinDouble(double x);
 
+// The quicker evaluation behind atan, atan2, asin and acos above. A value is either the
+// reference's own bits (exact: special values, zeros, and every case without an arc tangent
+// to approximate) or within kQuickError of it, relative. A caller that rounds such a value
+// to float keeps the reference's bits only where every value that near rounds alike, and
+// asks the reference otherwise (one call in tens of thousands).
+struct QuickValue {
+    double value;
+    bool exact;
+};
+inline constexpr double kQuickError = 0x1p-40;
+QuickValue atan2DoubleQuick(double y, double x);
+QuickValue asinDoubleQuick(double x);
+
+// The plain evaluation: what the functions above return, for every argument, by
+// construction (they take quicker paths only where the result is provably the same).
+namespace reference {
+float atan(float x);
+float atan2(float y, float x);
+float asin(float x);
+float acos(float x);
+}  // namespace reference
+
 }  // namespace engine::math

@@ -231,21 +231,97 @@ bool special(float v, std::string& out) {
     return true;
 }
 
-std::string formatDigits(const Digits& d, std::string_view pattern) {
-    char buf[kMaxDigits * 3 + 8];
-    if (isStandard(pattern)) return std::string(buf, render(d, standardSpec(pattern), buf));
+// A pattern worked out once: labels format the same few patterns every frame.
+struct Layout {
+    bool standard = false;
+    bool hasNumber = false;
+    NumberSpec spec;
+    std::string prefix, suffix;  // literals, quotes and escapes resolved
+};
+
+Layout layoutOf(std::string_view pattern) {
+    Layout l;
+    if (isStandard(pattern)) {
+        l.standard = l.hasNumber = true;
+        l.spec = standardSpec(pattern);
+        return l;
+    }
     Custom cu = parseCustom(pattern);
-    std::string out;
     if (cu.begin == std::string_view::npos) {
-        appendLiterals(out, pattern, 0, pattern.size());
+        appendLiterals(l.prefix, pattern, 0, pattern.size());
+        return l;
+    }
+    l.hasNumber = true;
+    l.spec = cu.spec;
+    appendLiterals(l.prefix, pattern, 0, cu.begin);
+    appendLiterals(l.suffix, pattern, cu.end, pattern.size());
+    return l;
+}
+
+// The last few patterns seen on this thread, each with the last value formatted by it (a
+// label that does not change reads back its text). Patterns longer than a slot are worked
+// out on every call.
+struct KeptLayout {
+    char text[48];
+    size_t size = 0;
+    Layout layout;
+    bool hasLast = false;
+    bool lastWasInt = false;
+    uint32_t lastBits = 0;
+    std::string lastText;
+};
+constexpr size_t kKeptLayouts = 8;
+
+struct LayoutCache {
+    KeptLayout slots[kKeptLayouts];
+    size_t used = 0, next = 0;
+
+    KeptLayout* find(std::string_view pattern) {
+        if (pattern.size() > sizeof slots[0].text) return nullptr;
+        for (size_t i = 0; i < used; ++i)
+            if (slots[i].size == pattern.size() && std::memcmp(slots[i].text, pattern.data(), pattern.size()) == 0)
+                return &slots[i];
+        KeptLayout& k = slots[next];
+        next = (next + 1) % kKeptLayouts;
+        if (used < kKeptLayouts) ++used;
+        std::memcpy(k.text, pattern.data(), pattern.size());
+        k.size = pattern.size();
+        k.layout = layoutOf(pattern);
+        k.hasLast = false;
+        return &k;
+    }
+};
+
+// Into `out`, reusing its room.
+void formatLaidOut(const Digits& d, const Layout& l, std::string& out) {
+    out.clear();
+    if (!l.hasNumber) {
+        out += l.prefix;
+        return;
+    }
+    char buf[kMaxDigits * 3 + 8];
+    const size_t n = render(d, l.spec, buf);
+    out += l.prefix;
+    out.append(buf, n);
+    out += l.suffix;
+}
+
+template <class MakeDigits>
+std::string formatKept(bool isInt, uint32_t valueBits, std::string_view pattern, MakeDigits&& digits) {
+    thread_local LayoutCache cache;
+    KeptLayout* k = cache.find(pattern);
+    if (!k) {
+        std::string out;
+        formatLaidOut(digits(), layoutOf(pattern), out);
         return out;
     }
-    size_t n = render(d, cu.spec, buf);
-    out.reserve(n + pattern.size() - (cu.end - cu.begin));
-    appendLiterals(out, pattern, 0, cu.begin);
-    out.append(buf, n);
-    appendLiterals(out, pattern, cu.end, pattern.size());
-    return out;
+    if (!k->hasLast || k->lastWasInt != isInt || k->lastBits != valueBits) {
+        formatLaidOut(digits(), k->layout, k->lastText);
+        k->hasLast = true;
+        k->lastWasInt = isInt;
+        k->lastBits = valueBits;
+    }
+    return k->lastText;
 }
 
 }  // namespace
@@ -254,7 +330,9 @@ std::string formatNumber(float value, std::string_view pattern) {
     std::string out;
     if (special(value, out)) return out;
     if (pattern.empty() || pattern == "G" || pattern == "g") return decimalText(value);
-    return formatDigits(floatDigits(value), pattern);
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return formatKept(false, bits, pattern, [&] { return floatDigits(value); });
 }
 
 std::string formatNumber(double value, std::string_view pattern) {
@@ -263,7 +341,7 @@ std::string formatNumber(double value, std::string_view pattern) {
 
 std::string formatNumber(int value, std::string_view pattern) {
     if (pattern.empty() || pattern == "G" || pattern == "g") return decimalText(value);
-    return formatDigits(intDigits(value), pattern);
+    return formatKept(true, static_cast<uint32_t>(value), pattern, [&] { return intDigits(value); });
 }
 
 std::string decimalText(int value) {

@@ -12,11 +12,35 @@ constexpr Vec3 kForward(0.f, 0.f, 1.f);
 
 // Degrees into [0, 360), rounded to float; the rounding of a tiny negative angle would
 // otherwise read 360, and +0 replaces -0 so read-backs compare and print cleanly.
-float wrap360(double deg) {
-    double r = deg - std::floor(deg / 360) * 360;
-    if (r < 0) r = 0;
+double wrapDegrees(double deg) {
+    const double r = deg - std::floor(deg / 360) * 360;
+    return r < 0 ? 0 : r;
+}
+float roundWrapped(double r) {
     const float f = static_cast<float>(r);
     return f >= 360.f ? 0.f : f + 0.f;
+}
+float wrap360(double deg) { return roundWrapped(wrapDegrees(deg)); }
+
+constexpr double kToDeg = 180 / 3.14159265358979323846;
+
+// wrap360(radians * kToDeg) for a quick arc value, the same float as from the reference's:
+// false when that cannot be sure. The reference's angle is within kQuickError of the quick
+// one (relative), so within 2^-39 after the scaling; both have the same sign (and so the same
+// wrap), and after adding 360 they are within that plus two roundings of 2^-45.
+bool wrapQuick(QuickValue radians, float& out) {
+    const double deg = radians.value * kToDeg;
+    if (radians.exact) {
+        out = wrap360(deg);
+        return true;
+    }
+    // Arc values are within ±180°: wrapDegrees is deg itself, or deg + 360 for a negative deg.
+    if (!(std::fabs(deg) > 0x1p-900) || !(std::fabs(deg) < 270)) return false;
+    const double r = deg > 0 ? deg : deg + 360;
+    const double e = std::fabs(deg) * 0x1p-39 + 0x1p-43;
+    if (static_cast<float>(r - e) != static_cast<float>(r + e)) return false;
+    out = roundWrapped(r);
+    return true;
 }
 
 }  // namespace
@@ -33,7 +57,9 @@ Color lerp(Color a, Color b, float t) {
 float magnitude(Vec3 v) { return std::sqrt(glm::dot(v, v)); }
 
 Vec3 normalize(Vec3 v) {
-    float m = magnitude(v);
+    const float d = glm::dot(v, v);
+    if (d == 1.f) return v;  // the square root is 1 and v / 1 is v
+    const float m = std::sqrt(d);
     return m > 1e-5f ? v / m : Vec3(0.f);
 }
 
@@ -87,19 +113,19 @@ Vec3 eulerFromQuat(Quat q) {
     const double r00 = 1 - s * (y * y + z * z), r02 = s * (x * z + w * y), r10 = s * (x * y + w * z);
     const double r11 = 1 - s * (x * x + z * z), r12 = s * (y * z - w * x), r20 = s * (x * z - w * y);
     const double r22 = 1 - s * (x * x + y * y);
-    constexpr double toDeg = 180 / 3.14159265358979323846;
-    double ex, ey, ez;
+    // Quick arc tangents where they round to the reference's angle, the reference elsewhere.
+    Vec3 out;
     // Within about 0.1° of a pole y and z turn about the same axis; keep it all in y.
     if (std::fabs(r12) > 0.999999) {
-        ex = r12 < 0 ? 90 : -90;
-        ey = atan2Double(-r20, r00) * toDeg;
-        ez = 0;
+        out.x = wrap360(r12 < 0 ? 90 : -90);
+        if (!wrapQuick(atan2DoubleQuick(-r20, r00), out.y)) out.y = wrap360(atan2Double(-r20, r00) * kToDeg);
+        out.z = wrap360(0);
     } else {
-        ex = asinDouble(-r12) * toDeg;
-        ey = atan2Double(r02, r22) * toDeg;
-        ez = atan2Double(r10, r11) * toDeg;
+        if (!wrapQuick(asinDoubleQuick(-r12), out.x)) out.x = wrap360(asinDouble(-r12) * kToDeg);
+        if (!wrapQuick(atan2DoubleQuick(r02, r22), out.y)) out.y = wrap360(atan2Double(r02, r22) * kToDeg);
+        if (!wrapQuick(atan2DoubleQuick(r10, r11), out.z)) out.z = wrap360(atan2Double(r10, r11) * kToDeg);
     }
-    return {wrap360(ex), wrap360(ey), wrap360(ez)};
+    return out;
 }
 
 Quat fromToRotation(Vec3 a, Vec3 b) {

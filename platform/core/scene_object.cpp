@@ -15,8 +15,14 @@ uint64_t nextPoseStamp() {
     return ++counter;
 }
 Vec3 safeDivide(const Vec3& v, const Vec3& s) {
+    if (s == Vec3(1.f)) return v;  // a / 1 is a: most objects are not scaled
     auto d = [](float a, float b) { return b == 0 ? 0.f : a / b; };
     return {d(v.x, s.x), d(v.y, s.y), d(v.z, s.z)};
+}
+// glm::inverse, without its division where the length is exactly 1 (a / 1 is a).
+Quat inverseOf(const Quat& q) {
+    const float d = glm::dot(q, q);
+    return d == 1.f ? glm::conjugate(q) : glm::conjugate(q) / d;
 }
 }  // namespace
 
@@ -158,10 +164,22 @@ void SceneObject::setLocalEulerAngles(const Vec3& d) { setLocalRotation(math::qu
 Quat SceneObject::parentRotation() const { return parent_ ? parent_->rotation() : kIdentity; }
 
 Vec3 SceneObject::position() const {
-    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+    if (!parent_) return localPosition_;
+    const uint64_t stamp = poseStamp();
+    if (keptPosition_.stamp != stamp || keptPosition_.parent != parent_) {
+        worldPosition_ = parent_->transformPoint(localPosition_);
+        keptPosition_ = {stamp, parent_};
+    }
+    return worldPosition_;
 }
 Quat SceneObject::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    if (!parent_) return localRotation_;
+    const uint64_t stamp = poseStamp();
+    if (keptRotation_.stamp != stamp || keptRotation_.parent != parent_) {
+        worldRotation_ = parent_->rotation() * localRotation_;
+        keptRotation_ = {stamp, parent_};
+    }
+    return worldRotation_;
 }
 Vec3 SceneObject::lossyScale() const {
     return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
@@ -171,7 +189,7 @@ void SceneObject::setPosition(const Vec3& p) {
     touchPose();
 }
 void SceneObject::setRotation(const Quat& q) {
-    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+    localRotation_ = glm::normalize(parent_ ? inverseOf(parent_->rotation()) * q : q);
     touchPose();
 }
 void SceneObject::setPositionAndRotation(const Vec3& p, const Quat& q) {
@@ -191,7 +209,7 @@ Vec3 SceneObject::transformPoint(const Vec3& p) const {
 }
 Vec3 SceneObject::inverseTransformPoint(const Vec3& p) const {
     Vec3 q = parent_ ? parent_->inverseTransformPoint(p) : p;
-    return safeDivide(glm::inverse(localRotation_) * (q - localPosition_), localScale_);
+    return safeDivide(inverseOf(localRotation_) * (q - localPosition_), localScale_);
 }
 Vec3 SceneObject::transformVector(const Vec3& v) const {
     Vec3 q = localRotation_ * (localScale_ * v);
@@ -199,11 +217,11 @@ Vec3 SceneObject::transformVector(const Vec3& v) const {
 }
 Vec3 SceneObject::inverseTransformVector(const Vec3& v) const {
     Vec3 q = parent_ ? parent_->inverseTransformVector(v) : v;
-    return safeDivide(glm::inverse(localRotation_) * q, localScale_);
+    return safeDivide(inverseOf(localRotation_) * q, localScale_);
 }
 Vec3 SceneObject::transformDirection(const Vec3& v) const { return rotation() * v; }
 Vec3 SceneObject::inverseTransformDirection(const Vec3& v) const {
-    return glm::inverse(rotation()) * v;
+    return inverseOf(rotation()) * v;
 }
 Mat4 SceneObject::localToWorld() const {
     Mat4 local = glm::translate(Mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *

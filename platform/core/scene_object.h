@@ -169,6 +169,15 @@ private:
     Quat localRotation_ = kIdentity;
     Vec3 localScale_{1, 1, 1};
     uint64_t poseStamp_ = 0;
+    // The last world position and rotation read, with the poseStamp() and parent they were
+    // worked out under: any write to this object's pose or an ancestor's gives a new stamp.
+    struct KeptPose {
+        uint64_t stamp = ~uint64_t{0};
+        const SceneObject* parent = nullptr;
+    };
+    mutable KeptPose keptPosition_, keptRotation_;
+    mutable Vec3 worldPosition_{0, 0, 0};
+    mutable Quat worldRotation_ = kIdentity;
     LifeToken life_;
 };
 

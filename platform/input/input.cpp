@@ -72,9 +72,7 @@ const char* keyName(Key key) {
     return "none";
 }
 
-Input::Input()
-    : held_(kKeyCount, false), pending_(kKeyCount, false), wentDown_(kKeyCount, false),
-      wentUp_(kKeyCount, false) {
+Input::Input() {
     AxisEntry h;
     h.name = "Horizontal";
     h.negative = Key::LeftArrow;
@@ -363,11 +361,10 @@ void Input::setRawAxis(std::string_view name, float value) {
 void Input::frameStart(Engine&, float realDelta) { sample(realDelta); }
 
 void Input::sample(float dt) {
-    std::fill(wentDown_.begin(), wentDown_.end(), false);
-    std::fill(wentUp_.begin(), wentUp_.end(), false);
+    wentDown_.reset();
+    wentUp_.reset();
     // Replay the queue so a press and release between two frames still reads as a tap.
-    std::vector<bool>& state = sampled_;  // kept between frames: no allocation
-    state = held_;
+    KeyBits state = held_;
     for (const KeyEvent& e : queue_) {
         const size_t k = static_cast<size_t>(e.key);
         if (e.down && !state[k]) wentDown_[k] = true;

@@ -26,6 +26,7 @@
 // are pixels, origin bottom-left.
 #pragma once
 
+#include <bitset>
 #include <map>
 #include <string>
 #include <string_view>
@@ -174,11 +175,12 @@ private:
     std::map<std::string, float, std::less<>> overrides_;
     std::map<std::string, float, std::less<>> virtualAxes_;
     std::vector<KeyEvent> queue_;
-    std::vector<bool> held_;        // state after the last sample
-    std::vector<bool> sampled_;     // scratch of sample()
-    std::vector<bool> pending_;     // state after the queued events
-    std::vector<bool> wentDown_;
-    std::vector<bool> wentUp_;
+    // One bit a key: copied and cleared a word at a time every frame.
+    using KeyBits = std::bitset<static_cast<size_t>(Key::Count)>;
+    KeyBits held_;        // state after the last sample
+    KeyBits pending_;     // state after the queued events
+    KeyBits wentDown_;
+    KeyBits wentUp_;
     Vec2 pointerPosition_{0, 0};
     std::vector<PointerEvent> pointerQueue_;
     // After the queued events; entries come recycled (every touch adds one).

@@ -62,8 +62,14 @@ float EngineNote::revs(float kmh) const {
 }
 
 void EngineNote::onFrame() {
-    engine::AudioSource* src = object().getComponent<engine::AudioSource>();
-    const VehicleController* car = object().getComponent<VehicleController>();
+    // Looked up again only when components may have come or gone.
+    if (const uint64_t v = engine().structureVersion(); v != seenVersion_) {
+        seenVersion_ = v;
+        source_ = object().getComponent<engine::AudioSource>();
+        car_ = object().getComponent<VehicleController>();
+    }
+    engine::AudioSource* src = source_;
+    const VehicleController* car = car_;
     if (!src || !car) return;
     const float kmh = std::fabs(car->speed()), throttle = std::fabs(car->throttleInput());
     const float r = gearSpeeds.empty() ? 0.f : revs(kmh);

@@ -19,6 +19,7 @@
 //   while there is no such object, so the panel never points at nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@
 #include "platform/core/handle.h"
 #include "platform/core/scene_object.h"
 #include "platform/ui/text_label.h"
+
+namespace engine {
+class AudioSource;
+}
+class VehicleController;
 
 class MobileControlLayout : public engine::Component {
 public:
@@ -77,6 +83,11 @@ public:
     void onFrame() override;
     // The revs, 0 (idle) .. 1 (the shift point), at a speed.
     float revs(float kmh) const;
+
+private:
+    uint64_t seenVersion_ = ~uint64_t{0};
+    engine::AudioSource* source_ = nullptr;
+    const VehicleController* car_ = nullptr;
 };
 
 class NavigationArrow : public engine::Component {

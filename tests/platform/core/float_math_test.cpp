@@ -88,6 +88,48 @@ TEST(FloatMath, CloseToTheDoubleLibraryOverTheWholeRange) {
     }
 }
 
+// The arc functions take a quicker path where it provably rounds alike: over the sweep, over
+// dense runs of neighbouring floats (where results sit close to a rounding boundary), and
+// at the values whose true result lies nearest a boundary, every float must be the
+// reference's. sincos must be sin and cos.
+TEST(FloatMath, QuickPathsGiveTheReferenceBits) {
+    auto same = [](float a, float b) { return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b)); };
+    int64_t differ = 0;
+    auto check = [&](float x, float y) {
+        const struct {
+            const char* name;
+            float got, want;
+        } results[] = {
+            {"atan", atan(x), reference::atan(x)},
+            {"asin", asin(x), reference::asin(x)},
+            {"acos", acos(x), reference::acos(x)},
+            {"atan2", atan2(y, x), reference::atan2(y, x)},
+            {"atan2 swapped", atan2(x, y), reference::atan2(x, y)},
+        };
+        for (const auto& r : results)
+            if (!same(r.got, r.want) && ++differ < 10)
+                ADD_FAILURE() << r.name << "(" << std::hexfloat << x << ", " << y << ") = " << r.got
+                              << ", reference " << r.want;
+        float s, c;
+        sincos(x, s, c);
+        if ((!same(s, sin(x)) || !same(c, cos(x))) && ++differ < 10) ADD_FAILURE() << "sincos " << std::hexfloat << x;
+    };
+    for (uint64_t u = 0; u < (1ull << 32); u += 65521) {
+        check(fromBits(static_cast<uint32_t>(u)), fromBits(static_cast<uint32_t>(u * 2654435761u)));
+    }
+    // Neighbouring floats, and ratios y / x near the table's steps and near 1.
+    for (float start : {1e-3f, 0.03125f, 0.0469f, 0.49f, 0.7071f, 0.999f, 1.f, 1.7f, 31.9f, 1e6f}) {
+        float x = start;
+        for (int i = 0; i < 20000; ++i, x = std::nextafter(x, 2 * start)) {
+            check(x, 1.f);
+            check(-x, x * 1.0000001f);
+        }
+    }
+    // atan's hardest case: the true result lies 2^-53 beyond a rounding boundary.
+    check(0x1.1ad646p-4f, -0x1.1ad646p-4f);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(FloatMath, SpecialValuesFollowTheCLibrary) {
     constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float pi = 3.14159265f, halfPi = 1.57079633f;

@@ -4,7 +4,9 @@
 
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
 
 namespace engine {
 namespace {
@@ -61,6 +63,42 @@ TEST(FormatNumber, CustomPatternsOfTheLabels) {
          }) {
         EXPECT_EQ(formatNumber(r.value, r.pattern), r.want) << r.pattern << " " << r.value;
     }
+}
+
+// Labels format the same few patterns every frame, and the text of a pattern and value is
+// kept: the same call must read the same text in any order, with more patterns in use than
+// are kept, for an int and a float with the same bits, and for patterns too long to keep.
+TEST(FormatNumber, RepeatedCallsReadTheSameTextInAnyOrder) {
+    const std::string longPattern = "'a label with a long text before its number: '###,##0.00' units'";
+    const struct {
+        std::string pattern;
+        float value;
+        const char* want;
+    } rows[] = {
+        {"0,000", 850, "0,850"},       {"###,###,000", 1234, "1,234"}, {"###,###,##0.0", 1.05f, "1.1"},
+        {"###,##0", 44.5f, "45"},      {"0", 2.5f, "3"},               {"0", -0.f, "0"},
+        {"00", 5, "05"},               {"0.##", 1.256f, "1.26"},       {"Total: 000", 7, "Total: 007"},
+        {"0.0' km/h'", 12.34f, "12.3 km/h"}, {"F1", 2.25f, "2.3"},     {"N0", 1234567.f, "1,234,567"},
+        {"'no number'", 3, "no number"}, {longPattern, 1234.5f, "a label with a long text before its number: 1,234.50 units"},
+    };
+    const size_t n = std::size(rows);
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t i = 0; i < 3 * n; ++i) {
+            // Forwards, backwards, then each row twice in a row.
+            const size_t k = pass == 0 ? i % n : pass == 1 ? n - 1 - i % n : (i / 2) % n;
+            EXPECT_EQ(formatNumber(rows[k].value, rows[k].pattern), rows[k].want) << rows[k].pattern;
+        }
+    // 1.0f and the int 1065353216 have the same bits.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(formatNumber(1.f, "###,##0"), "1");
+        EXPECT_EQ(formatNumber(1065353216, "###,##0"), "1,065,353,216");
+    }
+    // The same text from another string.
+    std::string pattern = "0.0";
+    EXPECT_EQ(formatNumber(1.5f, pattern), "1.5");
+    pattern[2] = '#';
+    EXPECT_EQ(formatNumber(1.5f, pattern), "1.5");
+    EXPECT_EQ(formatNumber(1.f, pattern), "1");
 }
 
 TEST(FormatNumber, StandardFormats) {

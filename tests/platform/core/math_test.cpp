@@ -4,6 +4,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <random>
+
+#include "platform/core/float_math.h"
 
 namespace engine::math {
 namespace {
@@ -152,6 +156,56 @@ TEST(MathRotation, EulerReadBackWrapsAndRoundTrips) {
         }
         expectSameRotation(quatFromEuler(got), q);
     }
+}
+
+// Euler angles take quick arc tangents where they round alike: the floats must be those of
+// the plain evaluation (the double reference, scaled, wrapped and rounded once), for
+// rotations made from whole and fractional degrees, near the poles and at random.
+TEST(MathRotation, EulerReadBackIsThePlainEvaluationBitForBit) {
+    auto plain = [](Quat q) {
+        const double w = q.w, x = q.x, y = q.y, z = q.z;
+        const double n = w * w + x * x + y * y + z * z;
+        if (!(n > 0)) return Vec3(0.f);
+        const double s = 2 / n;
+        const double r00 = 1 - s * (y * y + z * z), r02 = s * (x * z + w * y), r10 = s * (x * y + w * z);
+        const double r11 = 1 - s * (x * x + z * z), r12 = s * (y * z - w * x), r20 = s * (x * z - w * y);
+        const double r22 = 1 - s * (x * x + y * y);
+        constexpr double toDeg = 180 / 3.14159265358979323846;
+        auto wrap = [](double deg) {
+            double r = deg - std::floor(deg / 360) * 360;
+            if (r < 0) r = 0;
+            const float f = static_cast<float>(r);
+            return f >= 360.f ? 0.f : f + 0.f;
+        };
+        if (std::fabs(r12) > 0.999999) return Vec3(wrap(r12 < 0 ? 90 : -90), wrap(atan2Double(-r20, r00) * toDeg), wrap(0));
+        return Vec3(wrap(asinDouble(-r12) * toDeg), wrap(atan2Double(r02, r22) * toDeg),
+                    wrap(atan2Double(r10, r11) * toDeg));
+    };
+    auto bitsOf = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return u;
+    };
+    int differ = 0;
+    auto check = [&](Quat q) {
+        const Vec3 got = eulerFromQuat(q), want = plain(q);
+        for (int i = 0; i < 3; ++i)
+            if (bitsOf(got[i]) != bitsOf(want[i]) && ++differ < 10)
+                ADD_FAILURE() << "axis " << i << " of (" << std::hexfloat << q.w << ", " << q.x << ", " << q.y
+                              << ", " << q.z << "): " << got[i] << ", plain " << want[i];
+    };
+    for (int x = -180; x <= 180; x += 7)
+        for (int y = -180; y <= 180; y += 11)
+            for (int z = -180; z <= 180; z += 13) {
+                check(quatFromEuler(Vec3(x, y, z)));
+                check(quatFromEuler(Vec3(x * 0.37f, y * 1.01f, z * 0.013f)));
+            }
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (int i = 0; i < 200000; ++i) check(Quat(u(rng), u(rng), u(rng), u(rng)));
+    for (float a : {89.9f, 89.95f, 89.999f, 90.f, -89.95f, -90.f})
+        for (int y = 0; y < 360; ++y) check(quatFromEuler(Vec3(a, y, y * 0.5f)));
+    EXPECT_EQ(differ, 0);
 }
 
 TEST(MathRotation, LookRotationAndFromTo) {
