@@ -1409,6 +1409,9 @@ void PhysicsWorld::add(PhysicsWheel& wheel) {
     rec->world = this;
     rec->comp = &wheel;
     rec->id = impl_->nextId++;
+    // Room for the static solids near a wheel, so that gathering them again as the car drives
+    // on does not allocate in a frame (a road piece, kerbs, walls and props rarely pass 64).
+    rec->statics.proxies.reserve(64);
     wheel.record_ = rec.get();
     impl_->wheels.push_back(std::move(rec));
 }
