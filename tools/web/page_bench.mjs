@@ -3,9 +3,9 @@
 // in the garage as it opens, a campaign level while driving and an arcade run (both played by
 // the demo: the first story level's car is on the road 16 s in, the arcade car at speed 5 s
 // into its run). With each rate go the CPU milliseconds per frame the browser spent, by kind of
-// thread (the page's main thread runs the game and issues GL, the GPU process's threads raster
-// in software): on a busy machine these vary far less than the frame rate. Prints one JSON line
-// per figure. Usage: node --experimental-websocket
+// thread: the page's main thread runs the game and issues GL; the GPU process's main thread
+// runs the commands, its raster threads draw the pixels in software (they also spin while they
+// wait, so their share grows when frames come quicker). Prints one JSON line per figure. Usage: node --experimental-websocket
 // tools/web/page_bench.mjs [page folder] [seconds per scene]
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
