@@ -56,10 +56,11 @@ public:
     ~SpriteBatch();
     // programs: one per SpriteMode. Textured sprites with `plainTexture` (1x1 white) draw Flat.
     void begin(Program* programs, const Mat4& mvp, GLuint plainTexture);
-    // Switches texture / mode, drawing what was collected before if they change.
+    // Switches texture / mode for what is collected next.
     void state(GLuint texture, SpriteMode mode);
     void quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, Color c);
     void triangle(const SpriteVertex& a, const SpriteVertex& b, const SpriteVertex& c);
+    // Draws everything collected since begin() or the last flush, in order, from one upload.
     void flush();
     int drawCalls = 0;
 
@@ -74,6 +75,13 @@ private:
     GLuint texture_ = 0;
     SpriteMode mode_ = SpriteMode::Texture;
     std::vector<SpriteVertex> verts_;
+    struct Run {
+        size_t first, count;
+        GLuint texture;
+        SpriteMode mode;
+    };
+    std::vector<Run> runs_;  // one draw each: the vertices collected under one state
+    void closeRun();
 };
 
 void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba);

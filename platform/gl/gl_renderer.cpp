@@ -283,9 +283,14 @@ void SpriteBatch::state(GLuint texture, SpriteMode mode) {
     if (mode == SpriteMode::Texture && texture == plain_) mode = SpriteMode::Flat;
     if (mode == SpriteMode::Flat) texture = texture_;  // any texture will do: none is read
     if (texture == texture_ && mode == mode_) return;
-    flush();
+    closeRun();
     texture_ = texture;
     mode_ = mode;
+}
+
+void SpriteBatch::closeRun() {
+    const size_t first = runs_.empty() ? 0 : runs_.back().first + runs_.back().count;
+    if (verts_.size() > first) runs_.push_back({first, verts_.size() - first, texture_, mode_});
 }
 
 void SpriteBatch::quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, Color c) {
@@ -301,35 +306,42 @@ void SpriteBatch::triangle(const SpriteVertex& a, const SpriteVertex& b, const S
 }
 
 void SpriteBatch::flush() {
+    closeRun();
     if (verts_.empty() || !programs_) {
         verts_.clear();
+        runs_.clear();
         return;
     }
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    // A fresh store for every upload: rewriting one the last draws still read would make a
+    // browser's GL wait for them or copy it.
     const size_t bytes = verts_.size() * sizeof(SpriteVertex);
-    if (bytes > capacity_) {
-        capacity_ = std::max(bytes, capacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
-    }
+    capacity_ = std::max(bytes, capacity_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), verts_.data());
-    const int mode = static_cast<int>(mode_);
-    Program* program = &programs_[mode];
-    if (program != bound_) {
-        program->use();
-        bound_ = program;
+    GLuint boundTexture = 0;
+    for (const Run& run : runs_) {
+        const int mode = static_cast<int>(run.mode);
+        Program* program = &programs_[mode];
+        if (program != bound_) {
+            program->use();
+            bound_ = program;
+        }
+        if (!(mvpSet_ & (1u << mode))) {
+            glUniformMatrix4fv(program->loc("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp_));
+            mvpSet_ |= 1u << mode;
+        }
+        if (run.mode != SpriteMode::Flat && run.mode != SpriteMode::SoftDisc && run.texture != boundTexture) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, run.texture);
+            boundTexture = run.texture;
+        }
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+        ++drawCalls;
     }
-    if (!(mvpSet_ & (1u << mode))) {
-        glUniformMatrix4fv(program->loc("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp_));
-        mvpSet_ |= 1u << mode;
-    }
-    if (mode_ != SpriteMode::Flat && mode_ != SpriteMode::SoftDisc) {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture_);
-    }
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
-    ++drawCalls;
     verts_.clear();
+    runs_.clear();
 }
 
 }  // namespace gldetail
@@ -794,8 +806,6 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1, -1);
     batch.begin(spritePrograms, viewProj, whiteTexture);
     const double now = engine.time().time;
     batch.state(whiteTexture, SpriteMode::Texture);
@@ -836,7 +846,6 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
             batch.triangle(a0, b1, b0);
         }
     }
-    glDisable(GL_POLYGON_OFFSET_FILL);
     batch.state(whiteTexture, SpriteMode::SoftDisc);
     const Vec3 right = camera->object().right(), up = camera->object().up();
     for (const ParticleEmitter* e : emitters)

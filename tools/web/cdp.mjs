@@ -49,6 +49,7 @@ export async function launchChromium({ width = 1280, height = 720 } = {}) {
   });
   const browser = {
     send,
+    pid: proc.pid,
     on: (fn) => listeners.push(fn),
     async close() {
       try { await send('Browser.close'); } catch (e) { /* gone already */ }

@@ -2,7 +2,10 @@
 // (software GL) the time from opening the page to its first frame and the frames per second
 // in the garage as it opens, a campaign level while driving and an arcade run (both played by
 // the demo: the first story level's car is on the road 16 s in, the arcade car at speed 5 s
-// into its run). Prints one JSON line per figure. Usage: node --experimental-websocket
+// into its run). With each rate go the CPU milliseconds per frame the browser spent, by kind of
+// thread: the page's main thread runs the game and issues GL; the GPU process's main thread
+// runs the commands, its raster threads draw the pixels in software (they also spin while they
+// wait, so their share grows when frames come quicker). Prints one JSON line per figure. Usage: node --experimental-websocket
 // tools/web/page_bench.mjs [page folder] [seconds per scene]
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -21,6 +24,49 @@ for (const f of readdirSync(dir)) {
 console.log(JSON.stringify({ download: { bytes: raw, gzipBytes: gzip, gzipMB: Math.round(gzip / 1048576 * 100) / 100 } }));
 const server = await serve(dir);
 const browser = await launchChromium();
+// CPU seconds of every thread of the browser's processes, summed by thread kind.
+const ticks = 100;  // clock ticks a second (USER_HZ) on Linux
+// Thread names as chromium 1xx on Linux gives them: a process's main thread keeps the
+// program's name, the software rasteriser's workers are Thread<NN>.
+function threadKind(process, thread) {
+  if (process === 'gpu' && /^Thread<\d+>$/.test(thread)) return 'gpu raster';
+  if (thread === 'chromium') return process === 'renderer' ? 'page main' : `${process} main`;
+  if (process === 'gpu' && /^VizCompositor/.test(thread)) return 'gpu compositor';
+  return `${process} other`;
+}
+function cpuByKind(rootPid) {
+  const procs = new Map();
+  for (const d of readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      procs.set(Number(d), ppid);
+    } catch (e) { /* gone */ }
+  }
+  const mine = new Set([rootPid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, ppid] of procs) if (!mine.has(pid) && mine.has(ppid)) { mine.add(pid); grew = true; }
+  }
+  const out = {};
+  for (const pid of mine) {
+    let kind = 'browser';
+    try {
+      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      const m = cmd.match(/--type=([a-z-]+)/);
+      if (m) kind = m[1] === 'gpu-process' ? 'gpu' : m[1];
+      for (const t of readdirSync(`/proc/${pid}/task`)) {
+        const stat = readFileSync(`/proc/${pid}/task/${t}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const k = threadKind(kind, name);
+        out[k] = (out[k] || 0) + (Number(f[11]) + Number(f[12])) / ticks;
+      }
+    } catch (e) { /* gone */ }
+  }
+  return out;
+}
 const probe = (page) => page.eval('JSON.parse(Module.ccall("gs_page_probe", "string", [], []))');
 try {
   const plays = [
@@ -33,11 +79,17 @@ try {
     await page.waitFor('window.gearshift && window.gearshift.firstFrameAfterMs', 30000);
     const firstFrameMs = await page.eval('window.gearshift.firstFrameAfterMs');
     await new Promise((r) => setTimeout(r, play.settle * 1000));  // past the loading frames
-    const a = await probe(page), t0 = Date.now();
+    const a = await probe(page), t0 = Date.now(), cpu0 = cpuByKind(browser.pid);
     await new Promise((r) => setTimeout(r, seconds * 1000));
-    const b = await probe(page), t1 = Date.now();
-    const fps = (b.frames - a.frames) / ((t1 - t0) / 1000);
-    console.log(JSON.stringify({ scene: play.name, shown: b.scene, fps: Math.round(fps * 10) / 10, firstFrameMs: Math.round(firstFrameMs) }));
+    const b = await probe(page), t1 = Date.now(), cpu1 = cpuByKind(browser.pid);
+    const frames = b.frames - a.frames;
+    const fps = frames / ((t1 - t0) / 1000);
+    const cpuMsPerFrame = {};
+    for (const k of Object.keys(cpu1).sort()) {
+      const ms = ((cpu1[k] - (cpu0[k] || 0)) * 1000) / Math.max(frames, 1);
+      if (ms >= 0.05) cpuMsPerFrame[k] = Math.round(ms * 10) / 10;
+    }
+    console.log(JSON.stringify({ scene: play.name, shown: b.scene, fps: Math.round(fps * 10) / 10, firstFrameMs: Math.round(firstFrameMs), cpuMsPerFrame }));
     await page.call('Page.close');
   }
 } finally {
