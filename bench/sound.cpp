@@ -1,6 +1,6 @@
 // The streamed music's costs, at the output's 44.1 kHz: making one queued piece of a level's
 // 96 s loop (what a frame pays when a piece has played), finding the loop's loudness once when
-// it starts, and making the whole loop at once as a clip held in memory would.
+// it first starts, and making the whole loop at once as a clip held in memory would.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -27,9 +27,12 @@ void BM_MusicPiece(benchmark::State& state) {
 }
 BENCHMARK(BM_MusicPiece)->Unit(benchmark::kMicrosecond);
 
+// A length of its own each time: a loudness found once is remembered.
 void BM_MusicLoudnessScan(benchmark::State& state) {
+    float length = kLoop;
     for (auto _ : state) {
-        engine::ClipStream stream("music_campaign", kLoop, kRate);
+        length += 0.01f;
+        engine::ClipStream stream("music_campaign", length, kRate);
         benchmark::DoNotOptimize(stream.size());
     }
 }

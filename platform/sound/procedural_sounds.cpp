@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -349,7 +351,16 @@ bool streamsInPieces(std::string_view clipName) { return recipeFor(clipName) == 
 ClipStream::ClipStream(std::string_view clipName, float seconds, int sampleRate)
     : rate_(usableRate(sampleRate)), length_(usableLength(seconds)), total_(sampleCount(seconds, sampleRate)) {
     (void)clipName;  // the music is the same tune whatever its name
-    // The loudness is the whole loop's, so it is found once, a piece at a time.
+    // The loudness is the whole loop's, so it is found by making the loop once, a piece at a
+    // time, and remembered for the process (a level played again starts without the wait).
+    static std::mutex mutex;
+    static std::map<std::pair<double, int>, float> gains;  // (length, rate)
+    std::lock_guard lock(mutex);
+    const auto key = std::make_pair(length_, rate_);
+    if (auto it = gains.find(key); it != gains.end()) {
+        gain_ = it->second;
+        return;
+    }
     float m = 0;
     for (size_t at = 0; at < total_; at += kScanPiece) {
         const size_t count = std::min(kScanPiece, total_ - at);
@@ -358,6 +369,7 @@ ClipStream::ClipStream(std::string_view clipName, float seconds, int sampleRate)
         m = loudest(scratch_, m);
     }
     gain_ = gainFor(peakOf(SoundRecipe::Music), m);
+    gains.emplace(key, gain_);
     scratch_ = {};
 }
 

@@ -71,7 +71,8 @@ bool streamsInPieces(std::string_view clipName);
 
 class ClipStream {
 public:
-    // Finds the loop's loudness by making it once, a piece at a time (memory stays small).
+    // Finds the loop's loudness by making it once, a piece at a time (memory stays small);
+    // the process remembers it for the length and rate, so the next stream of it starts at once.
     ClipStream(std::string_view clipName, float seconds, int sampleRate);
     size_t size() const { return total_; }  // samples in the whole clip
     int sampleRate() const { return rate_; }
