@@ -247,8 +247,8 @@ TEST_F(SoundMix, PositionedSoundsComeFromTheirSideAndPauseHolds) {
 }
 
 // The music streams through its source's queue: what is mixed is the loop, sample for sample
-// up to the mixer's level, over the loop's end; pausing holds its place; switching it off
-// empties the queue.
+// up to the mixer's level, over the loop's end; pausing holds its place, a stream that ran dry
+// starts again where its voice is, and switching it off empties the queue.
 class MusicMix : public SoundMix {
 protected:
     void SetUp() override {
@@ -290,7 +290,7 @@ TEST_F(MusicMix, TheMixedStreamIsTheLoopAcrossItsEnd) {
     EXPECT_NEAR(offset(), std::fmod(source->time(), 1.0f), 0.15);
 }
 
-TEST_F(MusicMix, PausingHoldsThePlaceAndMusicOffEmptiesTheQueue) {
+TEST_F(MusicMix, PauseAndRunningDryKeepThePlaceAndMusicOffEmptiesTheQueue) {
     source->play();
     for (int i = 0; i < 4; ++i) {
         out->mix(2205);
@@ -305,6 +305,14 @@ TEST_F(MusicMix, PausingHoldsThePlaceAndMusicOffEmptiesTheQueue) {
     out->setPaused(false);
     EXPECT_GT(level(), 0.02);
     EXPECT_NEAR(offset(), std::fmod(before + 0.2f, 1.f), 0.06);
+
+    // A frame longer than the queue ahead (a slow load) lets the stream run dry; the next frame
+    // picks it up where the voice is.
+    for (int i = 0; i < 30; ++i) out->mix(2205);
+    EXPECT_FALSE(out->sourceOf(voice())->playing);
+    e.frame(0.1);
+    EXPECT_TRUE(out->sourceOf(voice())->playing);
+    EXPECT_NEAR(offset(), source->time(), 0.01);
 
     // Played again from the top, and gone with its object.
     source->play();
