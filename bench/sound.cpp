@@ -27,9 +27,9 @@ void BM_MusicPiece(benchmark::State& state) {
 }
 BENCHMARK(BM_MusicPiece)->Unit(benchmark::kMicrosecond);
 
-// A length of its own each time: a loudness found once is remembered.
+// A length of its own each time (in every repetition too): a loudness found once is remembered.
 void BM_MusicLoudnessScan(benchmark::State& state) {
-    float length = kLoop;
+    static float length = kLoop;
     for (auto _ : state) {
         length += 0.01f;
         engine::ClipStream stream("music_campaign", length, kRate);
