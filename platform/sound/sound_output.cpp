@@ -119,6 +119,8 @@ bool SoundOutput::open(SoundDevice kind, int sampleRate, const std::string& name
     close();
     sampleRate_ = sampleRate;
     auto d = std::make_unique<Device>();
+    // The game uses no effects, so its voices have no auxiliary sends: the library keeps room
+    // for every voice it may mix, and without sends that is 0.8 MB smaller.
     if (kind == SoundDevice::Loopback) {
         auto openLoopback =
             reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
@@ -126,7 +128,8 @@ bool SoundOutput::open(SoundDevice kind, int sampleRate, const std::string& name
         if (openLoopback && d->renderSamples) d->device = openLoopback(nullptr);
         if (d->device) {
             const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                    ALC_FREQUENCY, sampleRate, ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+                                    ALC_FREQUENCY, sampleRate, ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE,
+                                    ALC_MAX_AUXILIARY_SENDS, 0, 0};
             d->context = alcCreateContext(d->device, attrs);
         }
         d->loopback = true;
@@ -134,7 +137,7 @@ bool SoundOutput::open(SoundDevice kind, int sampleRate, const std::string& name
         if (!std::getenv("ALSOFT_LOGLEVEL")) setenv("ALSOFT_LOGLEVEL", "0", 0);
         QuietStderr quiet;
         d->device = alcOpenDevice(kind == SoundDevice::Named ? name.c_str() : nullptr);
-        const ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+        const ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, ALC_MAX_AUXILIARY_SENDS, 0, 0};
         if (d->device) d->context = alcCreateContext(d->device, attrs);
     }
     if (!d->device || !d->context) {
