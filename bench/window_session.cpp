@@ -7,12 +7,15 @@
 //
 // Reported: the process's peak resident memory over the session (peak_MB), and the peak
 // reached by the time each scene was left (the first visit of each name; MB_<scene>), so a
-// climb shows where it happens. Where no display is set, a private Xvfb is started; with
+// climb shows where it happens. The log line adds, per scene left, the resident memory at that
+// moment and the heap in use, so a peak made of passing allocations shows apart from what stays. Where no display is set, a private Xvfb is started; with
 // neither the benchmark skips with a message.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -36,6 +39,20 @@ double peakMegabytes() {
     return u.ru_maxrss / 1024.0;
 }
 
+double residentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+double heapMegabytes() { return mallinfo2().uordblks / (1024.0 * 1024.0); }
+
+struct Left {
+    std::string scene;
+    double peak, resident, heap;
+};
 
 void BM_WindowSessionPeakMemory(benchmark::State& state) {
     // Read by the drivers when they load, so before the first window.
@@ -48,7 +65,7 @@ void BM_WindowSessionPeakMemory(benchmark::State& state) {
         return;
     }
     engine::log::Sink quiet = engine::log::setSink({});
-    std::vector<std::pair<std::string, double>> leaving;  // scene, peak when it was left
+    std::vector<Left> leaving;  // each scene as it was left
     std::string stuck;
     for (auto _ : state) {
         app::VisualOptions o;
@@ -62,12 +79,12 @@ void BM_WindowSessionPeakMemory(benchmark::State& state) {
         std::string scene;
         o.beforeFrame = [&](engine::Engine& e, engine::WindowEvents&, uint64_t) {
             if (e.sceneName() == scene) return;
-            if (!scene.empty()) leaving.emplace_back(scene, peakMegabytes());
+            if (!scene.empty()) leaving.push_back({scene, peakMegabytes(), residentMegabytes(), heapMegabytes()});
             scene = e.sceneName();
         };
         std::ostringstream out, err;
         const int code = app::runGameWindow(o, out, err);
-        if (!scene.empty()) leaving.emplace_back(scene, peakMegabytes());
+        if (!scene.empty()) leaving.push_back({scene, peakMegabytes(), residentMegabytes(), heapMegabytes()});
         if (code != 0) stuck = "the session ended with code " + std::to_string(code) + ": " + err.str();
     }
     engine::log::setSink(quiet);
@@ -77,14 +94,16 @@ void BM_WindowSessionPeakMemory(benchmark::State& state) {
     }
     state.counters["peak_MB"] = peakMegabytes();
     std::map<std::string, bool> seen;
-    for (const auto& [scene, mb] : leaving) {
-        if (seen[scene]) continue;
-        seen[scene] = true;
-        state.counters["MB_" + scene] = mb;
+    for (const Left& l : leaving) {
+        if (seen[l.scene]) continue;
+        seen[l.scene] = true;
+        state.counters["MB_" + l.scene] = l.peak;
     }
-    // The climb in the order it happened, for the eye.
-    std::cout << "peak resident memory when each scene was left:";
-    for (const auto& [scene, mb] : leaving) std::cout << " " << scene << " " << static_cast<int>(mb + 0.5);
+    // The climb in the order it happened, for the eye: peak / resident / heap in use, in MB.
+    std::cout << "memory when each scene was left (peak/resident/heap MB):";
+    for (const Left& l : leaving)
+        std::cout << " " << l.scene << " " << static_cast<int>(l.peak + 0.5) << "/" << static_cast<int>(l.resident + 0.5)
+                  << "/" << static_cast<int>(l.heap + 0.5);
     std::cout << "\n";
 }
 BENCHMARK(BM_WindowSessionPeakMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -1,10 +1,17 @@
-// The OpenAL extension names the sound output probes for: the desktop library's own header,
-// or, where the library has no extensions (the browser's OpenAL), the names alone so the
-// probes compile and find nothing (alcGetProcAddress returns null there).
+// The OpenAL extension names the sound output probes for, and the effects' send count it asks
+// for: the desktop library's own headers, or, where the library has no extensions (the
+// browser's OpenAL), the names alone so the probes compile and find nothing (alcGetProcAddress
+// returns null there).
 #pragma once
 
 #include <AL/al.h>
 #include <AL/alc.h>
+
+#if __has_include(<AL/efx.h>)
+#include <AL/efx.h>
+#else
+inline constexpr ALCint ALC_MAX_AUXILIARY_SENDS = 0;
+#endif
 
 #if __has_include(<AL/alext.h>)
 #include <AL/alext.h>

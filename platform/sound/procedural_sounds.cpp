@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -68,18 +70,55 @@ double triangle(double phase) {
 
 double square(double phase) { return phase - std::floor(phase) < 0.5 ? 1.0 : -1.0; }
 
+// Where the samples being made lie: out[0] is sample `first` of a clip of `total` samples (a
+// whole clip is first 0, total out.size(); a stream asks for one stretch at a time).
+struct Window {
+    size_t first = 0;
+    size_t total = 0;
+};
+
 // Adds a note: a wave from `start` for `dur` seconds with a short attack and an exponential
-// tail that reaches silence by the note's end.
+// tail that reaches silence by the note's end. Only the note's samples inside the window are
+// worked out, each exactly as a whole clip has it.
 template <class Wave>
-void note(std::span<float> out, int rate, double start, double dur, double freq, double amp, Wave wave) {
+void note(std::span<float> out, Window w, int rate, double start, double dur, double freq, double amp, Wave wave) {
     const size_t s0 = static_cast<size_t>(std::max(0.0, start * rate));
     const size_t n = static_cast<size_t>(dur * rate);
-    for (size_t i = 0; i < n && s0 + i < out.size(); ++i) {
+    const size_t from = std::max(s0, w.first);
+    const size_t to = std::min({s0 + n, w.total, w.first + out.size()});
+    for (size_t j = from; j < to; ++j) {
+        const size_t i = j - s0;
         const double t = static_cast<double>(i) / rate;
         const double attack = std::min(1.0, t / 0.005);
         const double release = std::min(1.0, (dur - t) / 0.02);
         const double env = attack * std::exp(-3.0 * t / dur) * std::max(0.0, release);
-        out[s0 + i] += static_cast<float>(amp * env * wave(freq * t));
+        out[j - w.first] += static_cast<float>(amp * env * wave(freq * t));
+    }
+}
+
+template <class Wave>
+void note(std::span<float> out, int rate, double start, double dur, double freq, double amp, Wave wave) {
+    note(out, Window{0, out.size()}, rate, start, dur, freq, amp, wave);
+}
+
+// The music loop before its loudness is set: four chords (I V vi IV) in whole beats of the
+// loop, so it repeats exactly.
+void music(std::span<float> out, Window w, int rate, double len) {
+    const int beats = std::max(4, static_cast<int>(std::lround(len * 2)) / 4 * 4);
+    const double beat = len / beats;
+    const int roots[] = {48, 55, 57, 53};
+    const int third[] = {4, 4, 3, 4};
+    const double from = static_cast<double>(w.first), to = static_cast<double>(w.first + out.size());
+    for (int b = 0; b < beats; ++b) {
+        // A beat's notes lie within it (give or take a sample), so beats away from the
+        // window add nothing.
+        if ((b - 1) * beat * rate > to || (b + 2) * beat * rate < from) continue;
+        const int chord = (b * 4 / beats) % 4;
+        const int root = roots[chord];
+        note(out, w, rate, b * beat, beat, midi(root - 12), 0.35, triangle);
+        const int arp[] = {0, third[chord], 7, 12};
+        for (int k = 0; k < 2; ++k)
+            note(out, w, rate, (b + 0.5 * k) * beat, beat * 0.5, midi(root + 12 + arp[(b * 2 + k) % 4]), 0.18, triangle);
     }
 }
 
@@ -108,11 +147,18 @@ void engineLoop(std::span<float> out, int rate, double length, double firing, do
     }
 }
 
+float loudest(std::span<const float> samples, float m = 0) {
+    for (float v : samples) m = std::max(m, std::fabs(v));
+    return m;
+}
+
+// What brings a sound whose loudest sample is `m` to `peak` (1 for silence, which stays so).
+float gainFor(float peak, float m) { return m < 1e-9f ? 1.f : peak / m; }
+
 void normalize(std::span<float> out, float peak) {
-    float m = 0;
-    for (float v : out) m = std::max(m, std::fabs(v));
+    const float m = loudest(out);
     if (m < 1e-9f) return;
-    const float k = peak / m;
+    const float k = gainFor(peak, m);
     for (float& v : out) v *= k;
 }
 
@@ -153,6 +199,8 @@ bool isLoopRecipe(SoundRecipe r) {
 }
 
 namespace {
+
+float peakOf(SoundRecipe r) { return isLoopRecipe(r) ? 0.6f : 0.8f; }
 
 int usableRate(int rate) { return std::max(rate, 8000); }
 double usableLength(float seconds) { return std::max(0.01, std::isfinite(seconds) ? static_cast<double>(seconds) : 1.0); }
@@ -246,25 +294,10 @@ void synthesizeInto(SoundRecipe recipe, float seconds, int rate, uint32_t seed, 
             for (int k = 0; k < 6; ++k) note(out, rate, beats[k] * beat, (k == 5 ? 2.0 : 0.5) * beat, midi(notes[k]), 0.45, triangle);
             break;
         }
-        case SoundRecipe::Music: {
-            // Four chords (I V vi IV) in whole beats of the loop, so it repeats exactly.
-            const int beats = std::max(4, static_cast<int>(std::lround(len * 2)) / 4 * 4);
-            const double beat = len / beats;
-            const int roots[] = {48, 55, 57, 53};
-            const int third[] = {4, 4, 3, 4};
-            for (int b = 0; b < beats; ++b) {
-                const int chord = (b * 4 / beats) % 4;
-                const int root = roots[chord];
-                note(out, rate, b * beat, beat, midi(root - 12), 0.35, triangle);
-                const int arp[] = {0, third[chord], 7, 12};
-                for (int k = 0; k < 2; ++k)
-                    note(out, rate, (b + 0.5 * k) * beat, beat * 0.5, midi(root + 12 + arp[(b * 2 + k) % 4]), 0.18, triangle);
-            }
-            break;
-        }
+        case SoundRecipe::Music: music(out, Window{0, out.size()}, rate, len); break;
         case SoundRecipe::Blip: note(out, rate, 0, std::min(len, 0.15), 880, 0.5, sine); break;
     }
-    normalize(out, isLoopRecipe(recipe) ? 0.6f : 0.8f);
+    normalize(out, peakOf(recipe));
 }
 
 int16_t pcm16(float v) { return static_cast<int16_t>(std::lround(std::clamp(v, -1.f, 1.f) * 32767.f)); }
@@ -311,6 +344,55 @@ Pcm16 synthesizeClipPcm16(std::string_view clipName, float seconds, int sampleRa
     pcm.samples_.reset(static_cast<int16_t*>(shrunk ? shrunk : memory));
     pcm.size_ = n;
     return pcm;
+}
+
+bool streamsInPieces(std::string_view clipName) { return recipeFor(clipName) == SoundRecipe::Music; }
+
+ClipStream::ClipStream(std::string_view clipName, float seconds, int sampleRate)
+    : rate_(usableRate(sampleRate)), length_(usableLength(seconds)), total_(sampleCount(seconds, sampleRate)) {
+    (void)clipName;  // the music is the same tune whatever its name
+    // The loudness is the whole loop's, so it is found by making the loop once, a piece at a
+    // time, and remembered for the process (a level played again starts without the wait).
+    static std::mutex mutex;
+    static std::map<std::pair<double, int>, float> gains;  // (length, rate)
+    std::lock_guard lock(mutex);
+    const auto key = std::make_pair(length_, rate_);
+    if (auto it = gains.find(key); it != gains.end()) {
+        gain_ = it->second;
+        return;
+    }
+    float m = 0;
+    for (size_t at = 0; at < total_; at += kScanPiece) {
+        const size_t count = std::min(kScanPiece, total_ - at);
+        scratch_.assign(count, 0.f);
+        music(scratch_, Window{at, total_}, rate_, length_);
+        m = loudest(scratch_, m);
+    }
+    gain_ = gainFor(peakOf(SoundRecipe::Music), m);
+    gains.emplace(key, gain_);
+    scratch_ = {};
+}
+
+size_t ClipStream::render(size_t& position, std::span<int16_t> out, bool loop) {
+    size_t written = 0;
+    while (written < out.size()) {
+        if (position >= total_) {
+            if (!loop) break;
+            position = 0;
+        }
+        const size_t count = std::min(out.size() - written, total_ - position);
+        scratch_.assign(count, 0.f);
+        music(scratch_, Window{position, total_}, rate_, length_);
+        for (size_t i = 0; i < count; ++i) {
+            float v = scratch_[i];
+            if (gain_ != 1.f) v *= gain_;
+            out[written + i] = pcm16(v);
+        }
+        written += count;
+        position += count;
+    }
+    if (loop && position >= total_) position = 0;
+    return written;
 }
 
 }  // namespace engine

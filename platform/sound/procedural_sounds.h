@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -62,5 +63,30 @@ private:
 // take the place of the float ones as they are converted, and the rest is given back (a long
 // music loop is large: 96 s are 17 MB of floats).
 Pcm16 synthesizeClipPcm16(std::string_view clipName, float seconds, int sampleRate);
+
+// The music is long (a level's loop is 96 s, 8.5 MB of 16-bit samples), so it is played as a
+// stream: made a piece at a time, each piece exactly the same stretch of
+// synthesizeClipPcm16(), so pieces joined in order (and round the loop's end) are the loop.
+bool streamsInPieces(std::string_view clipName);
+
+class ClipStream {
+public:
+    // Finds the loop's loudness by making it once, a piece at a time (memory stays small);
+    // the process remembers it for the length and rate, so the next stream of it starts at once.
+    ClipStream(std::string_view clipName, float seconds, int sampleRate);
+    size_t size() const { return total_; }  // samples in the whole clip
+    int sampleRate() const { return rate_; }
+    // Fills `out` from sample `position` on and moves `position` past what it wrote. A loop
+    // goes on from its start at the end; otherwise it stops there, so fewer are written.
+    size_t render(size_t& position, std::span<int16_t> out, bool loop);
+
+private:
+    static constexpr size_t kScanPiece = 16384;
+    int rate_;
+    double length_;
+    size_t total_;
+    float gain_ = 1;
+    std::vector<float> scratch_;
+};
 
 }  // namespace engine

@@ -42,6 +42,43 @@ struct SoundOutput::Device {
     }
 };
 
+// A voice's streamed sound: its source's queue of pieces and where in the clip they lie.
+struct SoundOutput::Stream {
+    std::shared_ptr<ClipStream> maker;
+    ALuint buffers[kPiecesAhead] = {};
+    std::vector<ALuint> spare;  // buffers not queued
+    // Samples in each queued piece, in the order queued (a ring: no allocation per frame).
+    size_t lengths[kPiecesAhead] = {};
+    int first = 0, queued = 0;
+    size_t start = 0;           // clip sample where the piece playing starts
+    size_t next = 0;            // clip sample where the next piece to queue starts
+    bool loop = true;
+    bool ended = false;         // a clip that does not loop is queued to its end
+    std::vector<int16_t> piece;
+
+    explicit Stream(std::shared_ptr<ClipStream> m) : maker(std::move(m)) {
+        alGenBuffers(kPiecesAhead, buffers);
+        spare.assign(std::begin(buffers), std::end(buffers));
+        piece.resize(static_cast<size_t>(std::lround(kPieceSeconds * maker->sampleRate())));
+    }
+    ~Stream() { alDeleteBuffers(kPiecesAhead, buffers); }  // once no source holds them
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Seconds into the clip of what the source plays now.
+    float at(ALuint source) const {
+        ALint offset = 0;
+        alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+        size_t pos = start + static_cast<size_t>(std::max(0, offset));
+        pos = loop ? pos % maker->size() : std::min(pos, maker->size());
+        return static_cast<float>(static_cast<double>(pos) / maker->sampleRate());
+    }
+};
+
+SoundOutput::Playing::Playing() = default;
+SoundOutput::Playing::Playing(Playing&&) noexcept = default;
+SoundOutput::Playing::~Playing() = default;
+
 namespace {
 
 // The sound libraries print their own complaints while probing for a device; the game says
@@ -82,6 +119,8 @@ bool SoundOutput::open(SoundDevice kind, int sampleRate, const std::string& name
     close();
     sampleRate_ = sampleRate;
     auto d = std::make_unique<Device>();
+    // The game uses no effects, so its voices have no auxiliary sends: the library keeps room
+    // for every voice it may mix, and without sends that is 0.8 MB smaller.
     if (kind == SoundDevice::Loopback) {
         auto openLoopback =
             reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
@@ -89,7 +128,8 @@ bool SoundOutput::open(SoundDevice kind, int sampleRate, const std::string& name
         if (openLoopback && d->renderSamples) d->device = openLoopback(nullptr);
         if (d->device) {
             const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                    ALC_FREQUENCY, sampleRate, ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+                                    ALC_FREQUENCY, sampleRate, ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE,
+                                    ALC_MAX_AUXILIARY_SENDS, 0, 0};
             d->context = alcCreateContext(d->device, attrs);
         }
         d->loopback = true;
@@ -97,7 +137,7 @@ bool SoundOutput::open(SoundDevice kind, int sampleRate, const std::string& name
         if (!std::getenv("ALSOFT_LOGLEVEL")) setenv("ALSOFT_LOGLEVEL", "0", 0);
         QuietStderr quiet;
         d->device = alcOpenDevice(kind == SoundDevice::Named ? name.c_str() : nullptr);
-        const ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+        const ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, ALC_MAX_AUXILIARY_SENDS, 0, 0};
         if (d->device) d->context = alcCreateContext(d->device, attrs);
     }
     if (!d->device || !d->context) {
@@ -121,10 +161,11 @@ void SoundOutput::close() {
     if (!device_) return;
     device_->makeCurrent();
     for (auto& [id, p] : playing_) {
-        alSourceStop(p.source);
+        detach(p);
         alDeleteSources(1, &p.source);
     }
     playing_.clear();
+    streamMakers_.clear();
     for (unsigned s : freeSources_) alDeleteSources(1, &s);
     freeSources_.clear();
     for (auto& [key, b] : buffers_) alDeleteBuffers(1, &b);
@@ -180,7 +221,8 @@ std::optional<SoundOutput::SourceState> SoundOutput::sourceOf(uint64_t voiceId) 
     ALint state = 0;
     alGetSourcei(it->second.source, AL_SOURCE_STATE, &state);
     s.playing = state == AL_PLAYING;
-    alGetSourcef(it->second.source, AL_SEC_OFFSET, &s.offset);
+    if (it->second.stream) s.offset = it->second.stream->at(it->second.source);
+    else alGetSourcef(it->second.source, AL_SEC_OFFSET, &s.offset);
     alGetSourcef(it->second.source, AL_GAIN, &s.gain);
     alGetSourcef(it->second.source, AL_PITCH, &s.pitch);
     return s;
@@ -196,6 +238,74 @@ unsigned SoundOutput::bufferFor(const std::string& clip, float length) {
     alBufferData(b, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), sampleRate_);
     buffers_.emplace(std::move(key), b);
     return b;
+}
+
+size_t SoundOutput::queuedPieces() const {
+    if (!device_) return 0;
+    device_->makeCurrent();
+    size_t n = 0;
+    for (const auto& [id, p] : playing_) {
+        ALint queued = 0;
+        alGetSourcei(p.source, AL_BUFFERS_QUEUED, &queued);
+        if (p.stream) n += static_cast<size_t>(std::max(0, queued));
+    }
+    return n;
+}
+
+std::shared_ptr<ClipStream> SoundOutput::streamMakerFor(const std::string& clip, float length) {
+    const int ms = static_cast<int>(std::lround(std::max(0.01f, length) * 1000));
+    auto key = std::make_pair(clip, ms);
+    if (auto it = streamMakers_.find(key); it != streamMakers_.end()) return it->second;
+    auto maker = std::make_shared<ClipStream>(clip, ms / 1000.f, sampleRate_);
+    streamMakers_.emplace(std::move(key), maker);
+    return maker;
+}
+
+// The source lets go of its sound; a stream's pieces go with it.
+void SoundOutput::detach(Playing& p) {
+    alSourceStop(p.source);
+    alSourcei(p.source, AL_BUFFER, 0);
+    p.stream.reset();
+}
+
+// Pieces played are taken off the queue, and the queue is filled again from where it ends.
+void SoundOutput::topUp(Stream& s, unsigned source) {
+    ALint processed = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0 && s.queued > 0; --processed) {
+        ALuint b = 0;
+        alSourceUnqueueBuffers(source, 1, &b);
+        s.start += s.lengths[s.first];
+        if (s.loop) s.start %= s.maker->size();
+        s.first = (s.first + 1) % kPiecesAhead;
+        --s.queued;
+        s.spare.push_back(b);
+    }
+    while (!s.spare.empty() && !s.ended) {
+        const size_t n = s.maker->render(s.next, s.piece, s.loop);
+        if (n < s.piece.size()) s.ended = true;  // only a clip that does not loop runs short
+        if (n == 0) break;
+        const ALuint b = s.spare.back();
+        s.spare.pop_back();
+        alBufferData(b, AL_FORMAT_MONO16, s.piece.data(), static_cast<ALsizei>(n * sizeof(int16_t)),
+                     s.maker->sampleRate());
+        alSourceQueueBuffers(source, 1, &b);
+        s.lengths[(s.first + s.queued) % kPiecesAhead] = n;
+        ++s.queued;
+    }
+}
+
+// The source is emptied and queued afresh from `seconds` into the clip; it waits, unplayed.
+void SoundOutput::queueFrom(Stream& s, unsigned source, float seconds) {
+    alSourceRewind(source);
+    alSourcei(source, AL_BUFFER, 0);
+    s.spare.assign(std::begin(s.buffers), std::end(s.buffers));
+    s.first = s.queued = 0;
+    const size_t total = s.maker->size();
+    const auto pos = static_cast<size_t>(std::lround(std::max(0.0, static_cast<double>(seconds)) * s.maker->sampleRate()));
+    s.start = s.next = s.loop ? pos % total : std::min(pos, total);
+    s.ended = false;
+    topUp(s, source);
 }
 
 unsigned SoundOutput::acquireSource() {
@@ -243,8 +353,11 @@ void SoundOutput::frameEnd(Engine& engine) {
             bool seek = false;
             if (added || p.clip != v.clip.get()) {
                 if (!p.source) p.source = acquireSource();
-                else alSourceStop(p.source);
-                alSourcei(p.source, AL_BUFFER, static_cast<ALint>(bufferFor(v.clip->name, v.clip->length)));
+                else detach(p);
+                if (streamsInPieces(v.clip->name))
+                    p.stream = std::make_unique<Stream>(streamMakerFor(v.clip->name, v.clip->length));
+                else
+                    alSourcei(p.source, AL_BUFFER, static_cast<ALint>(bufferFor(v.clip->name, v.clip->length)));
                 p.clip = v.clip.get();
                 seek = true;
             } else {
@@ -262,20 +375,39 @@ void SoundOutput::frameEnd(Engine& engine) {
             // Full loudness out to a chase camera's distance, fading beyond it.
             alSourcef(p.source, AL_REFERENCE_DISTANCE, spatial ? kNearDistance : 1.f);
             alSourcef(p.source, AL_GAIN, audio->voiceVolume(v));
-            alSourcei(p.source, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
+            // A stream loops by queueing the clip's start after its end, not by the source.
+            alSourcei(p.source, AL_LOOPING, v.loop && !p.stream ? AL_TRUE : AL_FALSE);
             alSourcef(p.source, AL_PITCH, std::max(pitch, 0.01f));
+            Stream* stream = p.stream.get();
+            if (stream) {
+                if (v.loop && !stream->loop) stream->ended = false;
+                stream->loop = v.loop;
+                topUp(*stream, p.source);
+            }
             ALint state = 0;
             alGetSourcei(p.source, AL_SOURCE_STATE, &state);
+            // A stream that ran dry (a frame longer than its queue) starts again where the voice is.
+            if (stream && state == AL_STOPPED && !stream->ended) seek = true;
+            auto moveTo = [&](float t) {
+                if (stream) queueFrom(*stream, p.source, t);
+                else alSourcef(p.source, AL_SEC_OFFSET, t);
+            };
             const bool canStart = !paused_ || (device_->pause && device_->resume && !device_->loopback);
             if (pitch < 1e-3f) {
                 // Pitch 0 holds the voice where it is.
                 if (state == AL_PLAYING) alSourcePause(p.source);
             } else if (state == AL_PLAYING) {
-                // Play on a playing source would rewind it, so a jump only moves the offset.
-                if (seek) alSourcef(p.source, AL_SEC_OFFSET, std::max(0.f, v.time));
+                // Play on a playing source would rewind it, so a jump only moves the offset; a
+                // stream is queued again from there and played on.
+                if (seek) {
+                    moveTo(std::max(0.f, v.time));
+                    if (stream) alSourcePlay(p.source);
+                }
             } else if (state == AL_INITIAL || state == AL_PAUSED || seek) {
                 // A stopped source that the model still holds ran out a moment early: left alone.
-                if (seek || state == AL_INITIAL) alSourcef(p.source, AL_SEC_OFFSET, std::max(0.f, v.time));
+                // A stream waiting to start is queued again only once the voice has moved on.
+                if (seek || (state == AL_INITIAL && (!stream || std::fabs(stream->at(p.source) - v.time) > 0.15f)))
+                    moveTo(std::max(0.f, v.time));
                 if (canStart) alSourcePlay(p.source);
             }
             p.lastTime = v.time;
@@ -285,6 +417,7 @@ void SoundOutput::frameEnd(Engine& engine) {
     // Voices that are gone: their sources stop.
     for (auto it = playing_.begin(); it != playing_.end();) {
         if (it->second.frame != frame_) {
+            detach(it->second);
             releaseSource(it->second.source);
             it = playing_.erase(it);
         } else {
@@ -315,6 +448,10 @@ void SoundOutput::dropUnusedBuffers() {
         }
         alDeleteBuffers(1, &it->second);
         it = buffers_.erase(it);
+    }
+    for (auto it = streamMakers_.begin(); it != streamMakers_.end();) {
+        if (it->second.use_count() > 1 || AudioLibrary::global().inUse(it->first.first)) ++it;
+        else it = streamMakers_.erase(it);
     }
 }
 

@@ -10,7 +10,10 @@
 // source end together.
 //
 // Sounds are made once per clip and length and kept while scenes name their clip: after a
-// scene switch the ones no scene object holds any more are freed.
+// scene switch the ones no scene object holds any more are freed. The music is the exception:
+// it is long, so each voice of it streams, a few quarter-second pieces queued ahead on its
+// source and topped up every frame (no thread, as in the browser); a jump in the voice's time
+// queues again from there.
 //
 // open() picks the default output device, or a loopback device that mixes only when asked
 // (tests). With no device the game runs silent: open() returns false and logs one line, and
@@ -28,6 +31,8 @@
 #include "platform/core/engine.h"
 
 namespace engine {
+
+class ClipStream;
 
 enum class SoundDevice { Default, Loopback, Named };
 
@@ -51,9 +56,14 @@ public:
 
     // Loopback device only: mixes the next `frames` stereo frames (interleaved L, R).
     std::vector<float> mix(int frames);
-    // OpenAL sources playing right now, and clip sounds made so far (for tests).
+    // OpenAL sources playing right now, clip sounds made so far (streamed ones too), and the
+    // pieces of streamed sound queued on sources (for tests).
     size_t playingSources() const;
-    size_t clipSounds() const { return buffers_.size(); }
+    size_t clipSounds() const { return buffers_.size() + streamMakers_.size(); }
+    size_t queuedPieces() const;
+    // A streamed piece: a quarter of a second, and how many are queued ahead.
+    static constexpr float kPieceSeconds = 0.25f;
+    static constexpr int kPiecesAhead = 8;
     // What the OpenAL source of a voice is doing (nothing when the voice has none).
     struct SourceState {
         bool playing = false;
@@ -67,6 +77,7 @@ public:
     void sceneChanged(Engine& engine) override;
 
     struct Device;
+    struct Stream;
 
 private:
     struct Playing {
@@ -74,8 +85,16 @@ private:
         const void* clip = nullptr;
         float lastTime = 0;
         uint64_t frame = 0;
+        std::unique_ptr<Stream> stream;  // for streamed clips
+        Playing();
+        Playing(Playing&&) noexcept;
+        ~Playing();
     };
     unsigned bufferFor(const std::string& clip, float length);
+    std::shared_ptr<ClipStream> streamMakerFor(const std::string& clip, float length);
+    void detach(Playing& p);
+    void topUp(Stream& s, unsigned source);
+    void queueFrom(Stream& s, unsigned source, float seconds);
     void dropUnusedBuffers();
     unsigned acquireSource();
     void releaseSource(unsigned source);
@@ -91,6 +110,7 @@ private:
     std::unordered_map<uint64_t, Playing> playing_;  // by voice id
     std::vector<unsigned> freeSources_;
     std::map<std::pair<std::string, int>, unsigned> buffers_;  // (clip, length in ms)
+    std::map<std::pair<std::string, int>, std::shared_ptr<ClipStream>> streamMakers_;
 };
 
 }  // namespace engine

@@ -80,6 +80,39 @@ TEST(ProceduralSounds, InPlacePcmMatchesTheConvertedSamples) {
     }
 }
 
+// The music streams in pieces: pieces of any size, joined in order, are the whole loop's
+// samples, across the loop's end as well (two loops); a clip that does not loop stops at its end.
+TEST(ProceduralSounds, StreamedPiecesJoinIntoTheWholeLoop) {
+    struct Case {
+        const char* clip;
+        float seconds;
+        int rate;
+        size_t piece;
+    };
+    // Beats of a whole number of samples and not; pieces that divide the loop, that do not,
+    // and one longer than the loop.
+    const Case cases[] = {{"menu_music", 4.f, 22050, 5512}, {"level_music", 3.3f, 44100, 11025},
+                          {"arcade theme", 2.f, 8000, 4000}, {"song", 0.6f, 8000, 7000}};
+    for (const Case& c : cases) {
+        const std::vector<int16_t> loop = toPcm16(synthesizeClip(c.clip, c.seconds, c.rate));
+        ClipStream stream(c.clip, c.seconds, c.rate);
+        ASSERT_EQ(stream.size(), loop.size()) << c.clip;
+        std::vector<int16_t> got, piece(c.piece);
+        size_t position = 0;
+        while (got.size() < 2 * loop.size()) {
+            ASSERT_EQ(stream.render(position, piece, true), piece.size()) << c.clip;
+            got.insert(got.end(), piece.begin(), piece.end());
+        }
+        for (size_t i = 0; i < 2 * loop.size(); ++i)
+            ASSERT_EQ(got[i], loop[i % loop.size()]) << c.clip << " sample " << i << " of a loop of " << loop.size();
+
+        position = loop.size() - 10;
+        EXPECT_EQ(stream.render(position, piece, false), 10u) << c.clip;
+        EXPECT_EQ(position, loop.size());
+        EXPECT_EQ(stream.render(position, piece, false), 0u) << c.clip;
+    }
+}
+
 // An engine with a camera (the listener) and one source, mixed by a loopback device.
 class SoundMix : public ::testing::Test {
 protected:
@@ -211,6 +244,86 @@ TEST_F(SoundMix, PositionedSoundsComeFromTheirSideAndPauseHolds) {
     EXPECT_LT(level(), 1e-4);
     out->setPaused(false);
     EXPECT_GT(level(), 0.02);
+}
+
+// The music streams through its source's queue: what is mixed is the loop, sample for sample
+// up to the mixer's level, over the loop's end; pausing holds its place, a stream that ran dry
+// starts again where its voice is, and switching it off empties the queue.
+class MusicMix : public SoundMix {
+protected:
+    void SetUp() override {
+        SoundMix::SetUp();
+        if (IsSkipped()) return;
+        source->clip = AudioClip::named("test_music", 1.0f);  // shorter than the queue ahead
+    }
+    uint64_t voice() { return e.service<AudioSystem>().voices().front().id; }
+    float offset() { return out->sourceOf(voice())->offset; }
+};
+
+TEST_F(MusicMix, TheMixedStreamIsTheLoopAcrossItsEnd) {
+    const std::vector<int16_t> loop = toPcm16(synthesizeClip("test_music", 1.0f, 22050));
+    source->play();
+    e.frame(0.1);
+    EXPECT_EQ(out->queuedPieces(), size_t(SoundOutput::kPiecesAhead));
+    const auto start = static_cast<size_t>(std::lround(offset() * 22050));
+    std::vector<float> left;
+    for (int i = 0; i < 25; ++i) {  // 2.5 s: across the loop's end twice
+        const std::vector<float> m = out->mix(2205);
+        for (size_t k = 0; k < m.size(); k += 2) left.push_back(m[k]);
+        e.frame(0.1);
+    }
+    // The best fit of the mix to the loop from where the source started, give or take the
+    // mixer's latency: the same shape throughout, so a gap, a repeat or a jump shows.
+    double best = 0;
+    for (size_t lag = 0; lag < 512; ++lag) {
+        double xy = 0, xx = 0, yy = 0;
+        for (size_t i = 1024; i < left.size(); ++i) {
+            const double x = left[i], y = loop[(start + i + loop.size() - lag) % loop.size()];
+            xy += x * y;
+            xx += x * x;
+            yy += y * y;
+        }
+        best = std::max(best, xy / std::sqrt(xx * yy + 1e-30));
+    }
+    EXPECT_GT(best, 0.999);
+    EXPECT_TRUE(out->sourceOf(voice())->playing);
+    EXPECT_NEAR(offset(), std::fmod(source->time(), 1.0f), 0.15);
+}
+
+TEST_F(MusicMix, PauseAndRunningDryKeepThePlaceAndMusicOffEmptiesTheQueue) {
+    source->play();
+    for (int i = 0; i < 4; ++i) {
+        out->mix(2205);
+        e.frame(0.1);
+    }
+    const float before = offset();
+    EXPECT_GT(before, 0.2f);
+    out->setPaused(true);
+    for (int i = 0; i < 30; ++i) out->mix(2205);  // longer than the queue ahead
+    EXPECT_LT(level(), 1e-4);
+    EXPECT_FLOAT_EQ(offset(), before);
+    out->setPaused(false);
+    EXPECT_GT(level(), 0.02);
+    EXPECT_NEAR(offset(), std::fmod(before + 0.2f, 1.f), 0.06);
+
+    // A frame longer than the queue ahead (a slow load) lets the stream run dry; the next frame
+    // picks it up where the voice is.
+    for (int i = 0; i < 30; ++i) out->mix(2205);
+    EXPECT_FALSE(out->sourceOf(voice())->playing);
+    e.frame(0.1);
+    EXPECT_TRUE(out->sourceOf(voice())->playing);
+    EXPECT_NEAR(offset(), source->time(), 0.01);
+
+    // Played again from the top, and gone with its object.
+    source->play();
+    e.frame(0.02);
+    EXPECT_LT(offset(), 0.1f);
+    EXPECT_EQ(out->clipSounds(), 1u);
+    speaker->setActive(false);
+    e.frame(0.1);
+    EXPECT_EQ(out->playingSources(), 0u);
+    EXPECT_EQ(out->queuedPieces(), 0u);
+    EXPECT_LT(level(), 1e-4);
 }
 
 TEST(SoundOutputDevice, WithoutADeviceTheGameRunsSilentWithOneLine) {
