@@ -567,10 +567,12 @@ TEST(FindCache, KeptListsFollowCreationShowHideTagsReparentingCopiesAndRemoval) 
     a.addComponent<Quiet>();
     b.addComponent<Quiet>();
     auto& stepper = e.createObject("D").addComponent<HiddenStepper>();
+    KeptComponent<Quiet> kept;  // asked of two objects in turn
     auto same = [&](const char* step) {
         SCOPED_TRACE(step);
         EXPECT_EQ(e.liveComponents<Quiet>(), e.findComponents<Quiet>());
         EXPECT_EQ(e.liveWithTag("Coin"), e.findAllWithTag("Coin"));
+        for (SceneObject* o : {&a, &c}) EXPECT_EQ(kept.of(*o, e.structureVersion()), o->getComponent<Quiet>());
     };
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"first look", [] {}},
@@ -592,6 +594,41 @@ TEST(FindCache, KeptListsFollowCreationShowHideTagsReparentingCopiesAndRemoval) 
     EXPECT_GE(stepper.frames, 1);  // a hook the registry could not see still runs
 }
 }  // namespace
+
+namespace {
+struct FirstService {
+    int value = 7;
+};
+struct LaterService {
+    explicit LaterService(Engine& e) : engine(e) {}
+    ~LaterService() {
+        const FirstService* first = engine.findService<FirstService>();
+        seenOnTeardown = first ? first->value : -1;
+        selfOnTeardown = engine.findService<LaterService>() != nullptr;
+    }
+    Engine& engine;
+    static inline int seenOnTeardown = 0;
+    static inline bool selfOnTeardown = true;
+};
+}  // namespace
+
+// One service of a type per engine, made on first use; torn down last made first, while the
+// ones made before are still found.
+TEST(Services, OnePerEngineAndTornDownLastMadeFirst) {
+    {
+        Engine one, two;
+        EXPECT_EQ(one.findService<FirstService>(), nullptr);
+        FirstService& a = one.service<FirstService>();
+        EXPECT_EQ(&one.service<FirstService>(), &a);
+        EXPECT_EQ(one.findService<FirstService>(), &a);
+        EXPECT_EQ(two.findService<FirstService>(), nullptr);
+        EXPECT_NE(&two.service<FirstService>(), &a);
+        a.value = 11;
+        one.service<LaterService>();
+    }
+    EXPECT_EQ(LaterService::seenOnTeardown, 11);
+    EXPECT_FALSE(LaterService::selfOnTeardown);
+}
 
 // Lines reuse kept room (the logger's own line, a capture's recorded ones): each must still
 // read exactly as written, after longer ones, after clear(), past the room made ready, and
