@@ -361,7 +361,7 @@ private:
 
     // Services and systems.
     std::vector<std::pair<size_t, std::shared_ptr<void>>> services_;  // (type_slot, service), as made
-    std::vector<void*> serviceSlots_;              // by type_slot; null where none was made
+    std::vector<void*> serviceSlots_;  // by type_slot; null where none was made
     std::vector<System*> systems_;  // index loops: a hook may make a new service
     void addService(size_t slot, std::shared_ptr<void> service, System* system);
     void* lookupService(size_t slot) const {

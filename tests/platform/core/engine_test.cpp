@@ -568,11 +568,12 @@ TEST(FindCache, KeptListsFollowCreationShowHideTagsReparentingCopiesAndRemoval) 
     b.addComponent<Quiet>();
     auto& stepper = e.createObject("D").addComponent<HiddenStepper>();
     KeptComponent<Quiet> kept;  // asked of two objects in turn
+    bool cGone = false;
     auto same = [&](const char* step) {
         SCOPED_TRACE(step);
         EXPECT_EQ(e.liveComponents<Quiet>(), e.findComponents<Quiet>());
         EXPECT_EQ(e.liveWithTag("Coin"), e.findAllWithTag("Coin"));
-        for (SceneObject* o : {&a, &c}) EXPECT_EQ(kept.of(*o, e.structureVersion()), o->getComponent<Quiet>());
+        for (SceneObject* o : {&a, cGone ? &a : &c}) EXPECT_EQ(kept.of(*o, e.structureVersion()), o->getComponent<Quiet>());
     };
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"first look", [] {}},
@@ -585,7 +586,7 @@ TEST(FindCache, KeptListsFollowCreationShowHideTagsReparentingCopiesAndRemoval) 
         {"copy an object", [&] { e.instantiate(a); }},
         {"remove a component", [&] { e.destroy(*a.getComponent<Quiet>()); }},
         {"end of the frame", [&] { e.frame(1.0 / 64); }},
-        {"remove an object", [&] { e.destroy(c); e.frame(1.0 / 64); }},
+        {"remove an object", [&] { e.destroy(c); e.frame(1.0 / 64); cGone = true; }},
     };
     for (auto& [name, step] : steps) {
         step();
