@@ -33,10 +33,10 @@ Vec2 flat(const Vec3& v) { return {v.x, v.z}; }
 // Heading of a direction on the ground, degrees (0 = +z, 90 = +x).
 float headingOf(Vec2 d) { return m::atan2(d.x, d.y) * m::kRad2Deg; }
 
-engine::Button* pressable(const engine::Ref<SceneObject>& ref) {
+engine::Button* pressable(const engine::Ref<SceneObject>& ref, engine::KeptComponent<engine::Button>& found) {
     SceneObject* o = ref.get();
     if (!o || !o->activeInHierarchy()) return nullptr;
-    engine::Button* b = o->getComponent<engine::Button>();
+    engine::Button* b = found.of(*o, o->engine().structureVersion());
     return b && b->canPress() ? b : nullptr;
 }
 
@@ -53,7 +53,7 @@ void DemoDriver::watchList(const ObjectList& list) {
             watches_.push_back({ref});
             it = watches_.end() - 1;
         }
-        if (pressable(ref)) {
+        if (pressable(ref, it->found)) {
             if (it->since < 0) it->since = now;
         } else {
             it->since = -1;
@@ -74,7 +74,7 @@ void DemoDriver::pressButtons() {
                                    [&](const Watch& w) { return w.button == ref; });
             if (it == watches_.end() || it->tapped || it->since < 0 || now - it->since < pressDelay)
                 continue;
-            engine::Button* button = pressable(ref);
+            engine::Button* button = pressable(ref, it->found);
             if (!button) continue;
             SceneObject& o = *ref.get();
             it->tapped = true;
@@ -192,7 +192,7 @@ SceneObject* DemoDriver::drivenVehicle() const {
     for (const auto& ref : g->player) {
         SceneObject* o = ref.get();
         if (!o || !o->activeInHierarchy()) continue;
-        auto* vc = o->getComponent<VehicleController>();
+        auto* vc = car_.of(*o, engine().structureVersion());
         if (vc && vc->enabled()) return o;
     }
     return nullptr;
@@ -201,8 +201,8 @@ SceneObject* DemoDriver::drivenVehicle() const {
 bool DemoDriver::drive(SceneObject& vehicle) {
     loadPath(shownLevel(), "Route", drivePath_, driveFrom_);
     if (drivePath_.points.size() < 2) return false;
-    auto& vc = *vehicle.getComponent<VehicleController>();
-    auto* body = vehicle.getComponent<engine::RigidBody>();
+    auto& vc = *car_.of(vehicle, engine().structureVersion());
+    auto* body = carBody_.of(vehicle, engine().structureVersion());
     const float kmh = vc.speed();
     const float along = vc.forwardSpeed();
     // A finish hides the driving HUD (and in mode 2 turns the vehicle kinematic): the drive

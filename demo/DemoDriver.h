@@ -31,6 +31,11 @@
 #include "platform/core/types.h"
 
 class Gamemanager;
+class VehicleController;
+namespace engine {
+class Button;
+class RigidBody;
+}
 
 class DemoDriver : public engine::Component {
 public:
@@ -73,6 +78,7 @@ private:
         engine::Ref<engine::SceneObject> button;
         double since = -1;   // real time it became pressable, -1 while it is not
         bool tapped = false;  // tapped during this showing
+        engine::KeptComponent<engine::Button> found;  // its Button, asked every frame
     };
 
     void pressButtons();
@@ -81,6 +87,9 @@ private:
     bool drive(engine::SceneObject& vehicle);
     engine::SceneObject* shownLevel() const;
     engine::SceneObject* drivenVehicle() const;
+    // The driven car's parts, asked every frame.
+    mutable engine::KeptComponent<VehicleController> car_;
+    engine::KeptComponent<engine::RigidBody> carBody_;
     void loadPath(engine::SceneObject* level, const char* child, Path& path, engine::SceneObject*& from);
     float cornerLimit(float s, float kmh) const;  // the speed allowed by the corners ahead, km/h
     engine::Vec2 pointAt(float s) const;

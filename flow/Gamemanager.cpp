@@ -46,6 +46,7 @@ engine::SceneObject& Gamemanager::chosenVehicle() const {
 }
 
 VehicleController& Gamemanager::controllerOf(engine::SceneObject& vehicle, const char* field) const {
+    if (VehicleController* vc = controller_.of(vehicle, engine().structureVersion())) return *vc;
     return flow::componentOf<VehicleController>(vehicle, field, "VehicleController");
 }
 

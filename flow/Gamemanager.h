@@ -124,6 +124,7 @@ public:
     void setMusicVolume(float volume) const;
 
 private:
+    mutable engine::KeptComponent<VehicleController> controller_;  // asked every frame while driving
     // Mode-1 set-up; false when the level number is invalid (the start sequence stops).
     bool mode01();
     void placeChosenVehicle(const ObjectList& points, long long index, const char* field);

@@ -141,4 +141,26 @@ template <class T>
 T* Component::getComponent() const {
     return object_->getComponent<T>();
 }
+
+// One object's component of type T, found again only when the engine's structure version
+// (Engine::structureVersion) has moved or the object is another one: for code that needs it
+// every frame. Every way a component comes or goes moves that version, so the result is the
+// one getComponent would give.
+template <class T>
+class KeptComponent {
+public:
+    T* of(const SceneObject& object, uint64_t structureVersion) {
+        if (&object != object_ || structureVersion != version_) {
+            object_ = &object;
+            version_ = structureVersion;
+            found_ = object.getComponent<T>();
+        }
+        return found_;
+    }
+
+private:
+    const SceneObject* object_ = nullptr;
+    uint64_t version_ = ~uint64_t(0);
+    T* found_ = nullptr;
+};
 }  // namespace engine

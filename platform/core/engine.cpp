@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "platform/core/log.h"
@@ -155,7 +156,13 @@ Engine::~Engine() {
     delete scaledTimers_;
     delete realTimers_;
     systems_.clear();
-    while (!services_.empty()) services_.pop_back();
+    // Last made first; one that is going is no longer found, the others still are.
+    while (!services_.empty()) {
+        std::shared_ptr<void> going = std::move(services_.back().second);
+        serviceSlots_[services_.back().first] = nullptr;
+        services_.pop_back();
+        going.reset();
+    }
     if (gCurrent == this) {
         gCurrent = nullptr;
         log::setClock(nullptr, nullptr);
@@ -164,15 +171,16 @@ Engine::~Engine() {
 
 Engine* Engine::current() { return gCurrent; }
 
-void Engine::addService(std::type_index type, std::shared_ptr<void> service, System* system) {
-    services_.emplace_back(type, std::move(service));
-    if (system) systems_.push_back(system);
+size_t type_slot::next() {
+    static std::atomic<size_t> count{0};
+    return count++;
 }
 
-void* Engine::lookupService(std::type_index type) const {
-    for (auto& [t, s] : services_)
-        if (t == type) return s.get();
-    return nullptr;
+void Engine::addService(size_t slot, std::shared_ptr<void> service, System* system) {
+    if (slot >= serviceSlots_.size()) serviceSlots_.resize(slot + 1, nullptr);
+    serviceSlots_[slot] = service.get();
+    services_.emplace_back(slot, std::move(service));
+    if (system) systems_.push_back(system);
 }
 
 // --- The frame -----------------------------------------------------------------------------

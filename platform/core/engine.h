@@ -34,6 +34,18 @@
 
 namespace engine {
 
+// A small number per C++ type, handed out at the type's first use: the engine keeps services
+// and kept find lists in tables indexed by it, so a per-frame lookup is one load instead of a
+// walk that compares type names.
+namespace type_slot {
+size_t next();
+template <class T>
+size_t of() {
+    static const size_t slot = next();
+    return slot;
+}
+}  // namespace type_slot
+
 struct TimeState {
     double time = 0;            // scaled seconds since start, at frame start
     double fixedTime = 0;       // time of the last physics step
@@ -275,7 +287,7 @@ private:
     struct FindCache : FindCacheBase {
         std::vector<T*> list;
     };
-    mutable std::vector<std::pair<std::type_index, std::unique_ptr<FindCacheBase>>> findCaches_;
+    mutable std::vector<std::unique_ptr<FindCacheBase>> findCaches_;  // by type_slot
     struct TagCache {
         std::string tag;
         uint64_t version = ~uint64_t(0);
@@ -348,10 +360,13 @@ private:
     std::vector<SceneLoadRecord> loadHistory_;
 
     // Services and systems.
-    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
+    std::vector<std::pair<size_t, std::shared_ptr<void>>> services_;  // (type_slot, service), as made
+    std::vector<void*> serviceSlots_;  // by type_slot; null where none was made
     std::vector<System*> systems_;  // index loops: a hook may make a new service
-    void addService(std::type_index type, std::shared_ptr<void> service, System* system);
-    void* lookupService(std::type_index type) const;
+    void addService(size_t slot, std::shared_ptr<void> service, System* system);
+    void* lookupService(size_t slot) const {
+        return slot < serviceSlots_.size() ? serviceSlots_[slot] : nullptr;
+    }
     // Index loop: a hook may make a new service, which joins the list while it is walked.
     template <class F>
     void eachSystem(F&& fn) {
@@ -379,14 +394,11 @@ void Engine::findComponents(std::vector<T*>& out) const {
 
 template <class T>
 const std::vector<T*>& Engine::liveComponents() const {
-    FindCache<T>* cache = nullptr;
-    for (auto& [type, c] : findCaches_)
-        if (type == typeid(T)) cache = static_cast<FindCache<T>*>(c.get());
-    if (!cache) {
-        auto made = std::make_unique<FindCache<T>>();
-        cache = made.get();
-        findCaches_.emplace_back(typeid(T), std::move(made));
-    }
+    const size_t slot = type_slot::of<T>();
+    if (slot >= findCaches_.size()) findCaches_.resize(slot + 1);
+    std::unique_ptr<FindCacheBase>& kept = findCaches_[slot];
+    if (!kept) kept = std::make_unique<FindCache<T>>();
+    auto* cache = static_cast<FindCache<T>*>(kept.get());
     if (cache->version != structureVersion_) {
         findComponents(cache->list);
         cache->version = structureVersion_;
@@ -403,7 +415,7 @@ std::vector<T*> Engine::findComponents() const {
 
 template <class T>
 T& Engine::service() {
-    if (void* p = lookupService(typeid(T))) return *static_cast<T*>(p);
+    if (void* p = lookupService(type_slot::of<T>())) return *static_cast<T*>(p);
     std::shared_ptr<T> s;
     if constexpr (std::is_constructible_v<T, Engine&>)
         s = std::make_shared<T>(*this);
@@ -412,13 +424,13 @@ T& Engine::service() {
     System* sys = nullptr;
     if constexpr (std::is_base_of_v<System, T>) sys = s.get();
     T& ref = *s;
-    addService(typeid(T), std::static_pointer_cast<void>(s), sys);
+    addService(type_slot::of<T>(), std::static_pointer_cast<void>(s), sys);
     return ref;
 }
 
 template <class T>
 T* Engine::findService() const {
-    return static_cast<T*>(lookupService(typeid(T)));
+    return static_cast<T*>(lookupService(type_slot::of<T>()));
 }
 
 }  // namespace engine

@@ -103,7 +103,28 @@ Input::Input() {
     addButton("Jump", {Key::Space, Key::Pad3});
 }
 
-void Input::addAxis(AxisEntry entry) { axes_.push_back(std::move(entry)); }
+void Input::addAxis(AxisEntry entry) {
+    if (NamedAxis* n = namedAxis(entry.name)) n->entries.push_back(axes_.size());
+    axes_.push_back(std::move(entry));
+}
+
+Input::NamedAxis* Input::namedAxis(std::string_view name) {
+    for (NamedAxis& n : named_)
+        if (n.name == name) return &n;
+    return nullptr;
+}
+
+Input::AxisId Input::axisId(std::string_view name) {
+    for (size_t i = 0; i < named_.size(); ++i)
+        if (named_[i].name == name) return i;
+    NamedAxis& n = named_.emplace_back();
+    n.name = std::string(name);
+    for (size_t i = 0; i < axes_.size(); ++i)
+        if (axes_[i].name == name) n.entries.push_back(i);
+    if (auto it = overrides_.find(name); it != overrides_.end()) n.override = it->second;
+    if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) n.virtualValue = it->second;
+    return named_.size() - 1;
+}
 
 void Input::addButton(std::string name, std::vector<Key> keys) { buttons_[std::move(name)] = std::move(keys); }
 
@@ -113,15 +134,20 @@ namespace {
 float pickLarger(float best, float v) { return std::fabs(v) > std::fabs(best) ? v : best; }
 }  // namespace
 
+float Input::entryValue(const AxisEntry& a, bool raw) const {
+    if (raw && a.kind == AxisEntry::Kind::Keys) {
+        const bool pos = keyHeldNow(a.positive) || keyHeldNow(a.altPositive);
+        const bool neg = keyHeldNow(a.negative) || keyHeldNow(a.altNegative);
+        return (pos ? 1.f : 0.f) - (neg ? 1.f : 0.f);
+    }
+    return std::fabs(a.value) < a.dead ? 0.f : a.value;
+}
+
 float Input::getAxis(std::string_view name) const {
     if (auto it = overrides_.find(name); it != overrides_.end()) return it->second;
     float best = 0;
-    for (const AxisEntry& a : axes_) {
-        if (a.name != name) continue;
-        float v = a.value;
-        if (std::fabs(v) < a.dead) v = 0;
-        best = pickLarger(best, v);
-    }
+    for (const AxisEntry& a : axes_)
+        if (a.name == name) best = pickLarger(best, entryValue(a, false));
     if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) best = pickLarger(best, it->second);
     return best;
 }
@@ -129,21 +155,23 @@ float Input::getAxis(std::string_view name) const {
 float Input::getAxisRaw(std::string_view name) const {
     if (auto it = overrides_.find(name); it != overrides_.end()) return it->second;
     float best = 0;
-    for (const AxisEntry& a : axes_) {
-        if (a.name != name) continue;
-        float v = 0;
-        if (a.kind == AxisEntry::Kind::Keys) {
-            const bool pos = keyHeldNow(a.positive) || keyHeldNow(a.altPositive);
-            const bool neg = keyHeldNow(a.negative) || keyHeldNow(a.altNegative);
-            v = (pos ? 1.f : 0.f) - (neg ? 1.f : 0.f);
-        } else {
-            v = std::fabs(a.value) < a.dead ? 0.f : a.value;
-        }
-        best = pickLarger(best, v);
-    }
+    for (const AxisEntry& a : axes_)
+        if (a.name == name) best = pickLarger(best, entryValue(a, true));
     if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) best = pickLarger(best, it->second);
     return best;
 }
+
+// The same reads as by name, from what axisId and the feeding calls keep.
+float Input::axisValue(const NamedAxis& axis, bool raw) const {
+    if (axis.override) return *axis.override;
+    float best = 0;
+    for (size_t i : axis.entries) best = pickLarger(best, entryValue(axes_[i], raw));
+    if (axis.virtualValue) best = pickLarger(best, *axis.virtualValue);
+    return best;
+}
+
+float Input::getAxis(AxisId id) const { return id < named_.size() ? axisValue(named_[id], false) : 0.f; }
+float Input::getAxisRaw(AxisId id) const { return id < named_.size() ? axisValue(named_[id], true) : 0.f; }
 
 bool Input::hasAxis(std::string_view name) const {
     for (const AxisEntry& a : axes_)
@@ -334,16 +362,24 @@ std::vector<Pointer> Input::touches() const {
     return fingers;
 }
 
-void Input::setAxisOverride(std::string_view name, float value) { overrides_[std::string(name)] = value; }
+void Input::setAxisOverride(std::string_view name, float value) {
+    overrides_[std::string(name)] = value;
+    if (NamedAxis* n = namedAxis(name)) n->override = value;
+}
 
 void Input::clearAxisOverride(std::string_view name) {
     if (auto it = overrides_.find(name); it != overrides_.end()) overrides_.erase(it);
+    if (NamedAxis* n = namedAxis(name)) n->override.reset();
 }
 
-void Input::setVirtualAxis(std::string_view name, float value) { virtualAxes_[std::string(name)] = value; }
+void Input::setVirtualAxis(std::string_view name, float value) {
+    virtualAxes_[std::string(name)] = value;
+    if (NamedAxis* n = namedAxis(name)) n->virtualValue = value;
+}
 
 void Input::clearVirtualAxis(std::string_view name) {
     if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) virtualAxes_.erase(it);
+    if (NamedAxis* n = namedAxis(name)) n->virtualValue.reset();
 }
 
 float Input::virtualAxis(std::string_view name) const {

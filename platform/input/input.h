@@ -28,6 +28,7 @@
 
 #include <bitset>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,13 @@ public:
     float getAxis(std::string_view name) const;
     float getAxisRaw(std::string_view name) const;
     bool hasAxis(std::string_view name) const;
+    // A name resolved once, for readers that ask every frame: getAxis(axisId("Vertical"))
+    // reads what getAxis("Vertical") does, without comparing names. Ids stay valid for the
+    // life of this Input, through later axes, overrides and virtual values of that name.
+    using AxisId = size_t;
+    AxisId axisId(std::string_view name);
+    float getAxis(AxisId id) const;
+    float getAxisRaw(AxisId id) const;
     bool getButton(std::string_view name) const;      // held
     bool getButtonDown(std::string_view name) const;  // went down this frame
     bool getButtonUp(std::string_view name) const;    // went up this frame
@@ -171,6 +179,16 @@ private:
     void samplePointers();
 
     std::vector<AxisEntry> axes_;
+    // Names given out by axisId, with what the by-name reads look up kept beside them.
+    struct NamedAxis {
+        std::string name;
+        std::vector<size_t> entries;  // into axes_
+        std::optional<float> override, virtualValue;
+    };
+    std::vector<NamedAxis> named_;
+    NamedAxis* namedAxis(std::string_view name);
+    float axisValue(const NamedAxis& axis, bool raw) const;
+    float entryValue(const AxisEntry& a, bool raw) const;
     std::map<std::string, std::vector<Key>, std::less<>> buttons_;
     std::map<std::string, float, std::less<>> overrides_;
     std::map<std::string, float, std::less<>> virtualAxes_;

@@ -34,14 +34,14 @@ engine::SceneObject* ChaseCamera::followed() {
 
 namespace {
 
-engine::Vec3 velocityOf(const engine::SceneObject& t) {
-    const auto* body = t.getComponent<engine::RigidBody>();
-    return body ? body->velocity() : engine::Vec3(0);
-}
-
 constexpr float kJump = 25;  // metres between goal and camera that count as a teleport
 
 }  // namespace
+
+engine::Vec3 ChaseCamera::velocityOf(const engine::SceneObject& t) const {
+    const auto* body = targetBody_.of(t, engine().structureVersion());
+    return body ? body->velocity() : engine::Vec3(0);
+}
 
 void ChaseCamera::goal(const engine::SceneObject& t, engine::Vec3& position, float& yaw) const {
     engine::Vec3 f = t.forward();
@@ -99,7 +99,7 @@ engine::Vec3 ChaseCamera::unblocked(const engine::SceneObject& t, engine::Vec3 p
 
 void ChaseCamera::setFieldOfView(float speed, float dt) {
     if (object().childCount() == 0 || object().child(0)->childCount() == 0) return;
-    auto* cam = object().child(0)->child(0)->getComponent<engine::Camera>();
+    auto* cam = camera_.of(*object().child(0)->child(0), engine().structureVersion());
     if (!cam) return;
     if (baseFov_ < 0) baseFov_ = cam->fieldOfView;
     const float want = baseFov_ + fovBoost * std::clamp(speed / std::max(1.f, fovFullSpeed), 0.f, 1.f);

@@ -23,6 +23,11 @@
 #include "platform/core/handle.h"
 #include "platform/core/types.h"
 
+namespace engine {
+class Camera;
+class RigidBody;
+}  // namespace engine
+
 class ChaseCamera : public engine::Component {
 public:
     engine::Ref<engine::SceneObject> target;
@@ -46,7 +51,11 @@ private:
     // The goal moved in front of walls and above the ground.
     engine::Vec3 unblocked(const engine::SceneObject& t, engine::Vec3 position) const;
     void setFieldOfView(float speed, float dt);
+    engine::Vec3 velocityOf(const engine::SceneObject& t) const;
     float baseFov_ = -1;
+    // Read every frame: the target's body and the rig's camera.
+    mutable engine::KeptComponent<engine::RigidBody> targetBody_;
+    engine::KeptComponent<engine::Camera> camera_;
     engine::Ref<engine::SceneObject> driven_;  // the vehicle found when no target is shown
     bool placed_ = false;
     bool everPlaced_ = false;  // a rig never placed is put behind its target as it is shown

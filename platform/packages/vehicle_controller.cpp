@@ -18,7 +18,7 @@ constexpr float kStandstill = 1.f;  // km/h
 }  // namespace
 
 engine::RigidBody* VehicleController::body() const {
-    return object().getComponent<engine::RigidBody>();
+    return body_.of(object(), engine().structureVersion());
 }
 
 float VehicleController::speed() const {
@@ -65,8 +65,13 @@ void VehicleController::onPhysicsStep() {
     if (baseSideStiffness_.size() != wheels.size()) captureGrip();
 
     auto& input = engine().service<engine::Input>();
-    throttle_ = m::clamp(input.getAxis("Vertical") + VehiclePhysics::mobileThrottle(), -1.f, 1.f);
-    steer_ = m::clamp(input.getAxis("Horizontal") + VehiclePhysics::mobileSteering(), -1.f, 1.f);
+    if (input_ != &input) {
+        input_ = &input;
+        vertical_ = input.axisId("Vertical");
+        horizontal_ = input.axisId("Horizontal");
+    }
+    throttle_ = m::clamp(input.getAxis(vertical_) + VehiclePhysics::mobileThrottle(), -1.f, 1.f);
+    steer_ = m::clamp(input.getAxis(horizontal_) + VehiclePhysics::mobileSteering(), -1.f, 1.f);
     const bool handbrake =
         VehiclePhysics::mobileInput().handbrake || input.getKey(engine::Key::Space);
 

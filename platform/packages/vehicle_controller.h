@@ -24,6 +24,7 @@
 #include "platform/core/handle.h"
 
 namespace engine {
+class Input;
 class PhysicsWheel;
 class RigidBody;
 }  // namespace engine
@@ -83,7 +84,11 @@ public:
 private:
     void release();
     void captureGrip();
-    engine::RigidBody* body() const;
+    engine::RigidBody* body() const;  // read on every speed(): kept, see KeptComponent
+
+    mutable engine::KeptComponent<engine::RigidBody> body_;
+    engine::Input* input_ = nullptr;  // with its pedal and wheel axes, resolved once
+    size_t vertical_ = 0, horizontal_ = 0;
 
     std::vector<float> baseSideStiffness_;
     float throttle_ = 0;

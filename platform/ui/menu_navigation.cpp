@@ -59,8 +59,13 @@ void MenuNavigation::pressable(std::vector<Button*>& out, std::vector<Button*>& 
 
 void MenuNavigationSystem::pointerEvents(Engine& engine) {
     Input& in = engine.service<Input>();
+    if (input_ != &in) {
+        input_ = &in;
+        horizontal_ = in.axisId("Horizontal");
+        vertical_ = in.axisId("Vertical");
+    }
     if (in.pointerWentDown()) navigating_ = false;
-    const int x = direction(in.getAxisRaw("Horizontal"), heldX_), y = direction(in.getAxisRaw("Vertical"), heldY_);
+    const int x = direction(in.getAxisRaw(horizontal_), heldX_), y = direction(in.getAxisRaw(vertical_), heldY_);
     const int stepX = x != heldX_ ? x : 0, stepY = y != heldY_ ? y : 0;
     heldX_ = x;
     heldY_ = y;

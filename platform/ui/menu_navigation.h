@@ -26,6 +26,7 @@
 namespace engine {
 
 class Button;
+class Input;
 
 class MenuNavigation : public Component {
 public:
@@ -54,6 +55,9 @@ private:
     bool navigating_ = false;
     int heldX_ = 0, heldY_ = 0;  // stick direction last frame, for edges
     std::vector<Button*> buttons_, candidates_, allButtons_;  // kept room of pointerEvents
+    // The stick's axes, resolved once on the engine's Input.
+    Input* input_ = nullptr;
+    size_t horizontal_ = 0, vertical_ = 0;
 };
 
 }  // namespace engine

@@ -567,10 +567,13 @@ TEST(FindCache, KeptListsFollowCreationShowHideTagsReparentingCopiesAndRemoval) 
     a.addComponent<Quiet>();
     b.addComponent<Quiet>();
     auto& stepper = e.createObject("D").addComponent<HiddenStepper>();
+    KeptComponent<Quiet> kept;  // asked of two objects in turn
+    bool cGone = false;
     auto same = [&](const char* step) {
         SCOPED_TRACE(step);
         EXPECT_EQ(e.liveComponents<Quiet>(), e.findComponents<Quiet>());
         EXPECT_EQ(e.liveWithTag("Coin"), e.findAllWithTag("Coin"));
+        for (SceneObject* o : {&a, cGone ? &a : &c}) EXPECT_EQ(kept.of(*o, e.structureVersion()), o->getComponent<Quiet>());
     };
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"first look", [] {}},
@@ -583,7 +586,7 @@ TEST(FindCache, KeptListsFollowCreationShowHideTagsReparentingCopiesAndRemoval) 
         {"copy an object", [&] { e.instantiate(a); }},
         {"remove a component", [&] { e.destroy(*a.getComponent<Quiet>()); }},
         {"end of the frame", [&] { e.frame(1.0 / 64); }},
-        {"remove an object", [&] { e.destroy(c); e.frame(1.0 / 64); }},
+        {"remove an object", [&] { e.destroy(c); e.frame(1.0 / 64); cGone = true; }},
     };
     for (auto& [name, step] : steps) {
         step();
@@ -592,6 +595,41 @@ TEST(FindCache, KeptListsFollowCreationShowHideTagsReparentingCopiesAndRemoval) 
     EXPECT_GE(stepper.frames, 1);  // a hook the registry could not see still runs
 }
 }  // namespace
+
+namespace {
+struct FirstService {
+    int value = 7;
+};
+struct LaterService {
+    explicit LaterService(Engine& e) : engine(e) {}
+    ~LaterService() {
+        const FirstService* first = engine.findService<FirstService>();
+        seenOnTeardown = first ? first->value : -1;
+        selfOnTeardown = engine.findService<LaterService>() != nullptr;
+    }
+    Engine& engine;
+    static inline int seenOnTeardown = 0;
+    static inline bool selfOnTeardown = true;
+};
+}  // namespace
+
+// One service of a type per engine, made on first use; torn down last made first, while the
+// ones made before are still found.
+TEST(Services, OnePerEngineAndTornDownLastMadeFirst) {
+    {
+        Engine one, two;
+        EXPECT_EQ(one.findService<FirstService>(), nullptr);
+        FirstService& a = one.service<FirstService>();
+        EXPECT_EQ(&one.service<FirstService>(), &a);
+        EXPECT_EQ(one.findService<FirstService>(), &a);
+        EXPECT_EQ(two.findService<FirstService>(), nullptr);
+        EXPECT_NE(&two.service<FirstService>(), &a);
+        a.value = 11;
+        one.service<LaterService>();
+    }
+    EXPECT_EQ(LaterService::seenOnTeardown, 11);
+    EXPECT_FALSE(LaterService::selfOnTeardown);
+}
 
 // Lines reuse kept room (the logger's own line, a capture's recorded ones): each must still
 // read exactly as written, after longer ones, after clear(), past the room made ready, and

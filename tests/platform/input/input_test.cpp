@@ -1,6 +1,8 @@
 // Named axes, buttons, keys and the primary pointer, sampled per frame.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 
@@ -92,6 +94,40 @@ TEST_F(InputTest, EntriesOfOneNameCombineByLargestMagnitudeAndOverrideWins) {
     in.setVirtualAxis("Steer", 0.4f);
     EXPECT_FLOAT_EQ(in.getAxis("Steer"), 0.4f);
     EXPECT_EQ(in.getAxis("NoSuchAxis"), 0.f);
+}
+
+// Readers that resolve a name once must read what the by-name calls read, whatever is fed
+// or configured after the id was taken.
+TEST_F(InputTest, ResolvedAxisReadsTheSameAsByNameThroughEveryChange) {
+    const std::vector<std::string> names = {"Horizontal", "Vertical", "Steer", "Late", "NoSuchAxis"};
+    std::vector<Input::AxisId> ids;
+    for (const std::string& n : names) ids.push_back(in.axisId(n));
+    EXPECT_EQ(in.axisId("Steer"), ids[2]);  // one id a name
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"key held", [&] { in.press(Key::D); frames(6); }},
+        {"virtual", [&] { in.setVirtualAxis("Horizontal", -0.8f); in.setVirtualAxis("Steer", 0.4f); }},
+        {"raw entry", [&] { in.setRawAxis("Horizontal", -0.6f); }},
+        {"override", [&] { in.setAxisOverride("Vertical", 0.25f); in.setAxisOverride("Late", -0.5f); }},
+        {"axis added later", [&] {
+             AxisEntry late;
+             late.name = "Late";
+             late.positive = Key::K;
+             in.addAxis(late);
+             in.press(Key::K);
+             frames(3);
+         }},
+        {"override cleared", [&] { in.clearAxisOverride("Vertical"); in.clearAxisOverride("Late"); }},
+        {"virtual cleared", [&] { in.clearVirtualAxis("Horizontal"); in.clearVirtualAxis("Steer"); }},
+        {"keys released", [&] { in.release(Key::D); in.release(Key::K); frames(2); }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(in.getAxis(ids[i]), in.getAxis(names[i])) << names[i] << " after " << what;
+            EXPECT_EQ(in.getAxisRaw(ids[i]), in.getAxisRaw(names[i])) << names[i] << " after " << what;
+        }
+    }
+    EXPECT_NE(in.getAxis(ids[3]), 0.f);  // the late entry is read through the early id
 }
 
 TEST_F(InputTest, DefaultButtonBindings) {
