@@ -50,8 +50,8 @@ void DemoDriver::watchList(const ObjectList& list) {
         auto it = std::find_if(watches_.begin(), watches_.end(),
                                [&](const Watch& w) { return w.button == ref; });
         if (it == watches_.end()) {
-            watches_.push_back({ref});
-            it = watches_.end() - 1;
+            it = watches_.insert(watches_.end(), Watch{});
+            it->button = ref;
         }
         if (pressable(ref, it->found)) {
             if (it->since < 0) it->since = now;

@@ -131,10 +131,8 @@ Engine::Engine() : scaledTimers_(newTimerQueue()), realTimers_(newTimerQueue()) 
 // Reserves what the frame phases grow on first use, so that a steady frame allocates nothing.
 // Runs between frames only: it may move the lists' contents.
 void Engine::keepFrameRoom() {
-    const size_t routines = std::max(kListRoom, 2 * routines_.size());
-    if (routines_.capacity() < routines) routines_.reserve(routines);
-    const size_t calls = std::max(kListRoom, 2 * delayedCalls_.size());
-    if (delayedCalls_.capacity() < calls) delayedCalls_.reserve(calls);
+    keepRoom(routines_, kListRoom);
+    keepRoom(delayedCalls_, kListRoom);
     for (auto* list : {&nextFrameWaits_, &physicsWaits_, &untilWaits_, &waitScratch_}) keepRoom(*list, kListRoom);
     keepRoom(dueTimers_, kListRoom);
     keepRoom(earlyTimers_, kListRoom);

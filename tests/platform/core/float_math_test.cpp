@@ -5,9 +5,9 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 extern "C" {
@@ -23,16 +23,8 @@ float powf(float, float) noexcept;
 namespace engine::math {
 namespace {
 
-uint32_t bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-float fromBits(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+float fromBits(uint32_t u) { return std::bit_cast<float>(u); }
 // Distance in units in the last place; NaN only matches NaN.
 int64_t ulps(float a, float b) {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) ? 0 : INT32_MAX;

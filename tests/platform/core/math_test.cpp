@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <random>
 
 #include "platform/core/float_math.h"
@@ -181,16 +181,11 @@ TEST(MathRotation, EulerReadBackIsThePlainEvaluationBitForBit) {
         return Vec3(wrap(asinDouble(-r12) * toDeg), wrap(atan2Double(r02, r22) * toDeg),
                     wrap(atan2Double(r10, r11) * toDeg));
     };
-    auto bitsOf = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, 4);
-        return u;
-    };
     int differ = 0;
     auto check = [&](Quat q) {
         const Vec3 got = eulerFromQuat(q), want = plain(q);
         for (int i = 0; i < 3; ++i)
-            if (bitsOf(got[i]) != bitsOf(want[i]) && ++differ < 10)
+            if (std::bit_cast<uint32_t>(got[i]) != std::bit_cast<uint32_t>(want[i]) && ++differ < 10)
                 ADD_FAILURE() << "axis " << i << " of (" << std::hexfloat << q.w << ", " << q.x << ", " << q.y
                               << ", " << q.z << "): " << got[i] << ", plain " << want[i];
     };
