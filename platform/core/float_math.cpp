@@ -1,7 +1,7 @@
 #include "platform/core/float_math.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // Everything below is plain double arithmetic, built with -ffp-contract=off (no fused
@@ -30,9 +30,22 @@ constexpr double kLn2Lo = 0x1.a39ef35793c76p-33;
 constexpr double kInvLn2 = 0x1.71547652b82fep+0;
 constexpr double kSqrtHalf = 0x1.6a09e667f3bcdp-1;
 
-uint32_t bitsOf(float f) { return std::bit_cast<uint32_t>(f); }
-uint64_t bitsOf(double d) { return std::bit_cast<uint64_t>(d); }
-double fromBits(uint64_t u) { return std::bit_cast<double>(u); }
+// memcpy, not std::bit_cast: the browser build's standard library has none.
+uint32_t bitsOf(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+uint64_t bitsOf(double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, 8);
+    return u;
+}
+double fromBits(uint64_t u) {
+    double d;
+    std::memcpy(&d, &u, 8);
+    return d;
+}
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 bool isNan(float f) { return (bitsOf(f) & 0x7fffffffu) > 0x7f800000u; }
 bool isInf(float f) { return (bitsOf(f) & 0x7fffffffu) == 0x7f800000u; }

@@ -1,8 +1,8 @@
 #include "platform/physics/wheel_model.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 
 #include "platform/core/mathf.h"
@@ -13,6 +13,13 @@ namespace engine::physics_detail {
 
 namespace {
 constexpr int kWheelIterations = 8;
+
+// memcpy, not std::bit_cast: the browser build's standard library has none.
+uint32_t bitsOf(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
 
 Vec3 groundVelocity(const WheelRecord& w) {
     return w.groundBody ? pointVelocity(*w.groundBody, w.point) : Vec3(0);
@@ -148,7 +155,7 @@ void WheelModel::queryGround(BodyRecord& b, const Wheels& list, WheelGround& gro
         if (!w.hit) continue;
         const PhysicsWheel& k = *w.comp;
         w.rc = w.point - b.comWorld;
-        if (!w.steerKnown || std::bit_cast<uint32_t>(w.steerFor) != std::bit_cast<uint32_t>(k.steerAngle)) {
+        if (!w.steerKnown || bitsOf(w.steerFor) != bitsOf(k.steerAngle)) {
             w.steer = math::axisAngle(k.steerAngle, Vec3(0, 1, 0));
             w.steerFor = k.steerAngle;
             w.steerKnown = true;
