@@ -8,6 +8,7 @@
 #include "platform/packages/chase_camera.h"
 #include "platform/packages/hud_moment.h"
 #include "platform/packages/mobile_controls.h"
+#include "platform/packages/road_recovery.h"
 #include "platform/packages/touch_joystick.h"
 #include "platform/packages/vehicle_controller.h"
 #include "platform/packages/waypoint_mover.h"
@@ -93,6 +94,16 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
         .field("onFootTag", &HudMoment::onFootTag)
         .field("duringFilm", &HudMoment::duringFilm)
         .field("onFoot", &HudMoment::onFoot);
+    registerType<RoadRecovery>(registry, "RoadRecovery")
+        .field("route", &RoadRecovery::route)
+        .field("routeName", &RoadRecovery::routeName)
+        .field("fade", &RoadRecovery::fade)
+        .field("fallDepth", &RoadRecovery::fallDepth)
+        .field("upsideDownTime", &RoadRecovery::upsideDownTime)
+        .field("stuckTime", &RoadRecovery::stuckTime)
+        .field("stuckSpeed", &RoadRecovery::stuckSpeed)
+        .field("fadeDelay", &RoadRecovery::fadeDelay)
+        .field("lift", &RoadRecovery::lift);
     registerType<TouchJoystick>(registry, "TouchJoystick")
         .field("base", &TouchJoystick::base)
         .field("knob", &TouchJoystick::knob)
