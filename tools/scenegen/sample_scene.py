@@ -79,6 +79,8 @@ def build_vehicle(s, i):
     car.add("TyreEffects", wheels=[w["wheel"] for w in wheels], smokeTemplate="Templates/TyreSmoke",
             skidTemplate="Templates/SkidMark")
     car.add("MainPlayer", gamee=GM)
+    # Off the world, on its roof or stuck: back on the shown level's road, behind a fade.
+    car.add("RoadRecovery", routeName="Route", fade="Canvas/RecoverFade")
     drift_scoring(car)
     sound(car, "engine_loop", 2.0, loop=True, volume=0.6, spatialBlend=1.0)
     car.add("EngineNote", volume=0.6)
@@ -287,6 +289,7 @@ def build_ui(s, story, wiring):
     out["fade0"] = fade(ui, "Fade0", ads="GameAds")
     out["fade1"] = fade(ui, "Fade1", ads="GameAdsM2")
     out["fade2"] = fade(ui, "Fade2")
+    fade(ui, "RecoverFade")  # the road recovery's: black by 0.3 s, the car moved at 0.35 s
 
     # Level complete: the figures on a card, the way on below. The card keeps right of the
     # bottom-left advert rectangle that comes up with it.
