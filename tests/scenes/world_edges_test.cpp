@@ -73,7 +73,9 @@ TEST(WorldEdges, EveryLevelHoldsACarDrivenFlatOutAtItsEdge) {
             EXPECT_GT(lowest, -1.f) << "the car went below the ground";
             // Pinned against a house by the start spot it may be brought back; never for a fall.
             const auto* rr = car.getComponent<RoadRecovery>();
-            if (rr->recoveries() != before) EXPECT_NE(rr->reason(), RoadRecovery::Reason::Fell);
+            if (rr->recoveries() != before) {
+                EXPECT_NE(rr->reason(), RoadRecovery::Reason::Fell);
+            }
         }
         level->setActive(false);
     }

@@ -27,8 +27,9 @@ sys.path.insert(0, os.path.dirname(__file__))
 import models  # noqa: E402
 import ui_style as style  # noqa: E402
 from campaign_levels import BUILDINGS, TREES  # noqa: E402
-from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, clip, image, label,  # noqa: E402
-                      material, panel, rect, rounded, sound, title, track, tyre_templates, waypoints)
+from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, clip, edge_anchored, image,  # noqa: E402
+                      label, material, panel, rect, rounded, sound, title, track, tyre_templates,
+                      waypoints)
 
 SCENE = "FreeDrive"
 MENU = "Mainmanu"
@@ -409,6 +410,7 @@ def build_ui(s, session_target):
     # Escape on the panel resumes.
     pause.add("MenuNavigation", firstSelected=resume, defaultButton=resume, cancelButton=resume)
     out["pause"] = pause
+    edge_anchored(hud)  # any screen shape: the HUD keeps to the safe area's edges
     # The road recovery's fade: black by 0.3 s (the car is moved at 0.35 s), clear by 0.85 s.
     recover = panel(ui, "RecoverFade", color="#000000", active=False)
     recover.components[-1]["fields"]["raycastTarget"] = False
