@@ -24,6 +24,7 @@
 #include "platform/core/file_read.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/session.h"
 #include "platform/core/mathf.h"
 #include "platform/core/registry_builder.h"
 #include "platform/input/input.h"
@@ -200,7 +201,9 @@ std::string secondsText(double s) {
 class Runner {
   public:
     Runner(const ScenarioOptions& options, std::ostream& out, std::ostream& err)
-        : options_(options), out_(out), err_(err), dt_(options.dt) {
+        : options_(options), out_(out), err_(err), dt_(options.dt),
+          ownSession_(options.session ? nullptr : std::make_unique<engine::Session>()),
+          session_(options.session ? *options.session : *ownSession_) {
         if (options.scriptText) {
             scriptName_ = options.script.empty() ? "<script>" : options.script.string();
         } else {
@@ -210,7 +213,7 @@ class Runner {
     }
 
     int run() {
-        registerAllTypes();
+        registerAllTypes(session_.types());
         std::vector<Step> steps;
         try {
             steps = parseScript(readScript());
@@ -250,8 +253,8 @@ class Runner {
             emitError(f.message);
         }
         engine_ = nullptr;
-        session_.reset();
-        engine::PrefsStore::use(nullptr);  // a script's own store too
+        game_.reset();
+        engine::PrefsStore::use(nullptr);  // a script's own store too, while its log sink is set
         engine::log::setSink(std::move(previousSink));
         return code;
     }
@@ -321,7 +324,7 @@ class Runner {
             endOfLine();
             if (v < 0 || v != std::floor(v) || v > 9.007e15)
                 throw ScriptError("the seed is a whole number of at least 0");
-            s = [v] { engine::seedRandom(static_cast<uint64_t>(v)); };
+            s = [this, v] { session_.seedRandom(static_cast<uint64_t>(v)); };
         } else if (cmd == "save") {
             auto v = parseValue(r.rest());
             if (!v || !v->is_object())
@@ -657,7 +660,7 @@ class Runner {
     }
 
     const engine::TypeInfo* requireType(const std::string& type) {
-        const engine::TypeInfo* t = engine::TypeRegistry::global().find(type);
+        const engine::TypeInfo* t = session_.types().find(type);
         if (!t) throw ScriptError("unknown component type '" + type + "'");
         return t;
     }
@@ -698,14 +701,15 @@ class Runner {
         setup.lockSave = false;  // scripts may share a save file
         setup.seed = options_.seed;
         setup.openLinks = false;
+        setup.session = &session_;
         std::ostringstream why;
-        session_ = std::make_unique<GameSession>(setup, why);
-        if (session_->status() != kExitOk) {
+        game_ = std::make_unique<GameSession>(setup, why);
+        if (game_->status() != kExitOk) {
             std::string text = why.str();
             while (!text.empty() && text.back() == '\n') text.pop_back();
-            throw Failure{session_->status(), text};
+            throw Failure{game_->status(), text};
         }
-        engine_ = &session_->engine();
+        engine_ = &game_->engine();
         engine_->service<engine::Input>();
         if (options_.sceneFile)
             loadFile(*options_.sceneFile);
@@ -715,19 +719,19 @@ class Runner {
 
     void loadByName(const std::string& name) {
         std::string error;
-        if (session_->loadScene(name, error)) {
+        if (game_->loadScene(name, error)) {
             reportScenes();
             return;
         }
         if (!error.empty()) throw Failure{kExitBadScene, error};
         throw ScriptError("scene '" + name + "' is not in the build list" +
-                          (session_->buildList().empty() ? std::string(" (no build list given)")
+                          (game_->buildList().empty() ? std::string(" (no build list given)")
                                                          : std::string()));
     }
 
     void loadFile(const std::filesystem::path& path) {
         std::string error;
-        if (!session_->loadSceneFile(path, error)) throw Failure{kExitBadScene, error};
+        if (!game_->loadSceneFile(path, error)) throw Failure{kExitBadScene, error};
         reportScenes();
     }
 
@@ -765,7 +769,7 @@ class Runner {
         engine_->frame(dt_);
         if (options_.afterFrame) options_.afterFrame(*engine_);
         reportScenes();
-        if (!session_->sceneFailure().empty()) throw Failure{kExitBadScene, session_->sceneFailure()};
+        if (!game_->sceneFailure().empty()) throw Failure{kExitBadScene, game_->sceneFailure()};
         auto& device = engine_->service<engine::Device>();
         if (device.quitRequested() && !quitReported_) {
             quitReported_ = true;
@@ -1165,7 +1169,11 @@ class Runner {
     std::string scriptName_;
     std::filesystem::path baseDir_;
     double dt_;
-    std::unique_ptr<GameSession> session_;
+    // The run's: the types the script is read against, the store, the adverts and the random
+    // source, from before the game is set up until after it ends.
+    std::unique_ptr<engine::Session> ownSession_;
+    engine::Session& session_;
+    std::unique_ptr<GameSession> game_;
     Engine* engine_ = nullptr;
     std::vector<engine::log::Line> logLines_;
     size_t scenesReported_ = 0;

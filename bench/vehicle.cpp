@@ -33,7 +33,7 @@ using namespace engine;
 namespace {
 
 void registerBenchTypes() {
-    auto& reg = TypeRegistry::global();
+    auto& reg = engine::Session::current().types();
     registerRenderTypes(reg);
     registerAudioTypes(reg);
     registerUiTypes(reg);
@@ -142,7 +142,7 @@ BenchCar buildCar(Engine& e) {
 // driving in first gear with its clutch closed; the physics step is not included.
 void BM_CarFrameStep(benchmark::State& state) {
     registerBenchTypes();
-    seedRandom(1);
+    engine::Session::current().seedRandom(1);
     Engine e;
     BenchCar car;
     e.buildScene("Bench", [&](Engine& en) { car = buildCar(en); });
@@ -160,7 +160,7 @@ BENCHMARK(BM_CarFrameStep);
 // The same car as a whole engine frame, physics steps included (for scale).
 void BM_CarWholeFrame(benchmark::State& state) {
     registerBenchTypes();
-    seedRandom(1);
+    engine::Session::current().seedRandom(1);
     Engine e;
     BenchCar car;
     e.buildScene("Bench", [&](Engine& en) { car = buildCar(en); });
@@ -173,7 +173,7 @@ BENCHMARK(BM_CarWholeFrame);
 // A 100 x 100 grid (10,000 vertices) hit by four contacts near its middle.
 void BM_Deform10kVertices4Contacts(benchmark::State& state) {
     registerBenchTypes();
-    seedRandom(1);
+    engine::Session::current().seedRandom(1);
     Engine e;
     Deform* deform = nullptr;
     SceneObject* body = nullptr;

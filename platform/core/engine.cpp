@@ -47,7 +47,6 @@ bool Engine::TimerOrder::operator()(const TimerEntry& a, const TimerEntry& b) co
 }
 
 namespace {
-Engine* gCurrent = nullptr;
 thread_local RoutineState* gRunning = nullptr;
 
 std::string describe(const Component& c) {
@@ -122,8 +121,9 @@ void keepRoom(V& list, size_t least) {
 
 }  // namespace
 
-Engine::Engine() : scaledTimers_(newTimerQueue()), realTimers_(newTimerQueue()) {
-    gCurrent = this;
+Engine::Engine(Session& session)
+    : session_(session), scaledTimers_(newTimerQueue()), realTimers_(newTimerQueue()) {
+    session_.engineMade(*this);
     log::setClock([this] { return time_.time; }, [this] { return time_.realTime; });
     keepFrameRoom();
 }
@@ -161,13 +161,11 @@ Engine::~Engine() {
         services_.pop_back();
         going.reset();
     }
-    if (gCurrent == this) {
-        gCurrent = nullptr;
+    if (session_.engine() == this) {
+        session_.engineGone(*this);
         log::setClock(nullptr, nullptr);
     }
 }
-
-Engine* Engine::current() { return gCurrent; }
 
 size_t type_slot::next() {
     static std::atomic<size_t> count{0};
@@ -397,7 +395,7 @@ void Engine::attachComponent(SceneObject& object, std::unique_ptr<Component> com
     Component& c = *component;
     c.object_ = &object;
     ++structureVersion_;
-    if (!c.type_) c.type_ = TypeRegistry::global().find(typeid(c));
+    if (!c.type_) c.type_ = session_.types().find(typeid(c));
     object.components_.push_back(std::move(component));
     if (!object.inScene_) return;  // part of a copy being made; attached later
     addStepper(c);
@@ -551,7 +549,7 @@ std::unique_ptr<SceneObject> Engine::cloneTree(const SceneObject& src, std::stri
     for (auto& c : src.components_) {
         if (c->removed_) continue;
         const Component& component = *c;
-        const TypeInfo* t = c->type_ ? c->type_ : TypeRegistry::global().find(typeid(component));
+        const TypeInfo* t = c->type_ ? c->type_ : session_.types().find(typeid(component));
         if (!t || !t->clone) {
             log::error("cannot copy " + describe(*c) + ": its type is not registered");
             continue;

@@ -14,7 +14,7 @@ void Model::onCreate() {
     if (built_ || asset.empty()) return;
     built_ = true;
     std::string error;
-    const ModelPtr model = ModelLibrary::global().get(asset, error);
+    const ModelPtr model = ModelLibrary::current().get(asset, error);
     if (!model) throw SceneError(error);
     for (int r : model->roots) place(*model, model->nodes[r], object());
 }

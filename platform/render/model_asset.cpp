@@ -13,6 +13,7 @@
 #include <glm/gtx/matrix_decompose.hpp>
 #include <tiny_gltf.h>
 
+#include "platform/core/session.h"
 #include "platform/render/texture_library.h"
 
 namespace engine {
@@ -386,9 +387,12 @@ private:
 
 public:
     void commit(ModelAsset& model) {
+        if (pending_.empty()) return;
+        const std::shared_ptr<TextureLibrary> library = Session::current().sharedPart<TextureLibrary>();
+        model.textureLibrary = library;
         for (auto& [name, tex] : pending_) {
             model.textureNames.push_back(name);
-            TextureLibrary::global().add(name, std::move(tex));
+            library->add(name, std::move(tex));
         }
     }
     const std::vector<MaterialPtr>* materials_ = nullptr;
@@ -404,7 +408,8 @@ private:
 }  // namespace
 
 ModelAsset::~ModelAsset() {
-    for (const std::string& t : textureNames) TextureLibrary::global().remove(t);
+    if (const std::shared_ptr<TextureLibrary> library = textureLibrary.lock())
+        for (const std::string& t : textureNames) library->remove(t);
 }
 
 bool ModelAsset::meshesInUse() const {
@@ -533,10 +538,7 @@ ModelPtr loadModel(const std::string& file, std::string& error) {
     return loadModelFromMemory(bytes.data(), bytes.size(), file, error);
 }
 
-ModelLibrary& ModelLibrary::global() {
-    static ModelLibrary library;
-    return library;
-}
+ModelLibrary& ModelLibrary::current() { return Session::current().part<ModelLibrary>(); }
 
 std::string ModelLibrary::resolve(const std::string& assetPath) {
     std::error_code ec;

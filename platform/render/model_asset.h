@@ -26,6 +26,7 @@
 
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/texture_library.h"
 
 namespace engine {
 
@@ -46,6 +47,7 @@ public:
     std::vector<int> roots;  // the default scene's top nodes
     std::vector<MaterialPtr> materials;
     std::vector<std::string> textureNames;  // in the TextureLibrary while the model lives
+    std::weak_ptr<TextureLibrary> textureLibrary;  // the session's the names went into
 
     ModelAsset() = default;
     ModelAsset(const ModelAsset&) = delete;
@@ -72,7 +74,8 @@ ModelPtr loadModel(const std::string& file, std::string& error);
 
 class ModelLibrary {
 public:
-    static ModelLibrary& global();
+    // The current session's library (a part of engine::Session).
+    static ModelLibrary& current();
     // The model at an asset path, loaded on first use; nullptr with the reason on a failure.
     ModelPtr get(const std::string& assetPath, std::string& error);
     // Where an asset path leads ("" when no such file).

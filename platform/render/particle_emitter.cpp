@@ -44,7 +44,7 @@ private:
 thread_local std::vector<size_t> ParticleRoom::tSetAside;
 
 void joinRoomSetting() {
-    if (Engine* e = Engine::current()) e->service<ParticleRoom>();
+    if (Engine* e = Session::current().engine()) e->service<ParticleRoom>();
 }
 
 }  // namespace

@@ -371,7 +371,7 @@ class SceneReader {
             return failAt(path, at() + ".type",
                           std::string("expected text, got ") + jsonTypeName(*typeJson));
         const std::string& typeName = typeJson->get_ref<const std::string&>();
-        const TypeInfo* type = TypeRegistry::global().find(typeName);
+        const TypeInfo* type = engine_.session().types().find(typeName);
         if (!type || !type->create)
             return failAt(path, at() + ".type",
                           "unknown component type '" + shortened(typeName) + "'");

@@ -1,4 +1,5 @@
 #include "app/scenario.h"
+#include "support/fresh_session.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -45,7 +46,7 @@ struct ScenarioCounter : engine::Component {
 };
 
 void registerCounter() {
-    engine::registerType<ScenarioCounter>(engine::TypeRegistry::global(), "ScenarioCounter")
+    engine::registerType<ScenarioCounter>(testsupport::session().types(), "ScenarioCounter")
         .field("total", &ScenarioCounter::total)
         .field("next", &ScenarioCounter::next)
         .op("Add", &ScenarioCounter::add)
@@ -76,7 +77,7 @@ struct RunResult {
 class ScenarioTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        app::registerAllTypes();
+        app::registerAllTypes(testsupport::session().types());
         registerCounter();
         dir = fs::temp_directory_path() /
               ("gs_scenario_" + std::to_string(::getpid()) + "_" +
@@ -93,6 +94,7 @@ class ScenarioTest : public ::testing::Test {
     RunResult run(const std::string& script, app::ScenarioOptions options = {}) {
         write("test.script", script);
         options.script = dir / "test.script";
+        options.session = &testsupport::session();  // with the test's own types
         std::ostringstream out, err;
         RunResult r;
         r.code = app::runScenario(options, out, err);
@@ -262,6 +264,7 @@ TEST_F(ScenarioTest, HeadlessPlaysTheBuildListAndReportsSwitches) {
     options.buildList = dir / "list.json";
     options.seconds = 2;
     options.dt = 0.25;
+    options.session = &testsupport::session();  // with the test's own types
     std::ostringstream out, err;
     EXPECT_EQ(app::runHeadless(options, out, err), app::kExitOk) << err.str();
     // Go fires at 1.25 s, in frame 5; the switch happens at the start of frame 6, whose line
@@ -341,7 +344,6 @@ TEST_F(ScenarioTest, ProcessWideValuesStartFreshAndStateIsReadOnly) {
 }
 
 TEST_F(ScenarioTest, AdvertLinesSayWhenTheRecordDroppedRequests) {
-    AdService::reset();
     // Requests made by the game before the line that prints them: more than the record keeps.
     write("ads.json", R"({"format": 1, "objects": [{"name": "Panel", "active": false,
         "components": [{"type": "GameAds"}]}]})");

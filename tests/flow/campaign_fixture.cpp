@@ -1,4 +1,5 @@
 #include "campaign_fixture.h"
+#include "support/fresh_session.h"
 
 #include <cmath>
 
@@ -30,7 +31,7 @@ using namespace engine;
 namespace flowtest {
 
 void resetProcessState() {
-    auto& reg = TypeRegistry::global();
+    auto& reg = testsupport::session().types();
     registerAnimTypes(reg);
     registerAudioTypes(reg);
     registerRenderTypes(reg);
@@ -38,12 +39,10 @@ void resetProcessState() {
     registerPhysicsTypes(reg);
     registerPackageTypes(reg);
     registerFlowTypes(reg);
-    PrefsStore::use(std::make_shared<MemoryStore>());
+    testsupport::freshCase();  // called again for each case of a table
     Garage::_index = 0;
     LevelSelection::LevelNo = 0;
     LevelSelectionM2::LevelNo = 0;
-    AdService::reset();
-    VehiclePhysics::reset();
 }
 
 namespace {

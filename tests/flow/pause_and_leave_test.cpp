@@ -1,5 +1,6 @@
 // Pause, resume, restart, next level and the ways out of a level; the level timer.
 #include "campaign_fixture.h"
+#include "support/fresh_session.h"
 
 #include "flow/Timmmer.h"
 #include "frontend/LevelSelection.h"
@@ -31,7 +32,7 @@ class PauseTest : public CampaignTest {
 protected:
     void SetUp() override {
         CampaignTest::SetUp();
-        registerType<PanelProbe>(TypeRegistry::global(), "PanelProbe");
+        registerType<PanelProbe>(testsupport::session().types(), "PanelProbe");
         gSeen = &seen;
     }
     void TearDown() override {

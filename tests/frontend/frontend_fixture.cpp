@@ -1,4 +1,5 @@
 #include "frontend_fixture.h"
+#include "support/fresh_session.h"
 
 #include <algorithm>
 
@@ -24,16 +25,13 @@ using namespace engine;
 namespace fronttest {
 
 void FrontendTest::SetUp() {
-    auto& reg = TypeRegistry::global();
+    auto& reg = testsupport::session().types();
     registerAnimTypes(reg);
     registerAudioTypes(reg);
     registerRenderTypes(reg);
     registerUiTypes(reg);
     registerPackageTypes(reg);
     registerFrontendTypes(reg);
-    PrefsStore::use(std::make_shared<MemoryStore>());
-    AdService::reset();
-    VehiclePhysics::reset();
     Garage::_index = 0;
     VehicleSelectionN::_index = 0;
     LevelSelection::LevelNo = 0;
@@ -51,9 +49,6 @@ void FrontendTest::SetUp() {
 
 void FrontendTest::TearDown() {
     logs.reset();
-    AdService::reset();
-    VehiclePhysics::reset();
-    PrefsStore::use(std::make_shared<MemoryStore>());
 }
 
 void FrontendTest::sceneBuilder(const std::string& name, std::function<void(Engine&)> build) {

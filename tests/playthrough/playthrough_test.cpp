@@ -39,6 +39,7 @@
 #include "platform/scene/scene_loader.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/text_label.h"
+#include "support/fresh_session.h"
 
 using engine::PrefsStore;
 using engine::SceneObject;
@@ -58,7 +59,7 @@ fs::path source(const std::string& relative) {
 // Every process-wide value the game keeps, as a fresh start of the app has it.
 void freshProcess() {
     benchdemo::resetProcess();
-    engine::seedRandom(0);
+    testsupport::session().seedRandom(0);
 }
 
 // One campaign level as it was seen being played.

@@ -41,8 +41,6 @@ void resetProcess() {
     VehicleSelectionN::_index = 0;
     LevelSelection::LevelNo = 0;
     LevelSelectionM2::LevelNo = 0;
-    AdService::reset();
-    VehiclePhysics::reset();
     DemoDriver::reset();
 }
 

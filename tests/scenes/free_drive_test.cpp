@@ -42,6 +42,7 @@
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_types.h"
 #include "scene_contracts.h"
+#include "support/fresh_session.h"
 #include "vehicle/CameraController.h"
 #include "vehicle/CarControl.h"
 #include "vehicle/CarController.h"
@@ -73,7 +74,7 @@ class FreeDriveScene : public ::testing::Test {
 protected:
     void SetUp() override {
         scenetest::resetProcess();
-        engine::seedRandom(5);
+        testsupport::session().seedRandom(5);
         auto stub = [](engine::Engine&, std::string&) { return true; };
         e.setBuildList({{"Mainmanu", stub}, scenecheck::fileEntry("FreeDrive", "free_drive.json")});
         ASSERT_TRUE(e.loadSceneNow("FreeDrive"));

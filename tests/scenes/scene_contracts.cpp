@@ -1,4 +1,5 @@
 #include "scene_contracts.h"
+#include "support/fresh_session.h"
 
 #include <nlohmann/json.hpp>
 
@@ -148,7 +149,7 @@ std::filesystem::path scenesDir() {
 }
 
 std::string load(engine::Engine& e, const std::string& file, const std::string& name) {
-    app::registerAllTypes();
+    app::registerAllTypes(testsupport::session().types());
     std::string error;
     if (!engine::loadSceneFile(e, scenesDir() / file, error, -1, name))
         return error.empty() ? "load failed" : error;

@@ -25,6 +25,7 @@
 #include "platform/render/trail.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_types.h"
+#include "support/fresh_session.h"
 #include "vehicle/CarController.h"
 #include "vehicle/EngineAudio.h"
 #include "vehicle/Mybutton.h"
@@ -35,7 +36,7 @@ namespace vehicle_test {
 inline constexpr double kDt = 1.0 / 64;
 
 inline void registerAll() {
-    auto& reg = engine::TypeRegistry::global();
+    auto& reg = testsupport::session().types();
     engine::registerRenderTypes(reg);
     engine::registerAudioTypes(reg);
     engine::registerAnimTypes(reg);
@@ -193,9 +194,8 @@ class VehicleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         registerAll();
-        engine::seedRandom(7);
+        testsupport::session().seedRandom(7);
     }
-    void TearDown() override { engine::setRandom(nullptr); }
 
     engine::Input& input() { return e.service<engine::Input>(); }
     engine::PhysicsWorld& physics() { return e.service<engine::PhysicsWorld>(); }
