@@ -125,7 +125,7 @@ constexpr double kMaxStepFrames = 1e7;
 constexpr double kMaxStepSeconds = 1e6;
 constexpr double kMinFrameTime = 1e-6;
 
-// The process-wide values that live across scene loads: the cross-scene selections and the
+// The session's values that live across scene loads: the cross-scene selections and the
 // vehicle package's settings. A run starts them from their start-of-app values.
 struct GlobalValue {
     const char* name;
@@ -136,12 +136,12 @@ struct GlobalValue {
 
 const std::vector<GlobalValue>& globalValues() {
     static const std::vector<GlobalValue> values = {
-        {"Garage._index", [] { return Garage::_index; }, [](int v) { Garage::_index = v; }, 0},
-        {"VehicleSelectionN._index", [] { return VehicleSelectionN::_index; },
+        {"Garage._index", []() -> int { return Garage::_index; }, [](int v) { Garage::_index = v; }, 0},
+        {"VehicleSelectionN._index", []() -> int { return VehicleSelectionN::_index; },
          [](int v) { VehicleSelectionN::_index = v; }, 0},
-        {"LevelSelection.LevelNo", [] { return LevelSelection::LevelNo; },
+        {"LevelSelection.LevelNo", []() -> int { return LevelSelection::LevelNo; },
          [](int v) { LevelSelection::LevelNo = v; }, 0},
-        {"LevelSelectionM2.LevelNo", [] { return LevelSelectionM2::LevelNo; },
+        {"LevelSelectionM2.LevelNo", []() -> int { return LevelSelectionM2::LevelNo; },
          [](int v) { LevelSelectionM2::LevelNo = v; }, 0},
         {"VehiclePhysics.behavior", [] { return VehiclePhysics::behavior(); },
          [](int v) { VehiclePhysics::SetBehavior(v); }, VehiclePhysics::BehaviorSimple},

@@ -50,7 +50,7 @@ inline void resetProcess() {
     LevelSelectionM2::LevelNo = 0;
     AdService::reset();
     benchdemo::startingDrivingSettings();
-    DemoDriver::reset();
+    DemoDriver::demoMode = false;
 }
 
 // A new player with 1,500 coins, every selection at 0, a seeded random.

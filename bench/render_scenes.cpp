@@ -110,7 +110,7 @@ void runScene(benchmark::State& state, const Play& play) {
         state.counters["draws"] = shots().renderer().stats().drawCalls;
         state.counters["triangles"] = shots().renderer().stats().triangles;
     }
-    DemoDriver::reset();
+    DemoDriver::demoMode = false;
     LevelSelectionM2::LevelNo = 0;
     log::setSink(quiet);
 }

@@ -11,8 +11,8 @@
 
 class LevelSelection : public engine::Component {
 public:
-    // Process-wide selection (common/selections.h): keeps its value across scene loads.
-    static inline int& LevelNo = selections::LevelSelection::LevelNo;
+    // The session's selection (common/selections.h): keeps its value across scene loads.
+    static constexpr auto& LevelNo = selections::LevelSelection::LevelNo;
 
     // Element i opens once level i is finished; each carries an image, a button and a lock
     // marker as its child 1.

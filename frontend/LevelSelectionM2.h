@@ -11,8 +11,8 @@
 
 class LevelSelectionM2 : public engine::Component {
 public:
-    // Process-wide selection (common/selections.h): keeps its value across scene loads.
-    static inline int& LevelNo = selections::LevelSelectionM2::LevelNo;
+    // The session's selection (common/selections.h): keeps its value across scene loads.
+    static constexpr auto& LevelNo = selections::LevelSelectionM2::LevelNo;
 
     // Element i opens once level i is finished; each carries an image, a button and a lock
     // marker as its child 1.

@@ -47,6 +47,8 @@ bool Engine::TimerOrder::operator()(const TimerEntry& a, const TimerEntry& b) co
 }
 
 namespace {
+// The engine whose time the log's lines carry: the one made most recently, while it lives.
+Engine* gClockEngine = nullptr;
 thread_local RoutineState* gRunning = nullptr;
 
 std::string describe(const Component& c) {
@@ -124,6 +126,7 @@ void keepRoom(V& list, size_t least) {
 Engine::Engine(Session& session)
     : session_(session), scaledTimers_(newTimerQueue()), realTimers_(newTimerQueue()) {
     session_.engineMade(*this);
+    gClockEngine = this;
     log::setClock([this] { return time_.time; }, [this] { return time_.realTime; });
     keepFrameRoom();
 }
@@ -161,8 +164,9 @@ Engine::~Engine() {
         services_.pop_back();
         going.reset();
     }
-    if (session_.engine() == this) {
-        session_.engineGone(*this);
+    session_.engineGone(*this);
+    if (gClockEngine == this) {
+        gClockEngine = nullptr;
         log::setClock(nullptr, nullptr);
     }
 }

@@ -14,8 +14,9 @@
 // process's own one, made on first use.
 //
 // part<T>() makes a T (default-constructed) on its first use and keeps it until the session
-// ends; parts go in reverse order of making, after the session's engine is gone. Main thread
-// only.
+// ends; parts go in reverse order of making, after the session's engine is gone. A PartValue
+// gives one value of a part a static name, as the game spells it (`Garage::_index`). Main
+// thread only.
 #pragma once
 
 #include <cstddef>
@@ -99,6 +100,40 @@ private:
     Engine* engine_ = nullptr;
     std::vector<std::pair<size_t, std::shared_ptr<void>>> parts_;  // as made
     std::vector<void*> slots_;                                     // by part_slot
+};
+
+// A static name for one value of a session part: it reads and writes the current session's
+// value, and reads as a T& wherever one is expected.
+//   struct Chosen { int level = 0; };
+//   static constexpr engine::PartValue<&Chosen::level> LevelNo{};
+//   LevelNo = 3; int n = LevelNo; ++LevelNo;
+template <class>
+struct PartMember;
+template <class P, class T>
+struct PartMember<T P::*> {
+    using Part = P;
+    using Type = T;
+};
+
+template <auto Member>
+struct PartValue {
+    using Part = typename PartMember<decltype(Member)>::Part;
+    using Type = typename PartMember<decltype(Member)>::Type;
+
+    Type& get() const { return Session::current().part<Part>().*Member; }
+    operator Type&() const { return get(); }
+    const PartValue& operator=(const Type& v) const {
+        get() = v;
+        return *this;
+    }
+    const PartValue& operator+=(const Type& v) const {
+        get() += v;
+        return *this;
+    }
+    const PartValue& operator-=(const Type& v) const {
+        get() -= v;
+        return *this;
+    }
 };
 
 }  // namespace engine

@@ -1,5 +1,4 @@
 #include "app/scenario.h"
-#include "support/fresh_session.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "platform/core/registry_builder.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/text_label.h"
+#include "support/fresh_session.h"
 
 namespace {
 
@@ -326,11 +326,10 @@ TEST_F(ScenarioTest, StepsThatWouldNeverEndAreRefusedWithTheirReason) {
 }
 
 TEST_F(ScenarioTest, ProcessWideValuesStartFreshAndStateIsReadOnly) {
-    Garage::_index = 4;  // left by an earlier run in this process
+    Garage::_index = 4;  // left in the session by an earlier run
     RunResult r = run("expect global Garage._index 0\nset Garage._index 2\nprint global Garage._index\n");
     EXPECT_EQ(r.code, app::kExitOk) << r.err;
     EXPECT_EQ(r.find("print", "global Garage._index")["value"], 2);
-    Garage::_index = 0;
     expectRefused({
         {"print global Garage.index\n", "unknown global 'Garage.index' (Garage._index,"},
         {"set Garage._index 1.5\n", "Garage._index holds a whole number"},

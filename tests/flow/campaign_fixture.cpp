@@ -1,5 +1,4 @@
 #include "campaign_fixture.h"
-#include "support/fresh_session.h"
 
 #include <cmath>
 
@@ -25,12 +24,13 @@
 #include "platform/render/render_types.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_types.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
 namespace flowtest {
 
-void resetProcessState() {
+void startCase() {
     auto& reg = testsupport::session().types();
     registerAnimTypes(reg);
     registerAudioTypes(reg);
@@ -39,10 +39,8 @@ void resetProcessState() {
     registerPhysicsTypes(reg);
     registerPackageTypes(reg);
     registerFlowTypes(reg);
-    testsupport::freshCase();  // called again for each case of a table
-    Garage::_index = 0;
-    LevelSelection::LevelNo = 0;
-    LevelSelectionM2::LevelNo = 0;
+    testsupport::freshCase();
+    testsupport::session().part<selections::Chosen>() = {};
 }
 
 namespace {
@@ -142,7 +140,7 @@ void buildCampaign(Engine& e) {
 }  // namespace
 
 void CampaignTest::SetUp() {
-    resetProcessState();
+    startCase();
     logs = std::make_unique<log::Capture>();
     auto stub = [](Engine&, std::string&) { return true; };
     e.setBuildList({{"Garage", stub},

@@ -1,5 +1,4 @@
 #include "frontend_fixture.h"
-#include "support/fresh_session.h"
 
 #include <algorithm>
 
@@ -19,6 +18,7 @@
 #include "platform/store/prefs_store.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_types.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -32,10 +32,6 @@ void FrontendTest::SetUp() {
     registerUiTypes(reg);
     registerPackageTypes(reg);
     registerFrontendTypes(reg);
-    Garage::_index = 0;
-    VehicleSelectionN::_index = 0;
-    LevelSelection::LevelNo = 0;
-    LevelSelectionM2::LevelNo = 0;
     e.service<Device>().setOpenerEnabled(false);
     std::vector<BuildEntry> list;
     for (const char* name : {"Garage", "MainMenu", "SampleScene", "CS_StartMenu", "Mainmanu"})

@@ -76,10 +76,6 @@ class FrontendScenes : public ::testing::Test {
   protected:
     void SetUp() override {
         app::registerAllTypes(testsupport::session().types());
-        Garage::_index = 0;
-        VehicleSelectionN::_index = 0;
-        LevelSelection::LevelNo = 0;
-        LevelSelectionM2::LevelNo = 0;
         e.service<engine::Device>().setOpenerEnabled(false);
         std::vector<engine::BuildEntry> list;
         for (const SceneFile& s : kScenes) list.push_back(scenecheck::fileEntry(s.name, s.file));

@@ -1,5 +1,4 @@
 #include "scene_contracts.h"
-#include "support/fresh_session.h"
 
 #include <nlohmann/json.hpp>
 
@@ -8,6 +7,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/registry.h"
 #include "platform/scene/scene_loader.h"
+#include "support/fresh_session.h"
 
 using nlohmann::json;
 

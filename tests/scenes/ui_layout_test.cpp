@@ -189,9 +189,6 @@ protected:
         PrefsStore::SetInt("Money", 300);
         PrefsStore::SetInt("Level0", 1);
         if (store == "checkpoints") PrefsStore::SetInt("SelectMode", 1);
-        Garage::_index = 0;
-        LevelSelection::LevelNo = 0;
-        LevelSelectionM2::LevelNo = 0;
         opened.engine = std::make_unique<Engine>(*opened.session);
         Engine* e = opened.engine.get();
         e->service<Device>().setOpenerEnabled(false);

@@ -1,5 +1,4 @@
 #include "platform/core/random.h"
-#include "support/fresh_session.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "support/fresh_session.h"
 
 namespace engine {
 namespace {

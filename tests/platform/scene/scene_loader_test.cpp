@@ -1,5 +1,4 @@
 #include "platform/scene/scene_loader.h"
-#include "support/fresh_session.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh_holder.h"
 #include "platform/render/render_types.h"
+#include "support/fresh_session.h"
 
 namespace {
 
