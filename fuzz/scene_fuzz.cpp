@@ -25,7 +25,7 @@ namespace {
     std::abort();
 }
 
-// Loading names materials, clips and sounds in process-wide libraries and records adverts;
+// Loading names materials, clips and sounds in the session's libraries and records adverts;
 // each input starts from none, so that what an input does never depends on the ones before.
 void forgetEarlierInputs() {
     engine::MaterialLibrary::current().clear();
