@@ -374,3 +374,106 @@ TEST(SaveLock, ASaveThePlayerCannotReadIsLeftAsItIs) {
     std::vector<std::string> want{"save.json", "save.json.lock"};
     EXPECT_EQ(dir.names(), want);
 }
+
+namespace {
+
+enum class AtLock { Folder, Fifo, Socket, LinkToFolder, ReadOnlyFile, None };
+
+// Drops to the "nobody" user when run as root (so that permissions hold); false on failure.
+bool asNobody() {
+    return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
+}  // namespace
+
+// Whatever stands at the lock path, and whatever name the save is given, two games never both
+// write it: the second one always finds the first one's lock.
+TEST(SaveLock, TheLockNeverFailsOpen) {
+    struct Case {
+        const char* what;
+        AtLock atLock;
+        const char* firstName;   // the name the first game is given
+        const char* secondName;  // and the second
+        bool nobody;             // both run as another user than the lock file's owner
+    };
+    const Case cases[] = {
+        {"a folder at the lock", AtLock::Folder, "save.json", "save.json", false},
+        {"a FIFO at the lock", AtLock::Fifo, "save.json", "save.json", false},
+        {"a socket at the lock", AtLock::Socket, "save.json", "save.json", false},
+        {"a link to a folder at the lock", AtLock::LinkToFolder, "save.json", "save.json", false},
+        {"a lock file the player cannot write", AtLock::ReadOnlyFile, "save.json", "save.json", true},
+        {"a second name for the save", AtLock::None, "link.json", "save.json", false},
+        {"the second game by the second name", AtLock::None, "save.json", "link.json", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0777);
+        const fs::path file = dir / "save.json", lock = dir / "save.json.lock";
+        {
+            FileStore before(file);
+            before.setInt("TotalCash", 100);
+        }
+        ::chmod(file.c_str(), 0666);
+        fs::create_symlink("save.json", dir / "link.json");
+        switch (c.atLock) {
+            case AtLock::Folder: fs::create_directory(lock); break;
+            case AtLock::Fifo: ASSERT_TRUE(makeSpecial(Special::Fifo, lock)); break;
+            case AtLock::Socket:
+                if (!makeSpecial(Special::Socket, lock)) continue;
+                break;
+            case AtLock::LinkToFolder:
+                fs::create_directory(dir / "elsewhere");
+                fs::create_symlink(dir / "elsewhere", lock);
+                break;
+            case AtLock::ReadOnlyFile:
+                std::ofstream(lock).flush();
+                ::chmod(lock.c_str(), 0444);
+                break;
+            case AtLock::None: break;
+        }
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        std::fflush(nullptr);
+        const pid_t first = ::fork();
+        if (first == 0) {
+            if (c.nobody && !asNobody()) ::_exit(2);
+            auto store = openSaveStore(dir / c.firstName);
+            store->setInt("TotalCash", 5000);
+            char b = 1;
+            if (::write(ready[1], &b, 1) != 1) ::_exit(3);
+            if (::read(go[0], &b, 1) != 1) ::_exit(4);
+            store->setInt("Level7", 1);
+            store.reset();
+            ::_exit(0);
+        }
+        char b;
+        ASSERT_EQ(::read(ready[0], &b, 1), 1);
+        const int code = inChild([&] {
+            if (c.nobody && !asNobody()) return 20;
+            std::vector<std::string> lines;
+            log::setSink([&](const log::Line& l) { lines.push_back(l.text); });
+            auto second = openSaveStore(dir / c.secondName);
+            if (dynamic_cast<FileStore*>(second.get())) return 10;  // it would write
+            second->setInt("TotalCash", 0);
+            second->flush();
+            for (const std::string& l : lines)
+                if (l.find("another running game is using the save") != std::string::npos) return 0;
+            return 11;
+        });
+        EXPECT_EQ(code, 0) << "-1: blocked; 10: the second game writes the save; 11: not said; 20: no user";
+        ASSERT_EQ(::write(go[1], "x", 1), 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(first, &status, 0), first);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+        const auto d = onDisk(file);
+        EXPECT_EQ(d.values.at("TotalCash"), StoreValue(5000));
+        EXPECT_EQ(d.values.at("Level7"), StoreValue(1));
+        EXPECT_TRUE(fs::is_symlink(dir / "link.json")) << "the second name stays a link";
+        if (c.atLock == AtLock::Folder || c.atLock == AtLock::Fifo || c.atLock == AtLock::LinkToFolder) {
+            EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "save.json.lock.corrupt-1")));
+        }
+    }
+}
