@@ -247,7 +247,7 @@ void Runner::setUp() {
     setup.buildList = options_.buildList;
     setup.loadFirstScene = false;
     setup.saveFile = options_.saveFile;
-    setup.lockSave = false;  // scripts may share a save file
+    setup.lockSave = !options_.shareSave;
     setup.seed = options_.seed;
     setup.openLinks = false;
     std::ostringstream why;
