@@ -108,6 +108,21 @@ std::vector<SceneObject*> EventSystem::pressedElements() const {
     return held;
 }
 
+bool EventSystem::pressPosition(const SceneObject* object, Vec2& position) const {
+    if (!object) return false;
+    const Input* input = engine_.findService<Input>();
+    if (!input) return false;
+    for (const Press& p : pressed_) {
+        if (p.element.get() != object) continue;
+        for (const Pointer& ptr : input->pointers())
+            if (ptr.id == p.pointer) {
+                position = ptr.position;
+                return true;
+            }
+    }
+    return false;
+}
+
 void EventSystem::pointerEvents(Engine& engine) {
     Input* input = engine.findService<Input>();
     if (!input) return;
