@@ -145,7 +145,6 @@ int Runner::run() {
     return code;
 }
 
-
 // --- Reading the script ---------------------------------------------------------------
 
 std::string Runner::readScript() {
@@ -237,7 +236,6 @@ std::filesystem::path Runner::resolvePath(const std::string& p) const {
     if (path.is_relative() && !baseDir_.empty()) path = baseDir_ / path;
     return path;
 }
-
 
 // --- Running --------------------------------------------------------------------------
 
