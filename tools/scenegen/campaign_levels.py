@@ -231,7 +231,8 @@ def camera_rig(parent, name, pos, rot, active=True):
 
 
 def intro_overlay(parent, sort=5):
-    o = parent.child("Overlay")
+    # Tagged as a film: the driving HUD draws nothing while it is shown.
+    o = parent.child("Overlay", tag="Film")
     o.add("Canvas", referenceResolution=[1280, 720], sortOrder=sort)
     bars = o.child("Letterbox")
     for n, y in (("Top", 320), ("Bottom", -320)):

@@ -113,19 +113,43 @@ def drift_scoring(car):
 
 
 def build_walker(s):
-    walker = s.root("Walker", active=False, pos=(0, 0.05, 0))
+    # Tagged as the on-foot moment: the driving HUD holds its pedals and read-outs back while
+    # the character is shown.
+    walker = s.root("Walker", active=False, pos=(0, 0.05, 0), tag="OnFoot")
     walker.add("RigidBody", isKinematic=True, useGravity=False)
     walker.add("CapsuleCollider", height=1.8, radius=0.35, center=[0, 0.9, 0])
-    walker.add("CharacterController", walkSpeed=2.5)
+    walker.add("CharacterController", walkSpeed=2.5, walkParameter="walk")
     walker.add("MyThirdPerson", gameee=GM)
     walk, idle = walk_clips("campaign_walker")
     walker.add("AnimationPlayer", clips=[walk, idle], playAutomatically=False)
-    walker.add("Animator", parameters=[{"name": "walk", "value": True}],
+    walker.add("Animator", parameters=[{"name": "walk", "value": False}],
                bindings=[{"parameter": "walk", "whenTrue": walk["name"], "whenFalse": idle["name"]}],
-               entryClip=walk["name"])
+               entryClip=idle["name"])
     figure(walker, "people/driver.glb")
     camera_rig(walker, "Camera", pos=(0, 3, -5), rot=(18, 0, 0))
+    thumb_stick(walker)
     return walker
+
+
+def thumb_stick(walker):
+    """The walk's thumb stick: shown with the character. A press anywhere in the left part of
+    the screen brings the stick under the thumb; it rests in the bottom-left corner. The area
+    keeps below the top-left advert and left of the buttons in the middle (NEXT)."""
+    ui = walker.child("Controls")
+    ui.add("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0)
+    zone = ui.child("ThumbZone")
+    zone.add("UiRect", anchorMin=[0, 0], anchorMax=[0.42, 1], pivot=[0, 0], anchoredPosition=[0, 0],
+             sizeDelta=[0, -110])
+    base = no_raycast(image(zone, "Base", size=(210, 210), color="#10161e70"))
+    base.components[0]["fields"].update(anchorMin=[0, 0], anchorMax=[0, 0], anchoredPosition=[200, 190])
+    base.components[-1]["fields"]["sprite"] = "circle"
+    ring = no_raycast(image(base, "Ring", size=(190, 190), color="#ffffff38"))
+    ring.components[-1]["fields"]["sprite"] = "circle"
+    knob = no_raycast(image(base, "Knob", size=(96, 96), color="#e8ecf2e0"))
+    knob.components[-1]["fields"]["sprite"] = "circle"
+    icon(knob, "Icon", "walk", size=56, color="#1a2230")
+    zone.add("TouchJoystick", base=base, knob=knob, radius=80)
+    return zone
 
 
 # --- Interface ----------------------------------------------------------------------------
@@ -332,6 +356,10 @@ def build_ui(s, story, wiring):
     out["moveOn"].add("MenuNavigation", defaultButton=out["moveOn"])
     click = sound(s.root("ClickSound"), "button_click", 0.12, playOnStart=False)
     ui.add("ButtonClickSound", source=click)
+    # A film shows only its letterbox and SKIP; a walk shows the thumb stick, the goal and the
+    # level's notes, not the pedals, the speed or the drift box.
+    driving = [speed, race, drift, out["driftHud"]]
+    ui.add("HudMoment", duringFilm=[hud, nav, out["driftHud"]], onFoot=driving)
     return out
 
 
