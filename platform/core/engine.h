@@ -109,10 +109,14 @@ public:
     // Deep copy of a template with its children, components and fields. References inside
     // the template point at the copy; outside ones are kept. With no pose given the copy
     // takes the template's world pose. An active copy runs its creation steps inside this call.
-    // More than budget::kCopiesPerFrame copies in one frame: SceneError (the step ends).
+    // More than budget::kCopiesPerFrame copies in one frame: SceneError (the step ends); so
+    // does a copy that a copy check refuses (below), before anything is copied.
     SceneObject& instantiate(const SceneObject& original, SceneObject* parent = nullptr);
     SceneObject& instantiate(const SceneObject& original, const Vec3& position,
                              const Quat& rotation, SceneObject* parent = nullptr);
+    // A live budget of a module (the particles its emitters keep): called with the template
+    // before each copy; throws SceneError when what the copy brings would pass the budget.
+    void addCopyCheck(std::function<void(const SceneObject&)> check) { copyChecks_.push_back(std::move(check)); }
     // Removal at the end of the frame (or of the frame the delay falls due in).
     void destroy(SceneObject& object, double delay = 0);
     void destroy(Component& component, double delay = 0);
@@ -349,6 +353,7 @@ private:
     recycle::String firingName_;  // the delayed call being made
     uint64_t runningRoutine_ = 0;
     size_t copiesThisFrame_ = 0;  // against budget::kCopiesPerFrame
+    std::vector<std::function<void(const SceneObject&)>> copyChecks_;
 
     // Scenes.
     std::vector<BuildEntry> buildList_;

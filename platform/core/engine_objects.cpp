@@ -224,6 +224,7 @@ SceneObject& Engine::instantiate(const SceneObject& original, const Vec3& positi
         throw SceneError("more than " + std::to_string(budget::kCopiesPerFrame) +
                          " copies in one frame (a scene budget): '" + original.name_ +
                          "' is not copied");
+    for (const auto& check : copyChecks_) check(original);
     // The remap and pair lists keep their room; a copy made by a creation step of this one
     // comes after they are cleared.
     copyRemap_.objects.clear();
