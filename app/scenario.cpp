@@ -147,7 +147,6 @@ int Runner::run() {
     return code;
 }
 
-
 // --- Reading the script ---------------------------------------------------------------
 
 std::string Runner::readScript() {
@@ -240,7 +239,6 @@ std::filesystem::path Runner::resolvePath(const std::string& p) const {
     return path;
 }
 
-
 // --- Running --------------------------------------------------------------------------
 
 void Runner::setUp() {
@@ -249,7 +247,7 @@ void Runner::setUp() {
     setup.buildList = options_.buildList;
     setup.loadFirstScene = false;
     setup.saveFile = options_.saveFile;
-    setup.lockSave = false;  // scripts may share a save file
+    setup.lockSave = !options_.shareSave;
     setup.seed = options_.seed;
     setup.openLinks = false;
     setup.session = &session_;
