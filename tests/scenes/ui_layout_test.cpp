@@ -164,7 +164,11 @@ struct Size {
     float w, h;
     const char* name;
 };
-constexpr Size kSizes[] = {{1280, 720, "landscape"}, {720, 1280, "portrait"}};
+// The reference shapes and the phones' own: 4:3, 16:9, 19.5:9 and 20:9, each held both ways.
+constexpr Size kSizes[] = {{1280, 720, "landscape"}, {720, 1280, "portrait"},
+                           {960, 720, "landscape 4:3"}, {720, 960, "portrait 3:4"},
+                           {1560, 720, "landscape 19.5:9"}, {720, 1560, "portrait 9:19.5"},
+                           {1600, 720, "landscape 20:9"}, {720, 1600, "portrait 9:20"}};
 
 class UiLayout : public ::testing::Test {
 protected:
