@@ -24,6 +24,7 @@
 #include "demo/DemoDirector.h"
 #include "platform/core/frame_loop.h"
 #include "platform/core/log.h"
+#include "platform/gl/gl_renderer.h"
 #include "platform/input/input.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/event_system.h"
@@ -118,8 +119,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
         if (auto i = saved.getInt(key)) store[key] = *i;
         else if (auto f = saved.getFloat(key)) store[key] = *f;
     }
+    nlohmann::json render = nlohmann::json::object();
+    if (const engine::RenderStats* r = gGame->page ? gGame->page->renderStats() : nullptr)
+        render = {{"draws", r->drawCalls}, {"states", r->stateChanges}, {"uploads", r->bufferUploads}};
     text = nlohmann::json{{"scene", game.sceneName()}, {"frames", game.time().frameCount},
-                          {"pointers", fingers}, {"pressed", pressed}, {"store", store}}
+                          {"pointers", fingers}, {"pressed", pressed}, {"store", store}, {"render", render}}
                .dump();
     return text.c_str();
 }

@@ -260,6 +260,9 @@ WebPage::WebPage(Engine& engine, const WebPageOptions& options) : s_(std::make_u
     s.renderer = std::make_unique<GlRenderer>();
     if (!s.renderer->ok()) return;
     s.renderer->settings.adBanners = options.adBanners;
+    // As the window does: a phone that cannot hold the display rate draws the 3-D pass
+    // smaller (never below half) until it can.
+    s.renderer->settings.autoRenderScale = true;
     if (options.sound) {
         s.sound = &engine.service<SoundOutput>();
         if (!s.sound->isOpen()) s.sound->open();
@@ -300,6 +303,8 @@ WebPage::~WebPage() {
 }
 
 bool WebPage::ok() const { return s_->opened; }
+
+const RenderStats* WebPage::renderStats() const { return s_->renderer ? &s_->renderer->stats() : nullptr; }
 
 Vec2 WebPage::toPage(Vec2 picturePoint) const { return s_->toPage(picturePoint); }
 

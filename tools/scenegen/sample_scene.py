@@ -83,7 +83,20 @@ def build_vehicle(s, i):
     car.add("RoadRecovery", routeName="Route", fade="Canvas/RecoverFade")
     drift_scoring(car)
     sound(car, "engine_loop", 2.0, loop=True, volume=0.6, spatialBlend=1.0)
-    car.add("EngineNote", volume=0.6)
+    # The engine in three layers (idle, under load, high revs), a tyre squeal and hits by strength.
+    idle = sound(car.child("IdleLayer"), "engine_idle", 2.0, loop=True, volume=0, spatialBlend=1.0)
+    high = sound(car.child("HighLayer"), "engine_high_revs", 2.0, loop=True, volume=0, spatialBlend=1.0)
+    car.add("EngineNote", volume=0.6, idleLayer=idle, highLayer=high)
+    car_sounds(car, [w["wheel"] for w in wheels])
+    return car
+
+
+def car_sounds(car, wheels, **fields):
+    """A car's squeal and impact sounds (CarSounds), on a child source of its own."""
+    squeal = sound(car.child("Squeal"), "tyre_squeal", 1.5, loop=True, volume=0, spatialBlend=1.0)
+    car.add("CarSounds", wheels=wheels, squealSound=squeal, squealVolume=0.6,
+            lightImpact={"name": "impact_thud", "length": 0.35}, heavyImpact={"name": "crash_heavy", "length": 0.7},
+            **fields)
     return car
 
 

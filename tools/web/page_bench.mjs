@@ -5,7 +5,8 @@
 // into its run). With each rate go the CPU milliseconds per frame the browser spent, by kind of
 // thread: the page's main thread runs the game and issues GL; the GPU process's main thread
 // runs the commands, its raster threads draw the pixels in software (they also spin while they
-// wait, so their share grows when frames come quicker). Prints one JSON line per figure. Usage: node --experimental-websocket
+// wait, so their share grows when frames come quicker), and the last frame's draw calls, state
+// changes and buffer uploads. Prints one JSON line per figure. Usage: node --experimental-websocket
 // tools/web/page_bench.mjs [page folder] [seconds per scene]
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -89,7 +90,7 @@ try {
       const ms = ((cpu1[k] - (cpu0[k] || 0)) * 1000) / Math.max(frames, 1);
       if (ms >= 0.05) cpuMsPerFrame[k] = Math.round(ms * 10) / 10;
     }
-    console.log(JSON.stringify({ scene: play.name, shown: b.scene, fps: Math.round(fps * 10) / 10, firstFrameMs: Math.round(firstFrameMs), cpuMsPerFrame }));
+    console.log(JSON.stringify({ scene: play.name, shown: b.scene, fps: Math.round(fps * 10) / 10, firstFrameMs: Math.round(firstFrameMs), render: b.render, cpuMsPerFrame }));
     await page.call('Page.close');
   }
 } finally {

@@ -21,6 +21,7 @@
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_types.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -39,9 +40,9 @@ void place(SceneObject& o, Vec2 lo, Vec2 hi) {
 class TouchControls : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerUiTypes(TypeRegistry::global());
-        registerPhysicsTypes(TypeRegistry::global());
-        registerPackageTypes(TypeRegistry::global());
+        registerUiTypes(testsupport::session().types());
+        registerPhysicsTypes(testsupport::session().types());
+        registerPackageTypes(testsupport::session().types());
         in.screenSize = {1280, 720};
     }
 
