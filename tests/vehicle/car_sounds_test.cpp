@@ -7,6 +7,7 @@
 
 using namespace engine;
 using namespace vehicle_test;
+using testsupport::loopSource;
 
 namespace {
 
