@@ -7,7 +7,6 @@
 
 using namespace engine;
 using namespace vehicle_test;
-using testsupport::loopSource;
 
 namespace {
 
