@@ -337,6 +337,8 @@ def build_ui(s, story, wiring):
     reward.add("CountingScript", targetNumber=500, countSpeed=400)
     out["bonus"] = label(done, "Bonus", "", pos=(360, -42), size=(180, 52), font_size=36, color=GOLD,
                          align=MIDDLE_LEFT)
+    # No bonus, no BONUS row.
+    done.add("ShowWithText", source=out["bonus"], objects=["Canvas/LevelComplete/BonusLabel"])
     out["next"] = button(done, "Next", "NEXT", pos=(380, -150), size=(200, 72), color=style.GREEN, glyph="next",
                          on_click=[bind(gm, "next", component="Gamemanager")])
     button(done, "Restart", "RESTART", pos=(160, -150), size=(200, 72), glyph="restart",
