@@ -17,6 +17,7 @@
 #include "app/stop_signals.h"
 #include "app/types.h"
 #include "platform/core/engine.h"
+#include "platform/core/session.h"
 #include "platform/core/registry.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/store/prefs_store.h"
@@ -68,6 +69,8 @@ Options:
   --coins N               the demo's starting coins (default 1500 on an empty save)
   --adverts               the demo prints every advert request too
   --keep-going            scenario mode: run on after a failed expectation
+  --share-save            scenario mode: open the save (--save, --data-dir, save-file)
+                          without its lock, sharing it with a running game
 
 Exit codes: 0 ok, 1 an expectation failed, 2 a bad script line or command line,
 3 a bad scene file or build list.
@@ -98,6 +101,7 @@ struct Args {
     double dt = 1.0 / 64;
     double seconds = 10;
     bool keepGoing = false;
+    bool shareSave = false;
     std::optional<double> demoSeconds;
     std::optional<int> coins;
     bool adverts = false;
@@ -192,6 +196,8 @@ std::string parseArgs(int argc, char** argv, Args& a) {
             a.seconds = d;
         } else if (opt == "--keep-going") {
             a.keepGoing = true;
+        } else if (opt == "--share-save") {
+            a.shareSave = true;
         } else if (opt == "--window") {
             a.window = true;
         } else if (opt == "--screenshot") {
@@ -237,8 +243,9 @@ std::optional<fs::path> saveFileFor(const Args& a, bool userDefault) {
 }
 
 int checkScene(const fs::path& file) {
-    registerAllTypes();
-    engine::Engine scratch;
+    engine::Session session;
+    registerAllTypes(session.types());
+    engine::Engine scratch(session);
     std::string error;
     engine::SceneLimits limits;
     limits.modelsMustLoad = true;  // as loading would: a Model whose file fails is an error
@@ -252,8 +259,9 @@ int checkScene(const fs::path& file) {
 }
 
 int listTypes() {
-    registerAllTypes();
-    auto types = engine::TypeRegistry::global().all();
+    engine::Session session;
+    registerAllTypes(session.types());
+    auto types = session.types().all();
     std::sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->name < b->name; });
     static const char* kinds[] = {"none", "int", "float", "bool", "text", "object"};
     for (const engine::TypeInfo* t : types) {
@@ -352,6 +360,7 @@ int main(int argc, char** argv) {
     s.seed = a.seed;
     s.dt = a.dt;
     s.keepGoing = a.keepGoing;
+    s.shareSave = a.shareSave;
     return runScenario(s, std::cout, std::cerr);
 }
 

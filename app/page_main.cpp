@@ -28,6 +28,7 @@
 #include "platform/input/input.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/web/web_page.h"
@@ -148,6 +149,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_object(const char* path) {
                 out["rect"] = {{"x", a.x}, {"y", a.y}, {"width", b.x - a.x}, {"height", b.y - a.y}};
             }
             if (const auto* label = o->getComponent<engine::TextLabel>()) out["text"] = label->text;
+            // Whether its picture or text is drawn (a HUD part can be held back while shown).
+            const auto* image = o->getComponent<engine::Image>();
+            const auto* label = o->getComponent<engine::TextLabel>();
+            out["drawn"] = o->activeInHierarchy() && ((image && image->enabled()) || (label && label->enabled()));
         }
     }
     text = out.dump();

@@ -13,6 +13,7 @@
 #include "platform/core/registry.h"
 #include "platform/packages/ad_service.h"
 #include "platform/store/prefs_store.h"
+#include "platform/store/save_lock.h"
 
 namespace app::scenario {
 
@@ -110,7 +111,7 @@ Work Runner::seedCommand(LineReader& r, const std::string&) {
     endOfLine(r);
     if (v < 0 || v != std::floor(v) || v > 9.007e15)
         throw ScriptError("the seed is a whole number of at least 0");
-    return [v] { engine::seedRandom(static_cast<uint64_t>(v)); };
+    return [this, v] { session_.seedRandom(static_cast<uint64_t>(v)); };
 }
 
 Work Runner::saveCommand(LineReader& r, const std::string&) {
@@ -135,7 +136,10 @@ Work Runner::saveCommand(LineReader& r, const std::string&) {
 Work Runner::saveFileCommand(LineReader& r, const std::string&) {
     const auto path = resolvePath(r.word("save file path"));
     endOfLine(r);
-    return [path] { engine::PrefsStore::use(std::make_shared<engine::FileStore>(path)); };
+    return [path, share = options_.shareSave] {
+        engine::PrefsStore::use(nullptr);  // the last save lets go of its lock first
+        engine::PrefsStore::use(share ? std::make_shared<engine::FileStore>(path) : engine::openSaveStore(path));
+    };
 }
 
 Work Runner::loadCommand(LineReader& r, const std::string&) {
@@ -151,7 +155,7 @@ Work Runner::loadFileCommand(LineReader& r, const std::string&) {
     return [this, path] { loadFile(path); };
 }
 
-// `set NAME VALUE` (a process-wide value) or `set PATH Component.field VALUE`.
+// `set NAME VALUE` (a value the session keeps across scenes) or `set PATH Component.field VALUE`.
 Work Runner::setCommand(LineReader& r, const std::string&) {
     if (isGlobalNext(r)) {
         const std::string name = r.word("name");

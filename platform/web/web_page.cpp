@@ -86,7 +86,7 @@ struct WebPage::State {
             height = h;
             emscripten_set_canvas_element_size(canvas(), width, height);
         }
-        picture = letterbox(width, height, pictureAspect(device.orientation()));
+        picture = fitPicture(width, height, device.orientation());
         input.screenSize = Vec2(picture.width, picture.height);
         const int portrait = isPortrait(device.orientation()) ? 1 : 0;
         if (portrait != orientationShown) {
@@ -99,6 +99,19 @@ struct WebPage::State {
     void gesture(bool touch) {
         if (unlocked) return;
         unlocked = true;
+        // The phone's back key (or the browser's back) is the game's Escape: a history entry of
+        // our own takes it, and is put back each time, so the page stays. Browsers honour an
+        // entry only once the page has been touched, hence here.
+        EM_ASM({
+            if (!window.history || !history.pushState || Module.gsBackArmed) return;
+            Module.gsBackArmed = true;
+            Module.gsBack = 0;
+            history.pushState({gearshift: 1}, '');
+            window.addEventListener('popstate', function() {
+                Module.gsBack = (Module.gsBack | 0) + 1;
+                history.pushState({gearshift: 1}, '');
+            });
+        });
         EM_ASM({
             if (typeof AL !== 'undefined' && AL.contexts)
                 for (const c of Object.values(AL.contexts))
@@ -301,6 +314,16 @@ FrameHost::Pass WebPage::begin(Engine&) {
     if (s.hidden) {
         pass.paused = true;
         return pass;
+    }
+    // Back presses since the last frame: each is an Escape tap (down and up before the sample).
+    const int backs = EM_ASM_INT({
+        const n = Module.gsBack | 0;
+        Module.gsBack = 0;
+        return n;
+    });
+    for (int i = 0; i < backs; ++i) {
+        s.input.press(Key::Escape);
+        s.input.release(Key::Escape);
     }
     s.layout();
     const double now = nowSeconds();

@@ -41,6 +41,7 @@
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_rect.h"
 #include "scene_contracts.h"
+#include "support/fresh_session.h"
 
 using engine::PrefsStore;
 using engine::SceneObject;
@@ -110,10 +111,8 @@ struct CornerDriver {
 class ArcadeScenes : public ::testing::Test {
 protected:
     void SetUp() override {
-        app::registerAllTypes();
-        PrefsStore::use(std::make_shared<engine::MemoryStore>());
-        AdService::reset();
-        engine::seedRandom(11);
+        app::registerAllTypes(testsupport::session().types());
+        testsupport::session().seedRandom(11);
         e.setBuildList({scenecheck::fileEntry("CS_StartMenu", "cs_startmenu.json"),
                         scenecheck::fileEntry("CS_Road", "cs_road.json"),
                         {"Garage", [](engine::Engine&, std::string&) { return true; }}});
@@ -123,11 +122,6 @@ protected:
         device.setOrientation(engine::ScreenOrientation::Portrait);  // as the garage leaves it
         e.service<engine::Input>().screenSize = Vec2(720, 1280);
         e.setTimeScale(1);
-    }
-    void TearDown() override {
-        engine::setRandom(nullptr);
-        PrefsStore::use(nullptr);
-        AdService::reset();
     }
 
     SceneObject& at(const std::string& path) {
@@ -316,6 +310,36 @@ TEST_F(ArcadeScenes, SoundSettingCarriesIntoTheRunAndThePauseButtonsWork) {
     EXPECT_TRUE(at("Canvas/Game").activeSelf());
     EXPECT_EQ(player.speed, 5.f);
     EXPECT_EQ(joined(problems()), "");
+}
+
+// Paused from the keys or a pad (before the on-screen button is up), the run stands still
+// until it is resumed: the car's own speed change at 3 s does not drive it on.
+TEST_F(ArcadeScenes, EscapeOrPadBPausesTheRunForReal) {
+    for (const engine::Key key : {engine::Key::Escape, engine::Key::Pad1}) {
+        SCOPED_TRACE(engine::keyName(key));
+        ASSERT_TRUE(e.loadSceneNow("CS_Road"));
+        e.runFor(1, kDt);
+        auto& input = e.service<engine::Input>();
+        input.press(key);
+        e.frame(kDt);
+        input.release(key);
+        ASSERT_TRUE(controller().isPaused);
+        SceneObject* car = controller().activeCar();
+        ASSERT_NE(car, nullptr);
+        const Vec3 at = car->position();
+        e.runFor(12, kDt);
+        ASSERT_EQ(controller().activeCar(), car) << "the car is still there";
+        EXPECT_LT(glm::length(car->position() - at), 0.01f);
+        EXPECT_FALSE(controller().isGameOver);
+        input.press(key);  // the same key resumes
+        e.frame(kDt);
+        input.release(key);
+        e.frame(kDt);
+        EXPECT_FALSE(controller().isPaused);
+        EXPECT_EQ(car->getComponent<LanePlayer>()->speed, 5.f);
+        e.runFor(0.5, kDt);
+        EXPECT_GT(glm::length(car->position() - at), 1.f) << "drives on once resumed";
+    }
 }
 
 TEST_F(ArcadeScenes, TurningOffTheStraightHitsTheKerbAndEndsTheRunOnce) {
