@@ -7,6 +7,7 @@
 #include "frontend/GameAds.h"
 #include "frontend/GameAdsM2.h"
 #include "frontend/Garage.h"
+#include "frontend/FillFromCount.h"
 #include "frontend/HideWhenEmpty.h"
 #include "frontend/ShopTag.h"
 #include "frontend/LevelSelection.h"
@@ -121,6 +122,10 @@ void registerSmallBehaviours(engine::TypeRegistry& reg) {
         .field("price", &ShopTag::price)
         .field("ownedTag", &ShopTag::ownedTag)
         .field("shortLabel", &ShopTag::shortLabel);
+    registerType<FillFromCount>(reg, "FillFromCount")
+        .field("count", &FillFromCount::count)
+        .field("fill", &FillFromCount::fill)
+        .field("maximum", &FillFromCount::maximum);
     registerType<HideWhenEmpty>(reg, "HideWhenEmpty")
         .field("source", &HideWhenEmpty::source)
         .field("targets", &HideWhenEmpty::targets);

@@ -1,12 +1,14 @@
 // What the vehicle screens show round the price, and panel rows that hide while empty.
 #include <gtest/gtest.h>
 
+#include "frontend/FillFromCount.h"
 #include "frontend/Garage.h"
 #include "frontend/HideWhenEmpty.h"
 #include "frontend/ShopTag.h"
 #include "frontend/VehicleSelectionN.h"
 #include "frontend_fixture.h"
 #include "platform/store/prefs_store.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 
 using namespace engine;
@@ -85,6 +87,31 @@ TEST_F(ShopTagTest, APanelRowHidesWhileItsFigureIsEmpty) {
     frame();
     EXPECT_TRUE(caption->activeSelf());
     EXPECT_TRUE(figure->activeSelf());
+}
+
+// The loading bar shows what its percentage says.
+TEST_F(ShopTagTest, ALoadingBarFollowsItsCount) {
+    TextLabel* count = nullptr;
+    Image* bar = nullptr;
+    e.buildScene("Loading", [&](Engine& en) {
+        SceneObject& ui = make(en, "Canvas");
+        count = &make(en, "CountText", &ui).addComponent<TextLabel>();
+        bar = &make(en, "Fill", &ui).addComponent<Image>();
+        bar->fillAmount = 0;
+        FillFromCount& f = ui.addComponent<FillFromCount>();
+        f.count = count->ref<TextLabel>();
+        f.fill = bar->ref<Image>();
+    });
+    struct Row {
+        const char* text;
+        float fill;
+    };
+    const Row rows[] = {{"0", 0}, {"37", 0.37f}, {"100", 1}, {"", 1}, {"%", 1}, {"250", 1}, {"5", 0.05f}};
+    for (const Row& r : rows) {
+        count->text = r.text;
+        frame();
+        EXPECT_FLOAT_EQ(bar->fillAmount, r.fill) << r.text;
+    }
 }
 
 }  // namespace

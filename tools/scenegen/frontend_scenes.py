@@ -458,12 +458,12 @@ def loading_scene():
     fill = bar.child("Fill")
     rect(fill, (0, 0), (600, 16))
     fill.add("Image", color=GOLD, fillMethod=HORIZONTAL_FILL, fillAmount=0)
+    # The bar shows what the percentage says, whatever the frame rate makes of its steps.
+    ui.add("FillFromCount", count=count, fill=fill)
     # The clip's end event loads the garage through the switched-off Splash beside it.
     ui.add("Splash", enabled=False)
     ui.add("AnimationPlayer", playAutomatically=True, clip=clip(
-        "Loading1Progress", LOADING_SECONDS,
-        tracks=[("Bar/Fill", "Image.fillAmount", linear_curve(0, 1, LOADING_SECONDS))],
-        events=[{"time": LOADING_SECONDS, "function": "DelayScene"}]))
+        "Loading1Progress", LOADING_SECONDS, events=[{"time": LOADING_SECONDS, "function": "DelayScene"}]))
     return s
 
 
