@@ -99,12 +99,14 @@ void NavigationArrow::onFrame() {
     if (cam) {
         const engine::Vec3 eye = cam->object().position();
         float best = std::numeric_limits<float>::max();
-        for (const std::string& t : tags)
+        for (const std::string& t : tags) {
             for (engine::SceneObject* o : engine().liveWithTag(t)) {
                 const engine::Vec3 d = o->position() - eye;
                 const float dist = d.x * d.x + d.z * d.z;
                 if (dist < best) best = dist, target = o;
             }
+            if (inTagOrder && target) break;
+        }
     }
     show(content.get(), target != nullptr);
     engine::SceneObject* n = needle.get();

@@ -19,7 +19,9 @@
 //   and `highLayer` (a thin high-revs loop) comes in over the top of each gear's revs.
 // NavigationArrow: turns `needle` (about the screen's normal) to point from the active
 //   camera's heading toward the nearest shown object with one of `tags`; `content` is hidden
-//   while there is no such object, so the panel never points at nothing.
+//   while there is no such object, so the panel never points at nothing. With `inTagOrder`
+//   the tags are goals in turn: the nearest of the first tag that a shown object has (the
+//   next gate while gates are left, then the finish).
 #pragma once
 
 #include <cstdint>
@@ -100,5 +102,6 @@ public:
     std::vector<std::string> tags;
     engine::Ref<engine::SceneObject> needle;
     engine::Ref<engine::SceneObject> content;
+    bool inTagOrder = false;
     void onFrame() override;
 };

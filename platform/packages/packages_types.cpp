@@ -75,7 +75,8 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
     registerType<NavigationArrow>(registry, "NavigationArrow")
         .field("tags", &NavigationArrow::tags)
         .field("needle", &NavigationArrow::needle)
-        .field("content", &NavigationArrow::content);
+        .field("content", &NavigationArrow::content)
+        .field("inTagOrder", &NavigationArrow::inTagOrder);
 
     registerType<WaypointMover>(registry, "WaypointMover")
         .field("points", &WaypointMover::points)

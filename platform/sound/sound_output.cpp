@@ -452,7 +452,7 @@ void SoundOutput::dropUnusedBuffers() {
         attached.insert(b);
     }
     for (auto it = buffers_.begin(); it != buffers_.end();) {
-        if (attached.count(static_cast<ALint>(it->second)) || AudioLibrary::global().inUse(it->first.first)) {
+        if (attached.count(static_cast<ALint>(it->second)) || AudioLibrary::current().inUse(it->first.first)) {
             ++it;
             continue;
         }
@@ -460,7 +460,7 @@ void SoundOutput::dropUnusedBuffers() {
         it = buffers_.erase(it);
     }
     for (auto it = streamMakers_.begin(); it != streamMakers_.end();) {
-        if (it->second.use_count() > 1 || AudioLibrary::global().inUse(it->first.first)) ++it;
+        if (it->second.use_count() > 1 || AudioLibrary::current().inUse(it->first.first)) ++it;
         else it = streamMakers_.erase(it);
     }
 }

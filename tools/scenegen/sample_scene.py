@@ -262,6 +262,18 @@ def build_ui(s, story, wiring):
     icon(cps, "Icon", "checkpoint", pos=(-46, 0), size=34, color=GOLD)
     count = label(cps, "Count", "0/0", pos=(16, 0), size=(96, 44), font_size=28)
     hud.add("TagCounter", tag="CheckPoint", label=count, hideWhenNone=cps)
+    # The checkpoint levels' guide: a needle to the next gate, then to the finish spot (the
+    # story levels' navigation panel is not shown there). With no gate or finish spot in the
+    # level it hides.
+    gates = hud.child("GateNeedle")
+    rect(gates, pos=(560, 96), size=(150, 150))
+    gate_content = gates.child("Content")
+    rect(gate_content, size=(150, 150))
+    no_raycast(image(gate_content, "Map", size=(150, 150), color="#10203090"))
+    gate_content.children[-1].components[-1]["fields"]["sprite"] = "circle"
+    gate_needle = icon(gate_content, "Needle", "navigation", size=96, color=GOLD)
+    gates.add("NavigationArrow", tags=["CheckPoint", "FinishM2"], needle=gate_needle, content=gate_content,
+              inTagOrder=True)
     speed = hud.child("Speedometer")
     rect(speed, (0, -292), (180, 96))
     speed.add("Image", color=style.PANEL_SOFT, raycastTarget=False)
