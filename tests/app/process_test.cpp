@@ -166,3 +166,13 @@ TEST_F(GameProcessTest, AnArcadeRunEndingBeforeThePauseButtonComesUpEndsCleanly)
     EXPECT_EQ(run.err().find("failed"), std::string::npos) << run.err();
     EXPECT_NE(run.out().find("\"value\":\"CS_Road\""), std::string::npos) << run.out();
 }
+
+// A script's frames are capped in all, beside each step's own cap.
+TEST_F(GameProcessTest, AScriptRunsAtMostItsFramesInAll) {
+    std::ofstream(dir / "s.script") << "frames 100\nframes 100\nprint scene\n";
+    GameProcess run({"--scenario", (dir / "s.script").string(), "--max-frames", "150"}, dir, "frames");
+    EXPECT_EQ(run.wait(60), 2) << run.err();
+    EXPECT_NE(run.out().find("\"frame\":150,"), std::string::npos) << run.out();
+    EXPECT_NE(run.err().find("the script has run 150 frames, the most one script runs in all"), std::string::npos)
+        << run.err();
+}
