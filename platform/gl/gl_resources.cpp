@@ -180,7 +180,7 @@ void GlRenderer::Impl::dropUnusedMeshes() {
     }
     // Pictures of models no longer loaded.
     for (auto it = modelTextures.begin(); it != modelTextures.end();) {
-        if (TextureLibrary::global().find(*it)) {
+        if (TextureLibrary::current().find(*it)) {
             ++it;
             continue;
         }
@@ -197,7 +197,7 @@ GLuint GlRenderer::Impl::texture(std::string_view name, bool warnIfUnknown) {
     auto it = textures.find(name);
     if (it == textures.end()) {
         GLuint id = 0;
-        const TexturePtr fromModel = TextureLibrary::global().find(name);
+        const TexturePtr fromModel = TextureLibrary::current().find(name);
         const TexturePixels px = fromModel ? TexturePixels{} : proceduralTexture(name);
         if (fromModel) {
             glGenTextures(1, &id);

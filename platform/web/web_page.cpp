@@ -86,7 +86,7 @@ struct WebPage::State {
             height = h;
             emscripten_set_canvas_element_size(canvas(), width, height);
         }
-        picture = letterbox(width, height, pictureAspect(device.orientation()));
+        picture = fitPicture(width, height, device.orientation());
         input.screenSize = Vec2(picture.width, picture.height);
         const int portrait = isPortrait(device.orientation()) ? 1 : 0;
         if (portrait != orientationShown) {
