@@ -16,6 +16,8 @@ ctest --preset debug -j "$jobs"
 if [ "${GS_SKIP_WEB:-0}" != "1" ]; then
   GS_JOBS="$jobs" bash scripts/web-build.sh
   bash tools/web/demo_compare.sh build/debug/app/gearshift build/web/app/gearshift.js
+  # The page's fonts, cut down to what the game draws, still draw every text of every scene.
+  GS_FONT_DIR=build/web/fonts/flat build/debug/tests/test_platform_gl --gtest_filter='SceneTextGlyphs.*' --gtest_brief=1
   node --experimental-websocket tools/web/page_test.mjs build/web/page
 fi
 if [ "${GS_SKIP_ASAN:-0}" != "1" ]; then

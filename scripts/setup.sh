@@ -20,7 +20,7 @@ for extra in "$@"; do
     fuzz) PACKAGES+=(clang-14 libclang-rt-14-dev) ;;
     # The browser build (docs/web.md): the wasm toolchain and the modules its tools load,
     # dpkg-dev to unpack Bullet's source package, chromium for the page's tests.
-    web) PACKAGES+=(emscripten node-acorn nodejs dpkg-dev chromium) ;;
+    web) PACKAGES+=(emscripten node-acorn nodejs dpkg-dev chromium python3-fonttools) ;;
     *) echo "setup: unknown extra '$extra'" >&2; exit 2 ;;
   esac
 done

@@ -125,6 +125,13 @@ public:
 
     // Screen size in pixels, for mapping the pointer onto the interface.
     Vec2 screenSize{1280, 720};
+    // How far in from each edge of the picture a notch, rounded corners or a home bar cover
+    // it, in the same pixels (all 0 where nothing does, as in a desktop window): the
+    // interface keeps what must be seen and touched inside.
+    struct SafeInsets {
+        float left = 0, top = 0, right = 0, bottom = 0;
+    };
+    SafeInsets safeInsets;
 
     // --- Feeding (backends and scripts) ---
     void press(Key key);

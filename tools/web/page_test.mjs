@@ -3,8 +3,15 @@
 // button at once; on a phone-sized screen with touch, a campaign level is driven with the gas
 // held by one finger while the other steers, an arcade run is played in portrait and its
 // score is still there after a reload; the save survives a reload, and a second tab is kept
-// off the save.
+// off the save. The published folder: what the server sends (compressed twins, lengths,
+// ETags, caching), the manifest and installability; after one visit the game starts with the
+// server gone (offline); every way the start can fail shows its own message (no WebGL2, no
+// wasm exceptions, a file missing or cut short, out of memory, a crash in play, with a retry
+// that works once the fault is gone), and storage refused shows a short notice that can be
+// dismissed.
 // Usage: node --experimental-websocket tools/web/page_test.mjs [page folder]
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { launchChromium } from './cdp.mjs';
 import { serve } from './serve.mjs';
 
@@ -51,6 +58,10 @@ const rotatePromptShown = (page) => page.eval('getComputedStyle(document.getElem
 // A phone: small CSS viewport, two device pixels to one (the page caps them at one to keep the
 // software renderer quick), touch only.
 const phone = (width, height) => ({ width, height, mobile: true, touch: true, dpr: 2 });
+// Servers with an origin of their own (another port: its own save, worker and cache). They stay
+// up until the end, so no later one gets the port of one closed before.
+const servers = [];
+const fresh = async (options) => { const s = await serve(dir, 0, options); servers.push(s); return s; };
 const turned = (from, to) => Math.abs((((to - from) % 360) + 540) % 360 - 180);
 
 try {
@@ -205,11 +216,144 @@ try {
     await started(page);
     const again = (await probe(page)).store;
     check(JSON.stringify(again) === JSON.stringify(stored), `the save is there after a reload (${JSON.stringify(again)})`);
+    await page.call('Page.close');  // and with it the save's lock
+  }
+
+  // 6. What the server sends, as docs/web.md asks of a host; the manifest and installability.
+  {
+    const names = readdirSync(dir);
+    const wasm = names.find((n) => /^gearshift\.[0-9a-f]{10}\.wasm$/.test(n));
+    const raw = readFileSync(join(dir, wasm));
+    let r = await fetch(server.url + wasm, { headers: { 'Accept-Encoding': 'gzip, br' } });
+    const body = Buffer.from(await r.arrayBuffer());
+    const etag = r.headers.get('etag');
+    check(r.headers.get('content-encoding') === 'br' && Number(r.headers.get('content-length')) < raw.length * 0.4 &&
+          /immutable/.test(r.headers.get('cache-control')) && etag && r.headers.get('content-type') === 'application/wasm' &&
+          body.equals(raw),
+          `the wasm goes compressed, with its length, an ETag and cached for good (${r.headers.get('content-encoding')}, ` +
+          `${r.headers.get('content-length')} of ${raw.length} bytes, ${r.headers.get('cache-control')})`);
+    r = await fetch(server.url + wasm, { headers: { 'Accept-Encoding': 'gzip', 'If-None-Match': '"nope"' } });
+    await r.arrayBuffer();
+    const gz = r.headers.get('content-encoding');
+    r = await fetch(server.url + wasm, { headers: { 'Accept-Encoding': 'gzip, br', 'If-None-Match': etag } });
+    check(gz === 'gzip' && r.status === 304, `gzip where brotli is not accepted (${gz}); a known ETag gets 304 (${r.status})`);
+    r = await fetch(server.url, { headers: { 'Accept-Encoding': 'br' } });
+    await r.arrayBuffer();
+    check(r.headers.get('cache-control') === 'no-cache' && r.headers.get('etag'), `the page itself is revalidated (${r.headers.get('cache-control')})`);
+
+    const page = await browser.open(`${server.url}?empty-save&no-sound`, phone(844, 390));
+    await started(page);
+    const manifest = await page.call('Page.getAppManifest');
+    const m = JSON.parse(manifest.data || '{}');
+    check(m.display === 'fullscreen' && m.short_name && m.icons.some((i) => i.purpose === 'maskable') &&
+          m.icons.some((i) => i.sizes === '192x192') && m.icons.some((i) => i.sizes === '512x512'),
+          `the manifest: fullscreen, a short name, icons 192, 512 and maskable (${(manifest.errors || []).map((e) => e.message).join('; ')})`);
+    const icon = await page.eval(`fetch(document.querySelector('link[rel=icon]').href).then((r) => r.ok && r.headers.get('content-type'))`);
+    check(icon === 'image/png', `the page has a favicon (${icon})`);
+    await page.waitFor('window.gearshift.offline === "ready"', 20000).catch(async (e) => {
+      throw new Error(e.message + await page.eval('navigator.serviceWorker.getRegistrations().then(rs => JSON.stringify([window.gearshift.offline, rs.map(r => [r.installing && r.installing.state, r.waiting && r.waiting.state, r.active && r.active.state])]))'));
+    });
+    const installable = await page.call('Page.getInstallabilityErrors');
+    check(installable.installabilityErrors.length === 0,
+          `the page can be installed (${installable.installabilityErrors.map((e) => e.errorId).join(', ')})`);
+    await page.call('Page.close');
+  }
+
+  // 7. Offline: after one visit, the game starts from the service worker's cache with the
+  // server gone; the first save asks for persistent storage.
+  {
+    const network = {};
+    const own = await fresh(network);
+    const page = await browser.open(`${own.url}?no-sound`, { beforeLoad:
+      'window.__persist = 0; if (navigator.storage) navigator.storage.persist = () => { window.__persist += 1; return Promise.resolve(true); };' });
+    await started(page);
+    await page.waitFor('window.gearshift.offline === "ready"', 20000);
+    await page.waitFor('JSON.parse(Module.ccall("gs_page_probe", "string", [], [])).scene === "Garage"', 20000);
+    await page.eval('(() => { const c = document.getElementById("canvas"); c.dispatchEvent(new MouseEvent("mousedown", {bubbles: true, clientX: 290, clientY: 546, button: 0})); document.dispatchEvent(new MouseEvent("mouseup", {bubbles: true, clientX: 290, clientY: 546, button: 0})); })()');
+    await page.waitFor('window.gearshift.saves > 0', 10000);
+    await sleep(300);
+    check(await page.eval('window.__persist') === 1, 'the first save asks the browser to keep the storage');
+    const caches = await page.eval('caches.keys()');
+    const version = await page.eval('window.gearshift.build');
+    check(caches.length === 1 && caches[0] === `gearshift-${version}`, `one cache, this build's (${caches})`);
+    network.down = true;
+    await page.reload();
+    await started(page);
+    await page.waitFor('JSON.parse(Module.ccall("gs_page_probe", "string", [], [])).scene === "Garage"', 20000);
+    await sleep(1000);
+    const garage = await page.screenshot();
+    check(close(garage.pixel(700, 630), [52, 168, 83], 60) && (await probe(page)).frames > 30,
+          `offline, a reload plays the garage (${garage.pixel(700, 630)})`);
+    // A later server may get this port: leave it no worker.
+    await page.eval('navigator.serviceWorker.getRegistrations().then((rs) => Promise.all(rs.map((r) => r.unregister()))).then(() => caches.keys()).then((ks) => Promise.all(ks.map((k) => caches.delete(k))))');
+    await page.call('Page.close');
+  }
+
+  // 8. Every way the start can fail says so, in the game's words.
+  {
+    // A server of its own for each case (a port, so an origin and a cache, of its own: the
+    // browser keeps files with hashed names for good).
+    const message = async (page) => {
+      await page.waitFor('document.getElementById("message").classList.contains("shown")', 30000);
+      return page.eval('({title: document.getElementById("message-title").textContent, text: document.getElementById("message-text").textContent, ' +
+                       'button: document.getElementById("message-button").hidden ? "" : document.getElementById("message-button").textContent, ' +
+                       'loading: document.getElementById("loading").classList.contains("shown")})');
+    };
+    const cases = [
+      { what: 'no WebGL2', expect: /CANNOT DRAW/, text: /WebGL 2.*hardware acceleration/, button: '',
+        beforeLoad: 'HTMLCanvasElement.prototype.getContext = ((get) => function (kind, ...rest) { return kind === "webgl2" ? null : get.call(this, kind, ...rest); })(HTMLCanvasElement.prototype.getContext);' },
+      { what: 'no wasm exceptions', expect: /UPDATE YOUR BROWSER/, text: /Update your browser/, button: '',
+        beforeLoad: 'WebAssembly.validate = () => false;' },
+      { what: 'the wasm missing', expect: /DID NOT DOWNLOAD/, text: /connection/, button: 'TRY AGAIN', broken: { 'gearshift.wasm': 'missing' } },
+      { what: 'the data cut short', expect: /CUT SHORT/, text: /connection/, button: 'TRY AGAIN', broken: { 'gearshift.data': 'cut' } },
+      { what: 'out of memory', expect: /OUT OF MEMORY/, text: /progress up to now is saved/, button: 'RELOAD', fault: 1 },
+      { what: 'a crash in play', expect: /GEARSHIFT STOPPED/, text: /progress up to now is saved/, button: 'RELOAD', fault: 2 },
+    ];
+    for (const c of cases) {
+      const broken = { ...c.broken };
+      const faulty = await fresh({ broken });
+      const page = await browser.open(`${faulty.url}?empty-save&no-sound&no-offline`, { beforeLoad: c.beforeLoad });
+      if (c.fault) {
+        await started(page);
+        await page.eval(`Module.ccall("gs_page_fault", null, ["number"], [${c.fault}])`);
+      }
+      const m = await message(page);
+      check(c.expect.test(m.title) && c.text.test(m.text) && m.button === c.button && !m.loading,
+            `${c.what}: "${m.title}: ${m.text}" [${m.button}]`);
+      if (c.broken) {
+        // The fault gone, the retry starts the game.
+        for (const k of Object.keys(broken)) delete broken[k];
+        await page.eval('document.getElementById("message-button").click()');
+        await started(page);
+        check(true, `${c.what}: the retry starts the game once the file comes whole`);
+      }
+      await page.call('Page.close');
+    }
+
+  }
+
+  // 9. Storage refused: a short notice in the game's words, clear of the controls, dismissible.
+  {
+    const own = await fresh();  // an empty save, so the tap writes
+    const page = await browser.open(`${own.url}?no-sound&scene=Garage`, { beforeLoad:
+      'IDBObjectStore.prototype.put = function () { throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); };' });
+    await started(page);
+    await page.waitFor('JSON.parse(Module.ccall("gs_page_probe", "string", [], [])).scene === "Garage"', 20000);
+    await page.eval('(() => { const c = document.getElementById("canvas"); c.dispatchEvent(new MouseEvent("mousedown", {bubbles: true, clientX: 290, clientY: 546, button: 0})); document.dispatchEvent(new MouseEvent("mouseup", {bubbles: true, clientX: 290, clientY: 546, button: 0})); })()');
+    await page.waitFor('document.getElementById("note").classList.contains("shown")', 10000);
+    const note = await page.eval('(() => { const r = document.getElementById("note").getBoundingClientRect(); return {text: document.getElementById("note-text").textContent, top: r.top, bottom: r.bottom, height: r.height}; })()');
+    check(/can't be saved/.test(note.text) && !/Abort|IDBFS|Error/.test(note.text) && note.bottom < 720 * 0.15 && note.height < 60,
+          `storage refused: a short notice at the top ("${note.text}", ${Math.round(note.top)}-${Math.round(note.bottom)} px)`);
+    await page.eval('document.getElementById("note-close").click()');
+    check(!(await page.eval('document.getElementById("note").classList.contains("shown")')) && (await probe(page)).frames > 0,
+          'the notice goes when dismissed, and the game goes on');
+    await page.call('Page.close');
   }
 } catch (e) {
   check(false, String(e && e.stack || e));
 } finally {
   await browser.close();
   await server.close();
+  for (const s of servers) await s.close();
 }
 process.exit(failures.length ? 1 : 0);
