@@ -1,8 +1,7 @@
 // The engine: owns the live scene and runs frames.
 //
-// frame(realDelta) is the only thing that advances time. Its order (see engine.cpp) is:
-// scene switch, clock, start-ups, fixed physics steps, update (UI events, per-frame steps,
-// due routines and delayed calls), animation, late steps, removals, end of frame.
+// frame(realDelta) is the only thing that advances time. Its order is written once, in the
+// comment above Engine::frame in engine.cpp.
 //
 // Scenes come from the build list (name -> source, in build-index order). A load asked in a
 // frame takes effect at the start of the next one; the last request of a frame wins. Objects
@@ -200,7 +199,11 @@ public:
     uint64_t objectsMade() const { return objectsMade_; }  // created or copied, ever
     size_t pendingDelayedCallCount() const;
 
-    // Internal: used by Component and the routine machinery.
+private:
+    // Used by Component, SceneObject and the routine machinery only.
+    friend class Component;
+    friend class SceneObject;
+    friend void detail::scheduleWait(RoutineState* state, WaitRequest request);
     void recycleName(std::string& name);  // a freed object's name, for the next copy's
     RoutineHandle startRoutineFor(Component& owner, Routine routine, std::string_view name, bool async);
     void stopRoutine(Component& owner, RoutineHandle handle);
@@ -216,12 +219,13 @@ public:
     void componentEnabledChanged(Component& component, bool enabled);
     void reparented(SceneObject& object, SceneObject* oldParent);
 
+    // The routine scheduler's timers (engine_routines.cpp).
     struct TimerEntry;
     struct TimerOrder {
         bool operator()(const TimerEntry& a, const TimerEntry& b) const;
     };
-
-private:
+    using TimerQueue = std::priority_queue<TimerEntry, std::vector<TimerEntry>, TimerOrder>;
+    static TimerQueue* newTimerQueue();
 
     void switchScene();
     void clearScene(bool keepSurvivors);
@@ -327,8 +331,8 @@ private:
     std::vector<uint64_t> nextFrameWaits_;
     std::vector<uint64_t> physicsWaits_;
     std::vector<uint64_t> untilWaits_;
-    std::priority_queue<TimerEntry, std::vector<TimerEntry>, TimerOrder>* scaledTimers_;
-    std::priority_queue<TimerEntry, std::vector<TimerEntry>, TimerOrder>* realTimers_;
+    TimerQueue* scaledTimers_;
+    TimerQueue* realTimers_;
     struct DelayedCall {
         Component* owner = nullptr;
         std::weak_ptr<const void> ownerLife;

@@ -103,3 +103,35 @@ TEST_F(GameProcessTest, SpecialFilesNamedOnTheCommandLineNeverHoldTheGame) {
 }
 
 }  // namespace
+
+// A script pointed at the save of a game that is playing is kept off it as a second game is,
+// unless it says it shares the save.
+TEST_F(GameProcessTest, AScriptTakesTheSavesLockAsTheGameDoes) {
+    const std::string data = (dir / "data").string();
+    GameProcess game({"--headless", "--seconds", "100000", "--data-dir", data}, dir, "game");
+    ASSERT_TRUE(game.waitFor("\"event\":\"scene\"", 60)) << game.err();
+    const fs::path script = dir / "s.script";
+    std::ofstream(script) << "print scene\nsave-file " << data << "/save.json\nprint scene\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int heldSaid;  // how often the script says the save is held
+    };
+    const Case cases[] = {
+        {"--data-dir", {"--scenario", script.string(), "--data-dir", data}, 2},
+        {"--share-save", {"--scenario", script.string(), "--data-dir", data, "--share-save"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameProcess run(c.args, dir, "script");
+        EXPECT_EQ(run.wait(60), 0) << run.err();
+        const std::string said = run.err();
+        int held = 0;
+        for (size_t at = said.find("another running game is using the save"); at != std::string::npos;
+             at = said.find("another running game is using the save", at + 1))
+            ++held;
+        EXPECT_EQ(held, c.heldSaid) << said;
+    }
+    ::kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait(30), 0) << game.err();
+}

@@ -50,6 +50,7 @@ export async function launchChromium({ width = 1280, height = 720 } = {}) {
   const browser = {
     send,
     pid: proc.pid,
+    port: Number(new URL(wsUrl).port),  // the DevTools port, for other clients (Lighthouse)
     on: (fn) => listeners.push(fn),
     async close() {
       try { await send('Browser.close'); } catch (e) { /* gone already */ }

@@ -2,13 +2,15 @@
 // boot screen and the garage are drawn, two fingers hold the gas pedal and tap the steering
 // button at once; on a phone-sized screen with touch, a campaign level is driven with the gas
 // held by one finger while the other steers, an arcade run is played in portrait and its
-// score is still there after a reload; the save survives a reload, and a second tab is kept
-// off the save. The published folder: what the server sends (compressed twins, lengths,
-// ETags, caching), the manifest and installability; after one visit the game starts with the
-// server gone (offline); every way the start can fail shows its own message (no WebGL2, no
-// wasm exceptions, a file missing or cut short, out of memory, a crash in play, with a retry
-// that works once the fault is gone), and storage refused shows a short notice that can be
-// dismissed.
+// score is still there after a reload (the back key pauses it on the way); the first level's
+// walk is walked by a thumb; the save survives a reload, and a second tab is kept off the
+// save; entries of the browser's storage that cannot be restored are kept aside, and a save
+// that cannot be read is never written over. The published folder: what the server sends
+// (compressed twins, lengths, ETags, caching), the manifest and installability; after one
+// visit the game starts with the server gone (offline); every way the start can fail shows its
+// own message (no WebGL2, no wasm exceptions, a file missing or cut short, out of memory, a
+// crash in play, with a retry that works once the fault is gone), and storage refused shows a
+// short notice that can be dismissed.
 // Usage: node --experimental-websocket tools/web/page_test.mjs [page folder]
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -114,7 +116,7 @@ try {
     await page.touch('touchEnd', []);
     await sleep(300);
     p = await probe(page);
-    check(p.pressed.length === 0 && p.pointers.length === 0, 'lifting every finger releases everything');
+    check(p.pressed.length === 0 && p.pointers.length === 0, `lifting every finger releases everything (${JSON.stringify(p.pressed)}, ${JSON.stringify(p.pointers)})`);
   }
 
   // 3. A campaign level on a phone held sideways, chosen as a player does (the garage's
@@ -131,7 +133,8 @@ try {
       for (let i = 0; i < 6; ++i) if ((await object(page, `Vehicle${i}`)).shown) return `Vehicle${i}`;
       return null;
     }, 'the player\'s car');
-    await sleep(1500);
+    // The level's intro film holds the driving controls back; they come with the drive.
+    await until(async () => (await object(page, 'Canvas/Hud/RaceControls/Gas')).drawn, 'the pedals after the intro');
     const gasButton = await object(page, 'Canvas/Hud/RaceControls/Gas'), rightButton = await object(page, 'Canvas/Hud/RaceControls/Right');
     check(gasButton.shown && rightButton.shown, 'the gas pedal and the steering buttons are on screen');
     const gas = { id: 1, ...centre(gasButton) }, right = { id: 2, ...centre(rightButton) };
@@ -177,6 +180,18 @@ try {
     await sleep(400);
     const turn = turned(before, (await object(page, 'Car0')).heading);
     check(turn > 45, `a tap turns the car (${turn.toFixed(0)} degrees)`);
+    // The phone's back key pauses the run for real, and resumes it.
+    await page.eval('history.back()');
+    await until(async () => (await object(page, 'Canvas/Pause')).shown, 'the pause after the back key', 5000).catch(async (e) => {
+      throw new Error(e.message + ' ' + JSON.stringify(await page.eval('({h: history.length, u: location.href, m: document.getElementById("message-text") && document.getElementById("message-text").textContent})')) + page.console.join('\n'));
+    });
+    const held = (await object(page, 'Car0')).position;
+    await sleep(1500);
+    const still = (await object(page, 'Car0')).position;
+    const crept = Math.hypot(still[0] - held[0], still[2] - held[2]);
+    check(crept < 0.01, `the back key pauses the arcade and the car stands (${crept.toFixed(3)} m)`);
+    await page.eval('history.back()');
+    await until(async () => !(await object(page, 'Canvas/Pause')).shown, 'the run to go on after a second back', 5000);
     await until(async () => (await object(page, 'Canvas/GameOver')).shown, 'the run to end', 30000);
     const score = parseInt((await object(page, 'Canvas/GameOver/Base/TextScore')).text.replace(/\D/g, ''), 10);
     const stored = (await probe(page)).store;
@@ -195,7 +210,40 @@ try {
     await page.call('Page.close');
   }
 
-  // 5. The save lasts over a reload; a second tab is kept off it.
+  // 5. The first level's walk on a phone held sideways: a thumb on the left of the screen walks
+  // the character to the car, and lifting it stops him; the walk shows no pedals.
+  {
+    const page = await browser.open(`${server.url}?empty-save&no-sound&scene=SampleScene&dpr=1`, phone(844, 390));
+    await started(page);
+    await tap(page, centre(await settled(page, 'Levels/Level0/Intro/Overlay/Skip', 390)));
+    await until(async () => (await object(page, 'Walker')).shown, 'the walk');
+    await sleep(1200);  // the fade clears
+    const gas = await object(page, 'Canvas/Hud/RaceControls/Gas');
+    const stick = await object(page, 'Walker/Controls/ThumbZone/Base/Knob');
+    check(!gas.drawn && stick.drawn, `the walk shows the thumb stick, not the pedals (gas drawn: ${gas.drawn})`);
+    const zone = await object(page, 'Walker/Controls/ThumbZone');
+    const thumb = { id: 3, x: zone.rect.x + zone.rect.width * 0.45, y: zone.rect.y + zone.rect.height * 0.6 };
+    const start = (await object(page, 'Walker')).position;
+    await page.touch('touchStart', [thumb]);
+    await sleep(150);
+    await page.touch('touchMove', [{ ...thumb, y: thumb.y - 40 }]);  // within the stick's reach
+    await sleep(1500);
+    const walked = (await object(page, 'Walker')).position;
+    const knob = await object(page, 'Walker/Controls/ThumbZone/Base/Knob');
+    const dist = Math.hypot(walked[0] - start[0], walked[2] - start[2]);
+    check(dist > 1.5, `a thumb held on the left walks the character (${dist.toFixed(1)} m)`);
+    check(Math.abs(centre(knob).y - (thumb.y - 40)) < 4, `the knob follows the thumb (${centre(knob).y.toFixed(0)} for ${(thumb.y - 40).toFixed(0)})`);
+    await page.touch('touchEnd', []);
+    await sleep(400);
+    const stopped = (await object(page, 'Walker')).position;
+    await sleep(1000);
+    const after = (await object(page, 'Walker')).position;
+    const drift = Math.hypot(after[0] - stopped[0], after[2] - stopped[2]);
+    check(drift < 0.05, `lifting the thumb stops him (${drift.toFixed(2)} m after)`);
+    await page.call('Page.close');
+  }
+
+  // 6. The save lasts over a reload; a second tab is kept off it.
   {
     const page = await browser.open(`${server.url}?no-sound`);
     await started(page);
@@ -219,7 +267,57 @@ try {
     await page.call('Page.close');  // and with it the save's lock
   }
 
-  // 6. What the server sends, as docs/web.md asks of a host; the manifest and installability.
+  // 7. Entries the browser's storage holds but the game cannot restore: the rest is restored
+  // and the odd ones kept aside; when the save itself is one of them, nothing is written over it.
+  {
+    const db = (name, version, upgrade) => `new Promise((ok, no) => { const r = indexedDB.open(${JSON.stringify(name)}, ${version});
+      r.onupgradeneeded = () => { ${upgrade} }; r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error); })`;
+    const saveDb = db('/save', 21, "const s = r.result.objectStoreNames.contains('FILE_DATA') ? r.transaction.objectStore('FILE_DATA') : r.result.createObjectStore('FILE_DATA'); if (!s.indexNames.contains('timestamp')) s.createIndex('timestamp', 'timestamp', {unique: false});");
+    const asideDb = db('gearshift-aside', 1, "r.result.createObjectStore('entries', {autoIncrement: true});");
+    const all = (open, store) => `(async () => { const d = await ${open}; const out = await new Promise((ok) => { const q = d.transaction([${JSON.stringify(store)}]).objectStore(${JSON.stringify(store)}).getAll(); q.onsuccess = () => ok(q.result); }); d.close(); return out; })()`;
+    const text = (v) => `new TextEncoder().encode(${JSON.stringify(JSON.stringify(v))})`;
+    const file = (contents) => `{timestamp: new Date(), mode: 33188${contents ? ', contents: ' + contents : ''}}`;
+    const plant = (entries) => `(async () => { const d = await ${saveDb}; const t = d.transaction(['FILE_DATA'], 'readwrite'); const s = t.objectStore('FILE_DATA'); s.clear();
+      s.put({timestamp: new Date(), mode: 16877}, '/save'); ${entries.map(([k, v]) => `s.put(${v}, ${JSON.stringify(k)});`).join(' ')}
+      await new Promise((ok) => { t.oncomplete = ok; }); d.close();
+      const a = await ${asideDb}; const u = a.transaction(['entries'], 'readwrite'); u.objectStore('entries').clear(); await new Promise((ok) => { u.oncomplete = ok; }); a.close(); return true; })()`;
+    const saved = { format: 1, values: { Money: { int: 4321 }, SoundVolume: { float: 0.25 } } };
+    const cases = [
+      { what: 'an odd entry beside a good save', keep: ['/save/odd', '/save/empty'], saves: true,
+        entries: [['/save/save.json', file(text(saved))], ['/save/odd', '{timestamp: new Date(), mode: 4480}'], ['/save/empty', file()]] },
+      { what: 'a save without contents', keep: ['/save/save.json'], saves: false,
+        entries: [['/save/save.json', file()], ['/save/save.json.bak', file(text(saved))]] },
+    ];
+    for (const c of cases) {
+      const planter = await browser.open(`${server.url}?empty-save&no-sound`);
+      await planter.waitFor('document.readyState === "complete"');
+      await planter.eval(plant(c.entries));
+      await planter.call('Page.close');
+      const page = await browser.open(`${server.url}?no-sound`);
+      await started(page);
+      await page.waitFor('JSON.parse(Module.ccall("gs_page_probe", "string", [], [])).scene === "Garage"', 20000);
+      const store = (await probe(page)).store;
+      check(store.Money === 4321 && store.SoundVolume === 0.25, `${c.what}: the progress is restored (${JSON.stringify(store)})`);
+      const aside = (await page.eval(all(asideDb, 'entries'))).map((e) => e.key).sort();
+      check(JSON.stringify(aside) === JSON.stringify([...c.keep].sort()), `${c.what}: kept aside ${JSON.stringify(aside)}`);
+      const note = await page.eval('document.getElementById("note").classList.contains("shown")');
+      check(note === !c.saves, `${c.what}: the storage notice is ${note ? 'shown' : 'not shown'}`);
+      // The game stores its first settings (Vehicle0) as it starts: written through, or not at all.
+      const texts = `${all(saveDb, 'FILE_DATA')}.then((v) => v.map((e) => e.contents ? new TextDecoder().decode(e.contents) : '').join(' '))`;
+      if (c.saves) {
+        const kept = await until(async () => { const t = await page.eval(texts); return /Vehicle0/.test(t) && t; }, 'the first save', 10000);
+        check(/"Money": ?\{\s*"int": ?4321/.test(kept), `${c.what}: the next save keeps the progress`);
+      } else {
+        await sleep(1500);
+        const entries = await page.eval(all(saveDb, 'FILE_DATA'));
+        check(!/Vehicle0/.test(await page.eval(texts)) && entries.length === c.entries.length + 1,
+              `${c.what}: nothing is written over it (${entries.length} entries)`);
+      }
+      await page.call('Page.close');
+    }
+  }
+
+  // 8. What the server sends, as docs/web.md asks of a host; the manifest and installability.
   {
     const names = readdirSync(dir);
     const wasm = names.find((n) => /^gearshift\.[0-9a-f]{10}\.wasm$/.test(n));
@@ -259,7 +357,7 @@ try {
     await page.call('Page.close');
   }
 
-  // 7. Offline: after one visit, the game starts from the service worker's cache with the
+  // 9. Offline: after one visit, the game starts from the service worker's cache with the
   // server gone; the first save asks for persistent storage.
   {
     const network = {};
@@ -289,7 +387,7 @@ try {
     await page.call('Page.close');
   }
 
-  // 8. Every way the start can fail says so, in the game's words.
+  // 10. Every way the start can fail says so, in the game's words.
   {
     // A server of its own for each case (a port, so an origin and a cache, of its own: the
     // browser keeps files with hashed names for good).
@@ -332,7 +430,7 @@ try {
 
   }
 
-  // 9. Storage refused: a short notice in the game's words, clear of the controls, dismissible.
+  // 11. Storage refused: a short notice in the game's words, clear of the controls, dismissible.
   {
     const own = await fresh();  // an empty save, so the tap writes
     const page = await browser.open(`${own.url}?no-sound&scene=Garage`, { beforeLoad:
