@@ -10,7 +10,8 @@
 // visit the game starts with the server gone (offline); every way the start can fail shows its
 // own message (no WebGL2, no wasm exceptions, a file missing or cut short, out of memory, a
 // crash in play, with a retry that works once the fault is gone), and storage refused shows a
-// short notice that can be dismissed.
+// short notice that can be dismissed; fullscreen asked again, the orientation locked, the
+// screen kept on in a drive and a gamepad driving.
 // Usage: node --experimental-websocket tools/web/page_test.mjs [page folder]
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -445,6 +446,47 @@ try {
     await page.eval('document.getElementById("note-close").click()');
     check(!(await page.eval('document.getElementById("note").classList.contains("shown")')) && (await probe(page)).frames > 0,
           'the notice goes when dismissed, and the game goes on');
+    await page.call('Page.close');
+  }
+
+  // 12. The phone's own features, with the browser's parts stood in for: a tap asks for
+  // fullscreen, and again after the player left it; fullscreen locks the orientation the game
+  // wants; a drive keeps the screen on; a gamepad (standard mapping) drives and steers.
+  {
+    const page = await browser.open(`${server.url}?empty-save&no-sound&scene=FreeDrive&dpr=1`, { ...phone(844, 390), beforeLoad: `
+      window.__calls = { fullscreen: 0, lock: [], wake: 0 };
+      let full = null;
+      Object.defineProperty(Document.prototype, 'fullscreenElement', { get: () => full, configurable: true });
+      Element.prototype.requestFullscreen = function () { __calls.fullscreen += 1; full = this; document.dispatchEvent(new Event('fullscreenchange')); return Promise.resolve(); };
+      window.__leaveFullscreen = () => { full = null; document.dispatchEvent(new Event('fullscreenchange')); };
+      if (screen.orientation) screen.orientation.lock = (o) => { __calls.lock.push(o); return Promise.resolve(); };
+      Object.defineProperty(navigator, 'wakeLock', { configurable: true, value: { request: () => { __calls.wake += 1;
+        const s = new EventTarget(); s.release = () => Promise.resolve(); return Promise.resolve(s); } } });
+      const pad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 1, axes: [1, 0, 0, 0],
+                    buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: i === 7, touched: i === 7, value: i === 7 ? 1 : 0 })) };
+      navigator.getGamepads = () => [window.__pad ? pad : null];` });
+    await started(page);
+    await sleep(1500);
+    await tap(page, { x: 422, y: 150 });
+    await sleep(200);
+    const first = await page.eval('JSON.stringify(__calls)');
+    await page.eval('__leaveFullscreen()');
+    await tap(page, { x: 422, y: 150 });
+    await sleep(200);
+    const calls = await page.eval('__calls');
+    check(calls.fullscreen === 2 && calls.lock[0] === 'landscape',
+          `a tap asks for fullscreen, again after leaving it, and locks the screen sideways (${first} then ${JSON.stringify(calls)})`);
+    check(calls.wake >= 1 && await page.eval('window.gearshift.wakeLocked === true'), `the drive keeps the screen on (${calls.wake} request)`);
+    const start = await object(page, 'PlayerCar');
+    await page.eval('window.__pad = true');
+    await sleep(1200);
+    const straight = await object(page, 'PlayerCar');
+    await sleep(1200);
+    const end = await object(page, 'PlayerCar');
+    await page.eval('window.__pad = false');
+    const moved = Math.hypot(end.position[0] - start.position[0], end.position[2] - start.position[2]);
+    const turn = turned(straight.heading, end.heading);
+    check(moved > 2 && turn > 10, `a gamepad's trigger drives and its stick steers (${moved.toFixed(1)} m, ${turn.toFixed(0)} degrees)`);
     await page.call('Page.close');
   }
 } catch (e) {
