@@ -141,7 +141,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
     if (!gGame || !gGame->session) return "{}";
     engine::Engine& game = gGame->session->engine();
     nlohmann::json fingers = nlohmann::json::array(), pressed = nlohmann::json::array();
-    for (const engine::Pointer& p : game.service<engine::Input>().pointers())
+    const engine::Input& input = game.service<engine::Input>();
+    for (const engine::Pointer& p : input.pointers())
         fingers.push_back({{"id", p.id}, {"down", p.down}, {"x", p.position.x}, {"y", p.position.y}});
     for (const engine::SceneObject* o : engine::EventSystem::of(game).pressedElements())
         pressed.push_back(o->name());
@@ -155,7 +156,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
     if (const engine::RenderStats* r = gGame->page ? gGame->page->renderStats() : nullptr)
         render = {{"draws", r->drawCalls}, {"states", r->stateChanges}, {"uploads", r->bufferUploads}};
     text = nlohmann::json{{"scene", game.sceneName()}, {"frames", game.time().frameCount},
-                          {"pointers", fingers}, {"pressed", pressed}, {"store", store}, {"render", render}}
+                          {"pointers", fingers}, {"pressed", pressed}, {"store", store}, {"render", render},
+                          {"screen", {input.screenSize.x, input.screenSize.y}},
+                          {"safe", {{"left", input.safeInsets.left}, {"top", input.safeInsets.top},
+                                    {"right", input.safeInsets.right}, {"bottom", input.safeInsets.bottom}}}}
                .dump();
     return text.c_str();
 }

@@ -30,6 +30,7 @@
 #include "platform/core/routine.h"
 #include "platform/core/routine_table.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/session.h"
 
 namespace engine {
 
@@ -84,13 +85,13 @@ struct BuildEntry {
 
 class Engine {
 public:
-    Engine();
+    // Runs in `session` (the current one by default), which must outlive it.
+    explicit Engine(Session& session = Session::current());
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine made most recently that is still alive (for process-wide helpers).
-    static Engine* current();
+    Session& session() const { return session_; }
 
     // --- Frames and time ---
     void frame(double realDelta);
@@ -109,10 +110,14 @@ public:
     // Deep copy of a template with its children, components and fields. References inside
     // the template point at the copy; outside ones are kept. With no pose given the copy
     // takes the template's world pose. An active copy runs its creation steps inside this call.
-    // More than budget::kCopiesPerFrame copies in one frame: SceneError (the step ends).
+    // More than budget::kCopiesPerFrame copies in one frame: SceneError (the step ends); so
+    // does a copy that a copy check refuses (below), before anything is copied.
     SceneObject& instantiate(const SceneObject& original, SceneObject* parent = nullptr);
     SceneObject& instantiate(const SceneObject& original, const Vec3& position,
                              const Quat& rotation, SceneObject* parent = nullptr);
+    // A live budget of a module (the particles its emitters keep): called with the template
+    // before each copy; throws SceneError when what the copy brings would pass the budget.
+    void addCopyCheck(std::function<void(const SceneObject&)> check) { copyChecks_.push_back(std::move(check)); }
     // Removal at the end of the frame (or of the frame the delay falls due in).
     void destroy(SceneObject& object, double delay = 0);
     void destroy(Component& component, double delay = 0);
@@ -279,6 +284,7 @@ private:
         return false;
     }
 
+    Session& session_;
     TimeState time_;
     Phase phase_ = Phase::Idle;
     uint64_t structureVersion_ = 0;
@@ -349,6 +355,7 @@ private:
     recycle::String firingName_;  // the delayed call being made
     uint64_t runningRoutine_ = 0;
     size_t copiesThisFrame_ = 0;  // against budget::kCopiesPerFrame
+    std::vector<std::function<void(const SceneObject&)>> copyChecks_;
 
     // Scenes.
     std::vector<BuildEntry> buildList_;

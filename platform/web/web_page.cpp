@@ -91,13 +91,15 @@ struct WebPage::State {
             height = h;
             emscripten_set_canvas_element_size(canvas(), width, height);
         }
-        picture = letterbox(width, height, pictureAspect(device.orientation()));
+        picture = fitPicture(width, height, device.orientation());
         input.screenSize = Vec2(picture.width, picture.height);
         // A letterbox bar already keeps the picture off part of a covered edge.
         const double sx = cssWidth > 0 ? width / cssWidth : 1, sy = cssHeight > 0 ? height / cssHeight : 1;
         const auto inset = [](double covered, double bar) { return static_cast<float>(std::max(0.0, covered - bar)); };
-        input.safeInsets = {inset(safeCss[0] * sx, picture.x), inset(safeCss[1] * sy, height - picture.y - picture.height),
-                            inset(safeCss[2] * sx, width - picture.x - picture.width), inset(safeCss[3] * sy, picture.y)};
+        input.safeInsets.left = inset(safeCss[0] * sx, picture.x);
+        input.safeInsets.top = inset(safeCss[1] * sy, height - picture.y - picture.height);
+        input.safeInsets.right = inset(safeCss[2] * sx, width - picture.x - picture.width);
+        input.safeInsets.bottom = inset(safeCss[3] * sy, picture.y);
         const int portrait = isPortrait(device.orientation()) ? 1 : 0;
         if (portrait != orientationShown) {
             orientationShown = portrait;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/game_process.h"
 
 namespace {
@@ -134,4 +136,33 @@ TEST_F(GameProcessTest, AScriptTakesTheSavesLockAsTheGameDoes) {
     }
     ::kill(game.pid(), SIGTERM);
     EXPECT_EQ(game.wait(30), 0) << game.err();
+}
+
+// The particle budget holds for the scene as it plays, not only for its file: each copy of a
+// template brings its emitters, and the copy that would pass the budget is not made.
+TEST_F(GameProcessTest, TemplateCopiesCannotDodgeTheParticleBudget) {
+    std::ifstream in(fs::path(GS_SOURCE_DIR) / "scenes" / "cs_road.json");
+    nlohmann::json road = nlohmann::json::parse(in);
+    for (auto& t : road["templates"])  // two road pieces of 10,000 particles: the file passes
+        if (t["name"] == "Straight" || t["name"] == "Corner")
+            t["components"].push_back({{"type", "ParticleEmitter"}, {"fields", {{"maxParticles", 10000}, {"rate", 10000}}}});
+    std::ofstream(dir / "road.json") << road.dump();
+    std::ofstream(dir / "s.script") << "load-file road.json\nframes 30\nprint scene\n";
+    GameProcess run({"--scenario", (dir / "s.script").string()}, dir, "road");
+    EXPECT_EQ(run.wait(120), 0) << run.err();
+    EXPECT_NE(run.err().find("copying 'Straight' would keep more than 50000 particles in the scene"),
+              std::string::npos)
+        << run.err();
+    EXPECT_NE(run.out().find("\"print\":\"scene\",\"value\":\"CS_Road\""), std::string::npos) << run.out();
+}
+
+// An arcade run that ends before the pause button comes up (3.5 s after the start) ends
+// cleanly: the button went with the game interface, and nothing fails for the want of it.
+TEST_F(GameProcessTest, AnArcadeRunEndingBeforeThePauseButtonComesUpEndsCleanly) {
+    std::ofstream(dir / "s.script") << "load-file " << (fs::path(GS_SOURCE_DIR) / "scenes" / "cs_road.json").string()
+                                    << "\nseconds 1\nmessage GameController GameOver 0\nseconds 4\nprint scene\n";
+    GameProcess run({"--scenario", (dir / "s.script").string()}, dir, "early");
+    EXPECT_EQ(run.wait(120), 0) << run.err();
+    EXPECT_EQ(run.err().find("failed"), std::string::npos) << run.err();
+    EXPECT_NE(run.out().find("\"value\":\"CS_Road\""), std::string::npos) << run.out();
 }

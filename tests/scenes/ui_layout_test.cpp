@@ -35,6 +35,7 @@
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_rect.h"
 #include "scene_contracts.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -164,34 +165,43 @@ struct Size {
     float w, h;
     const char* name;
 };
-constexpr Size kSizes[] = {{1280, 720, "landscape"}, {720, 1280, "portrait"}};
+// The reference shapes and the phones' own: 4:3, 16:9, 19.5:9 and 20:9, each held both ways.
+constexpr Size kSizes[] = {{1280, 720, "landscape"}, {720, 1280, "portrait"},
+                           {960, 720, "landscape 4:3"}, {720, 960, "portrait 3:4"},
+                           {1560, 720, "landscape 19.5:9"}, {720, 1560, "portrait 9:19.5"},
+                           {1600, 720, "landscape 20:9"}, {720, 1600, "portrait 9:20"}};
 
 class UiLayout : public ::testing::Test {
 protected:
-    void SetUp() override { app::registerAllTypes(); }
+    // An engine in a session of its own (the engine goes first).
+    struct Opened {
+        std::unique_ptr<Session> session;
+        std::unique_ptr<Engine> engine;
+        Engine* operator->() const { return engine.get(); }
+        Engine& operator*() const { return *engine; }
+    };
 
-    // A fresh engine on the real build list, in the given picture size, with a store that
-    // has coins and the first level finished (so the screens show their balance and marks).
-    std::unique_ptr<Engine> open(const Entry& scene, Size size, const std::string& store = "") {
+    // A fresh session and engine on the real build list, in the given picture size, with a
+    // store that has coins and the first level finished (so the screens show their balance
+    // and marks).
+    Opened open(const Entry& scene, Size size, const std::string& store = "") {
+        Opened opened{std::make_unique<Session>(), nullptr};
+        app::registerAllTypes(opened.session->types());
         auto mem = std::make_shared<MemoryStore>();
         PrefsStore::use(mem);
         PrefsStore::SetInt("TotalCash", 1500);
         PrefsStore::SetInt("Money", 300);
         PrefsStore::SetInt("Level0", 1);
         if (store == "checkpoints") PrefsStore::SetInt("SelectMode", 1);
-        AdService::reset();
-        VehiclePhysics::reset();
-        Garage::_index = 0;
-        LevelSelection::LevelNo = 0;
-        LevelSelectionM2::LevelNo = 0;
-        auto e = std::make_unique<Engine>();
+        opened.engine = std::make_unique<Engine>(*opened.session);
+        Engine* e = opened.engine.get();
         e->service<Device>().setOpenerEnabled(false);
         std::vector<BuildEntry> list;
         for (const Entry& s : entries_) list.push_back(scenecheck::fileEntry(s.name, s.file));
         e->setBuildList(std::move(list));
         e->service<Input>().screenSize = {size.w, size.h};
         EXPECT_TRUE(e->loadSceneNow(scene.name)) << scene.name;
-        return e;
+        return opened;
     }
 
     // Runs up to `seconds`, stopping early if the scene hands over to another.

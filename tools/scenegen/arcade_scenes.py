@@ -24,8 +24,8 @@ sys.path.insert(0, os.path.dirname(__file__))
 
 import models  # noqa: E402
 import ui_style as style  # noqa: E402
-from scenelib import (MIDDLE_LEFT, Scene, bind, blob_shadow, button, icon, image, label, material,  # noqa: E402
-                      no_raycast, rect, title)
+from scenelib import (MIDDLE_LEFT, Scene, bind, blob_shadow, button, edge_anchored, icon, image, label,  # noqa: E402
+                      material, no_raycast, rect, title)
 
 START_MENU = "CS_StartMenu"
 ROAD_SCENE = "CS_Road"
@@ -550,6 +550,7 @@ def road_scene():
         ("", "TextLabel.color.w", [[0, 1], [4, 1], [5, 0]])]))
     pause_button = clicky(game, "PauseButton", None, (290, 560), (110, 110),
                           [bind(gc, "Pause", component="LaneGameController")], color=style.BLUE, glyph="pause")
+    edge_anchored(game, ref=(720, 1280))  # any screen shape: score and pause keep to the top
 
     # Shown with the pause interface; its advert routine asks for an interstitial and a banner.
     ads = ui.child("AdsPanel", active=False)

@@ -27,8 +27,9 @@ sys.path.insert(0, os.path.dirname(__file__))
 import models  # noqa: E402
 import ui_style as style  # noqa: E402
 from campaign_levels import BUILDINGS, TREES  # noqa: E402
-from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, image, label,  # noqa: E402
-                      material, panel, rect, rounded, sound, title, tyre_templates, waypoints)
+from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, clip, edge_anchored, image,  # noqa: E402
+                      label, material, panel, rect, rounded, sound, title, track, tyre_templates,
+                      waypoints)
 
 SCENE = "FreeDrive"
 MENU = "Mainmanu"
@@ -280,7 +281,8 @@ def build_traffic(s, line):
 
 def engine_sounds(car):
     for name, clip, length, loop in (("Idle", "engine_idle", 2, True), ("Running", "engine_running", 2, True),
-                                     ("Reverse", "engine_reverse", 2, True), ("Start", "engine_start", 1.2, False)):
+                                     ("Reverse", "engine_reverse", 2, True), ("Start", "engine_start", 1.2, False),
+                                     ("HighRevs", "engine_high_revs", 2, True)):
         sound(car.child(name), clip, length, loop=loop, playOnStart=loop, volume=0)
 
 
@@ -328,12 +330,19 @@ def build_player(s, ui, camera_obj):
     car.add("EngineAudio", idleSound=car.find("Idle"), runningSound=car.find("Running"),
             reverseSound=car.find("Reverse"), startingSound=car.find("Start"),
             idleMaxVolume=0.8, runningMaxVolume=1, runningMaxPitch=2, reverseMaxVolume=0.9, reverseMaxPitch=1.5)
+    squeal = sound(car.child("Squeal"), "tyre_squeal", 1.5, loop=True, volume=0)
+    car.add("CarSounds", wheels=[car.find("Wheel" + c) for c in ("FR", "FL", "RR", "RL")], squealSound=squeal,
+            squealVolume=0.6, lightImpact={"name": "impact_thud", "length": 0.35},
+            heavyImpact={"name": "crash_heavy", "length": 0.7}, minImpulse=400, hardImpulse=6000,
+            highRevSound=car.find("HighRevs"), highRevVolume=0.45)
     drift = ui["drift"]
     car.add("DriftManager", playerRB=car, totalScoreText=drift["total"], currentScoreText=drift["current"],
             factorText=drift["factor"], driftAngleText=drift["angle"], driftingObject=drift["panel"],
             minimumSpeed=5, minimumAngle=12, driftingDelay=0.2,
             normalDriftColor="#202020", nearStopColor="#c06000", driftEndedColor="#208030")
     car.add("camshake")
+    # On its roof or stuck against a wall: back on the ring road, behind a fade.
+    car.add("RoadRecovery", route="Routes/Outer", fade="Canvas/RecoverFade")
     car.add("FreeDrive", drift=car, bestText=ui["best"], hud=hud, pausePanel=ui["pause"],
             followCamera=camera_obj, shake=car, hardHit=3000, shakeDistance=0.5, menuScene=MENU)
     return car
@@ -407,6 +416,13 @@ def build_ui(s, session_target):
     # Escape on the panel resumes.
     pause.add("MenuNavigation", firstSelected=resume, defaultButton=resume, cancelButton=resume)
     out["pause"] = pause
+    edge_anchored(hud)  # any screen shape: the HUD keeps to the safe area's edges
+    # The road recovery's fade: black by 0.3 s (the car is moved at 0.35 s), clear by 0.85 s.
+    recover = panel(ui, "RecoverFade", color="#000000", active=False)
+    recover.components[-1]["fields"]["raycastTarget"] = False
+    recover.add("AnimationPlayer", clip=clip("free_drive_fade", 0.9, tracks=[
+        track("", "Image.color.w", [(0, 0), (0.3, 1), (0.55, 1), (0.85, 0)]),
+        track("", "active", [(0, 1), (0.85, 1), (0.9, 0)])]))
     return out
 
 

@@ -22,8 +22,8 @@ from campaign_levels import (CAR_Y, GM, Wiring, build_mode1, build_mode2, camera
                              load_levels, walk_clips)
 from level_data import LevelDataError  # noqa: E402
 from scenelib import (MIDDLE_LEFT, SCENES_DIR, Scene, bind, blob_shadow, button, canvas, choice, clip,  # noqa: E402
-                      icon, image, label, material, no_raycast, panel, rect, sound, title, track,
-                      tyre_templates)
+                      edge_anchor, edge_anchored, icon, image, label, material, no_raycast, panel, rect,
+                      sound, title, track, tyre_templates)
 
 VEHICLES = 6          # the garage lists the same six, in this order
 SHELL_Y = 0.35        # the body model's origin above the vehicle's root
@@ -79,9 +79,24 @@ def build_vehicle(s, i):
     car.add("TyreEffects", wheels=[w["wheel"] for w in wheels], smokeTemplate="Templates/TyreSmoke",
             skidTemplate="Templates/SkidMark")
     car.add("MainPlayer", gamee=GM)
+    # Off the world, on its roof or stuck: back on the shown level's road, behind a fade.
+    car.add("RoadRecovery", routeName="Route", fade="Canvas/RecoverFade")
     drift_scoring(car)
     sound(car, "engine_loop", 2.0, loop=True, volume=0.6, spatialBlend=1.0)
-    car.add("EngineNote", volume=0.6)
+    # The engine in three layers (idle, under load, high revs), a tyre squeal and hits by strength.
+    idle = sound(car.child("IdleLayer"), "engine_idle", 2.0, loop=True, volume=0, spatialBlend=1.0)
+    high = sound(car.child("HighLayer"), "engine_high_revs", 2.0, loop=True, volume=0, spatialBlend=1.0)
+    car.add("EngineNote", volume=0.6, idleLayer=idle, highLayer=high)
+    car_sounds(car, [w["wheel"] for w in wheels])
+    return car
+
+
+def car_sounds(car, wheels, **fields):
+    """A car's squeal and impact sounds (CarSounds), on a child source of its own."""
+    squeal = sound(car.child("Squeal"), "tyre_squeal", 1.5, loop=True, volume=0, spatialBlend=1.0)
+    car.add("CarSounds", wheels=wheels, squealSound=squeal, squealVolume=0.6,
+            lightImpact={"name": "impact_thud", "length": 0.35}, heavyImpact={"name": "crash_heavy", "length": 0.7},
+            **fields)
     return car
 
 
@@ -139,7 +154,7 @@ def thumb_stick(walker):
     ui.add("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0)
     zone = ui.child("ThumbZone")
     zone.add("UiRect", anchorMin=[0, 0], anchorMax=[0.42, 1], pivot=[0, 0], anchoredPosition=[0, 0],
-             sizeDelta=[0, -110])
+             sizeDelta=[0, -110], safeArea=True)
     base = no_raycast(image(zone, "Base", size=(210, 210), color="#10161e70"))
     base.components[0]["fields"].update(anchorMin=[0, 0], anchorMax=[0, 0], anchoredPosition=[200, 190])
     base.components[-1]["fields"]["sprite"] = "circle"
@@ -247,6 +262,18 @@ def build_ui(s, story, wiring):
     icon(cps, "Icon", "checkpoint", pos=(-46, 0), size=34, color=GOLD)
     count = label(cps, "Count", "0/0", pos=(16, 0), size=(96, 44), font_size=28)
     hud.add("TagCounter", tag="CheckPoint", label=count, hideWhenNone=cps)
+    # The checkpoint levels' guide: a needle to the next gate, then to the finish spot (the
+    # story levels' navigation panel is not shown there). With no gate or finish spot in the
+    # level it hides.
+    gates = hud.child("GateNeedle")
+    rect(gates, pos=(560, 96), size=(150, 150))
+    gate_content = gates.child("Content")
+    rect(gate_content, size=(150, 150))
+    no_raycast(image(gate_content, "Map", size=(150, 150), color="#10203090"))
+    gate_content.children[-1].components[-1]["fields"]["sprite"] = "circle"
+    gate_needle = icon(gate_content, "Needle", "navigation", size=96, color=GOLD)
+    gates.add("NavigationArrow", tags=["CheckPoint", "FinishM2"], needle=gate_needle, content=gate_content,
+              inTagOrder=True)
     speed = hud.child("Speedometer")
     rect(speed, (0, -292), (180, 96))
     speed.add("Image", color=style.PANEL_SOFT, raycastTarget=False)
@@ -287,6 +314,7 @@ def build_ui(s, story, wiring):
     out["fade0"] = fade(ui, "Fade0", ads="GameAds")
     out["fade1"] = fade(ui, "Fade1", ads="GameAdsM2")
     out["fade2"] = fade(ui, "Fade2")
+    fade(ui, "RecoverFade")  # the road recovery's: black by 0.3 s, the car moved at 0.35 s
 
     # Level complete: the figures on a card, the way on below. The card keeps right of the
     # bottom-left advert rectangle that comes up with it.
@@ -358,6 +386,10 @@ def build_ui(s, story, wiring):
     ui.add("ButtonClickSound", source=click)
     # A film shows only its letterbox and SKIP; a walk shows the thumb stick, the goal and the
     # level's notes, not the pedals, the speed or the drift box.
+    # Any screen shape: the HUD keeps to the edges of the screen's safe area.
+    edge_anchored(hud)
+    edge_anchored(out["driftHud"])
+    edge_anchor(nav, safe=True)
     driving = [speed, race, drift, out["driftHud"]]
     ui.add("HudMoment", duringFilm=[hud, nav, out["driftHud"]], onFoot=driving)
     return out

@@ -449,7 +449,8 @@ try {
     await page.call('Page.close');
   }
 
-  // 12. The phone's own features, with the browser's parts stood in for: a tap asks for
+  // 12. The phone's own features, with the browser's parts stood in for: the safe areas reach
+  // the game; a tap asks for
   // fullscreen, and again after the player left it; fullscreen locks the orientation the game
   // wants; a drive keeps the screen on; a gamepad (standard mapping) drives and steers.
   {
@@ -466,7 +467,16 @@ try {
                     buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: i === 7, touched: i === 7, value: i === 7 ? 1 : 0 })) };
       navigator.getGamepads = () => [window.__pad ? pad : null];` });
     await started(page);
+    // A notch on the left and a home bar at the bottom: the game's layout learns them, in its
+    // picture's pixels, less the letterbox bar that already keeps the picture off the notch.
+    await page.call('Emulation.setSafeAreaInsetsOverride', { insets: { top: 0, left: 120, right: 0, bottom: 21 } });
+    await page.reload();
+    await started(page);
     await sleep(1500);
+    const { safe, screen } = await probe(page);
+    const bar = (844 - screen[0]) / 2;
+    check(Math.abs(safe.left - Math.max(0, 120 - bar)) < 1 && Math.abs(safe.bottom - 21) < 1 && safe.top === 0 && safe.right === 0,
+          `the safe areas reach the game's layout (${JSON.stringify(safe)}, picture ${screen})`);
     await tap(page, { x: 422, y: 150 });
     await sleep(200);
     const first = await page.eval('JSON.stringify(__calls)');
