@@ -7,16 +7,20 @@
 // runs the commands, its raster threads draw the pixels in software (they also spin while they
 // wait, so their share grows when frames come quicker), and the last frame's draw calls, state
 // changes and buffer uploads. Prints one JSON line per figure. Usage: node --experimental-websocket
-// tools/web/page_bench.mjs [page folder] [seconds per scene]
-// Then a phone's first and second visit on slow 4G (see below); a third argument "phone"
-// measures those alone.
+// tools/web/page_bench.mjs [--phone] [--visits] [page folder] [seconds per scene]
+// Then a phone's first and second visit on slow 4G (see below); --visits measures those alone.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchChromium } from './cdp.mjs';
 import { serve } from './serve.mjs';
 
-const dir = process.argv[2] || 'build/web/page';
-const seconds = Number(process.argv[3] || 5);
+// --phone: the phone profile the page's figures are taken with: 844x390 (the arcade 390x844), device
+// scale 2, touch, and the page's CPU slowed 4x.
+const phone = process.argv.includes('--phone');
+const visitsOnly = process.argv.includes('--visits');
+const args = process.argv.slice(2).filter((a) => a !== '--phone' && a !== '--visits');
+const dir = args[0] || 'build/web/page';
+const seconds = Number(args[1] || 5);
 // What a first visit downloads: each file as the server sends it to a browser that takes
 // brotli (its .br twin where it has one).
 let raw = 0, wire = 0;
@@ -30,7 +34,6 @@ for (const f of readdirSync(dir)) {
 }
 console.log(JSON.stringify({ download: { bytes: raw, brotliBytes: wire, brotliMB: Math.round(wire / 1048576 * 100) / 100 } }));
 const server = await serve(dir);
-const phoneOnly = process.argv[4] === 'phone';  // the phone's visits alone
 const browser = await launchChromium();
 // CPU seconds of every thread of the browser's processes, summed by thread kind.
 const ticks = 100;  // clock ticks a second (USER_HZ) on Linux
@@ -82,8 +85,11 @@ try {
     { name: 'campaign driving', query: 'demo&scene=SampleScene', settle: 17 },
     { name: 'arcade run', query: 'demo&scene=CS_Road', settle: 5 },
   ];
-  for (const play of phoneOnly ? [] : plays) {
-    const page = await browser.open(`${server.url}?empty-save&no-sound&${play.query}`);
+  for (const play of visitsOnly ? [] : plays) {
+    const portrait = play.name === 'arcade run';
+    const view = phone ? { width: portrait ? 390 : 844, height: portrait ? 844 : 390, mobile: true, touch: true, dpr: 2 } : {};
+    const page = await browser.open(`${server.url}?empty-save&no-sound&${play.query}`, view);
+    if (phone) await page.call('Emulation.setCPUThrottlingRate', { rate: 4 });
     await page.waitFor('window.gearshift && window.gearshift.firstFrameAfterMs', 30000);
     const firstFrameMs = await page.eval('window.gearshift.firstFrameAfterMs');
     await new Promise((r) => setTimeout(r, play.settle * 1000));  // past the loading frames
@@ -108,12 +114,12 @@ try {
 // slower, slow 4G (150 ms, 1.6 Mbps down); a fresh browser for the first visit, the same one
 // for the second. First frame from the start of the navigation; "usable" when the garage's
 // first mode button stands still on screen (takes a tap); bytes as they came over the wire.
-const phone = await launchChromium();
+const visitor = await launchChromium();
 try {
   for (const visit of ['first visit', 'second visit']) {
     let bytes = 0;
-    const page = await phone.open('about:blank', { width: 844, height: 390, mobile: true, touch: true, dpr: 2 });
-    phone.on((msg) => { if (msg.sessionId === page.sessionId && msg.method === 'Network.loadingFinished') bytes += msg.params.encodedDataLength; });
+    const page = await visitor.open('about:blank', { width: 844, height: 390, mobile: true, touch: true, dpr: 2 });
+    visitor.on((msg) => { if (msg.sessionId === page.sessionId && msg.method === 'Network.loadingFinished') bytes += msg.params.encodedDataLength; });
     await page.call('Network.enable');
     await page.call('Network.emulateNetworkConditions', { offline: false, latency: 150, downloadThroughput: 200000, uploadThroughput: 93750 });
     await page.call('Emulation.setCPUThrottlingRate', { rate: 4 });
@@ -134,6 +140,6 @@ try {
     await page.call('Page.close');
   }
 } finally {
-  await phone.close();
+  await visitor.close();
   await server.close();
 }
