@@ -3,20 +3,12 @@
 // checks, on the page folder served as tools/web/serve.mjs serves it. Prints one JSON line.
 // Lighthouse comes from npm (installed into build/node on first use, as the model check's
 // validator is). Usage: node --experimental-websocket tools/web/lighthouse.mjs [page folder]
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { join, resolve } from 'node:path';
 import { launchChromium } from './cdp.mjs';
+import { importNpm } from './npm_module.mjs';
 import { serve } from './serve.mjs';
 
 const dir = process.argv[2] || 'build/web/page';
-const modules = resolve('build/node');
-if (!existsSync(join(modules, 'node_modules/lighthouse'))) {
-  mkdirSync(modules, { recursive: true });
-  execFileSync('npm', ['install', '--silent', '--prefix', modules, 'lighthouse@12'], { stdio: 'inherit' });
-}
-const lighthouse = (await import(createRequire(join(modules, 'x.js')).resolve('lighthouse'))).default;
+const lighthouse = await importNpm('lighthouse', 'lighthouse@12');
 
 const server = await serve(dir);
 const browser = await launchChromium();

@@ -1,21 +1,17 @@
 // The page in a second browser: Firefox ESR (Debian's firefox-esr), driven over WebDriver BiDi
 // by puppeteer-core (npm, installed into build/node on first use), on a virtual display (its
 // WebGL2 needs one; Xvfb): the game boots and reaches the garage, what it saved is there
-// after a reload, and the free drive is driven with the keys (the car moves and turns). Usage: node tools/web/page_test_firefox.mjs [page folder]
+// after a reload, and the free drive is driven with the keys (the car moves and turns).
+// Usage: node tools/web/page_test_firefox.mjs [page folder]
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
+import { importNpm } from './npm_module.mjs';
 import { serve } from './serve.mjs';
 
 const dir = process.argv[2] || 'build/web/page';
-const modules = resolve('build/node');
-if (!existsSync(join(modules, 'node_modules/puppeteer-core'))) {
-  mkdirSync(modules, { recursive: true });
-  execFileSync('npm', ['install', '--silent', '--prefix', modules, 'puppeteer-core@24'], { stdio: 'inherit' });
-}
-const puppeteer = (await import(createRequire(join(modules, 'x.js')).resolve('puppeteer-core'))).default;
+const puppeteer = await importNpm('puppeteer-core', 'puppeteer-core@24');
 
 const failures = [];
 const check = (ok, what) => { console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`); if (!ok) failures.push(what); };
