@@ -130,8 +130,21 @@ struct UiPass {
     Vec2 pivot{0, 0};
 };
 
-struct GpuMesh {
+// A mesh's buffers on the GPU. Meshes with the same vertices and triangles (primitives a
+// scene builds one per object, copies of a model) share one, so they draw as instances of
+// each other; a mesh changed in place gets buffers of its own.
+struct GpuBuffers {
     GLuint vao = 0, vbo = 0, ibo = 0;
+    uint64_t content = 0;  // the hash it is shared under (0: not shared)
+    GpuBuffers();
+    ~GpuBuffers();
+    GpuBuffers(const GpuBuffers&) = delete;
+    GpuBuffers& operator=(const GpuBuffers&) = delete;
+};
+
+struct GpuMesh {
+    GLuint vao = 0;  // buffers->vao
+    std::shared_ptr<GpuBuffers> buffers;
     GLsizei indexCount = 0;
     struct Part {
         GLsizei first = 0, count = 0;  // in indices
@@ -145,6 +158,12 @@ struct GpuMesh {
     float radius = 0;
     uint64_t lastFrame = 0;
 };
+
+// A mesh's vertices as the mesh programs read them (12 floats each: position, normal, uv,
+// colour; smooth normals made where the mesh has none) and its triangles by submesh, with
+// the ones that point past the vertex list dropped.
+void meshVertexData(const Mesh& mesh, std::vector<float>& data, std::vector<uint32_t>& indices,
+                    std::vector<GpuMesh::Part>& parts);
 
 // A material's look as the mesh programs take it, worked out from its strings once.
 struct MaterialLook {
@@ -177,6 +196,43 @@ struct DrawItem {
     const MaterialLook* look;
     float depth;
     GLsizei first = 0, count = 0;  // the run of indices drawn
+    const SceneObject* object = nullptr;
+    uint32_t part = 0;     // which of the mesh's parts
+    bool visible = true;   // in view (opaque parts out of view are gathered too)
+    bool inert = false;    // nothing on the object or above it moves, shows or hides it
+    int32_t batch = -1;    // the static batch that draws it this frame
+};
+
+// Opaque parts that stood still since a scene began, merged per picture into one vertex
+// buffer whose vertices carry their part's instance values (static_batches.cpp).
+struct StaticBatch {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    GLuint texture = 0;
+    bool textured = false;
+    uint32_t members = 0;
+    bool intact = true;  // every member still there, unchanged
+    // This frame:
+    uint32_t seen = 0;
+    bool inView = false;
+    float depth = 0;  // of the nearest member in view
+};
+
+struct PartKey {
+    const SceneObject* object;
+    uint32_t part;
+    bool operator==(const PartKey& o) const { return object == o.object && part == o.part; }
+};
+
+struct PartKeyHash {
+    size_t operator()(const PartKey& k) const { return std::hash<const void*>()(k.object) * 31 + k.part; }
+};
+
+// One step of the opaque pass: a run of instanced parts or a static batch.
+struct OpaqueStep {
+    bool batch;
+    uint32_t index, count;  // a run: its place in the opaque order; a batch: its number
+    float depth;
 };
 
 // What the gather pass found in the scene this frame; the room is kept between frames.
@@ -194,19 +250,22 @@ struct SceneGather {
     }
 };
 
+// The instance values of a gathered part (scene_passes.cpp).
+Instance instanceOf(const DrawItem& it);
+
 // One instanced draw's key: a mesh's run of indices with one picture.
 struct DrawKey {
-    const GpuMesh* mesh;
+    GLuint vao;
     GLsizei first, count;
     GLuint texture;
     bool operator==(const DrawKey& o) const {
-        return mesh == o.mesh && first == o.first && count == o.count && texture == o.texture;
+        return vao == o.vao && first == o.first && count == o.count && texture == o.texture;
     }
 };
 
 struct DrawKeyHash {
     size_t operator()(const DrawKey& k) const {
-        size_t h = std::hash<const void*>()(k.mesh);
+        size_t h = k.vao;
         h = h * 31 + static_cast<size_t>(k.first);
         h = h * 31 + static_cast<size_t>(k.count);
         return h * 31 + k.texture;
@@ -238,9 +297,13 @@ struct GlRenderer::Impl {
     gldetail::Program spritePrograms[gldetail::kSpriteModes];
     gldetail::SpriteBatch batch;
     GLuint emptyVao = 0;
-    gldetail::GpuMesh skyGrid;
+    struct {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+    } skyGrid;  // the sky's screen grid
     GLuint whiteTexture = 0;
     std::unordered_map<const Mesh*, gldetail::GpuMesh> meshes;
+    std::unordered_map<uint64_t, std::weak_ptr<gldetail::GpuBuffers>> sharedBuffers;  // by content
     struct LookEntry {
         uint64_t stamp = 0;
         std::string shader, mainTexture;  // plain members of Material: compared, not stamped
@@ -251,6 +314,27 @@ struct GlRenderer::Impl {
     gldetail::SceneGather gathered;
     std::vector<gldetail::Instance> instances;  // this frame's, for one upload
     std::vector<uint32_t> opaqueOrder, transparentOrder;  // this frame's drawing order
+    std::vector<gldetail::Instance> opaqueInstances;      // by gathered opaque item
+    std::vector<gldetail::OpaqueStep> opaqueSteps;
+    struct Statics {
+        uint64_t sceneLoads = ~uint64_t(0);
+        const Engine* engine = nullptr;
+        uint64_t engineFrame = 0;  // its frame count last time: a new engine starts again
+        uint64_t startFrame = 0;
+        bool built = false;
+        struct Tracked {
+            const gldetail::GpuMesh* mesh;
+            uint64_t version;
+            GLsizei first, count;
+            GLuint texture;
+            gldetail::Instance instance;
+            uint64_t firstSeen, lastSeen;
+            bool changed = false;
+            int32_t batch = -1;
+        };
+        std::unordered_map<gldetail::PartKey, Tracked, gldetail::PartKeyHash> parts;
+        std::vector<gldetail::StaticBatch> batches;
+    } statics;
     std::vector<uint32_t> groupOf, groupCounts;           // scratch of the opaque grouping
     std::unordered_map<gldetail::DrawKey, uint32_t, gldetail::DrawKeyHash> drawKeys;
     struct SkyEntry {
@@ -267,7 +351,21 @@ struct GlRenderer::Impl {
     std::map<std::string, GLuint, std::less<>> textures;  // 0: unknown name, drawn plain
     std::set<std::string> modelTextures;                  // the ones uploaded from models
     FontLibrary fonts;
-    std::map<const FontAtlas*, GLuint> fontTextures;
+    // Where an atlas's coverage lives: a page shared by several (page >= 0) or a texture of
+    // its own; atlas coordinates map to the texture's as offset + uv x scale.
+    struct FontSlot {
+        GLuint texture = 0;
+        int page = -1;
+        Vec2 offset{0, 0}, scale{1, 1};
+    };
+    struct FontPage {
+        GLuint texture = 0;  // 0: free
+        int x = 0, y = 0, shelf = 0;  // the shelf being filled: its corner and height
+        int atlases = 0;
+    };
+    static constexpr int kFontPageSize = 1024;
+    std::map<const FontAtlas*, FontSlot> fontSlots;
+    std::vector<FontPage> fontPages;
     struct SceneTarget {
         GLuint fbo = 0, color = 0, depth = 0;
         int width = 0, height = 0;
@@ -295,7 +393,7 @@ struct GlRenderer::Impl {
     void dropUnusedMeshes();
     void dropUnusedFonts();
     GLuint texture(std::string_view name, bool warnIfUnknown = true);
-    GLuint fontTexture(const FontAtlas& atlas);
+    const FontSlot& fontTexture(const FontAtlas& atlas);
 
     // The 3-D pass, in passes: gather (scene_gather.cpp), opaque, sky and transparent meshes
     // (scene_passes.cpp), trails and particles (effect_passes.cpp). The target comes cleared.
@@ -306,7 +404,8 @@ struct GlRenderer::Impl {
     void setSceneUniforms(Engine& engine, const gldetail::SceneView& view, const Camera& camera);
     gldetail::SkyColours skyColours(const RenderSettings& look, const Camera& camera);
     // Sorts and groups what was gathered and uploads its instances.
-    void prepareMeshes();
+    void prepareMeshes(Engine& engine, const gldetail::SceneView& view);
+    void orderBlended(const gldetail::SceneView& view);
     void drawOpaque();
     void drawSky(Engine& engine, const gldetail::SceneView& view, const Camera& camera);
     void drawTransparent();
@@ -314,8 +413,15 @@ struct GlRenderer::Impl {
     void drawParticles(const gldetail::SceneView& view);
     // Draws `items[i]` for i in `order` grouped into instanced draws: consecutive entries of
     // one mesh part and texture share a call. Their instances start at `base` in the buffer.
-    void drawItems(const std::vector<gldetail::DrawItem>& items, const std::vector<uint32_t>& order, size_t base);
+    void drawItems(const std::vector<gldetail::DrawItem>& items, const std::vector<uint32_t>& order, size_t from,
+                   size_t to, size_t base);
     void uploadInstances();
+    // Static batches: watches the opaque parts, builds the batches once a scene has settled,
+    // marks the items a batch draws this frame and gives up a batch when a member changes.
+    void trackStatics(Engine& engine);
+    void buildStatics();
+    void dropStatics();
+    void drawStaticBatch(const gldetail::StaticBatch& b);
     void bindInstances(size_t first);
     bool beginScaledScene(const PixelRect& picture, float scale, Color background);
     void endScaledScene(const PixelRect& picture);

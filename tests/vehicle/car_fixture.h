@@ -19,6 +19,7 @@ using testsupport::buildCar;
 using testsupport::Car;
 using testsupport::CarOptions;
 using testsupport::labelled;
+using testsupport::loopSource;
 
 inline constexpr double kDt = 1.0 / 64;
 

@@ -323,7 +323,9 @@ TEST_F(SoundMix, PanningFollowsPosition) {
         EXPECT_GE(share, r.minRight);
         EXPECT_LE(share, r.maxRight);
         if (r.at.x == 5) near = l + rt;
-        if (r.at.x == 60) EXPECT_LT(l + rt, near * 0.5) << "farther is quieter";
+        if (r.at.x == 60) {
+            EXPECT_LT(l + rt, near * 0.5) << "farther is quieter";
+        }
     }
 }
 
