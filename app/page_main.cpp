@@ -76,9 +76,22 @@ void start() {
     app::GameSetup setup;
     setup.buildList = "scenes/build_list.json";
     if (!gArgs.scene.empty()) setup.sceneName = gArgs.scene;
-    if (!gArgs.emptySave)
-        setup.store = std::make_shared<engine::FileStore>(std::string(engine::kWebSaveFolder) + "/save.json",
-                                                          engine::syncedFileLayer());
+    if (!gArgs.emptySave) {
+        auto file = std::make_shared<engine::FileStore>(std::string(engine::kWebSaveFolder) + "/save.json",
+                                                        engine::syncedFileLayer());
+        setup.store = file;
+        if (engine::savesOff()) {
+            // Nothing reaches the browser's storage this session: play from what could be read,
+            // and say so on screen.
+            auto copy = std::make_shared<engine::MemoryStore>();
+            for (const std::string& key : file->keys()) {
+                if (auto i = file->getInt(key)) copy->setInt(key, *i);
+                else if (auto f = file->getFloat(key)) copy->setFloat(key, *f);
+            }
+            copy->setNotSaving("the progress this browser kept could not be read");
+            setup.store = copy;
+        }
+    }
     if (gArgs.demo) setup.coins = 1500;  // as the desktop's demo on an empty save
     std::ostringstream why;
     gGame->session = std::make_unique<app::GameSession>(setup, why);

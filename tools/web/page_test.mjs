@@ -303,6 +303,8 @@ try {
       check(JSON.stringify(aside) === JSON.stringify([...c.keep].sort()), `${c.what}: kept aside ${JSON.stringify(aside)}`);
       const note = await page.eval('document.getElementById("note").classList.contains("shown")');
       check(note === !c.saves, `${c.what}: the storage notice is ${note ? 'shown' : 'not shown'}`);
+      const bar = !!(await object(page, 'SaveNotice/Bar')).shown;
+      check(bar === !c.saves, `${c.what}: the game's own bar is ${bar ? 'shown' : 'not shown'}`);
       // The game stores its first settings (Vehicle0) as it starts: written through, or not at all.
       const texts = `${all(saveDb, 'FILE_DATA')}.then((v) => v.map((e) => e.contents ? new TextDecoder().decode(e.contents) : '').join(' '))`;
       if (c.saves) {
