@@ -60,8 +60,13 @@ TEST_F(ShopTagTest, OwnedVehiclesReadOwnedAndLockedOnesSayWhatIsMissing) {
         PrefsStore::SetInt("TotalCash", r.cash);
         // The other screen's index points elsewhere, so reading the wrong one shows.
         const int other = r.index == 0 ? 1 : 0;
-        VehicleSelectionN::_index = r.selectionScreen ? r.index : other;
-        Garage::_index = r.selectionScreen ? other : r.index;
+        if (r.selectionScreen) {
+            VehicleSelectionN::_index = r.index;
+            Garage::_index = other;
+        } else {
+            Garage::_index = r.index;
+            VehicleSelectionN::_index = other;
+        }
         frame();
         EXPECT_EQ(owned->activeSelf(), r.owned);
         EXPECT_EQ(price->activeSelf(), !r.owned);

@@ -7,15 +7,19 @@
 // runs the commands, its raster threads draw the pixels in software (they also spin while they
 // wait, so their share grows when frames come quicker), and the last frame's draw calls, state
 // changes and buffer uploads. Prints one JSON line per figure. Usage: node --experimental-websocket
-// tools/web/page_bench.mjs [page folder] [seconds per scene]
+// tools/web/page_bench.mjs [--phone] [page folder] [seconds per scene]
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { launchChromium } from './cdp.mjs';
 import { serve } from './serve.mjs';
 
-const dir = process.argv[2] || 'build/web/page';
-const seconds = Number(process.argv[3] || 5);
+// --phone: the phone profile the page's figures are taken with: 844x390 (the arcade 390x844), device
+// scale 2, touch, and the page's CPU slowed 4x.
+const phone = process.argv.includes('--phone');
+const args = process.argv.slice(2).filter((a) => a !== '--phone');
+const dir = args[0] || 'build/web/page';
+const seconds = Number(args[1] || 5);
 let raw = 0, gzip = 0;
 for (const f of readdirSync(dir)) {
   const body = readFileSync(join(dir, f));
@@ -76,7 +80,10 @@ try {
     { name: 'arcade run', query: 'demo&scene=CS_Road', settle: 5 },
   ];
   for (const play of plays) {
-    const page = await browser.open(`${server.url}?empty-save&no-sound&${play.query}`);
+    const portrait = play.name === 'arcade run';
+    const view = phone ? { width: portrait ? 390 : 844, height: portrait ? 844 : 390, mobile: true, touch: true, dpr: 2 } : {};
+    const page = await browser.open(`${server.url}?empty-save&no-sound&${play.query}`, view);
+    if (phone) await page.call('Emulation.setCPUThrottlingRate', { rate: 4 });
     await page.waitFor('window.gearshift && window.gearshift.firstFrameAfterMs', 30000);
     const firstFrameMs = await page.eval('window.gearshift.firstFrameAfterMs');
     await new Promise((r) => setTimeout(r, play.settle * 1000));  // past the loading frames
