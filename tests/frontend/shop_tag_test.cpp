@@ -59,8 +59,8 @@ TEST_F(ShopTagTest, OwnedVehiclesReadOwnedAndLockedOnesSayWhatIsMissing) {
         open(r.selectionScreen);
         PrefsStore::SetInt("TotalCash", r.cash);
         // The other screen's index points elsewhere, so reading the wrong one shows.
-        (r.selectionScreen ? VehicleSelectionN::_index : Garage::_index) = r.index;
-        (r.selectionScreen ? Garage::_index : VehicleSelectionN::_index) = r.index == 0 ? 1 : 0;
+        (r.selectionScreen ? VehicleSelectionN::_index.get() : Garage::_index.get()) = r.index;
+        (r.selectionScreen ? Garage::_index.get() : VehicleSelectionN::_index.get()) = r.index == 0 ? 1 : 0;
         frame();
         EXPECT_EQ(owned->activeSelf(), r.owned);
         EXPECT_EQ(price->activeSelf(), !r.owned);
