@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "app/save_notice.h"
 #include "app/scenario.h"
 #include "app/types.h"
 #include "common/progress_keys.h"
@@ -63,6 +64,7 @@ GameSession::GameSession(const GameSetup& setup, std::ostream& err)
     if (setup.coins) engine::PrefsStore::SetInt(keys::TotalCash, *setup.coins);
 
     engine_ = std::make_unique<engine::Engine>(*session_);
+    engine_->service<SaveNotice>();  // the bar that says when progress is not being saved
     engine_->service<engine::Device>().setOpenerEnabled(setup.openLinks);
     std::vector<engine::BuildEntry> list;
     for (const auto& e : entries_) {

@@ -6,7 +6,6 @@
 #include "platform/ui/button_click_sound.h"
 #include "platform/ui/choice_group.h"
 #include "platform/ui/copy_text.h"
-#include "platform/ui/show_with_text.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/menu_navigation.h"
@@ -76,9 +75,6 @@ void registerUiTypes(TypeRegistry& registry) {
         .field("target", &StoreFlag::target);
 
     registerType<CopyText>(registry, "CopyText").field("source", &CopyText::source);
-    registerType<ShowWithText>(registry, "ShowWithText")
-        .field("source", &ShowWithText::source)
-        .field("objects", &ShowWithText::objects);
 
     registerType<SceneOrientation>(registry, "SceneOrientation")
         .field("orientation", &SceneOrientation::orientation);
