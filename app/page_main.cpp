@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "app/game_session.h"
+#include "settings/SettingsSystem.h"
 #include "app/headless.h"
 #include "app/scenario.h"
 #include "demo/DemoDirector.h"
@@ -69,6 +70,7 @@ void start() {
     gGame->session = std::make_unique<app::GameSession>(setup, why);
     if (gGame->session->status() != app::kExitOk) return fail(why.str());
     engine::Engine& game = gGame->session->engine();
+    game.service<SettingsSystem>().measuring = true;  // graphics "Auto" goes by real frames
 
     engine::WebPageOptions options;
     options.maxPixelRatio = gArgs.maxPixelRatio;

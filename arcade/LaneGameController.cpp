@@ -7,6 +7,7 @@
 #include "arcade/LanePlayer.h"
 #include "flow/progress_keys.h"
 #include "platform/anim/animation_player.h"
+#include "platform/input/vibration.h"
 #include "platform/core/engine.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
@@ -294,6 +295,7 @@ void LaneGameController::endRun(const ObjectRef& canvas, const engine::AudioClip
     // the score into the money twice.
     if (runEnded_) return;
     runEnded_ = true;
+    engine::Vibration::pulseOn(engine(), engine::Vibration::kEnd);
     if (pauseCanvas) engine().destroy(*pauseCanvas);
     if (gameCanvas) engine().destroy(*gameCanvas);
 

@@ -626,6 +626,12 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
         m.color = Color(0.8f, 0.8f, 0.8f, 1);
         return m;
     }();
+    // Lower graphics settings draw the fog nearer and leave out what it has hidden: at
+    // exp(-(d k)^2) = 1/100, d k = 2.146.
+    const RenderSettings::Quality& quality = look.quality;
+    const float fogReach = std::clamp(quality.fogReach, 0.05f, 1.f);
+    const float fogDensity = look.fog ? std::max(0.f, look.fogDensity) / fogReach : 0.f;
+    const float fogEnd = fogReach < 1.f && fogDensity > 0 ? 2.146f / fogDensity : 0.f;
     struct Walker {
         Impl& self;
         PoseInterpolation& poses;
@@ -636,6 +642,13 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
         std::vector<const ParticleEmitter*>& emitters;
         std::vector<const Trail*>& trails;
         const Light*& sun;
+        const RenderSettings::Quality& quality;
+        float fogEnd;  // beyond this distance the fog hides everything; 0: no limit
+
+        static bool isBlobShadow(const Mesh& m) { return m.name == "blob"; }
+        bool withinFog(const Vec3& c, float radius) const {
+            return fogEnd <= 0 || glm::length(c - eye) - radius < fogEnd;
+        }
 
         void visit(const SceneObject& o, const Mat4& parentWorld, const Mat4& parentCorrection) {
             if (!o.activeInHierarchy()) return;
@@ -664,13 +677,13 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
                     if (!sun && l->enabled() && l->type == LightType::Directional) sun = l;
                 }
             }
-            if (renderer && holder && holder->mesh) {
+            if (renderer && holder && holder->mesh && (quality.shadows || !isBlobShadow(*holder->mesh))) {
                 if (GpuMesh* g = self.upload(holder->mesh)) {
                     const Mat4 model = correction * world;
                     const Vec3 c = Vec3(model * Vec4(g->center, 1));
                     const float s = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
                                               glm::length(Vec3(model[2]))});
-                    if (frustum.visible(c, g->radius * s)) {
+                    if (frustum.visible(c, g->radius * s) && withinFog(c, g->radius * s)) {
                         // Submesh i takes the renderer's material i, else the mesh's own (a
                         // model's), else the renderer's last: a renderer recolours the parts it
                         // names and leaves a model's other parts as they were made.
@@ -695,7 +708,7 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
             }
             for (const auto& child : o.children()) visit(*child, world, correction);
         }
-    } walker{*this, poses, frustum, eye, camForward, opaque, transparent, emitters, trails, sun};
+    } walker{*this, poses, frustum, eye, camForward, opaque, transparent, emitters, trails, sun, quality, fogEnd};
     for (const auto& root : engine.roots()) walker.visit(*root, Mat4(1.f), Mat4(1.f));
 
     // Meshes: opaque first, then blended ones from far to near.
@@ -720,7 +733,7 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     }
     const Vec3 groundLight = look.groundLight.a > 0 ? rgb(look.groundLight) : rgb(look.ambientLight) * 0.5f;
     const Vec3 fogColour = look.fogColor.a > 0 ? rgb(look.fogColor) : rgb(horizon) * exposure;
-    const Vec4 fog = look.fog ? Vec4(fogColour, std::max(0.f, look.fogDensity)) : Vec4(0);
+    const Vec4 fog = look.fog ? Vec4(fogColour, fogReach < 1.f ? fogDensity : std::max(0.f, look.fogDensity)) : Vec4(0);
     for (Program& program : meshPrograms) {
         program.use();
         glUniformMatrix4fv(program.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -809,16 +822,22 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     batch.begin(spritePrograms, viewProj, whiteTexture);
     const double now = engine.time().time;
     batch.state(whiteTexture, SpriteMode::Texture);
+    const float skidShare = std::clamp(quality.skidMarks, 0.f, 1.f);
+    const float particleShare = std::clamp(quality.particles, 0.f, 1.f);
     for (const Trail* t : trails) {
         std::vector<Vec3> pts;
         std::vector<float> alpha;
         std::vector<char> joined;  // to the point before: false where a new stroke starts
+        // A lower skid-mark budget draws only the newest part of each trail.
+        const double oldest = skidShare < 1.f ? now - t->time * skidShare : -1e300;
         for (const TrailPoint& p : t->points()) {
+            if (p.time < oldest) continue;
             pts.push_back(p.position);
             joined.push_back(p.joined);
             const float age = static_cast<float>(now - p.time);
             alpha.push_back(t->time > 0 ? std::clamp(1.f - age / t->time, 0.f, 1.f) : 1.f);
         }
+        if (pts.empty()) continue;
         if (t->emitting && t->object().activeInHierarchy()) {
             const Vec3 head = t->object().position();
             if (glm::length(head - pts.back()) > 1e-3f) {
@@ -848,8 +867,13 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     }
     batch.state(whiteTexture, SpriteMode::SoftDisc);
     const Vec3 right = camera->object().right(), up = camera->object().up();
-    for (const ParticleEmitter* e : emitters)
+    // A lower particle budget draws an even share of each emitter's particles.
+    const size_t particleStride = particleShare >= 1.f ? 1 : particleShare <= 0.f ? 0 : static_cast<size_t>(std::lround(1.f / particleShare));
+    for (const ParticleEmitter* e : emitters) {
+        if (particleStride == 0) break;
+        size_t index = 0;
         for (const Particle& p : e->particles()) {
+            if (index++ % particleStride != 0) continue;
             const float life = p.lifetime > 0 ? std::clamp(1.f - p.age / p.lifetime, 0.f, 1.f) : 1.f;
             const Color c(p.color.r, p.color.g, p.color.b, p.color.a * life);
             const Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
@@ -861,6 +885,7 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
             batch.triangle(a, b, d);
             batch.triangle(a, d, f);
         }
+    }
     batch.flush();
     glDepthMask(GL_TRUE);
 }
@@ -987,7 +1012,8 @@ void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, i
     glScissor(picture.x, picture.y, picture.width, picture.height);
     glEnable(GL_SCISSOR_TEST);
     r.adaptScale(engine, settings);
-    const float scale = std::clamp(engine.service<RenderSettings>().renderScale, 0.25f, 1.f);
+    const RenderSettings& look = engine.service<RenderSettings>();
+    const float scale = std::clamp(look.renderScale * look.quality.resolution, 0.25f, 1.f);
     if (scale < 0.999f && r.beginScaledScene(picture, scale)) {
         // The 3-D pass at a fraction of the size, scaled up; the interface at full size.
         r.drawScene(engine, PixelRect{0, 0, r.sceneTarget.width, r.sceneTarget.height});

@@ -53,3 +53,36 @@ void VehicleSteeringWheel::onFrame() {
     VehiclePhysics::mobileInput().wheel = maxAngle > 0 ? angle_ / maxAngle : 0.f;
     object().setLocalEulerAngles({0, 0, -angle_});
 }
+
+void MobileControlPlacement::onStart() {
+    if (auto* r = object().getComponent<engine::UiRect>()) {
+        anchorMin_ = r->anchorMin;
+        anchorMax_ = r->anchorMax;
+        pivot_ = r->pivot;
+        position_ = r->anchoredPosition;
+        size_ = r->sizeDelta;
+        kept_ = true;
+    }
+    apply();
+}
+
+void MobileControlPlacement::apply() {
+    engine::UiRect* r = kept_ ? object().getComponent<engine::UiRect>() : nullptr;
+    if (!r) return;
+    const VehiclePhysics::DriverAids& aids = VehiclePhysics::aids();
+    const float k = m::clamp(aids.controlScale, 0.5f, 2.f);
+    if (aids.leftHanded) {
+        r->anchorMin = {1 - anchorMax_.x, anchorMin_.y};
+        r->anchorMax = {1 - anchorMin_.x, anchorMax_.y};
+        r->pivot = {1 - pivot_.x, pivot_.y};
+        r->anchoredPosition = {-position_.x, position_.y};
+    } else {
+        r->anchorMin = anchorMin_;
+        r->anchorMax = anchorMax_;
+        r->pivot = pivot_;
+        r->anchoredPosition = position_;
+    }
+    // The size about the pivot; a control that sits by the pivot's side of the screen keeps
+    // its margin to the edge.
+    r->sizeDelta = size_ * k;
+}

@@ -46,3 +46,19 @@ private:
     float angle_ = 0;      // + = turned right
     float lastPointer_ = 0;
 };
+
+namespace engine {
+class UiRect;
+}
+
+class MobileControlPlacement : public engine::Component {
+public:
+    void onStart() override;
+    void onFrame() override { apply(); }
+    void onShow() override { if (started()) apply(); }
+
+private:
+    void apply();
+    bool kept_ = false;
+    engine::Vec2 anchorMin_{0}, anchorMax_{0}, pivot_{0}, position_{0}, size_{0};
+};

@@ -52,7 +52,9 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
 
     registerType<MobileControlLayout>(registry, "MobileControlLayout")
         .field("touchButtons", &MobileControlLayout::touchButtons)
-        .field("steeringWheel", &MobileControlLayout::steeringWheel);
+        .field("steeringWheel", &MobileControlLayout::steeringWheel)
+        .field("followsControlMode", &MobileControlLayout::followsControlMode);
+    registerType<MobileControlPlacement>(registry, "MobileControlPlacement");
     registerType<MobileControlChoice>(registry, "MobileControlChoice")
         .field("wheelButton", &MobileControlChoice::wheelButton)
         .field("touchButton", &MobileControlChoice::touchButton);
