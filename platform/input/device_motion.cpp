@@ -26,10 +26,13 @@ DeviceOrientation DeviceMotion::fromGravity(float x, float y, float z, int scree
     const float len = std::sqrt(x * x + y * y + z * z);
     if (len <= 0) return o;
     x /= len, y /= len, z /= len;
-    // Inverse of screenRoll's gravity: x = cos b sin g, y = -sin b, z = -cos b cos g.
-    o.beta = std::atan2(-y, -z) / kDeg;
-    const float cb = std::cos(o.beta * kDeg);
-    o.gamma = std::atan2(x, std::fabs(cb) > 1e-6f ? -z / cb : std::sqrt(std::max(0.f, 1 - x * x))) / kDeg;
+    // Inverse of screenRoll's gravity: x = cos b sin g, y = -sin b, z = -cos b cos g, with g
+    // in -90..90 (so cos g >= 0): tan g = x / -z, then cos b from whichever of x, z is larger.
+    const float g = std::fabs(z) > 1e-6f ? std::atan(x / -z) : (x >= 0 ? kPi / 2 : -kPi / 2);
+    const float cg = std::cos(g), sg = std::sin(g);
+    const float cb = cg > std::fabs(sg) ? -z / cg : x / sg;
+    o.gamma = g / kDeg;
+    o.beta = std::atan2(-y, cb) / kDeg;
     return o;
 }
 
