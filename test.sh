@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
+# Every include stays inside the allowed edges of docs/architecture.md.
+bash scripts/check-includes.sh
 # The committed models are what their generator makes, and each passes the glTF validator.
 bash scripts/check-models.sh
 jobs=$(nproc)

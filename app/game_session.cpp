@@ -4,7 +4,7 @@
 
 #include "app/scenario.h"
 #include "app/types.h"
-#include "flow/progress_keys.h"
+#include "common/progress_keys.h"
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/random.h"

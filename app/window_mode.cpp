@@ -16,7 +16,7 @@
 #include "app/stop_signals.h"
 #include "app/types.h"
 #include "demo/DemoDirector.h"
-#include "flow/progress_keys.h"
+#include "common/progress_keys.h"
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/frame_loop.h"

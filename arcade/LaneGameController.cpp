@@ -5,7 +5,7 @@
 
 #include "arcade/LaneHelpers.h"
 #include "arcade/LanePlayer.h"
-#include "flow/progress_keys.h"
+#include "common/progress_keys.h"
 #include "platform/anim/animation_player.h"
 #include "platform/input/vibration.h"
 #include "platform/core/engine.h"

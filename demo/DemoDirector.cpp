@@ -10,7 +10,7 @@
 #include "demo/DemoDriver.h"
 #include "flow/FreeDrive.h"
 #include "flow/Gamemanager.h"
-#include "flow/progress_keys.h"
+#include "common/progress_keys.h"
 #include "frontend/Garage.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/LevelSelectionM2.h"

@@ -1,6 +1,6 @@
 #include "flow/FreeDrive.h"
 
-#include "flow/progress_keys.h"
+#include "common/progress_keys.h"
 #include "platform/core/engine.h"
 #include "platform/core/format.h"
 #include "platform/core/mathf.h"

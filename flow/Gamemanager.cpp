@@ -2,11 +2,9 @@
 
 #include <string>
 
-#include "flow/progress_keys.h"
+#include "common/progress_keys.h"
+#include "common/selections.h"
 #include "flow/scene_access.h"
-#include "frontend/Garage.h"
-#include "frontend/LevelSelection.h"
-#include "frontend/LevelSelectionM2.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/format.h"
@@ -42,7 +40,7 @@ void addCash(int amount) {
 // ---- shared helpers -----------------------------------------------------------------------
 
 engine::SceneObject& Gamemanager::chosenVehicle() const {
-    return flow::entry(player, Garage::_index, "player");
+    return flow::entry(player, selections::Garage::_index, "player");
 }
 
 VehicleController& Gamemanager::controllerOf(engine::SceneObject& vehicle, const char* field) const {
@@ -81,10 +79,10 @@ void Gamemanager::onStart() {
     if (mode == kModeTwo) {
         Mode02();
         PrefsStore::SetInt(keys::ModeChange, 1);
-        setShown(levelsM2, LevelSelectionM2::LevelNo, "levelsM2", true);
+        setShown(levelsM2, selections::LevelSelectionM2::LevelNo, "levelsM2", true);
     } else if (mode == kModeOne) {
         if (!mode01()) return;
-        setShown(levels, LevelSelection::LevelNo, "levels", true);
+        setShown(levels, selections::LevelSelection::LevelNo, "levels", true);
     } else {
         engine::log::info("Invalid mode selection.");
     }
@@ -101,7 +99,7 @@ void Gamemanager::onStart() {
 void Gamemanager::Mode01() { mode01(); }
 
 bool Gamemanager::mode01() {
-    const int n = LevelSelection::LevelNo;
+    const int n = selections::LevelSelection::LevelNo;
     if (n < 0 || n >= kLevelCount) {
         engine::log::error("Invalid level number: " + std::to_string(n));
         return false;
@@ -121,7 +119,7 @@ bool Gamemanager::mode01() {
 }
 
 void Gamemanager::Mode02() {
-    const int m = LevelSelectionM2::LevelNo;
+    const int m = selections::LevelSelectionM2::LevelNo;
     setMusicVolume(0.08f);
     if (m > 0) {
         setShown(ui, "ui", true);
@@ -184,11 +182,11 @@ void Gamemanager::SetupLevel4() {
     engine::SceneObject& vehicle = chosenVehicle();
     vehicle.setActive(true);
     controllerOf(vehicle, "player").setEnabled(true);
-    placeChosenVehicle(start_Position, LevelSelection::LevelNo, "start_Position");
+    placeChosenVehicle(start_Position, selections::LevelSelection::LevelNo, "start_Position");
 }
 
 void Gamemanager::UpdateLevelNoText() {
-    const std::string number = engine::decimalText(LevelSelection::LevelNo + 1);
+    const std::string number = engine::decimalText(selections::LevelSelection::LevelNo + 1);
     flow::entry(LevelNO, 0, "LevelNO").text = number;
     flow::entry(LevelNO, 1, "LevelNO").text = number;
 }
@@ -304,10 +302,10 @@ void Gamemanager::next() {
     int* selection = nullptr;
     size_t count = 0;
     if (mode == kModeOne) {
-        selection = &LevelSelection::LevelNo;
+        selection = &selections::LevelSelection::LevelNo;
         count = levels.size();
     } else if (mode == kModeTwo) {
-        selection = &LevelSelectionM2::LevelNo;
+        selection = &selections::LevelSelectionM2::LevelNo;
         count = levelsM2.size();
     } else {
         return;
@@ -388,7 +386,7 @@ void Gamemanager::L3Cutscene() {
     chosenVehicle().setActive(true);
     setShown(navigationn, "navigationn", true);
     setShown(arrow, 0, "arrow", true);
-    placeChosenVehicle(start_Position, LevelSelection::LevelNo, "start_Position");
+    placeChosenVehicle(start_Position, selections::LevelSelection::LevelNo, "start_Position");
 }
 
 void Gamemanager::L4Cutscene() {
@@ -402,7 +400,7 @@ void Gamemanager::L4Cutscene() {
     setShown(finishscene, 4, "finishscene", true);
     setShown(arrow, 1, "arrow", true);
     setShown(l4skipbtn, "l4skipbtn", false);
-    placeChosenVehicle(start_Position, LevelSelection::LevelNo, "start_Position");
+    placeChosenVehicle(start_Position, selections::LevelSelection::LevelNo, "start_Position");
 }
 
 void Gamemanager::M2L1Cutscene() {

@@ -1,10 +1,9 @@
 #include "flow/MainPlayer.h"
 
+#include "common/progress_keys.h"
+#include "common/selections.h"
 #include "flow/Gamemanager.h"
-#include "flow/progress_keys.h"
 #include "flow/scene_access.h"
-#include "frontend/LevelSelection.h"
-#include "frontend/LevelSelectionM2.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/mathf.h"
@@ -52,7 +51,7 @@ void MainPlayer::onCollisionStart(const engine::Collision& collision) {
 
 void MainPlayer::enterFinish(engine::SceneObject& entered) {
     Gamemanager& gm = engine::need(gamee, "gamee");
-    const int n = LevelSelection::LevelNo;
+    const int n = selections::LevelSelection::LevelNo;
     payReward();
     bodyOf(object(), "vehicle").drag = 8;
     flow::setShown(gm.ui, "gamee.ui", false);
@@ -71,7 +70,7 @@ void MainPlayer::enterFinish(engine::SceneObject& entered) {
 
 void MainPlayer::enterFinishL2() {
     Gamemanager& gm = engine::need(gamee, "gamee");
-    const int n = LevelSelection::LevelNo;
+    const int n = selections::LevelSelection::LevelNo;
     payReward();
     PrefsStore::SetInt(keys::composed(keys::LevelPrefix, n), 1);
     bodyOf(object(), "vehicle").drag = 8;
@@ -93,7 +92,7 @@ void MainPlayer::enterCheckPoint(engine::SceneObject& entered) {
 void MainPlayer::enterFinishM2(engine::SceneObject& entered) {
     Gamemanager& gm = engine::need(gamee, "gamee");
     payReward();
-    PrefsStore::SetInt(keys::composed(keys::LevelM2Prefix, LevelSelectionM2::LevelNo), 1);
+    PrefsStore::SetInt(keys::composed(keys::LevelM2Prefix, selections::LevelSelectionM2::LevelNo), 1);
     ChaseCamera& cam = gm.chaseCamera();
     cam.target.reset();
     cam.setEnabled(false);
@@ -117,7 +116,7 @@ engine::Routine MainPlayer::FinishM2Delay() {
 void MainPlayer::onFrame() {
     if (!finishLevel_) return;
     Gamemanager& gm = engine::need(gamee, "gamee");
-    engine::SceneObject& target = flow::entry(gm.finishPosM2, LevelSelectionM2::LevelNo, "gamee.finishPosM2");
+    engine::SceneObject& target = flow::entry(gm.finishPosM2, selections::LevelSelectionM2::LevelNo, "gamee.finishPosM2");
     const float dt = deltaTime();
     engine::SceneObject& self = object();
     const engine::Vec3 pos = self.position();

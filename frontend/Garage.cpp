@@ -1,6 +1,6 @@
 #include "frontend/Garage.h"
 
-#include "flow/progress_keys.h"
+#include "common/progress_keys.h"
 #include "frontend/front_helpers.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/device.h"

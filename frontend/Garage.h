@@ -7,12 +7,12 @@
 // The chosen vehicle leaves the garage in the process-wide `Garage::_index`, which the
 // campaign scene reads: index i names the same vehicle in this screen's `Vehicle` list and in
 // the campaign's vehicle list. The start-up resets it to 0, so every visit begins at vehicle 0.
-// This header stays light because the campaign includes it.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "common/selections.h"
 #include "platform/core/component.h"
 
 namespace engine {
@@ -23,8 +23,8 @@ class TextLabel;
 
 class Garage : public engine::Component {
 public:
-    // Process-wide selection: keeps its value across scene loads, 0 at every start of the app.
-    static inline int _index = 0;
+    // Process-wide selection (common/selections.h): keeps its value across scene loads.
+    static inline int& _index = selections::Garage::_index;
 
     std::vector<engine::Ref<engine::SceneObject>> Panel;  // [0] balance too low, [1] bought
     std::vector<engine::Ref<engine::SceneObject>> Vehicle;

@@ -1,6 +1,6 @@
 #include "frontend/LevelSelection.h"
 
-#include "flow/progress_keys.h"
+#include "common/progress_keys.h"
 #include "frontend/front_helpers.h"
 #include "frontend/level_screen.h"
 #include "platform/core/engine.h"

@@ -2,17 +2,17 @@
 // finished level (key "Level" + i); choosing a level stores it in the process-wide
 // `LevelSelection::LevelNo`, which the campaign scene reads, applies the preset the player chose ("ModeChange": 1 drift, 2 simple; anything else leaves it),
 // and loads the campaign scene after an advert sequence of 6 s of game time.
-// This header stays light because the campaign includes it.
 #pragma once
 
 #include <vector>
 
+#include "common/selections.h"
 #include "platform/core/component.h"
 
 class LevelSelection : public engine::Component {
 public:
-    // Process-wide selection: keeps its value across scene loads, 0 at every start of the app.
-    static inline int LevelNo = 0;
+    // Process-wide selection (common/selections.h): keeps its value across scene loads.
+    static inline int& LevelNo = selections::LevelSelection::LevelNo;
 
     // Element i opens once level i is finished; each carries an image, a button and a lock
     // marker as its child 1.

@@ -1,6 +1,6 @@
 #include "frontend/front_helpers.h"
 
-#include "flow/progress_keys.h"
+#include "common/progress_keys.h"
 #include "platform/core/format.h"
 #include "platform/core/mathf.h"
 #include "platform/core/scene_error.h"

@@ -1,6 +1,6 @@
 #include "frontend/level_screen.h"
 
-#include "flow/progress_keys.h"
+#include "common/progress_keys.h"
 #include "frontend/front_helpers.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_error.h"

@@ -1,7 +1,7 @@
 // The saved-progress keys: fixed names and composed keys.
 #include <gtest/gtest.h>
 
-#include "flow/progress_keys.h"
+#include "common/progress_keys.h"
 #include "platform/core/log.h"
 
 namespace {
