@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "app/game_session.h"
+#include "platform/web/web_devices.h"
 #include "settings/SettingsSystem.h"
 #include "app/headless.h"
 #include "app/scenario.h"
@@ -71,6 +72,7 @@ void start() {
     if (gGame->session->status() != app::kExitOk) return fail(why.str());
     engine::Engine& game = gGame->session->engine();
     game.service<SettingsSystem>().measuring = true;  // graphics "Auto" goes by real frames
+    game.service<engine::WebDevices>();               // tilt and vibration, where the device has them
 
     engine::WebPageOptions options;
     options.maxPixelRatio = gArgs.maxPixelRatio;
