@@ -9,6 +9,8 @@ bash scripts/setup.sh
 bash scripts/check-includes.sh
 # The committed models are what their generator makes, and each passes the glTF validator.
 bash scripts/check-models.sh
+# The committed scenes are what tools/scenegen makes from the generators and the level files.
+bash scripts/check-scenes.sh
 jobs=$(nproc)
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"

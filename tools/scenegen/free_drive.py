@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 
 import models  # noqa: E402
 import ui_style as style  # noqa: E402
-from sample_scene import BUILDINGS, TREES  # noqa: E402
+from campaign_levels import BUILDINGS, TREES  # noqa: E402
 from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, image, label,  # noqa: E402
                       material, panel, rect, rounded, sound, title, tyre_templates, waypoints)
 

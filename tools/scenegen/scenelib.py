@@ -16,7 +16,8 @@ import math
 import os
 import re
 
-SCENES_DIR = os.path.join(os.path.dirname(__file__), "..", "..", "scenes")
+# Where the generators write: scenes/, or the folder in GS_SCENES_DIR (make_scenes.py --out).
+SCENES_DIR = os.environ.get("GS_SCENES_DIR") or os.path.join(os.path.dirname(__file__), "..", "..", "scenes")
 
 
 class Obj:
