@@ -71,18 +71,28 @@ void MobileControlPlacement::apply() {
     if (!r) return;
     const VehiclePhysics::DriverAids& aids = VehiclePhysics::aids();
     const float k = m::clamp(aids.controlScale, 0.5f, 2.f);
+    engine::Vec2 pos = position_;
     if (aids.leftHanded) {
         r->anchorMin = {1 - anchorMax_.x, anchorMin_.y};
         r->anchorMax = {1 - anchorMin_.x, anchorMax_.y};
         r->pivot = {1 - pivot_.x, pivot_.y};
-        r->anchoredPosition = {-position_.x, position_.y};
+        pos.x = -pos.x;
     } else {
         r->anchorMin = anchorMin_;
         r->anchorMax = anchorMax_;
         r->pivot = pivot_;
-        r->anchoredPosition = position_;
     }
-    // The size about the pivot; a control that sits by the pivot's side of the screen keeps
-    // its margin to the edge.
+    // The size scales the control and its distance from the corner of the screen it sits
+    // in, so a cluster of pedals grows or shrinks together and stays clear of the edges. A
+    // control anchored to an edge or corner scales about its anchor; one anchored to the
+    // middle of a control area (a parent rect) about that area's corner on its side.
+    engine::Vec2 corner(0);
+    const engine::SceneObject* parent = object().parent();
+    const engine::UiRect* area = parent ? parent->getComponent<engine::UiRect>() : nullptr;
+    if (area && r->anchorMin == engine::Vec2(0.5f) && r->anchorMax == engine::Vec2(0.5f) &&
+        area->anchorMin == area->anchorMax)
+        corner = {pos.x < 0 ? -area->sizeDelta.x / 2 : area->sizeDelta.x / 2,
+                  pos.y < 0 ? -area->sizeDelta.y / 2 : area->sizeDelta.y / 2};
+    r->anchoredPosition = corner + (pos - corner) * k;
     r->sizeDelta = size_ * k;
 }

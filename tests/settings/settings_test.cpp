@@ -302,7 +302,7 @@ TEST_F(SettingsTest, DrivingControlsFollowTiltHandAndSize) {
     const auto* r = pedal->getComponent<engine::UiRect>();
     EXPECT_EQ(r->anchorMin, engine::Vec2(0, 0));
     EXPECT_EQ(r->pivot, engine::Vec2(0, 0));
-    EXPECT_EQ(r->anchoredPosition, engine::Vec2(40, 30));
+    EXPECT_EQ(r->anchoredPosition, engine::Vec2(60, 45));  // its margins grow with it
     EXPECT_EQ(r->sizeDelta, engine::Vec2(180, 240));
 
     VehiclePhysics::reset();

@@ -71,7 +71,7 @@ def _slider(row, width, key, lo, hi, step, default, click):
 def settings_panel(ui, click=None, portrait=False, name="Settings"):
     """The settings panel under `ui` (a canvas); returns the object whose SettingsPanel opens it."""
     holder = ui.child(name)
-    rect(holder, (0, 0), (0, 0))
+    holder.add("UiRect", anchorMin=[0, 0], anchorMax=[1, 1], anchoredPosition=[0, 0], sizeDelta=[0, 0])
     shown = panel(holder, "Panel", color=style.SCRIM, active=False)
     if portrait:
         card = image(shown, "Card", pos=(0, 0), size=(680, 1180), color=CARD)
@@ -156,3 +156,11 @@ def gear_button(parent, holder, pos, size=(64, 64), color=style.GREY, click=None
     owner.children.remove(holder)
     owner.children.append(holder)
     return b
+
+
+def place_by_hand_and_size(controls):
+    """The on-screen driving controls follow the player's layout: mirrored for the left hand,
+    and sized (MobileControlPlacement)."""
+    for c in controls:
+        c.add("MobileControlPlacement")
+    return controls
