@@ -76,7 +76,7 @@ void MobileControlPlacement::apply() {
         r->anchorMin = {1 - anchorMax_.x, anchorMin_.y};
         r->anchorMax = {1 - anchorMin_.x, anchorMax_.y};
         r->pivot = {1 - pivot_.x, pivot_.y};
-        pos.x = -pos.x;
+        pos.x = hasMirroredX ? mirroredX : -pos.x;
     } else {
         r->anchorMin = anchorMin_;
         r->anchorMax = anchorMax_;

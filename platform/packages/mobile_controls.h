@@ -53,6 +53,9 @@ class UiRect;
 
 class MobileControlPlacement : public engine::Component {
 public:
+    bool hasMirroredX = false;
+    float mirroredX = 0;
+
     void onStart() override;
     void onFrame() override { apply(); }
     void onShow() override { if (started()) apply(); }

@@ -54,7 +54,9 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
         .field("touchButtons", &MobileControlLayout::touchButtons)
         .field("steeringWheel", &MobileControlLayout::steeringWheel)
         .field("followsControlMode", &MobileControlLayout::followsControlMode);
-    registerType<MobileControlPlacement>(registry, "MobileControlPlacement");
+    registerType<MobileControlPlacement>(registry, "MobileControlPlacement")
+        .field("hasMirroredX", &MobileControlPlacement::hasMirroredX)
+        .field("mirroredX", &MobileControlPlacement::mirroredX);
     registerType<MobileControlChoice>(registry, "MobileControlChoice")
         .field("wheelButton", &MobileControlChoice::wheelButton)
         .field("touchButton", &MobileControlChoice::touchButton);

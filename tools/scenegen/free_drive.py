@@ -369,7 +369,7 @@ def build_ui(s, session_target):
     steer_right = pedal(steer, "Right", ">", (-400, -250), (140, 150), style.PEDAL, glyph="right")
     # Tilt steering hides the steering buttons; the player's hand and size place them all.
     steer.add("MobileControlLayout", touchButtons=[steer_left, steer_right], followsControlMode=False)
-    place_by_hand_and_size([pedals.find("Brake"), pedals.find("Gas"), steer_left, steer_right])
+    place_by_hand_and_size([pedals.find("Brake"), pedals.find("Gas")], steering_pair=(steer_left, steer_right))
 
     dash = image(hud, "Dash", pos=(0, -270), size=(300, 160), color="#00000090")
     image(dash, "Dial", pos=(0, 10), size=(130, 130), color="#ffffff20")

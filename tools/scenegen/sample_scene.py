@@ -194,7 +194,7 @@ def driving_controls(hud, name, active=True):
     pedal(c, "Brake", 1, (360, -262), (120, 136), "BRAKE", "#f08080d8")
     pedal(c, "Gas", 0, (530, -238), (130, 184), "GAS", "#90e0a0d8")
     c.add("MobileControlLayout", touchButtons=[left, right], steeringWheel=wheel)
-    place_by_hand_and_size([left, right, wheel] + [c.find(n) for n in ("Handbrake", "Brake", "Gas")])
+    place_by_hand_and_size([wheel] + [c.find(n) for n in ("Handbrake", "Brake", "Gas")], steering_pair=(left, right))
     return c
 
 

@@ -158,9 +158,21 @@ def gear_button(parent, holder, pos, size=(64, 64), color=style.GREY, click=None
     return b
 
 
-def place_by_hand_and_size(controls):
+def place_by_hand_and_size(controls, steering_pair=None):
     """The on-screen driving controls follow the player's layout: mirrored for the left hand,
-    and sized (MobileControlPlacement)."""
+    and sized (MobileControlPlacement). `steering_pair` (left, right) moves across keeping
+    the left button on the left."""
     for c in controls:
         c.add("MobileControlPlacement")
+    if steering_pair:
+        left, right = steering_pair
+        lx = _x_of(left)
+        rx = _x_of(right)
+        for obj, x in ((left, -rx), (right, -lx)):
+            obj.add("MobileControlPlacement", hasMirroredX=True, mirroredX=x)
     return controls
+
+
+def _x_of(obj):
+    rect_fields = next(c["fields"] for c in obj.components if c["type"] == "UiRect")
+    return rect_fields["anchoredPosition"][0]
