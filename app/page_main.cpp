@@ -27,6 +27,7 @@
 #include "platform/core/frame_loop.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/packages/vehicle_physics.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/text_label.h"
@@ -121,10 +122,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
         if (auto i = saved.getInt(key)) store[key] = *i;
         else if (auto f = saved.getFloat(key)) store[key] = *f;
     }
+    const SettingsSystem& settings = game.service<SettingsSystem>();
     text = nlohmann::json{{"scene", game.sceneName()}, {"frames", game.time().frameCount},
-                          {"pointers", fingers}, {"pressed", pressed}, {"store", store}}
+                          {"pointers", fingers}, {"pressed", pressed}, {"store", store},
+                          {"graphics", GameSettings::graphicsName(settings.level())},
+                          {"steer", VehiclePhysics::aids().tiltSteer}}
                .dump();
     return text.c_str();
+}
+
+// For the page's tests and bench: stores a whole number, as a settings screen would.
+extern "C" EMSCRIPTEN_KEEPALIVE void gs_page_set_int(const char* key, int value) {
+    if (gGame && gGame->session) engine::PrefsStore::SetInt(key, value);
 }
 
 // For the page's tests: one object by its path from a root ("Canvas/Hud/Gas"), inactive ones

@@ -6,7 +6,10 @@
 // thread: the page's main thread runs the game and issues GL; the GPU process's main thread
 // runs the commands, its raster threads draw the pixels in software (they also spin while they
 // wait, so their share grows when frames come quicker). Prints one JSON line per figure. Usage: node --experimental-websocket
-// tools/web/page_bench.mjs [page folder] [seconds per scene]
+// tools/web/page_bench.mjs [page folder] [seconds per scene] [--graphics]
+// With --graphics: a campaign level while driving on a phone (844x390, two device pixels to
+// one, touch, the page's CPU slowed 4x) at each graphics setting, Auto last (with what it
+// picked), in place of the three scenes above.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -15,6 +18,7 @@ import { serve } from './serve.mjs';
 
 const dir = process.argv[2] || 'build/web/page';
 const seconds = Number(process.argv[3] || 5);
+const graphics = process.argv.includes('--graphics');
 let raw = 0, gzip = 0;
 for (const f of readdirSync(dir)) {
   const body = readFileSync(join(dir, f));
@@ -69,14 +73,20 @@ function cpuByKind(rootPid) {
 }
 const probe = (page) => page.eval('JSON.parse(Module.ccall("gs_page_probe", "string", [], []))');
 try {
-  const plays = [
-    { name: 'garage', query: 'scene=Garage', settle: 1.5 },
-    { name: 'campaign driving', query: 'demo&scene=SampleScene', settle: 17 },
-    { name: 'arcade run', query: 'demo&scene=CS_Road', settle: 5 },
-  ];
+  const phone = { width: 844, height: 390, mobile: true, touch: true, dpr: 2 };
+  const plays = graphics
+    ? [['low', 1], ['medium', 2], ['high', 3], ['auto', 0]].map(([level, value]) => (
+      { name: `campaign driving, phone x4, graphics ${level}`, query: 'demo&scene=SampleScene', settle: 17, value, phone }))
+    : [
+      { name: 'garage', query: 'scene=Garage', settle: 1.5 },
+      { name: 'campaign driving', query: 'demo&scene=SampleScene', settle: 17 },
+      { name: 'arcade run', query: 'demo&scene=CS_Road', settle: 5 },
+    ];
   for (const play of plays) {
-    const page = await browser.open(`${server.url}?empty-save&no-sound&${play.query}`);
+    const page = await browser.open(`${server.url}?empty-save&no-sound&${play.query}`, play.phone);
+    if (play.phone) await page.call('Emulation.setCPUThrottlingRate', { rate: 4 });
     await page.waitFor('window.gearshift && window.gearshift.firstFrameAfterMs', 30000);
+    if (play.value !== undefined) await page.eval(`Module.ccall("gs_page_set_int", null, ["string", "number"], ["Graphics", ${play.value}])`);
     const firstFrameMs = await page.eval('window.gearshift.firstFrameAfterMs');
     await new Promise((r) => setTimeout(r, play.settle * 1000));  // past the loading frames
     const a = await probe(page), t0 = Date.now(), cpu0 = cpuByKind(browser.pid);
@@ -89,7 +99,8 @@ try {
       const ms = ((cpu1[k] - (cpu0[k] || 0)) * 1000) / Math.max(frames, 1);
       if (ms >= 0.05) cpuMsPerFrame[k] = Math.round(ms * 10) / 10;
     }
-    console.log(JSON.stringify({ scene: play.name, shown: b.scene, fps: Math.round(fps * 10) / 10, firstFrameMs: Math.round(firstFrameMs), cpuMsPerFrame }));
+    console.log(JSON.stringify({ scene: play.name, shown: b.scene, fps: Math.round(fps * 10) / 10, firstFrameMs: Math.round(firstFrameMs),
+      ...(play.value !== undefined ? { graphics: b.graphics } : {}), cpuMsPerFrame }));
     await page.call('Page.close');
   }
 } finally {

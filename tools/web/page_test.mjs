@@ -1,7 +1,9 @@
 // The browser build's page tests (test.sh runs them): in headless chromium at 1280x720, the
 // boot screen and the garage are drawn, two fingers hold the gas pedal and tap the steering
 // button at once; on a phone-sized screen with touch, a campaign level is driven with the gas
-// held by one finger while the other steers, an arcade run is played in portrait and its
+// held by one finger while the other steers, and again steered by tilting the phone (the
+// settings panel's tilt switched on, the orientation set through the browser's devtools),
+// an arcade run is played in portrait and its
 // score is still there after a reload; the save survives a reload, and a second tab is kept
 // off the save; entries of the browser's storage that cannot be restored are kept aside, and a
 // save that cannot be read is never written over.
@@ -139,6 +141,50 @@ try {
     check(moved > 2, `the car drives while the gas is held (${moved.toFixed(1)} m)`);
     const turn = turned(straight.heading, end.heading);
     check(turn > 10, `and turns while the other finger steers (${turn.toFixed(0)} degrees)`);
+    await page.call('Page.close');
+  }
+
+  // 3b. The same level steered by tilting the phone, switched on in the garage's settings:
+  // one finger on the gas, the steering buttons gone, the device's orientation turns the car.
+  {
+    const page = await browser.open(`${server.url}?empty-save&no-sound&scene=Garage&dpr=1`, phone(844, 390));
+    await started(page);
+    const angle = await page.eval('(screen.orientation && screen.orientation.angle) || 0');
+    // A tilt of `deg` with the right edge of the screen down, for the way the screen is turned.
+    const tilt = (deg) => page.call('DeviceOrientation.setDeviceOrientationOverride', angle === 90 ? { alpha: 0, beta: deg, gamma: 0 }
+      : angle === 270 ? { alpha: 0, beta: -deg, gamma: 0 } : { alpha: 0, beta: 0, gamma: angle === 180 ? -deg : deg });
+    await tilt(0);
+    await tap(page, centre(await settled(page, 'Canvas/SettingsButton', 390)));
+    await tap(page, centre(await settled(page, 'Canvas/Settings/Panel/Card/TiltSteering/Option1', 390)));
+    await until(async () => (await probe(page)).store.TiltSteering === 1, 'tilt switched on');
+    await tap(page, centre(await settled(page, 'Canvas/Settings/Panel/Card/Done', 390)));
+    for (const path of ['Canvas/Options/Mode2', 'Canvas/Options/Levels', 'Canvas/Checkpoints', 'Canvas/CheckpointLevels/Levels/Level1']) {
+      await tap(page, centre(await settled(page, path, 390)));
+    }
+    await until(async () => (await probe(page)).scene === 'SampleScene', 'the level');
+    const car = await until(async () => {
+      for (let i = 0; i < 6; ++i) if ((await object(page, `Vehicle${i}`)).shown) return `Vehicle${i}`;
+      return null;
+    }, 'the player\'s car');
+    await sleep(1500);
+    const gasButton = await object(page, 'Canvas/Hud/RaceControls/Gas');
+    const rightButton = await object(page, 'Canvas/Hud/RaceControls/Right');
+    check(gasButton.shown && !rightButton.shown, 'with tilt on the pedals stay and the steering buttons go');
+    const gas = { id: 1, ...centre(gasButton) };
+    const start = await object(page, car);
+    await page.touch('touchStart', [gas]);
+    await sleep(1200);
+    const straight = await object(page, car);
+    await tilt(20);
+    await sleep(1500);
+    const p = await probe(page);
+    check(JSON.stringify(p.pressed) === '["Gas"]' && p.steer > 0.5, `one finger on the gas, the tilt steers right (${p.steer.toFixed(2)})`);
+    const end = await object(page, car);
+    await page.touch('touchEnd', []);
+    const moved = Math.hypot(end.position[0] - start.position[0], end.position[2] - start.position[2]);
+    const turn = turned(straight.heading, end.heading);
+    check(moved > 2 && turn > 10, `the car drives and turns by tilt (${moved.toFixed(1)} m, ${turn.toFixed(0)} degrees)`);
+    await page.call('DeviceOrientation.clearDeviceOrientationOverride');
     await page.call('Page.close');
   }
 
