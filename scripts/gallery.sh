@@ -12,6 +12,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 every=20
 build/release/app/gearshift --screenshot "$work/shots" --frames 21000 --every "$every" --demo >"$work/run.jsonl" 2>/dev/null
+# The settings panel, opened from the garage's gear button (the demo never opens it).
+printf 'frames 40\nclick Canvas/SettingsButton\nframes 10\n' >"$work/settings.script"
+build/release/app/gearshift --screenshot "$work/settings" --scenario "$work/settings.script" --scene Garage --every 50 \
+  >/dev/null 2>&1
 python3 - "$work" "$every" <<'PY'
 import json, os, shutil, sys
 work, every = sys.argv[1], int(sys.argv[2])
@@ -69,6 +73,10 @@ for name, caption, frame in shots:
     shutil.copyfile(files[near], os.path.join(out, name + ".png"))
     lines += ["## " + caption, "", "![%s](gallery/%s.png)" % (caption, name), ""]
     print("gallery: %s from frame %d" % (name, near))
+caption = "The settings panel, opened from the garage"
+shutil.copyfile(os.path.join(work, "settings", "000050-garage.png"), os.path.join(out, "settings.png"))
+lines += ["## " + caption, "", "![%s](gallery/settings.png)" % caption, ""]
+print("gallery: settings from the garage")
 with open(os.path.join("docs", "gallery.md"), "w") as f:
     f.write("\n".join(lines))
 PY
