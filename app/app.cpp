@@ -68,6 +68,8 @@ Options:
   --coins N               the demo's starting coins (default 1500 on an empty save)
   --adverts               the demo prints every advert request too
   --keep-going            scenario mode: run on after a failed expectation
+  --share-save            scenario mode: open the save (--save, --data-dir, save-file)
+                          without its lock, sharing it with a running game
 
 Exit codes: 0 ok, 1 an expectation failed, 2 a bad script line or command line,
 3 a bad scene file or build list.
@@ -98,6 +100,7 @@ struct Args {
     double dt = 1.0 / 64;
     double seconds = 10;
     bool keepGoing = false;
+    bool shareSave = false;
     std::optional<double> demoSeconds;
     std::optional<int> coins;
     bool adverts = false;
@@ -192,6 +195,8 @@ std::string parseArgs(int argc, char** argv, Args& a) {
             a.seconds = d;
         } else if (opt == "--keep-going") {
             a.keepGoing = true;
+        } else if (opt == "--share-save") {
+            a.shareSave = true;
         } else if (opt == "--window") {
             a.window = true;
         } else if (opt == "--screenshot") {
@@ -352,6 +357,7 @@ int main(int argc, char** argv) {
     s.seed = a.seed;
     s.dt = a.dt;
     s.keepGoing = a.keepGoing;
+    s.shareSave = a.shareSave;
     return runScenario(s, std::cout, std::cerr);
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -54,6 +56,34 @@ GameSetup headlessSetup(const std::filesystem::path& buildList,
     return setup;
 }
 
+// Runs the frames both headless modes run: a fixed frame time, at most `seconds` of real time
+// (no frame at all for 0 or less), while `keepGoing` holds (when given); a stop signal or a
+// scene that fails to load ends it. `afterFrame` runs after every frame.
+engine::FrameLoop::Stop playFrames(GameSession& session, double dt, double seconds,
+                                   const std::function<void()>& afterFrame,
+                                   std::function<bool(engine::Engine&)> keepGoing = {}) {
+    engine::FrameLoop loop(session.engine());
+    loop.fixedDt = dt;
+    loop.maxRealSeconds = seconds;
+    loop.keepGoing = std::move(keepGoing);
+    loop.afterFrame = [&](engine::Engine&) {
+        afterFrame();
+        return session.sceneFailure().empty();
+    };
+    loop.interrupted = stopRequested;
+    if (seconds <= 0) loop.stop(engine::FrameLoop::Stop::Time);  // no frame at all
+    loop.run();
+    return loop.stopped();
+}
+
+// The line a run that ended for a quit or a stop signal prints (none for the other ends).
+std::optional<json> stopEvent(engine::FrameLoop::Stop stop) {
+    if (stop == engine::FrameLoop::Stop::Quit) return json{{"event", "quit"}};
+    if (stop == engine::FrameLoop::Stop::Interrupted)
+        return json{{"event", "stopped"}, {"signal", stopSignalName(stopSignal())}};
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string demoEventLine(const DemoEvent& ev) {
@@ -90,23 +120,12 @@ int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
     };
     report();
 
-    engine::FrameLoop loop(game);
-    loop.fixedDt = options.dt;
-    loop.maxRealSeconds = options.seconds;
-    if (options.seconds <= 0) loop.stop(engine::FrameLoop::Stop::Time);  // no frame at all
-    loop.afterFrame = [&](engine::Engine&) {
-        report();
-        return session.sceneFailure().empty();
-    };
-    loop.interrupted = stopRequested;
-    loop.run();
-    if (loop.stopped() == engine::FrameLoop::Stop::Aborted) {
+    const engine::FrameLoop::Stop stop = playFrames(session, options.dt, options.seconds, report);
+    if (stop == engine::FrameLoop::Stop::Aborted) {
         err << session.sceneFailure() << "\n";
         return kExitBadScene;
     }
-    if (loop.stopped() == engine::FrameLoop::Stop::Quit) line({{"event", "quit"}});
-    if (loop.stopped() == engine::FrameLoop::Stop::Interrupted)
-        line({{"event", "stopped"}, {"signal", stopSignalName(stopSignal())}});
+    if (const auto event = stopEvent(stop)) line(*event);
     line({{"event", "end"}, {"scene", game.sceneName()}});
     return kExitOk;
 }
@@ -154,28 +173,16 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     director.start(plan);
     flush();
 
-    engine::FrameLoop loop(game);
-    loop.fixedDt = options.dt;
-    loop.maxRealSeconds = std::min(options.seconds.value_or(kDemoSecondsCap), kDemoSecondsCap);
-    loop.keepGoing = [&](engine::Engine&) { return director.running(); };
-    loop.afterFrame = [&](engine::Engine&) {
-        flush();
-        return session.sceneFailure().empty();
-    };
-    loop.interrupted = stopRequested;
-    if (loop.maxRealSeconds <= 0) loop.stop(engine::FrameLoop::Stop::Time);  // no frame at all
-    loop.run();
+    const engine::FrameLoop::Stop stop =
+        playFrames(session, options.dt, std::min(options.seconds.value_or(kDemoSecondsCap), kDemoSecondsCap),
+                   flush, [&](engine::Engine&) { return director.running(); });
 
     int code = kExitOk;
-    if (loop.stopped() == engine::FrameLoop::Stop::Aborted) {
+    if (stop == engine::FrameLoop::Stop::Aborted) {
         err << session.sceneFailure() << "\n";
         code = kExitBadScene;
-    } else if (loop.stopped() == engine::FrameLoop::Stop::Quit) {
-        out << jsonLine(game.time().frameCount, game.time().time, {{"event", "quit"}}) << "\n";
-    } else if (loop.stopped() == engine::FrameLoop::Stop::Interrupted) {
-        out << jsonLine(game.time().frameCount, game.time().time,
-                        {{"event", "stopped"}, {"signal", stopSignalName(stopSignal())}})
-            << "\n";
+    } else if (const auto event = stopEvent(stop)) {
+        out << jsonLine(game.time().frameCount, game.time().time, *event) << "\n";
     }
     if (director.stuck()) code = kExitExpectation;
     if (code != kExitBadScene)

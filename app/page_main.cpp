@@ -26,10 +26,12 @@
 #include "demo/DemoDirector.h"
 #include "platform/core/frame_loop.h"
 #include "platform/core/log.h"
+#include "platform/gl/gl_renderer.h"
 #include "platform/input/input.h"
 #include "platform/packages/vehicle_physics.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/web/web_page.h"
@@ -123,8 +125,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
         else if (auto f = saved.getFloat(key)) store[key] = *f;
     }
     const SettingsSystem& settings = game.service<SettingsSystem>();
+    nlohmann::json render = nlohmann::json::object();
+    if (const engine::RenderStats* r = gGame->page ? gGame->page->renderStats() : nullptr)
+        render = {{"draws", r->drawCalls}, {"states", r->stateChanges}, {"uploads", r->bufferUploads}};
     text = nlohmann::json{{"scene", game.sceneName()}, {"frames", game.time().frameCount},
-                          {"pointers", fingers}, {"pressed", pressed}, {"store", store},
+                          {"pointers", fingers}, {"pressed", pressed}, {"store", store}, {"render", render},
                           {"graphics", GameSettings::graphicsName(settings.level())},
                           {"steer", VehiclePhysics::aids().tiltSteer}}
                .dump();
@@ -157,6 +162,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_object(const char* path) {
                 out["rect"] = {{"x", a.x}, {"y", a.y}, {"width", b.x - a.x}, {"height", b.y - a.y}};
             }
             if (const auto* label = o->getComponent<engine::TextLabel>()) out["text"] = label->text;
+            // Whether its picture or text is drawn (a HUD part can be held back while shown).
+            const auto* image = o->getComponent<engine::Image>();
+            const auto* label = o->getComponent<engine::TextLabel>();
+            out["drawn"] = o->activeInHierarchy() && ((image && image->enabled()) || (label && label->enabled()));
         }
     }
     text = out.dump();

@@ -145,7 +145,6 @@ int Runner::run() {
     return code;
 }
 
-
 // --- Reading the script ---------------------------------------------------------------
 
 std::string Runner::readScript() {
@@ -238,7 +237,6 @@ std::filesystem::path Runner::resolvePath(const std::string& p) const {
     return path;
 }
 
-
 // --- Running --------------------------------------------------------------------------
 
 void Runner::setUp() {
@@ -247,7 +245,7 @@ void Runner::setUp() {
     setup.buildList = options_.buildList;
     setup.loadFirstScene = false;
     setup.saveFile = options_.saveFile;
-    setup.lockSave = false;  // scripts may share a save file
+    setup.lockSave = !options_.shareSave;
     setup.seed = options_.seed;
     setup.openLinks = false;
     std::ostringstream why;

@@ -37,6 +37,9 @@ struct ScenarioOptions {
     uint64_t seed = 0;
     double dt = 1.0 / 64;
     bool keepGoing = false;  // run on after a failed expectation (the exit code is still 1)
+    // Open save files without their lock (as the game takes it), sharing them with a running
+    // game; by default a script is kept off a save a game is playing on, as a second game is.
+    bool shareSave = false;
     // Called around every frame the script runs (screenshots of a script use them).
     std::function<void(engine::Engine&)> beforeFrame;
     std::function<void(engine::Engine&)> afterFrame;

@@ -13,6 +13,7 @@
 #include "platform/core/registry.h"
 #include "platform/packages/ad_service.h"
 #include "platform/store/prefs_store.h"
+#include "platform/store/save_lock.h"
 
 namespace app::scenario {
 
@@ -135,7 +136,10 @@ Work Runner::saveCommand(LineReader& r, const std::string&) {
 Work Runner::saveFileCommand(LineReader& r, const std::string&) {
     const auto path = resolvePath(r.word("save file path"));
     endOfLine(r);
-    return [path] { engine::PrefsStore::use(std::make_shared<engine::FileStore>(path)); };
+    return [path, share = options_.shareSave] {
+        engine::PrefsStore::use(nullptr);  // the last save lets go of its lock first
+        engine::PrefsStore::use(share ? std::make_shared<engine::FileStore>(path) : engine::openSaveStore(path));
+    };
 }
 
 Work Runner::loadCommand(LineReader& r, const std::string&) {

@@ -150,7 +150,6 @@ Expectation Runner::parseExpectation(LineReader& r) {
     return x;
 }
 
-
 // --- Printing and expecting ------------------------------------------------------------
 
 json Runner::value(const Query& q, json* details) {
@@ -267,7 +266,6 @@ json Runner::runValue(const Query& q, json* details) {
     }
     if (k == "button") return input().getButton(q.name);
     if (k == "key") return input().getKey(engine::keyFromName(q.name));
-
     return nullptr;
 }
 

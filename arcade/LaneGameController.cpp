@@ -241,6 +241,10 @@ void LaneGameController::onFrame() {
 void LaneGameController::onLateFrame() {
     SceneObject* car = activeCar();
     if (!car) return;
+    // A pause holds the car until the run goes on: the car's own speed change 3 s after its
+    // start (due while a pause from the keys may already be on) would drive it off the road.
+    if (isPaused && !isGameOver)
+        if (auto* player = car->getComponent<LanePlayer>()) player->speed = 0;
     const Vec3 carPos = car->position();
     if (engine::math::magnitude(carPos - engine::need(nextRoadSection, "nextRoadSection").position()) <
         kBuildAheadDistance)

@@ -251,6 +251,8 @@ void runScene(benchmark::State& state, void (*build)(Engine&)) {
     }
     state.SetItemsProcessed(state.iterations());  // items per second = frames per second
     state.counters["draws"] = shots().renderer().stats().drawCalls;
+    state.counters["states"] = shots().renderer().stats().stateChanges;
+    state.counters["uploads"] = shots().renderer().stats().bufferUploads;
     state.counters["triangles"] = shots().renderer().stats().triangles;
     log::setSink(quiet);
 }

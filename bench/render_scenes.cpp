@@ -108,6 +108,10 @@ void runScene(benchmark::State& state, const Play& play) {
         // on a busy machine, and what a phone pays in battery.
         state.counters["cpu_ms"] = (processCpuSeconds() - cpu0) * 1000 / std::max<double>(1, state.iterations());
         state.counters["draws"] = shots().renderer().stats().drawCalls;
+        state.counters["states"] = shots().renderer().stats().stateChanges;
+        state.counters["uploads"] = shots().renderer().stats().bufferUploads;
+    state.counters["states"] = shots().renderer().stats().stateChanges;
+    state.counters["uploads"] = shots().renderer().stats().bufferUploads;
         state.counters["triangles"] = shots().renderer().stats().triangles;
     }
     DemoDriver::reset();

@@ -24,7 +24,7 @@ engine::RenderSettings::Quality SettingsSystem::qualityFor(int level) {
         q.shadows = false;
         q.particles = 0.25f;
         q.skidMarks = 0.3f;
-        q.fogReach = 0.6f;
+        q.fogReach = 0.45f;
     }
     return q;
 }

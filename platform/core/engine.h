@@ -1,8 +1,7 @@
 // The engine: owns the live scene and runs frames.
 //
-// frame(realDelta) is the only thing that advances time. Its order (see engine.cpp) is:
-// scene switch, clock, start-ups, fixed physics steps, update (UI events, per-frame steps,
-// due routines and delayed calls), animation, late steps, removals, end of frame.
+// frame(realDelta) is the only thing that advances time. Its order is written once, in the
+// comment above Engine::frame in engine.cpp.
 //
 // Scenes come from the build list (name -> source, in build-index order). A load asked in a
 // frame takes effect at the start of the next one; the last request of a frame wins. Objects
@@ -110,10 +109,14 @@ public:
     // Deep copy of a template with its children, components and fields. References inside
     // the template point at the copy; outside ones are kept. With no pose given the copy
     // takes the template's world pose. An active copy runs its creation steps inside this call.
-    // More than budget::kCopiesPerFrame copies in one frame: SceneError (the step ends).
+    // More than budget::kCopiesPerFrame copies in one frame: SceneError (the step ends); so
+    // does a copy that a copy check refuses (below), before anything is copied.
     SceneObject& instantiate(const SceneObject& original, SceneObject* parent = nullptr);
     SceneObject& instantiate(const SceneObject& original, const Vec3& position,
                              const Quat& rotation, SceneObject* parent = nullptr);
+    // A live budget of a module (the particles its emitters keep): called with the template
+    // before each copy; throws SceneError when what the copy brings would pass the budget.
+    void addCopyCheck(std::function<void(const SceneObject&)> check) { copyChecks_.push_back(std::move(check)); }
     // Removal at the end of the frame (or of the frame the delay falls due in).
     void destroy(SceneObject& object, double delay = 0);
     void destroy(Component& component, double delay = 0);
@@ -200,7 +203,11 @@ public:
     uint64_t objectsMade() const { return objectsMade_; }  // created or copied, ever
     size_t pendingDelayedCallCount() const;
 
-    // Internal: used by Component and the routine machinery.
+private:
+    // Used by Component, SceneObject and the routine machinery only.
+    friend class Component;
+    friend class SceneObject;
+    friend void detail::scheduleWait(RoutineState* state, WaitRequest request);
     void recycleName(std::string& name);  // a freed object's name, for the next copy's
     RoutineHandle startRoutineFor(Component& owner, Routine routine, std::string_view name, bool async);
     void stopRoutine(Component& owner, RoutineHandle handle);
@@ -216,12 +223,13 @@ public:
     void componentEnabledChanged(Component& component, bool enabled);
     void reparented(SceneObject& object, SceneObject* oldParent);
 
+    // The routine scheduler's timers (engine_routines.cpp).
     struct TimerEntry;
     struct TimerOrder {
         bool operator()(const TimerEntry& a, const TimerEntry& b) const;
     };
-
-private:
+    using TimerQueue = std::priority_queue<TimerEntry, std::vector<TimerEntry>, TimerOrder>;
+    static TimerQueue* newTimerQueue();
 
     void switchScene();
     void clearScene(bool keepSurvivors);
@@ -327,8 +335,8 @@ private:
     std::vector<uint64_t> nextFrameWaits_;
     std::vector<uint64_t> physicsWaits_;
     std::vector<uint64_t> untilWaits_;
-    std::priority_queue<TimerEntry, std::vector<TimerEntry>, TimerOrder>* scaledTimers_;
-    std::priority_queue<TimerEntry, std::vector<TimerEntry>, TimerOrder>* realTimers_;
+    TimerQueue* scaledTimers_;
+    TimerQueue* realTimers_;
     struct DelayedCall {
         Component* owner = nullptr;
         std::weak_ptr<const void> ownerLife;
@@ -345,6 +353,7 @@ private:
     recycle::String firingName_;  // the delayed call being made
     uint64_t runningRoutine_ = 0;
     size_t copiesThisFrame_ = 0;  // against budget::kCopiesPerFrame
+    std::vector<std::function<void(const SceneObject&)>> copyChecks_;
 
     // Scenes.
     std::vector<BuildEntry> buildList_;

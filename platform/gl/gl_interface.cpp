@@ -298,7 +298,7 @@ void GlRenderer::Impl::drawInterface(Engine& engine, const PixelRect& picture) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const Mat4 ortho = glm::ortho(0.f, static_cast<float>(picture.width), 0.f, static_cast<float>(picture.height));
-    batch.begin(spritePrograms, ortho, whiteTexture);
+    batch.begin(spritePrograms, ortho, whiteTexture, /*reorder=*/true);
     for (Canvas* c : canvases) drawCanvasTree(engine, c->object(), *c, true, UiPass{});
     if (banners) drawAdBanners(picture);
     batch.flush();

@@ -7,6 +7,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -17,10 +18,25 @@
 
 namespace engine {
 
+class Camera;
 class Canvas;
+class Component;
+class Light;
+class Material;
+class RenderSettings;
+class ParticleEmitter;
 class SceneObject;
+class Trail;
 
 namespace gldetail {
+
+// The shaders' texts (gl_shaders.cpp).
+extern const char* const kMeshVertex;
+extern const char* const kMeshFragment;  // without its #version line: MESH_TEXTURED per program
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+extern const char* const kSpriteVertex;
+extern const char* const kSpriteFragment;  // without its #version line: SPRITE_MODE per program
 
 class Program {
 public:
@@ -50,12 +66,19 @@ enum class SpriteMode { Texture = 0, Coverage = 1, SoftDisc = 2, Flat = 3 };
 inline constexpr int kSpriteModes = 4;
 
 // Collects sprite triangles and draws them in as few calls as state allows.
+//
+// With `reorder` (the interface: flat, seen from the front), a sprite joins the last run of
+// its own state when nothing collected after that run overlaps it on screen, instead of
+// starting a run of its own: a label's glyphs, then its button's face, then the next label
+// are two draws, not three. Sprites that do not overlap may be drawn in any order with the
+// same pixels; ones that overlap keep theirs. Without it (the 3-D effects) the order is the
+// order of the calls.
 class SpriteBatch {
 public:
     void init();
     ~SpriteBatch();
     // programs: one per SpriteMode. Textured sprites with `plainTexture` (1x1 white) draw Flat.
-    void begin(Program* programs, const Mat4& mvp, GLuint plainTexture);
+    void begin(Program* programs, const Mat4& mvp, GLuint plainTexture, bool reorder = false);
     // Switches texture / mode for what is collected next.
     void state(GLuint texture, SpriteMode mode);
     void quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, Color c);
@@ -63,8 +86,23 @@ public:
     // Draws everything collected since begin() or the last flush, in order, from one upload.
     void flush();
     int drawCalls = 0;
+    int* stateChanges = nullptr;  // counted into the frame's stats when set
+    int* bufferUploads = nullptr;
 
 private:
+    struct Box {
+        float x0, y0, x1, y1;
+        bool overlaps(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    };
+    struct Run {
+        GLuint texture;
+        SpriteMode mode;
+        std::vector<SpriteVertex> verts;
+        Box bounds;              // of every box below
+        std::vector<Box> boxes;  // with reordering: each sprite's extent on screen
+        size_t first = 0;        // in the upload
+        bool overlaps(const Box& b) const;
+    };
     Program* programs_ = nullptr;
     Program* bound_ = nullptr;  // the program in use, with mvp_ set on it since begin()
     uint32_t mvpSet_ = 0;       // per mode: mvp_ uploaded to its program
@@ -74,14 +112,12 @@ private:
     size_t capacity_ = 0;
     GLuint texture_ = 0;
     SpriteMode mode_ = SpriteMode::Texture;
-    std::vector<SpriteVertex> verts_;
-    struct Run {
-        size_t first, count;
-        GLuint texture;
-        SpriteMode mode;
-    };
-    std::vector<Run> runs_;  // one draw each: the vertices collected under one state
-    void closeRun();
+    bool reorder_ = false;
+    std::vector<SpriteVertex> upload_;
+    std::vector<Run> runs_;  // one draw each; the first `used_` are this batch's (room is kept)
+    size_t used_ = 0;
+    // The run that takes a sprite covering `box` under the current state.
+    Run& runFor(const Box& box);
 };
 
 void uploadTexture(GLuint id, int w, int h, const uint8_t* rgba);
@@ -110,6 +146,89 @@ struct GpuMesh {
     uint64_t lastFrame = 0;
 };
 
+// A material's look as the mesh programs take it, worked out from its strings once.
+struct MaterialLook {
+    GLuint texture = 0;     // the plain white texture for none
+    bool textured = false;  // a picture is read (the textured program)
+    bool lit = true;        // not an unlit shader
+    bool blended = false;   // drawn in the transparent pass (the colour's alpha aside)
+    Vec3 emission{0, 0, 0};
+};
+
+// The mesh programs' per-instance attributes (kMeshVertex): locations 4 to 13.
+inline constexpr GLuint kFirstInstanceAttribute = 4;
+inline constexpr GLuint kInstanceAttributes = 10;
+
+// What one shown mesh part is drawn with: one instance of the mesh programs, laid out as
+// their attributes read it.
+struct Instance {
+    float model[16];
+    float normal[9];
+    float color[4];
+    float emission[3];
+    float lit;  // read with the emission as one vec4
+    float uvST[4];
+};
+
+struct DrawItem {
+    GpuMesh* mesh;
+    Mat4 model;
+    const Material* material;
+    const MaterialLook* look;
+    float depth;
+    GLsizei first = 0, count = 0;  // the run of indices drawn
+};
+
+// What the gather pass found in the scene this frame; the room is kept between frames.
+struct SceneGather {
+    std::vector<DrawItem> opaque, transparent;
+    std::vector<const ParticleEmitter*> emitters;
+    std::vector<const Trail*> trails;
+    const Light* sun = nullptr;
+    void clear() {
+        opaque.clear();
+        transparent.clear();
+        emitters.clear();
+        trails.clear();
+        sun = nullptr;
+    }
+};
+
+// One instanced draw's key: a mesh's run of indices with one picture.
+struct DrawKey {
+    const GpuMesh* mesh;
+    GLsizei first, count;
+    GLuint texture;
+    bool operator==(const DrawKey& o) const {
+        return mesh == o.mesh && first == o.first && count == o.count && texture == o.texture;
+    }
+};
+
+struct DrawKeyHash {
+    size_t operator()(const DrawKey& k) const {
+        size_t h = std::hash<const void*>()(k.mesh);
+        h = h * 31 + static_cast<size_t>(k.first);
+        h = h * 31 + static_cast<size_t>(k.count);
+        return h * 31 + k.texture;
+    }
+};
+
+struct SkyColours {
+    Color top, horizon, ground;
+    float exposure = 1;
+};
+
+// The mesh programs' inputs that hold for the whole scene pass.
+// The fog density drawn: the scene's, made denser by the player's graphics setting (a fog
+// reach below 1 brings the fog nearer).
+float fogDensityOf(const RenderSettings& look);
+
+struct SceneView {
+    Mat4 viewProj{1.f};
+    Vec3 eye{0, 0, 0};
+    Vec3 right{1, 0, 0}, up{0, 1, 0};
+};
+
 }  // namespace gldetail
 
 struct GlRenderer::Impl {
@@ -126,6 +245,29 @@ struct GlRenderer::Impl {
     gldetail::GpuMesh skyGrid;
     GLuint whiteTexture = 0;
     std::unordered_map<const Mesh*, gldetail::GpuMesh> meshes;
+    struct LookEntry {
+        uint64_t stamp = 0;
+        std::string shader, mainTexture;  // plain members of Material: compared, not stamped
+        gldetail::MaterialLook look;
+    };
+    std::unordered_map<const Material*, LookEntry> looks;
+    std::vector<std::pair<const std::type_info*, int>> componentKinds;  // see componentKind()
+    gldetail::SceneGather gathered;
+    std::vector<gldetail::Instance> instances;  // this frame's, for one upload
+    std::vector<uint32_t> opaqueOrder, transparentOrder;  // this frame's drawing order
+    std::vector<uint32_t> groupOf, groupCounts;           // scratch of the opaque grouping
+    std::unordered_map<gldetail::DrawKey, uint32_t, gldetail::DrawKeyHash> drawKeys;
+    struct SkyEntry {
+        const Material* material = nullptr;
+        uint64_t stamp = 0;
+        Color color;
+        gldetail::SkyColours colours;
+    } skyLook;
+    // What the mesh passes have bound (reset at each scene pass).
+    gldetail::Program* boundProgram = nullptr;
+    GLuint boundTexture = 0, boundVao = 0;
+    GLuint instanceBuffer = 0;
+    size_t instanceCapacity = 0;  // bytes
     std::map<std::string, GLuint, std::less<>> textures;  // 0: unknown name, drawn plain
     std::set<std::string> modelTextures;                  // the ones uploaded from models
     FontLibrary fonts;
@@ -159,8 +301,27 @@ struct GlRenderer::Impl {
     GLuint texture(std::string_view name, bool warnIfUnknown = true);
     GLuint fontTexture(const FontAtlas& atlas);
 
+    // The 3-D pass, in passes: gather (scene_gather.cpp), opaque, sky and transparent meshes
+    // (scene_passes.cpp), trails and particles (effect_passes.cpp). The target comes cleared.
     void drawScene(Engine& engine, const PixelRect& picture);
-    bool beginScaledScene(const PixelRect& picture, float scale);
+    void gatherScene(Engine& engine, const Mat4& viewProj, Vec3 eye, Vec3 forward);
+    int componentKind(const Component& c);
+    const gldetail::MaterialLook& lookFor(const Material& m);
+    void setSceneUniforms(Engine& engine, const gldetail::SceneView& view, const Camera& camera);
+    gldetail::SkyColours skyColours(const RenderSettings& look, const Camera& camera);
+    // Sorts and groups what was gathered and uploads its instances.
+    void prepareMeshes();
+    void drawOpaque();
+    void drawSky(Engine& engine, const gldetail::SceneView& view, const Camera& camera);
+    void drawTransparent();
+    void drawTrails(Engine& engine);
+    void drawParticles(const gldetail::SceneView& view, float share = 1);
+    // Draws `items[i]` for i in `order` grouped into instanced draws: consecutive entries of
+    // one mesh part and texture share a call. Their instances start at `base` in the buffer.
+    void drawItems(const std::vector<gldetail::DrawItem>& items, const std::vector<uint32_t>& order, size_t base);
+    void uploadInstances();
+    void bindInstances(size_t first);
+    bool beginScaledScene(const PixelRect& picture, float scale, Color background);
     void endScaledScene(const PixelRect& picture);
     void adaptScale(Engine& engine, const RendererSettings& s);
     void drawInterface(Engine& engine, const PixelRect& picture);

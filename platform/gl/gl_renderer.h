@@ -44,8 +44,14 @@ struct RendererSettings {
     bool autoRenderScale = false;
 };
 
+// Per frame. State changes: programs, textures, vertex arrays, framebuffers and the
+// blend / depth / cull switches the renderer sets; buffer uploads: vertex, index and texture
+// data handed to GL. Draw calls count the interface's too.
 struct RenderStats {
     int drawCalls = 0;
+    int stateChanges = 0;
+    int bufferUploads = 0;
+    int instancedDraws = 0;  // draws of more than one mesh instance
     int meshesDrawn = 0;
     int meshesCulled = 0;
     int triangles = 0;

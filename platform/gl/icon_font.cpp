@@ -19,6 +19,7 @@ const std::vector<IconName>& iconTable() {
         {"gas", 0xE546},         {"brake", 0xE14C},       {"handbrake", 0xE033},   {"link", 0xE157},
         {"privacy", 0xE32A},     {"rate", 0xE83A},        {"apps", 0xE5C3},        {"quit", 0xE8AC},
         {"wheel", 0xE52E},       {"checkpoint", 0xE55F},  {"drift", 0xE86A},       {"level", 0xE55B},
+        {"walk", 0xE536},        {"cash", 0xE53E},
     };
     return table;
 }

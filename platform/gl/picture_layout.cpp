@@ -11,6 +11,11 @@ bool isPortrait(ScreenOrientation o) {
 
 float pictureAspect(ScreenOrientation o) { return isPortrait(o) ? 9.f / 16.f : 16.f / 9.f; }
 
+PixelRect fitPicture(int fw, int fh, ScreenOrientation o) {
+    if (fw > 0 && fh > 0 && (fw < fh) == isPortrait(o)) return {0, 0, fw, fh};
+    return letterbox(fw, fh, pictureAspect(o));
+}
+
 PixelRect letterbox(int fw, int fh, float aspect) {
     if (fw <= 0 || fh <= 0 || !(aspect > 0)) return {0, 0, std::max(fw, 0), std::max(fh, 0)};
     int w = fw, h = static_cast<int>(std::lround(fw / aspect));

@@ -1,9 +1,12 @@
 // Picture layout: where the game's picture sits in a window or image.
 //
-// The picture keeps the screen orientation's aspect: 16:9 in the landscape orientations,
-// 9:16 in the portrait ones (auto-rotation counts as landscape). In a framebuffer of another
-// shape it is centred and letterboxed (bars above and below, or left and right), as large as
-// fits. Sizes and positions are whole pixels, origin bottom-left as GL and the pointer have it.
+// A screen held the way the game is turned (a landscape framebuffer for the landscape
+// orientations, auto-rotation counting as landscape; a portrait one for the portrait ones) is
+// filled whatever its shape (4:3, 16:9, 20:9 ...): the 3D view widens or narrows with it and
+// the interface lays itself out inside (ui/canvas.h). Held the other way (a portrait game in a
+// desktop's landscape window) the picture keeps the orientation's reference aspect, 16:9 or
+// 9:16, centred and letterboxed, as large as fits. Sizes and positions are whole pixels,
+// origin bottom-left as GL and the pointer have it.
 #pragma once
 
 #include "platform/core/device.h"
@@ -21,6 +24,8 @@ bool isPortrait(ScreenOrientation o);
 float pictureAspect(ScreenOrientation o);
 // The largest centred rect of that aspect in a framebuffer (at least 1x1 in a non-empty one).
 PixelRect letterbox(int framebufferWidth, int framebufferHeight, float aspect);
+// Where the picture goes in a framebuffer for the orientation: all of it, or letterboxed.
+PixelRect fitPicture(int framebufferWidth, int framebufferHeight, ScreenOrientation o);
 // The picture's size for an orientation from the long and short side of a landscape size:
 // landscape 1280x720 stays so, portrait turns it to 720x1280.
 void pictureSize(ScreenOrientation o, int longSide, int shortSide, int& width, int& height);

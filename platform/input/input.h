@@ -125,6 +125,13 @@ public:
 
     // Screen size in pixels, for mapping the pointer onto the interface.
     Vec2 screenSize{1280, 720};
+    // The part of the screen that a notch, rounded corners or a home bar leave clear, as insets
+    // in pixels from each edge; none by default. The platform's front end sets it (the page
+    // from the browser's safe-area insets); interface elements marked for it keep inside.
+    struct Insets {
+        float left = 0, right = 0, bottom = 0, top = 0;
+    };
+    Insets safeInsets;
 
     // --- Feeding (backends and scripts) ---
     void press(Key key);

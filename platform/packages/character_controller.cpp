@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/anim/animator.h"
 #include "platform/core/engine.h"
 #include "platform/core/mathf.h"
 #include "platform/input/input.h"
@@ -29,7 +30,18 @@ bool CharacterController::groundBelow(const engine::Vec3& feet, engine::Vec3& gr
     return false;
 }
 
-void CharacterController::onHide() { walking_ = false; }
+void CharacterController::onHide() {
+    walking_ = false;
+    shown_ = false;
+}
+
+void CharacterController::showWalking(bool moving) {
+    const bool changed = moving != walking_ || !shown_;
+    walking_ = moving;
+    if (!changed || walkParameter.empty()) return;
+    shown_ = true;
+    if (auto* animator = object().getComponent<engine::Animator>()) animator->setBool(walkParameter, moving);
+}
 
 void CharacterController::onPhysicsStep() {
     auto& input = engine().service<engine::Input>();
@@ -57,5 +69,5 @@ void CharacterController::onPhysicsStep() {
     if (grounded_) pos.y = ground.y;
     else pos.y -= fallSpeed * h;
     object().setPosition(pos);
-    walking_ = moving;
+    showWalking(moving);
 }

@@ -7,8 +7,11 @@
 // object's heading when one is set (the camera), else to the world — turns to face where it
 // walks, and keeps its feet on the ground below it (a downward ray; it falls at fallSpeed
 // when there is none within reach). walking() tells the character's animation whether
-// it is on the move.
+// it is on the move; with `walkParameter` set, the Animator on the same object gets that
+// boolean parameter too, so the figure stands still when nothing moves it.
 #pragma once
+
+#include <string>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -23,6 +26,7 @@ public:
     float stepHeight = 0.5f;                // how far above the feet the ground ray starts
     float groundReach = 1.5f;               // how far below the feet ground is looked for
     float fallSpeed = 9;                    // m/s without ground in reach
+    std::string walkParameter;              // Animator boolean set to walking(); empty: none
 
     void onPhysicsStep() override;
     void onHide() override;
@@ -31,6 +35,8 @@ public:
 
 private:
     bool groundBelow(const engine::Vec3& feet, engine::Vec3& ground) const;
+    void showWalking(bool moving);
     bool grounded_ = false;
     bool walking_ = false;
+    bool shown_ = false;  // the animator has been told at least once
 };

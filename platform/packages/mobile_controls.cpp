@@ -66,6 +66,12 @@ void MobileControlPlacement::onStart() {
     apply();
 }
 
+engine::Vec2 MobileControlPlacement::keptPosition() const {
+    if (kept_) return position_;
+    const auto* r = object().getComponent<engine::UiRect>();
+    return r ? r->anchoredPosition : engine::Vec2(0);
+}
+
 void MobileControlPlacement::apply() {
     engine::UiRect* r = kept_ ? object().getComponent<engine::UiRect>() : nullptr;
     if (!r) return;
@@ -76,7 +82,9 @@ void MobileControlPlacement::apply() {
         r->anchorMin = {1 - anchorMax_.x, anchorMin_.y};
         r->anchorMax = {1 - anchorMin_.x, anchorMax_.y};
         r->pivot = {1 - pivot_.x, pivot_.y};
-        pos.x = hasMirroredX ? mirroredX : -pos.x;
+        const engine::SceneObject* other = swapWith.get();
+        const auto* pair = other ? other->getComponent<MobileControlPlacement>() : nullptr;
+        pos.x = -(pair ? pair->keptPosition().x : pos.x);
     } else {
         r->anchorMin = anchorMin_;
         r->anchorMax = anchorMax_;

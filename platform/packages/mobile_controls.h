@@ -11,6 +11,8 @@
 #pragma once
 
 #include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/scene_object.h"
 #include "platform/core/types.h"
 #include "platform/ui/pointer_handler.h"
 
@@ -53,12 +55,14 @@ class UiRect;
 
 class MobileControlPlacement : public engine::Component {
 public:
-    bool hasMirroredX = false;
-    float mirroredX = 0;
+    engine::Ref<engine::SceneObject> swapWith;
 
     void onStart() override;
     void onFrame() override { apply(); }
     void onShow() override { if (started()) apply(); }
+
+    // The scene's position of the control (as kept at start).
+    engine::Vec2 keptPosition() const;
 
 private:
     void apply();

@@ -6,7 +6,10 @@
 #include "platform/core/registry_builder.h"
 #include "platform/packages/character_controller.h"
 #include "platform/packages/chase_camera.h"
+#include "platform/packages/hud_moment.h"
 #include "platform/packages/mobile_controls.h"
+#include "platform/packages/road_recovery.h"
+#include "platform/packages/touch_joystick.h"
 #include "platform/packages/vehicle_controller.h"
 #include "platform/packages/waypoint_mover.h"
 #include "platform/physics/physics_wheel.h"
@@ -55,8 +58,7 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
         .field("steeringWheel", &MobileControlLayout::steeringWheel)
         .field("followsControlMode", &MobileControlLayout::followsControlMode);
     registerType<MobileControlPlacement>(registry, "MobileControlPlacement")
-        .field("hasMirroredX", &MobileControlPlacement::hasMirroredX)
-        .field("mirroredX", &MobileControlPlacement::mirroredX);
+        .field("swapWith", &MobileControlPlacement::swapWith);
     registerType<MobileControlChoice>(registry, "MobileControlChoice")
         .field("wheelButton", &MobileControlChoice::wheelButton)
         .field("touchButton", &MobileControlChoice::touchButton);
@@ -88,7 +90,30 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
         .field("turnSpeed", &CharacterController::turnSpeed)
         .field("stepHeight", &CharacterController::stepHeight)
         .field("groundReach", &CharacterController::groundReach)
-        .field("fallSpeed", &CharacterController::fallSpeed);
+        .field("fallSpeed", &CharacterController::fallSpeed)
+        .field("walkParameter", &CharacterController::walkParameter);
+    registerType<HudMoment>(registry, "HudMoment")
+        .field("filmTag", &HudMoment::filmTag)
+        .field("onFootTag", &HudMoment::onFootTag)
+        .field("duringFilm", &HudMoment::duringFilm)
+        .field("onFoot", &HudMoment::onFoot);
+    registerType<RoadRecovery>(registry, "RoadRecovery")
+        .field("route", &RoadRecovery::route)
+        .field("routeName", &RoadRecovery::routeName)
+        .field("fade", &RoadRecovery::fade)
+        .field("fallDepth", &RoadRecovery::fallDepth)
+        .field("upsideDownTime", &RoadRecovery::upsideDownTime)
+        .field("stuckTime", &RoadRecovery::stuckTime)
+        .field("stuckSpeed", &RoadRecovery::stuckSpeed)
+        .field("fadeDelay", &RoadRecovery::fadeDelay)
+        .field("lift", &RoadRecovery::lift);
+    registerType<TouchJoystick>(registry, "TouchJoystick")
+        .field("base", &TouchJoystick::base)
+        .field("knob", &TouchJoystick::knob)
+        .field("radius", &TouchJoystick::radius)
+        .field("deadZone", &TouchJoystick::deadZone)
+        .field("horizontalAxis", &TouchJoystick::horizontalAxis)
+        .field("verticalAxis", &TouchJoystick::verticalAxis);
 
     // The traffic car's types register here too (one line, next to the others).
     registerTrafficCarType(registry);

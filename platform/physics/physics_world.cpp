@@ -67,7 +67,6 @@ PhysicsWorld::Impl::~Impl() {
         if (c->object && c->inWorld && !c->owner) world.removeCollisionObject(c->object.get());
 }
 
-
 // --- Registration ----------------------------------------------------------------------
 
 void PhysicsWorld::Impl::removeBody(BodyRecord* b) {

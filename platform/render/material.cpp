@@ -2,19 +2,61 @@
 
 namespace engine {
 
+uint64_t Material::nextStamp() {
+    // Materials are made and changed on the game's thread only.
+    static uint64_t last = 0;
+    return ++last;
+}
+
+Material::Material(const Material& other)
+    : name(other.name),
+      shader(other.shader),
+      color(other.color),
+      mainTexture(other.mainTexture),
+      mainTextureOffset(other.mainTextureOffset),
+      mainTextureScale(other.mainTextureScale),
+      keywords(other.keywords),
+      colors(other.colors),
+      floats(other.floats) {}
+
+Material& Material::operator=(const Material& other) {
+    if (this == &other) return *this;
+    name = other.name;
+    shader = other.shader;
+    color = other.color;
+    mainTexture = other.mainTexture;
+    mainTextureOffset = other.mainTextureOffset;
+    mainTextureScale = other.mainTextureScale;
+    keywords = other.keywords;
+    colors = other.colors;
+    floats = other.floats;
+    stamp_ = nextStamp();
+    return *this;
+}
+
 void Material::enableKeyword(std::string_view keyword) {
-    if (keywords.find(keyword) == keywords.end()) keywords.emplace(keyword);
+    if (keywords.find(keyword) == keywords.end()) {
+        keywords.emplace(keyword);
+        stamp_ = nextStamp();
+    }
 }
 
 void Material::disableKeyword(std::string_view keyword) {
-    if (auto it = keywords.find(keyword); it != keywords.end()) keywords.erase(it);
+    if (auto it = keywords.find(keyword); it != keywords.end()) {
+        keywords.erase(it);
+        stamp_ = nextStamp();
+    }
 }
 
 bool Material::isKeywordEnabled(std::string_view keyword) const { return keywords.count(keyword) > 0; }
 
 void Material::setColor(std::string_view property, Color c) {
-    if (property == "_Color") color = c;
-    else colors[std::string(property)] = c;
+    if (property == "_Color") {
+        color = c;
+        return;
+    }
+    colors[std::string(property)] = c;
+    stamp_ = nextStamp();
 }
 
 Color Material::getColor(std::string_view property) const {
@@ -27,7 +69,10 @@ bool Material::hasColor(std::string_view property) const {
     return property == "_Color" || colors.count(property) > 0;
 }
 
-void Material::setFloat(std::string_view property, float v) { floats[std::string(property)] = v; }
+void Material::setFloat(std::string_view property, float v) {
+    floats[std::string(property)] = v;
+    stamp_ = nextStamp();
+}
 
 float Material::getFloat(std::string_view property) const {
     auto it = floats.find(property);

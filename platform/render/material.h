@@ -5,8 +5,14 @@
 // its own copy. "_Color" is the main colour (the `color` member); other colour properties,
 // shader keywords and float properties are stored by name. The MaterialLibrary holds the
 // materials that scenes name.
+//
+// changeStamp() is unique across the process and changes whenever a keyword, colour or float
+// is set through the methods below (and for every new or copied material): a renderer that
+// works a material's look out once keeps it while the stamp stays. `shader` and `mainTexture`
+// are plain members, so such a renderer compares those itself.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,6 +27,10 @@ namespace engine {
 
 class Material {
 public:
+    Material() = default;
+    Material(const Material& other);
+    Material& operator=(const Material& other);
+
     std::string name;
     std::string shader = "Standard";
     Color color = Color::white();
@@ -42,6 +52,12 @@ public:
     bool hasColor(std::string_view property) const;
     void setFloat(std::string_view property, float v);
     float getFloat(std::string_view property) const;  // 0 when unset
+
+    uint64_t changeStamp() const { return stamp_; }
+
+private:
+    static uint64_t nextStamp();
+    uint64_t stamp_ = nextStamp();
 };
 
 using MaterialPtr = std::shared_ptr<Material>;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/core/scene_budget.h"
+#include "platform/core/scene_error.h"
 #include "platform/core/scene_object.h"
 
 namespace engine {
@@ -42,6 +44,48 @@ private:
 };
 
 thread_local std::vector<size_t> ParticleRoom::tSetAside;
+
+// The particles the scene's live emitters may keep, against budget::kParticles for the whole
+// scene as it plays: the file's check counts what the file holds, this counts every copy a
+// template makes too, and refuses the copy that would pass it before it is made.
+class ParticleBudget : public System {
+public:
+    explicit ParticleBudget(Engine& e) {
+        e.addCopyCheck([this](const SceneObject& original) { check(original); });
+    }
+    void add(ParticleEmitter& p) {
+        if (live_.size() >= 2 * kept_ + 64) kept_ = (liveTotal(), live_.size());  // drop the gone
+        live_.push_back(p.ref<ParticleEmitter>());
+    }
+
+private:
+    std::uint64_t liveTotal() {
+        std::uint64_t n = 0;
+        std::erase_if(live_, [&](const Ref<ParticleEmitter>& r) {
+            const ParticleEmitter* p = r.get();
+            if (!p || p->removed()) return true;
+            n += static_cast<std::uint64_t>(std::max(0, p->maxParticles));
+            return false;
+        });
+        return n;
+    }
+    void check(const SceneObject& original) {
+        original.getComponentsInChildren(found_, true);
+        std::uint64_t brings = 0;
+        for (const ParticleEmitter* p : found_) brings += static_cast<std::uint64_t>(std::max(0, p->maxParticles));
+        found_.clear();
+        if (!brings) return;
+        const std::uint64_t live = liveTotal();
+        if (live + brings > budget::kParticles)
+            throw SceneError("copying '" + original.name() + "' would keep more than " +
+                             std::to_string(budget::kParticles) + " particles in the scene (" +
+                             std::to_string(live) + " live, " + std::to_string(brings) +
+                             " more; a scene budget): it is not copied");
+    }
+    std::vector<Ref<ParticleEmitter>> live_;
+    size_t kept_ = 0;  // live_'s size after the last pruning
+    std::vector<ParticleEmitter*> found_;
+};
 
 void joinRoomSetting() {
     if (Engine* e = Engine::current()) e->service<ParticleRoom>();
@@ -90,7 +134,10 @@ void ParticleEmitter::emit(int count) {
     }
 }
 
-void ParticleEmitter::onCreate() { reserveRoom(); }
+void ParticleEmitter::onCreate() {
+    if (Engine* e = Engine::current()) e->service<ParticleBudget>().add(*this);
+    reserveRoom();
+}
 
 void ParticleEmitter::onStart() {
     if (playOnStart) play();

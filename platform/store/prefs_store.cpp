@@ -27,6 +27,11 @@ std::string quoted(const std::filesystem::path& p) {
 }
 
 // No such file (also when a folder on the way is missing or is a file: nothing to move aside).
+bool isFolder(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::symlink_status(p, ec));
+}
+
 bool isMissing(const std::error_code& ec) {
     return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
 }
@@ -187,6 +192,11 @@ bool FileStore::refused() const {
     return refused_;
 }
 
+std::string FileStore::refusedWhy() const {
+    std::lock_guard lock(mutex_);
+    return refused_ ? refusedWhy_ : std::string();
+}
+
 void FileStore::adoptLock(SaveLock lock) {
     std::lock_guard guard(mutex_);
     lock_ = std::move(lock);
@@ -236,7 +246,7 @@ void FileStore::load() {
     fs_->remove(tmp_);
     fs_->remove(bakTmp_);
 
-    enum class Got { Missing, Loaded, Bad, Special };
+    enum class Got { Missing, Loaded, Bad, Special, Unreadable };
     // Reads one candidate file. A bad one is logged and moved aside; a newer one is kept aside
     // intact (it is read, and then rewritten in our format).
     auto readCandidate = [&](const std::filesystem::path& p, StoreValueMap& out, std::string& text,
@@ -249,7 +259,17 @@ void FileStore::load() {
             log::error("PrefsStore: " + quoted(p) + " is " + ec.message() +
                        "; it is left alone and nothing is saved: this game keeps its progress "
                        "in memory only");
+            refusedWhy_ = "the save " + quoted(p) + " is " + ec.message();
             return Got::Special;
+        }
+        if (ec && ec != std::errc::file_too_large && ec != std::errc::is_a_directory) {
+            // Not read at all (permission, an I/O error): nothing says it is damaged, so it is
+            // neither moved nor written over.
+            refusedWhy_ = "the save " + quoted(p) + " cannot be read (" + ec.message() + ")";
+            log::error("PrefsStore: cannot read " + quoted(p) + " (" + ec.message() +
+                       "); it is left as it is and nothing is saved: this game plays from an "
+                       "empty store in memory");
+            return Got::Unreadable;
         }
         std::string why;
         int newerFormat = 0;
@@ -291,7 +311,7 @@ void FileStore::load() {
     std::string text;
     bool exact = false;
     Got main = readCandidate(file_, values_, text, exact);
-    if (main == Got::Special) {
+    if (main == Got::Special || main == Got::Unreadable) {
         refused_ = true;
         values_.clear();
         return;
@@ -308,7 +328,7 @@ void FileStore::load() {
     }
     values_.clear();
     Got bak = readCandidate(bak_, values_, text, exact);
-    if (bak == Got::Special) {
+    if (bak == Got::Special || bak == Got::Unreadable) {
         refused_ = true;
         values_.clear();
         return;
@@ -342,22 +362,21 @@ std::error_code FileStore::writeThrough(const std::string& text, std::string& st
         step = "writing " + quoted(tmp_);
         ec = fs_->writeFile(tmp_, text);
     }
-    if (ec == std::errc::is_a_directory) {
-        // A folder in the way of the temporary file: moved aside (never deleted, it may hold
-        // something of the player's), then the write goes on.
-        std::filesystem::path to;
-        step = "moving the folder " + quoted(tmp_) + " aside";
-        if ((ec = renameAside(tmp_, ".corrupt-", to))) return ec;
-        log::warning("PrefsStore: a folder stood where the temporary file " + quoted(tmp_) +
-                     " is written; moved it aside to " + quoted(to));
+    if (ec == std::errc::is_a_directory || isNotRegularFile(ec)) {
+        step = "clearing the way for " + quoted(tmp_);
+        if ((ec = clearTemporaryName(tmp_))) return ec;
         step = "writing " + quoted(tmp_);
         ec = fs_->writeFile(tmp_, text);
     }
     if (ec) return ec;
     step = "syncing " + quoted(tmp_);
     if ((ec = fs_->syncFile(tmp_))) return ec;
-    if (mainExists_) {
+    if (mainExists_ && backupWritable(step, ec)) {
         // Keep the current good file as the backup before replacing it.
+        if (specialFileAt(bakTmp_, false) || isFolder(bakTmp_)) {
+            step = "clearing the way for " + quoted(bakTmp_);
+            if ((ec = clearTemporaryName(bakTmp_))) return ec;
+        }
         fs_->remove(bakTmp_);
         if (fs_->link(file_, bakTmp_)) {
             // No hard links here (or the file vanished): write the backup from its text.
@@ -369,6 +388,7 @@ std::error_code FileStore::writeThrough(const std::string& text, std::string& st
         step = "renaming the backup to " + quoted(bak_);
         if ((ec = fs_->rename(bakTmp_, bak_))) return ec;
     }
+    if (ec) return ec;
     step = "renaming " + quoted(tmp_) + " over the file";
     if ((ec = fs_->rename(tmp_, file_))) return ec;
     mainExists_ = true;
@@ -378,6 +398,53 @@ std::error_code FileStore::writeThrough(const std::string& text, std::string& st
     if ((ec = fs_->syncDir(dir))) return ec;
     dirSynced_ = true;
     return {};
+}
+
+std::error_code FileStore::clearTemporaryName(std::filesystem::path& name) {
+    if (isFolder(name)) {
+        // A folder: moved aside (never deleted, it may hold something of the player's).
+        std::filesystem::path to;
+        if (std::error_code ec = renameAside(name, ".corrupt-", to)) return ec;
+        log::warning("PrefsStore: a folder stood where the temporary file " + quoted(name) +
+                     " is written; moved it aside to " + quoted(to));
+        return {};
+    }
+    if (!specialFileAt(name, false)) return {};
+    // A device, FIFO or socket is never ours to move or replace: this process writes under
+    // a name of its own beside it instead.
+    for (int n = 1; n <= 1000; ++n) {
+        std::filesystem::path cand = withSuffix(name, "." + std::to_string(n));
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(cand, ec))) {
+            log::warning("PrefsStore: " + quoted(name) + " is " +
+                         specialFileAt(name, false).message() + "; it is left alone and " +
+                         quoted(cand) + " is written instead");
+            name = cand;
+            return {};
+        }
+    }
+    return std::make_error_code(std::errc::file_exists);
+}
+
+bool FileStore::backupWritable(std::string& step, std::error_code& ec) {
+    ec.clear();
+    if (isFolder(bak_)) {
+        std::filesystem::path to;
+        step = "moving the folder " + quoted(bak_) + " aside";
+        if ((ec = renameAside(bak_, ".corrupt-", to))) return false;
+        log::warning("PrefsStore: a folder stood where the backup " + quoted(bak_) +
+                     " is kept; moved it aside to " + quoted(to));
+        return true;
+    }
+    if (std::error_code special = specialFileAt(bak_, false)) {
+        if (!warnedBackup_) {
+            warnedBackup_ = true;
+            log::warning("PrefsStore: the backup " + quoted(bak_) + " is " + special.message() +
+                         "; it is left alone and the save is written without a backup");
+        }
+        return false;
+    }
+    return true;
 }
 
 bool FileStore::save() {

@@ -7,7 +7,7 @@
 // FileStore keeps the values in one JSON file (layout: store_format.h) and writes the whole
 // store through on every set that changes something, atomically:
 //   1. write <file>.tmp.<pid> in the same folder and fsync it (a name of this process's own;
-//      a folder standing there is moved aside first, as <file>.tmp.<pid>.corrupt-<n>);
+//      see below for what stands there already);
 //   2. keep the current file as the backup: hard-link it to <file>.bak.tmp.<pid> and rename
 //      that over <file>.bak (where hard links are refused, the backup is written from the last
 //      good text);
@@ -33,8 +33,16 @@
 //   <file>.bak.corrupt-<n>), else empty. What was recovered is written back to <file> at once.
 // - <file> (or, with <file> missing or bad, <file>.bak) a device node, a FIFO or a socket:
 //   one error line with the path; it is never opened for writing, moved or replaced, and the
-//   store keeps every value in memory only (refused()). A backup that turns out special at
-//   write time fails the write as below.
+//   store keeps every value in memory only (refused()).
+// - <file> (or, with <file> missing or bad, <file>.bak) that cannot be read at all (no
+//   permission, an I/O error): it was not read, so it is not called corrupt: one error line
+//   says why, the file is left as it is, and the store starts empty in memory only
+//   (refused()). Only a file that was read and found damaged is moved aside.
+// Odd files beside the save never stop it being written: a folder at <file>.bak or at a
+// temporary name is moved aside (as <name>.corrupt-<n>); a device, FIFO or socket at a
+// temporary name is left alone and the write goes to a free name beside it
+// (<name>.<n>); one at <file>.bak is left alone and the save is written without a backup
+// (one warning).
 // - <file> of a newer format whose "values" layout we understand: a warning; the file is kept
 //   intact as <file>.format<N>-<n>, the entries we understand are taken (the others are
 //   skipped and counted in the warning) and the store is written back in format 1.
@@ -132,8 +140,11 @@ class FileStore : public StoreBackend {
     std::filesystem::path backupPath() const;
     // True while the file lags behind memory (the last write failed).
     bool pendingWrite() const;
-    // True when the save (or its backup) is not a regular file: nothing is ever written.
+    // True when the save (or the backup it would start from) is not a regular file or cannot
+    // be read: nothing is ever written. refusedWhy() says why, in a sentence for the player's
+    // log ("the save '...' cannot be read (Permission denied)").
     bool refused() const;
+    std::string refusedWhy() const;
     // Keeps `lock` (openSaveStore's) for as long as the store lives.
     void adoptLock(SaveLock lock);
     // The temporary file this process writes a new store to before renaming it into place.
@@ -151,6 +162,12 @@ class FileStore : public StoreBackend {
     // write; returns the new name, or empty on failure.
     std::filesystem::path moveAside(const std::filesystem::path& bad, const std::string& suffix);
     std::error_code flushAside();  // moves pending bad files aside; the error if one cannot be
+    // Makes `name` (a temporary file's) writable: a folder there is moved aside; a device,
+    // FIFO or socket is left alone and `name` becomes a free name beside it.
+    std::error_code clearTemporaryName(std::filesystem::path& name);
+    // Whether the backup step can run: a folder at the backup is moved aside (false with `ec`
+    // when it cannot be); a device, FIFO or socket there means the save goes without one.
+    bool backupWritable(std::string& step, std::error_code& ec);
 
     std::filesystem::path file_, dir_, tmp_, bak_, bakTmp_;
     std::shared_ptr<FileLayer> fs_;
@@ -164,7 +181,9 @@ class FileStore : public StoreBackend {
     bool dirSynced_ = true;    // ...and the rename that put it there was synced
     bool dirty_ = false;       // memory has values the file lacks
     bool failing_ = false;     // the last write failed and that was logged
-    bool refused_ = false;     // the save is a device, FIFO or socket: memory only
+    bool refused_ = false;     // the save is a device, FIFO or socket, or unreadable: memory only
+    bool warnedBackup_ = false;  // the backup is a special file, and that was logged
+    std::string refusedWhy_;
     SaveLock lock_;
     std::vector<std::pair<std::filesystem::path, std::string>>
         pendingAside_;                        // bad files not yet moved

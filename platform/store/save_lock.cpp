@@ -12,6 +12,7 @@
 
 #include "platform/core/file_read.h"
 #include "platform/core/log.h"
+#include "platform/store/exclusive_rename.h"
 #include "platform/store/prefs_store.h"
 
 namespace engine {
@@ -80,24 +81,66 @@ std::shared_ptr<MemoryStore> copyOfSave(const std::filesystem::path& saveFile) {
 }  // namespace
 
 std::filesystem::path SaveLock::lockPathFor(const std::filesystem::path& saveFile) {
-    std::filesystem::path p = saveFile;
+    std::filesystem::path p = resolvedSavePath(saveFile);
     p += ".lock";
     return p;
 }
+
+std::filesystem::path resolvedSavePath(const std::filesystem::path& saveFile) {
+    // Only a path that goes through a symbolic link changes: every other keeps the form it was
+    // given in (and so do the messages that name it).
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(saveFile, ec);
+    if (ec || real.empty()) return saveFile;
+    const std::filesystem::path plain = std::filesystem::absolute(saveFile, ec).lexically_normal();
+    if (ec || real == plain) return saveFile;
+    return real;
+}
+
+namespace {
+
+bool noLocksHere(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS || e == EINVAL; }
+
+// What stands at the lock path when it is not a regular file (a folder, FIFO, socket, device,
+// a symbolic link of any kind): moved aside to <lock>.corrupt-<n>, never removed or replaced.
+std::string clearLockPath(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    for (int n = 1; n <= 1000; ++n) {
+        std::filesystem::path to = path;
+        to += ".corrupt-" + std::to_string(n);
+        if (exclusiveRename(path.c_str(), to.c_str()) == 0) {
+            log::warning("PrefsStore: " + quoted(path) + " was not a regular file; moved it aside to " +
+                         quoted(to));
+            return {};
+        }
+        if (errno != EEXIST) return "cannot move " + quoted(path) + " aside: " + std::strerror(errno);
+    }
+    return "cannot move " + quoted(path) + " aside";
+}
+
+}  // namespace
 
 SaveLock SaveLock::take(const std::filesystem::path& saveFile) {
     SaveLock lock;
     const std::filesystem::path path = lockPathFor(saveFile);
     std::error_code ec;
-    if (!saveFile.parent_path().empty()) std::filesystem::create_directories(saveFile.parent_path(), ec);
-    if (auto special = specialFileAt(path)) {
-        lock.why_ = quoted(path) + " is " + special.message();
+    if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (std::string why = clearLockPath(path); !why.empty()) {
+        lock.why_ = why;
         return lock;
     }
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A lock file this player may not write (one a run as root left): a lock needs only
+        // read access.
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) {
         lock.why_ = "cannot open " + quoted(path) + ": " + std::strerror(errno);
         return lock;
@@ -120,6 +163,7 @@ SaveLock SaveLock::take(const std::filesystem::path& saveFile) {
             return lock;
         }
         lock.why_ = "cannot lock " + quoted(path) + ": " + std::strerror(e);
+        if (noLocksHere(e)) lock.state_ = State::NoLocks;
         return lock;
     }
     lock.fd_ = fd;
@@ -152,15 +196,24 @@ void SaveLock::release() {
     if (state_ == State::Held) state_ = State::Unavailable;
 }
 
-std::shared_ptr<StoreBackend> openSaveStore(const std::filesystem::path& saveFile) {
+std::shared_ptr<StoreBackend> openSaveStore(const std::filesystem::path& given) {
+    // A second name for the save (a link to it) locks, and writes, what it names: the link
+    // stays a link and the target is replaced.
+    const std::filesystem::path saveFile = resolvedSavePath(given);
     SaveLock lock = SaveLock::take(saveFile);
     switch (lock.state()) {
         case SaveLock::State::Busy:
-            log::warning("PrefsStore: another running game is using the save " + quoted(saveFile) +
+            log::warning("PrefsStore: another running game is using the save " + quoted(given) +
                          "; this one plays on from a copy of it and saves nothing (give it "
                          "--data-dir DIR for a save of its own)");
             return copyOfSave(saveFile);
         case SaveLock::State::Unavailable:
+            // Without the lock a second game could not be told apart from none: play as the
+            // busy case does rather than risk two games writing one save.
+            log::warning("PrefsStore: " + lock.why() + "; this game plays on from a copy of the save " +
+                         quoted(given) + " and saves nothing");
+            return copyOfSave(saveFile);
+        case SaveLock::State::NoLocks:
             log::warning("PrefsStore: " + lock.why() +
                          "; a second game on this save would not be noticed");
             return std::make_shared<FileStore>(saveFile);

@@ -13,8 +13,16 @@
 //   FileStore on <file> holds the lock for its lifetime;
 // - lock held by another running game: one warning line says so, and this game plays on from
 //   an in-memory copy of the save as it was, never writing it;
-// - no lock to be had (a read-only folder, a file system without locks): one warning line, and
-//   a FileStore as before (its own error line follows if the folder cannot be written either).
+// - no lock to be had because this file system has none: one warning line, and a FileStore
+//   as before;
+// - no lock to be had for any other reason (the lock file cannot be made, a read-only
+//   folder): one warning line, and the game plays from a copy as in the busy case. The lock
+//   never fails open.
+// What stands at the lock path and is not a regular file (a folder, FIFO, socket, device, a
+// symbolic link) is moved aside to <file>.lock.corrupt-<n>; a lock file this player cannot
+// write is locked through read access. The lock, temporary and backup names are made from
+// the save's resolved path: a second name for the save (a symbolic link to it) takes the same
+// lock, and writes go to the link's target, the link staying a link.
 //
 // The browser build has no flock: there the same decision is made with the Web Locks API (or
 // a rule of one game per browser), behind the same openSaveStore.
@@ -33,7 +41,8 @@ class SaveLock {
     enum class State {
         Held,       // this process holds the lock
         Busy,       // another process holds it
-        Unavailable // it could not be taken (why() says why)
+        Unavailable, // it could not be taken (why() says why)
+        NoLocks      // this file system has no locks (why() says so)
     };
 
     static SaveLock take(const std::filesystem::path& saveFile);
@@ -59,5 +68,8 @@ class SaveLock {
 };
 
 std::shared_ptr<StoreBackend> openSaveStore(const std::filesystem::path& saveFile);
+
+// The save's path with every symbolic link resolved, when it goes through one; else as given.
+std::filesystem::path resolvedSavePath(const std::filesystem::path& saveFile);
 
 }  // namespace engine

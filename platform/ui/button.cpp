@@ -8,8 +8,12 @@
 namespace engine {
 
 Button::Button(const Button& other)
-    : Component(other), interactable(other.interactable), choice(other.choice), onClick(other.onClick), onPointerDown(other.onPointerDown),
+    : Component(other), detail::ButtonPointerHooks(other), interactable(other.interactable), choice(other.choice), onClick(other.onClick), onPointerDown(other.onPointerDown),
       onPointerUp(other.onPointerUp) {}
+
+void detail::ButtonPointerHooks::onPointerDown() { static_cast<Button*>(this)->pointerDown(); }
+void detail::ButtonPointerHooks::onPointerUp() { static_cast<Button*>(this)->pointerUp(); }
+bool detail::ButtonPointerHooks::takesPointer() const { return static_cast<const Button*>(this)->interactable; }
 
 bool Button::canPress() const { return interactable && isActiveAndEnabled(); }
 

@@ -11,14 +11,27 @@
 
 #include "platform/core/component.h"
 #include "platform/core/registry.h"
+#include "platform/ui/pointer_handler.h"
 
 namespace engine {
+
+namespace detail {
+// Button's side of PointerHandler. The button's scene fields carry the hooks' names (its
+// onPointerDown and onPointerUp call lists), so the hooks are overridden one class up and
+// forward to Button::pointerDown() and pointerUp().
+class ButtonPointerHooks : public PointerHandler {
+public:
+    void onPointerDown() override;
+    void onPointerUp() override;
+    bool takesPointer() const override;  // interactable
+};
+}  // namespace detail
 
 // How a button draws as one option of a choice (ChoiceGroup sets it): the chosen option is
 // marked, the others are drawn muted.
 enum class ChoiceLook { None, On, Off };
 
-class Button : public Component {
+class Button : public Component, public detail::ButtonPointerHooks {
 public:
     bool interactable = true;
     ChoiceLook choice = ChoiceLook::None;

@@ -1,5 +1,7 @@
 #include "platform/ui/canvas.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/ui/event_system.h"
 #include "platform/input/input.h"
@@ -14,7 +16,8 @@ float Canvas::effectiveScale() const {
     const Vec2 screen = screenSize();
     const float byWidth = screen.x / referenceResolution.x;
     const float byHeight = screen.y / referenceResolution.y;
-    return byWidth + (byHeight - byWidth) * matchWidthOrHeight;
+    // A blend of the two ratios lies between them; capped at both, it is the smaller.
+    return std::min(byWidth, byHeight);
 }
 
 void Canvas::onCreate() { EventSystem::of(engine()); }

@@ -1,7 +1,10 @@
 // Canvas: the root of an interface. Its rect is the whole screen; its scale factor turns
 // canvas units into pixels. ConstantPixelSize: scaleFactor as set. ScaleWithScreenSize: the
-// screen over the reference resolution, blended between the width ratio (match 0) and the
-// height ratio (match 1). sortOrder orders canvases for drawing and hit tests (higher on top).
+// screen over the reference resolution, the smaller of the width and height ratios, so the
+// reference layout fits inside a screen of any shape (on a 20:9 phone a 16:9 layout keeps its
+// height and gains room at the sides, which elements anchored to the edges take). At the
+// reference shape both ratios agree; matchWidthOrHeight, which once blended them, is kept
+// for the scene files and changes nothing. sortOrder orders canvases for drawing and hit tests (higher on top).
 #pragma once
 
 #include "platform/core/component.h"

@@ -8,7 +8,6 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/pointer_handler.h"
-#include "platform/ui/pointer_trigger.h"
 #include "platform/ui/ui_rect.h"
 
 namespace engine {
@@ -23,12 +22,9 @@ HitKind hitKind(const SceneObject& o) {
     HitKind kind = HitKind::None;
     for (const auto& c : o.components()) {
         if (c->removalPending() || !c->enabled()) continue;
-        if (auto* b = dynamic_cast<const Button*>(c.get())) {
-            // A button that cannot be pressed still covers what lies beneath it.
-            if (b->interactable) return HitKind::Receives;
+        if (auto* h = dynamic_cast<const PointerHandler*>(c.get())) {
+            if (h->takesPointer()) return HitKind::Receives;
             kind = HitKind::Blocks;
-        } else if (dynamic_cast<const PointerTrigger*>(c.get()) || dynamic_cast<const PointerHandler*>(c.get())) {
-            return HitKind::Receives;
         } else if (auto* img = dynamic_cast<const Image*>(c.get()); img && img->raycastTarget) {
             kind = HitKind::Blocks;
         }
@@ -74,8 +70,6 @@ void EventSystem::sendDown(SceneObject& element) {
     for (Ref<Component>& r : targets) {
         Component* c = r.get();
         if (!c || c->removalPending() || !c->enabled() || !keep) continue;
-        if (auto* b = dynamic_cast<Button*>(c)) b->pointerDown();
-        else if (auto* t = dynamic_cast<PointerTrigger*>(c)) t->firePointerDown();
         if (auto* h = dynamic_cast<PointerHandler*>(c)) h->onPointerDown();
     }
 }
@@ -89,8 +83,6 @@ void EventSystem::sendUp(SceneObject& element) {
         Component* c = r.get();
         if (!c || !keep) continue;
         // Releases reach the element even if it was hidden meanwhile, so nothing stays held.
-        if (auto* b = dynamic_cast<Button*>(c)) b->pointerUp();
-        else if (auto* t = dynamic_cast<PointerTrigger*>(c)) t->firePointerUp();
         if (auto* h = dynamic_cast<PointerHandler*>(c)) h->onPointerUp();
     }
 }
@@ -114,6 +106,21 @@ std::vector<SceneObject*> EventSystem::pressedElements() const {
     for (const Press& p : pressed_)
         if (SceneObject* o = p.element.get()) held.push_back(o);
     return held;
+}
+
+bool EventSystem::pressPosition(const SceneObject* object, Vec2& position) const {
+    if (!object) return false;
+    const Input* input = engine_.findService<Input>();
+    if (!input) return false;
+    for (const Press& p : pressed_) {
+        if (p.element.get() != object) continue;
+        for (const Pointer& ptr : input->pointers())
+            if (ptr.id == p.pointer) {
+                position = ptr.position;
+                return true;
+            }
+    }
+    return false;
 }
 
 void EventSystem::pointerEvents(Engine& engine) {

@@ -39,6 +39,9 @@ public:
     bool isPressed(const SceneObject* object) const;
     // The elements held pressed, one per pointer that holds one, in the order they went down.
     std::vector<SceneObject*> pressedElements() const;
+    // Where the pointer that holds `object` pressed is now (a thumb stick follows it); false
+    // when no pointer holds it.
+    bool pressPosition(const SceneObject* object, Vec2& position) const;
     // The element that takes a press at a screen point, or nullptr (nothing, or covered).
     SceneObject* elementAt(Vec2 screenPoint) const;
     bool click(Button& button);

@@ -7,7 +7,7 @@
 namespace engine {
 
 PointerTrigger::PointerTrigger(const PointerTrigger& other)
-    : Component(other), pointerDown(other.pointerDown), pointerUp(other.pointerUp) {}
+    : Component(other), PointerHandler(other), pointerDown(other.pointerDown), pointerUp(other.pointerUp) {}
 
 void PointerTrigger::fire(const std::vector<Binding>& bindings,
                           const std::vector<std::function<void()>>& fns) {

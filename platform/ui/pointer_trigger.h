@@ -10,10 +10,11 @@
 
 #include "platform/core/component.h"
 #include "platform/core/registry.h"
+#include "platform/ui/pointer_handler.h"
 
 namespace engine {
 
-class PointerTrigger : public Component {
+class PointerTrigger : public Component, public PointerHandler {
 public:
     std::vector<Binding> pointerDown;
     std::vector<Binding> pointerUp;
@@ -25,6 +26,8 @@ public:
 
     void firePointerDown();
     void firePointerUp();
+    void onPointerDown() override { firePointerDown(); }
+    void onPointerUp() override { firePointerUp(); }
 
     void onCreate() override;  // makes sure the engine routes pointer events
 

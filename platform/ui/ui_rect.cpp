@@ -1,5 +1,7 @@
 #include "platform/ui/ui_rect.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
 #include "platform/input/input.h"
@@ -24,6 +26,14 @@ Rect UiRect::screenRect() const {
     } else {
         const Vec2 screen = cv ? cv->screenSize() : engine().service<Input>().screenSize;
         parentRect = {Vec2(0), screen};
+    }
+    if (safeArea) {
+        const Vec2 screen = engine().service<Input>().screenSize;
+        const Input::Insets& in = engine().service<Input>().safeInsets;
+        if (parentRect.min.x <= 0) parentRect.min.x = std::max(parentRect.min.x, in.left);
+        if (parentRect.min.y <= 0) parentRect.min.y = std::max(parentRect.min.y, in.bottom);
+        if (parentRect.max.x >= screen.x) parentRect.max.x = std::min(parentRect.max.x, screen.x - in.right);
+        if (parentRect.max.y >= screen.y) parentRect.max.y = std::min(parentRect.max.y, screen.y - in.top);
     }
     const float scale = cv ? cv->effectiveScale() : 1.f;
     const Vec2 psize = parentRect.size();

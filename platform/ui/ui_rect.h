@@ -5,7 +5,9 @@
 // point and sizeDelta is the size beyond the anchors' span, both in canvas units (scaled to
 // pixels by the canvas's scale factor). The parent rect is the nearest ancestor UiRect; an
 // element under no UiRect, or on the Canvas object itself, spans the whole screen. Screen
-// rects are in pixels, origin bottom-left, like the pointer.
+// rects are in pixels, origin bottom-left, like the pointer. With `safeArea` set, the parent
+// rect is first cut by the screen's safe-area insets (Input::safeInsets) where it reaches the
+// screen's edges, so a HUD stretched over the canvas keeps its controls clear of a notch.
 #pragma once
 
 #include "platform/core/component.h"
@@ -30,6 +32,7 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     Vec2 anchoredPosition{0, 0};
     Vec2 sizeDelta{100, 100};
+    bool safeArea = false;
 
     Rect screenRect() const;
     // The canvas this element belongs to (nearest ancestor with one, itself included).

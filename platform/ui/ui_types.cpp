@@ -31,7 +31,8 @@ void registerUiTypes(TypeRegistry& registry) {
         .field("anchorMax", &UiRect::anchorMax)
         .field("pivot", &UiRect::pivot)
         .field("anchoredPosition", &UiRect::anchoredPosition)
-        .field("sizeDelta", &UiRect::sizeDelta);
+        .field("sizeDelta", &UiRect::sizeDelta)
+        .field("safeArea", &UiRect::safeArea);
 
     registerType<TextLabel>(registry, "TextLabel")
         .field("text", &TextLabel::text)

@@ -86,7 +86,7 @@ struct WebPage::State {
             height = h;
             emscripten_set_canvas_element_size(canvas(), width, height);
         }
-        picture = letterbox(width, height, pictureAspect(device.orientation()));
+        picture = fitPicture(width, height, device.orientation());
         input.screenSize = Vec2(picture.width, picture.height);
         const int portrait = isPortrait(device.orientation()) ? 1 : 0;
         if (portrait != orientationShown) {
@@ -99,6 +99,19 @@ struct WebPage::State {
     void gesture(bool touch) {
         if (unlocked) return;
         unlocked = true;
+        // The phone's back key (or the browser's back) is the game's Escape: a history entry of
+        // our own takes it, and is put back each time, so the page stays. Browsers honour an
+        // entry only once the page has been touched, hence here.
+        EM_ASM({
+            if (!window.history || !history.pushState || Module.gsBackArmed) return;
+            Module.gsBackArmed = true;
+            Module.gsBack = 0;
+            history.pushState({gearshift: 1}, '');
+            window.addEventListener('popstate', function() {
+                Module.gsBack = (Module.gsBack | 0) + 1;
+                history.pushState({gearshift: 1}, '');
+            });
+        });
         EM_ASM({
             if (typeof AL !== 'undefined' && AL.contexts)
                 for (const c of Object.values(AL.contexts))
@@ -247,6 +260,9 @@ WebPage::WebPage(Engine& engine, const WebPageOptions& options) : s_(std::make_u
     s.renderer = std::make_unique<GlRenderer>();
     if (!s.renderer->ok()) return;
     s.renderer->settings.adBanners = options.adBanners;
+    // As the window does: a phone that cannot hold the display rate draws the 3-D pass
+    // smaller (never below half) until it can.
+    s.renderer->settings.autoRenderScale = true;
     if (options.sound) {
         s.sound = &engine.service<SoundOutput>();
         if (!s.sound->isOpen()) s.sound->open();
@@ -288,6 +304,8 @@ WebPage::~WebPage() {
 
 bool WebPage::ok() const { return s_->opened; }
 
+const RenderStats* WebPage::renderStats() const { return s_->renderer ? &s_->renderer->stats() : nullptr; }
+
 Vec2 WebPage::toPage(Vec2 picturePoint) const { return s_->toPage(picturePoint); }
 
 FrameHost::Pass WebPage::begin(Engine&) {
@@ -296,6 +314,16 @@ FrameHost::Pass WebPage::begin(Engine&) {
     if (s.hidden) {
         pass.paused = true;
         return pass;
+    }
+    // Back presses since the last frame: each is an Escape tap (down and up before the sample).
+    const int backs = EM_ASM_INT({
+        const n = Module.gsBack | 0;
+        Module.gsBack = 0;
+        return n;
+    });
+    for (int i = 0; i < backs; ++i) {
+        s.input.press(Key::Escape);
+        s.input.release(Key::Escape);
     }
     s.layout();
     const double now = nowSeconds();

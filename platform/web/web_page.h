@@ -30,6 +30,8 @@
 
 namespace engine {
 
+struct RenderStats;
+
 class Engine;
 
 struct WebPageOptions {
@@ -50,6 +52,8 @@ public:
 
     // False (with an error line logged) when no WebGL2 context or renderer could be made.
     bool ok() const;
+    // The last frame's draw calls, state changes and uploads (nullptr without a renderer).
+    const RenderStats* renderStats() const;
 
     Pass begin(Engine& engine) override;
     void present(Engine& engine) override;

@@ -143,7 +143,7 @@ struct GameWindow::State {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(sdl.window, &ww, &wh);
         SDL_GL_GetDrawableSize(sdl.window, &drawableWidth, &drawableHeight);
-        picture = letterbox(drawableWidth, drawableHeight, pictureAspect(device.orientation()));
+        picture = fitPicture(drawableWidth, drawableHeight, device.orientation());
         backend.setPicture(picture, ww, wh, drawableWidth, drawableHeight);
         events->size = Vec2(picture.width, picture.height);
     }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/game_process.h"
 
 namespace {
@@ -103,3 +105,53 @@ TEST_F(GameProcessTest, SpecialFilesNamedOnTheCommandLineNeverHoldTheGame) {
 }
 
 }  // namespace
+
+// A script pointed at the save of a game that is playing is kept off it as a second game is,
+// unless it says it shares the save.
+TEST_F(GameProcessTest, AScriptTakesTheSavesLockAsTheGameDoes) {
+    const std::string data = (dir / "data").string();
+    GameProcess game({"--headless", "--seconds", "100000", "--data-dir", data}, dir, "game");
+    ASSERT_TRUE(game.waitFor("\"event\":\"scene\"", 60)) << game.err();
+    const fs::path script = dir / "s.script";
+    std::ofstream(script) << "print scene\nsave-file " << data << "/save.json\nprint scene\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int heldSaid;  // how often the script says the save is held
+    };
+    const Case cases[] = {
+        {"--data-dir", {"--scenario", script.string(), "--data-dir", data}, 2},
+        {"--share-save", {"--scenario", script.string(), "--data-dir", data, "--share-save"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameProcess run(c.args, dir, "script");
+        EXPECT_EQ(run.wait(60), 0) << run.err();
+        const std::string said = run.err();
+        int held = 0;
+        for (size_t at = said.find("another running game is using the save"); at != std::string::npos;
+             at = said.find("another running game is using the save", at + 1))
+            ++held;
+        EXPECT_EQ(held, c.heldSaid) << said;
+    }
+    ::kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait(30), 0) << game.err();
+}
+
+// The particle budget holds for the scene as it plays, not only for its file: each copy of a
+// template brings its emitters, and the copy that would pass the budget is not made.
+TEST_F(GameProcessTest, TemplateCopiesCannotDodgeTheParticleBudget) {
+    std::ifstream in(fs::path(GS_SOURCE_DIR) / "scenes" / "cs_road.json");
+    nlohmann::json road = nlohmann::json::parse(in);
+    for (auto& t : road["templates"])  // two road pieces of 10,000 particles: the file passes
+        if (t["name"] == "Straight" || t["name"] == "Corner")
+            t["components"].push_back({{"type", "ParticleEmitter"}, {"fields", {{"maxParticles", 10000}, {"rate", 10000}}}});
+    std::ofstream(dir / "road.json") << road.dump();
+    std::ofstream(dir / "s.script") << "load-file road.json\nframes 30\nprint scene\n";
+    GameProcess run({"--scenario", (dir / "s.script").string()}, dir, "road");
+    EXPECT_EQ(run.wait(120), 0) << run.err();
+    EXPECT_NE(run.err().find("copying 'Straight' would keep more than 50000 particles in the scene"),
+              std::string::npos)
+        << run.err();
+    EXPECT_NE(run.out().find("\"print\":\"scene\",\"value\":\"CS_Road\""), std::string::npos) << run.out();
+}

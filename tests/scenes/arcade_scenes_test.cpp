@@ -318,6 +318,36 @@ TEST_F(ArcadeScenes, SoundSettingCarriesIntoTheRunAndThePauseButtonsWork) {
     EXPECT_EQ(joined(problems()), "");
 }
 
+// Paused from the keys or a pad (before the on-screen button is up), the run stands still
+// until it is resumed: the car's own speed change at 3 s does not drive it on.
+TEST_F(ArcadeScenes, EscapeOrPadBPausesTheRunForReal) {
+    for (const engine::Key key : {engine::Key::Escape, engine::Key::Pad1}) {
+        SCOPED_TRACE(engine::keyName(key));
+        ASSERT_TRUE(e.loadSceneNow("CS_Road"));
+        e.runFor(1, kDt);
+        auto& input = e.service<engine::Input>();
+        input.press(key);
+        e.frame(kDt);
+        input.release(key);
+        ASSERT_TRUE(controller().isPaused);
+        SceneObject* car = controller().activeCar();
+        ASSERT_NE(car, nullptr);
+        const Vec3 at = car->position();
+        e.runFor(12, kDt);
+        ASSERT_EQ(controller().activeCar(), car) << "the car is still there";
+        EXPECT_LT(glm::length(car->position() - at), 0.01f);
+        EXPECT_FALSE(controller().isGameOver);
+        input.press(key);  // the same key resumes
+        e.frame(kDt);
+        input.release(key);
+        e.frame(kDt);
+        EXPECT_FALSE(controller().isPaused);
+        EXPECT_EQ(car->getComponent<LanePlayer>()->speed, 5.f);
+        e.runFor(0.5, kDt);
+        EXPECT_GT(glm::length(car->position() - at), 1.f) << "drives on once resumed";
+    }
+}
+
 TEST_F(ArcadeScenes, TurningOffTheStraightHitsTheKerbAndEndsTheRunOnce) {
     PrefsStore::SetInt("Money", 40);
     ASSERT_TRUE(e.loadSceneNow("CS_Road"));

@@ -167,7 +167,11 @@ struct Size {
     float w, h;
     const char* name;
 };
-constexpr Size kSizes[] = {{1280, 720, "landscape"}, {720, 1280, "portrait"}};
+// The reference shapes and the phones' own: 4:3, 16:9, 19.5:9 and 20:9, each held both ways.
+constexpr Size kSizes[] = {{1280, 720, "landscape"}, {720, 1280, "portrait"},
+                           {960, 720, "landscape 4:3"}, {720, 960, "portrait 3:4"},
+                           {1560, 720, "landscape 19.5:9"}, {720, 1560, "portrait 9:19.5"},
+                           {1600, 720, "landscape 20:9"}, {720, 1600, "portrait 9:20"}};
 
 class UiLayout : public ::testing::Test {
 protected:
@@ -289,7 +293,8 @@ TEST_F(UiLayout, PanelsKeepTheirButtonsOutOfTheBannersTheyComeWith) {
 }
 
 // The driving overlays for the left hand and the right, at the smallest and largest control
-// size, in both aspects: every control on screen, clear of the others and of the banners.
+// size, on a phone's screen held either way: every driving control on screen, clear of the
+// other controls and of the banners. (The rest of each screen is the test above's.)
 TEST_F(UiLayout, DrivingOverlaysForEitherHandAndEverySize) {
     struct Case {
         const char* scene;
@@ -297,10 +302,11 @@ TEST_F(UiLayout, DrivingOverlaysForEitherHandAndEverySize) {
         double seconds;  // until the driving overlay is up
     };
     const Case cases[] = {{"SampleScene", "checkpoints", 9.0}, {"FreeDrive", "", 2.0}};
+    const Size phones[] = {{1560, 720, "landscape 19.5:9"}, {720, 1560, "portrait 9:19.5"}};
     for (const Case& c : cases)
         for (int left : {0, 1})
             for (int controlSize : {75, 150})
-                for (const Size size : kSizes) {
+                for (const Size size : phones) {
                     const std::string where = std::string(c.scene) + (left ? " left-handed " : " right-handed ") +
                                               std::to_string(controlSize) + "% (" + size.name + ")";
                     SCOPED_TRACE(where);
@@ -308,12 +314,19 @@ TEST_F(UiLayout, DrivingOverlaysForEitherHandAndEverySize) {
                                                 [&](const Entry& s) { return s.name == c.scene; }),
                                   size, c.store, left, controlSize);
                     run(*e, c.scene, c.seconds);
-                    int placed = 0;
+                    std::vector<std::string> controls;
                     e->forEachObject([&](SceneObject& o) {
-                        if (o.activeInHierarchy() && o.getComponent<MobileControlPlacement>()) ++placed;
+                        if (o.activeInHierarchy() && o.getComponent<MobileControlPlacement>()) controls.push_back(o.path());
                     });
-                    EXPECT_GE(placed, 4) << "the driving controls are up";
-                    expectClean(*e, where);
+                    EXPECT_GE(controls.size(), 4u) << "the driving controls are up";
+                    LayoutCheck check(*e);
+                    for (const std::string& line : check.problems())
+                        for (const std::string& path : controls)
+                            if (line.find(path + " ") != std::string::npos || line.find(path + ":") != std::string::npos ||
+                                line.ends_with(path)) {
+                                ADD_FAILURE() << where << ": " << line;
+                                break;
+                            }
                 }
 }
 

@@ -25,8 +25,8 @@ sys.path.insert(0, os.path.dirname(__file__))
 import models  # noqa: E402
 import ui_style as style  # noqa: E402
 from settings_panel import gear_button, settings_panel  # noqa: E402
-from scenelib import (MIDDLE_LEFT, Scene, bind, blob_shadow, button, icon, image, label, material,  # noqa: E402
-                      no_raycast, rect, title)
+from scenelib import (MIDDLE_LEFT, Scene, bind, blob_shadow, button, edge_anchored, icon, image, label,  # noqa: E402
+                      material, no_raycast, rect, title)
 
 START_MENU = "CS_StartMenu"
 ROAD_SCENE = "CS_Road"
@@ -56,6 +56,7 @@ def clip(name, length):
 MUSIC = clip("arcade_music_theme", 8)
 CLICK = clip("arcade_click", 0.15)
 WHOOSH = clip("arcade_whoosh", 0.4)
+CASH_GREEN = "#6ee08e"  # the arcade's money, apart from the campaign's gold coins
 COIN = clip("arcade_coin", 0.3)
 CASH = clip("arcade_cash_coin", 0.5)
 TURN = clip("arcade_turn_swipe", 0.25)
@@ -359,8 +360,9 @@ def start_menu():
     money_back = top.child("MoneyBack")
     rect(money_back, (-170, 0), (320, 96))
     money_back.add("Image", color=style.PANEL_SOFT, raycastTarget=False)
-    icon(top, "MoneyIcon", "coin", pos=(-280, 0), size=64, color=style.GOLD)
-    money = text(top, "Money", "0$", (-130, 0), (200, 90), font_size=52, color="#ffd84a", align=MIDDLE_LEFT)
+    # The arcade's money is cash, not the campaign's coins: its own icon and colour.
+    icon(top, "MoneyIcon", "cash", pos=(-280, 0), size=64, color=CASH_GREEN)
+    money = text(top, "Money", "0$", (-130, 0), (200, 90), font_size=52, color=CASH_GREEN, align=MIDDLE_LEFT)
     toggle = sound_toggle(top, (280, 0), "Sound")
 
     title(menu, "Title", "ENDLESS ROAD", pos=(0, 360), size=(680, 140), font_size=128, color="#ffffff")
@@ -408,8 +410,8 @@ def start_menu():
         item.add("Button", onClick=[click, bind(shop, "BuyItem", i, component="LaneShop")])
         car_picture(item, "Swatch", (-170, -6), color)
         text(item, "Name", name, (90, 35), (320, 70), font_size=44, color="#101010", align=MIDDLE_LEFT)
-        icon(item, "PriceIcon", "coin", pos=(-50, -40), size=44, color="#c08a00")
-        text(item, "TextPrice", "%d$" % price, (110, -40), (280, 60), font_size=38, color="#806000",
+        icon(item, "PriceIcon", "cash", pos=(-50, -40), size=44, color="#208048")
+        text(item, "TextPrice", "%d$" % price, (110, -40), (280, 60), font_size=38, color="#186838",
              align=MIDDLE_LEFT)
         shop_items.append({"itemButton": item, "lockState": 1 if price == 0 else 0,
                            "costToUnlock": price, "storeKeyName": key})
@@ -540,7 +542,8 @@ def road_scene():
     stretch(touch)
     touch.add("Image", color="#00000000")
     touch.add("Button", onClick=[], onPointerDown=[bind(gc, "TurnPlayer", component="LaneGameController")])
-    score = text(game, "Score", "0$", (0, 560), (520, 110), font_size=80, color="#ffffff")
+    # The score is points (the money it pays in is shown in the menu and the shop).
+    score = text(game, "Score", "0 PTS", (0, 560), (520, 110), font_size=72, color="#ffffff")
     score.add("AnimationPlayer", playAutomatically=False, clip=anim_clip("ArcadeScoreBump", 0.25, [
         ("", "scale.x", [[0, 1.25], [0.25, 1]]), ("", "scale.y", [[0, 1.25], [0.25, 1]])]))
     hint = text(game, "Hint", "TAP TO TURN", (0, -440), (600, 80), font_size=44)
@@ -548,6 +551,7 @@ def road_scene():
         ("", "TextLabel.color.w", [[0, 1], [4, 1], [5, 0]])]))
     pause_button = clicky(game, "PauseButton", None, (290, 560), (110, 110),
                           [bind(gc, "Pause", component="LaneGameController")], color=style.BLUE, glyph="pause")
+    edge_anchored(game, ref=(720, 1280))  # any screen shape: score and pause keep to the top
 
     # Shown with the pause interface; its advert routine asks for an interstitial and a banner.
     ads = ui.child("AdsPanel", active=False)
@@ -609,7 +613,7 @@ def road_scene():
            roadStraight="Templates/Straight", roadTurn="Templates/Corner",
            roadSectionLength=[1, 5], precreateRoads=20,
            itemDrops=[{"droppedObject": coin, "dropChance": 4}, {"droppedObject": cash, "dropChance": 1}],
-           itemDropOffset=0.5, scoreText=score, scoreTextSuffix="$", scoreToWin=0,
+           itemDropOffset=0.5, scoreText=score, scoreTextSuffix=" PTS", scoreToWin=0,
            moneyStoreKey="Money", gameSpeed=1, levelUpEveryScore=500, levelUpSpeedIncrease=0.1,
            levelUpMessages=["FASTER!", "SPEED UP!", "KEEP GOING!", "NICE DRIVING!"],
            messageObject=message, gameCanvas=game, pauseCanvas=pause,

@@ -63,7 +63,29 @@ def level_root(levels_obj, name, grass, points, margin=70, extra=()):
     g = block(root, "Ground", pos=(round(cx, 2), -0.5, round(cz, 2)), size=(round(w, 2), 1, round(d, 2)), color=grass)
     tint = "#c8e8b0" if grass == GRASS else "#586850"
     g.components[1]["fields"]["materials"] = [material(tint, texture="grass", scale=[round(w / 6, 2), round(d / 6, 2)])]
+    edge_walls(root, cx, cz, w, d)
     return root
+
+
+# The map's edge: a striped crash barrier round the ground, seen from the road, with a collider
+# taller than it looks so that no car leaves the world over it.
+EDGE_HEIGHT, EDGE_THICK, EDGE_COLLIDER = 1.2, 0.8, 4.0
+
+
+def edge_walls(root, cx, cz, w, d):
+    walls = root.child("Edge")
+    inset = EDGE_THICK / 2 + 1
+    for name, x, z, sx, sz in (("North", cx, cz + d / 2 - inset, w, EDGE_THICK),
+                               ("South", cx, cz - d / 2 + inset, w, EDGE_THICK),
+                               ("East", cx + w / 2 - inset, cz, EDGE_THICK, d),
+                               ("West", cx - w / 2 + inset, cz, EDGE_THICK, d)):
+        length = max(sx, sz)
+        wall = walls.child(name, pos=(round(x, 2), EDGE_HEIGHT / 2, round(z, 2)),
+                           scale=(round(sx, 2), EDGE_HEIGHT, round(sz, 2)))
+        wall.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[
+            material("#ffffff", texture="stripes", scale=[round(length / 2.4, 2), 1])])
+        k = EDGE_COLLIDER / EDGE_HEIGHT
+        wall.add("BoxCollider", size=[1, round(k, 3), 1], center=[0, round((k - 1) / 2, 3), 0])
 
 
 def placed(parent, name, x, z, yaw, y=0.0, **kw):
@@ -231,7 +253,8 @@ def camera_rig(parent, name, pos, rot, active=True):
 
 
 def intro_overlay(parent, sort=5):
-    o = parent.child("Overlay")
+    # Tagged as a film: the driving HUD draws nothing while it is shown.
+    o = parent.child("Overlay", tag="Film")
     o.add("Canvas", referenceResolution=[1280, 720], sortOrder=sort)
     bars = o.child("Letterbox")
     for n, y in (("Top", 320), ("Bottom", -320)):

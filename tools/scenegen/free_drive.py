@@ -28,8 +28,9 @@ import models  # noqa: E402
 import ui_style as style  # noqa: E402
 from campaign_levels import BUILDINGS, TREES  # noqa: E402
 from settings_panel import gear_button, place_by_hand_and_size, settings_panel  # noqa: E402
-from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, image, label,  # noqa: E402
-                      material, panel, rect, rounded, sound, title, tyre_templates, waypoints)
+from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, clip, edge_anchored, image,  # noqa: E402
+                      label, material, panel, rect, rounded, sound, title, track, tyre_templates,
+                      waypoints)
 
 SCENE = "FreeDrive"
 MENU = "Mainmanu"
@@ -335,6 +336,8 @@ def build_player(s, ui, camera_obj):
             minimumSpeed=5, minimumAngle=12, driftingDelay=0.2,
             normalDriftColor="#202020", nearStopColor="#c06000", driftEndedColor="#208030")
     car.add("camshake")
+    # On its roof or stuck against a wall: back on the ring road, behind a fade.
+    car.add("RoadRecovery", route="Routes/Outer", fade="Canvas/RecoverFade")
     car.add("FreeDrive", drift=car, bestText=ui["best"], hud=hud, pausePanel=ui["pause"],
             followCamera=camera_obj, shake=car, hardHit=3000, shakeDistance=0.5, menuScene=MENU)
     return car
@@ -412,6 +415,13 @@ def build_ui(s, session_target):
     pause.add("MenuNavigation", firstSelected=resume, defaultButton=resume, cancelButton=resume)
     gear_button(pause, settings_panel(pause), (560, 260), size=(80, 80))
     out["pause"] = pause
+    edge_anchored(hud)  # any screen shape: the HUD keeps to the safe area's edges
+    # The road recovery's fade: black by 0.3 s (the car is moved at 0.35 s), clear by 0.85 s.
+    recover = panel(ui, "RecoverFade", color="#000000", active=False)
+    recover.components[-1]["fields"]["raycastTarget"] = False
+    recover.add("AnimationPlayer", clip=clip("free_drive_fade", 0.9, tracks=[
+        track("", "Image.color.w", [(0, 0), (0.3, 1), (0.55, 1), (0.85, 0)]),
+        track("", "active", [(0, 1), (0.85, 1), (0.9, 0)])]))
     return out
 
 

@@ -23,8 +23,8 @@ from campaign_levels import (CAR_Y, GM, Wiring, build_mode1, build_mode2, camera
 from level_data import LevelDataError  # noqa: E402
 from settings_panel import gear_button, place_by_hand_and_size, settings_panel  # noqa: E402
 from scenelib import (MIDDLE_LEFT, SCENES_DIR, Scene, bind, blob_shadow, button, canvas, choice, clip,  # noqa: E402
-                      icon, image, label, material, no_raycast, panel, rect, sound, title, track,
-                      tyre_templates)
+                      edge_anchor, edge_anchored, icon, image, label, material, no_raycast, panel, rect,
+                      sound, title, track, tyre_templates)
 
 VEHICLES = 6          # the garage lists the same six, in this order
 SHELL_Y = 0.35        # the body model's origin above the vehicle's root
@@ -80,6 +80,8 @@ def build_vehicle(s, i):
     car.add("TyreEffects", wheels=[w["wheel"] for w in wheels], smokeTemplate="Templates/TyreSmoke",
             skidTemplate="Templates/SkidMark")
     car.add("MainPlayer", gamee=GM)
+    # Off the world, on its roof or stuck: back on the shown level's road, behind a fade.
+    car.add("RoadRecovery", routeName="Route", fade="Canvas/RecoverFade")
     drift_scoring(car)
     sound(car, "engine_loop", 2.0, loop=True, volume=0.6, spatialBlend=1.0)
     car.add("EngineNote", volume=0.6)
@@ -114,19 +116,43 @@ def drift_scoring(car):
 
 
 def build_walker(s):
-    walker = s.root("Walker", active=False, pos=(0, 0.05, 0))
+    # Tagged as the on-foot moment: the driving HUD holds its pedals and read-outs back while
+    # the character is shown.
+    walker = s.root("Walker", active=False, pos=(0, 0.05, 0), tag="OnFoot")
     walker.add("RigidBody", isKinematic=True, useGravity=False)
     walker.add("CapsuleCollider", height=1.8, radius=0.35, center=[0, 0.9, 0])
-    walker.add("CharacterController", walkSpeed=2.5)
+    walker.add("CharacterController", walkSpeed=2.5, walkParameter="walk")
     walker.add("MyThirdPerson", gameee=GM)
     walk, idle = walk_clips("campaign_walker")
     walker.add("AnimationPlayer", clips=[walk, idle], playAutomatically=False)
-    walker.add("Animator", parameters=[{"name": "walk", "value": True}],
+    walker.add("Animator", parameters=[{"name": "walk", "value": False}],
                bindings=[{"parameter": "walk", "whenTrue": walk["name"], "whenFalse": idle["name"]}],
-               entryClip=walk["name"])
+               entryClip=idle["name"])
     figure(walker, "people/driver.glb")
     camera_rig(walker, "Camera", pos=(0, 3, -5), rot=(18, 0, 0))
+    thumb_stick(walker)
     return walker
+
+
+def thumb_stick(walker):
+    """The walk's thumb stick: shown with the character. A press anywhere in the left part of
+    the screen brings the stick under the thumb; it rests in the bottom-left corner. The area
+    keeps below the top-left advert and left of the buttons in the middle (NEXT)."""
+    ui = walker.child("Controls")
+    ui.add("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0)
+    zone = ui.child("ThumbZone")
+    zone.add("UiRect", anchorMin=[0, 0], anchorMax=[0.42, 1], pivot=[0, 0], anchoredPosition=[0, 0],
+             sizeDelta=[0, -110], safeArea=True)
+    base = no_raycast(image(zone, "Base", size=(210, 210), color="#10161e70"))
+    base.components[0]["fields"].update(anchorMin=[0, 0], anchorMax=[0, 0], anchoredPosition=[200, 190])
+    base.components[-1]["fields"]["sprite"] = "circle"
+    ring = no_raycast(image(base, "Ring", size=(190, 190), color="#ffffff38"))
+    ring.components[-1]["fields"]["sprite"] = "circle"
+    knob = no_raycast(image(base, "Knob", size=(96, 96), color="#e8ecf2e0"))
+    knob.components[-1]["fields"]["sprite"] = "circle"
+    icon(knob, "Icon", "walk", size=56, color="#1a2230")
+    zone.add("TouchJoystick", base=base, knob=knob, radius=80)
+    return zone
 
 
 # --- Interface ----------------------------------------------------------------------------
@@ -265,6 +291,7 @@ def build_ui(s, story, wiring):
     out["fade0"] = fade(ui, "Fade0", ads="GameAds")
     out["fade1"] = fade(ui, "Fade1", ads="GameAdsM2")
     out["fade2"] = fade(ui, "Fade2")
+    fade(ui, "RecoverFade")  # the road recovery's: black by 0.3 s, the car moved at 0.35 s
 
     # Level complete: the figures on a card, the way on below. The card keeps right of the
     # bottom-left advert rectangle that comes up with it.
@@ -335,6 +362,14 @@ def build_ui(s, story, wiring):
     out["moveOn"].add("MenuNavigation", defaultButton=out["moveOn"])
     click = sound(s.root("ClickSound"), "button_click", 0.12, playOnStart=False)
     ui.add("ButtonClickSound", source=click)
+    # A film shows only its letterbox and SKIP; a walk shows the thumb stick, the goal and the
+    # level's notes, not the pedals, the speed or the drift box.
+    # Any screen shape: the HUD keeps to the edges of the screen's safe area.
+    edge_anchored(hud)
+    edge_anchored(out["driftHud"])
+    edge_anchor(nav, safe=True)
+    driving = [speed, race, drift, out["driftHud"]]
+    ui.add("HudMoment", duringFilm=[hud, nav, out["driftHud"]], onFoot=driving)
     return out
 
 

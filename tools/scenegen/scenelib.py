@@ -242,6 +242,54 @@ def choice(owner, options, store_key=None, values=None, chosen=0, shown_by=None)
     return owner
 
 
+def _rect_fields(obj):
+    for c in obj.components:
+        if c["type"] == "UiRect":
+            return c.setdefault("fields", {})
+    return None
+
+
+def edge_anchor(obj, ref=(1280, 720), safe=False):
+    """Anchors an element laid out on the reference screen to the edges it sits near (within the
+    middle band it keeps to the centre), so on a wider or narrower screen it stays at its edge.
+    On the reference screen it is where it was."""
+    f = _rect_fields(obj)
+    if f is None or f.get("anchorMin") != [0.5, 0.5] or f.get("anchorMax") != [0.5, 0.5]:
+        return obj
+    pos = list(f.get("anchoredPosition", [0, 0]))
+    anchor = [0.5, 0.5]
+    for axis, band in ((0, 0.15), (1, 0.14)):
+        if pos[axis] < -ref[axis] * band:
+            anchor[axis], pos[axis] = 0, pos[axis] + ref[axis] / 2
+        elif pos[axis] > ref[axis] * band:
+            anchor[axis], pos[axis] = 1, pos[axis] - ref[axis] / 2
+    f.update(anchorMin=list(anchor), anchorMax=list(anchor), anchoredPosition=[round(pos[0], 3), round(pos[1], 3)])
+    if safe:
+        f["safeArea"] = True
+    return obj
+
+
+def edge_anchored(container, ref=(1280, 720), safe=True):
+    """Stretches a HUD container over its parent (the screen's safe area with `safe`) and
+    anchors its elements to the edges they sit near; a full-screen group inside is stretched
+    the same way and its own elements anchored."""
+    f = _rect_fields(container)
+    if f is None:
+        f = container.add("UiRect").components[-1].setdefault("fields", {})
+    f.update(anchorMin=[0, 0], anchorMax=[1, 1], anchoredPosition=[0, 0], sizeDelta=[0, 0])
+    if safe:
+        f["safeArea"] = True
+    for c in container.children:
+        cf = _rect_fields(c)
+        if cf is None:
+            continue
+        if cf.get("sizeDelta") == list(ref) and cf.get("anchoredPosition", [0, 0]) == [0, 0]:
+            edge_anchored(c, ref, safe=False)
+        else:
+            edge_anchor(c, ref)
+    return container
+
+
 def no_raycast(obj):
     """The object's image lets pointer presses through."""
     for c in obj.components:

@@ -166,13 +166,6 @@ def place_by_hand_and_size(controls, steering_pair=None):
         c.add("MobileControlPlacement")
     if steering_pair:
         left, right = steering_pair
-        lx = _x_of(left)
-        rx = _x_of(right)
-        for obj, x in ((left, -rx), (right, -lx)):
-            obj.add("MobileControlPlacement", hasMirroredX=True, mirroredX=x)
+        left.add("MobileControlPlacement", swapWith=right)
+        right.add("MobileControlPlacement", swapWith=left)
     return controls
-
-
-def _x_of(obj):
-    rect_fields = next(c["fields"] for c in obj.components if c["type"] == "UiRect")
-    return rect_fields["anchoredPosition"][0]

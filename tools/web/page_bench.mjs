@@ -5,7 +5,8 @@
 // into its run). With each rate go the CPU milliseconds per frame the browser spent, by kind of
 // thread: the page's main thread runs the game and issues GL; the GPU process's main thread
 // runs the commands, its raster threads draw the pixels in software (they also spin while they
-// wait, so their share grows when frames come quicker). Prints one JSON line per figure. Usage: node --experimental-websocket
+// wait, so their share grows when frames come quicker), and the last frame's draw calls, state
+// changes and buffer uploads. Prints one JSON line per figure. Usage: node --experimental-websocket
 // tools/web/page_bench.mjs [page folder] [seconds per scene] [--graphics]
 // With --graphics: a campaign level while driving on a phone (844x390, two device pixels to
 // one, touch, the page's CPU slowed 4x) at each graphics setting, Auto last (with what it
@@ -100,7 +101,7 @@ try {
       if (ms >= 0.05) cpuMsPerFrame[k] = Math.round(ms * 10) / 10;
     }
     console.log(JSON.stringify({ scene: play.name, shown: b.scene, fps: Math.round(fps * 10) / 10, firstFrameMs: Math.round(firstFrameMs),
-      ...(play.value !== undefined ? { graphics: b.graphics } : {}), cpuMsPerFrame }));
+      ...(play.value !== undefined ? { graphics: b.graphics } : {}), render: b.render, cpuMsPerFrame }));
     await page.call('Page.close');
   }
 } finally {

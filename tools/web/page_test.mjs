@@ -2,11 +2,11 @@
 // boot screen and the garage are drawn, two fingers hold the gas pedal and tap the steering
 // button at once; on a phone-sized screen with touch, a campaign level is driven with the gas
 // held by one finger while the other steers, and again steered by tilting the phone (the
-// settings panel's tilt switched on, the orientation set through the browser's devtools),
-// an arcade run is played in portrait and its
-// score is still there after a reload; the save survives a reload, and a second tab is kept
-// off the save; entries of the browser's storage that cannot be restored are kept aside, and a
-// save that cannot be read is never written over.
+// settings panel's tilt switched on, the orientation set through the browser's devtools), an
+// arcade run is played in portrait and its score is still there after a reload (the back key
+// pauses it on the way); the first level's walk is walked by a thumb; the save survives a
+// reload, and a second tab is kept off the save; entries of the browser's storage that cannot
+// be restored are kept aside, and a save that cannot be read is never written over.
 // Usage: node --experimental-websocket tools/web/page_test.mjs [page folder]
 import { launchChromium } from './cdp.mjs';
 import { serve } from './serve.mjs';
@@ -123,7 +123,8 @@ try {
       for (let i = 0; i < 6; ++i) if ((await object(page, `Vehicle${i}`)).shown) return `Vehicle${i}`;
       return null;
     }, 'the player\'s car');
-    await sleep(1500);
+    // The level's intro film holds the driving controls back; they come with the drive.
+    await until(async () => (await object(page, 'Canvas/Hud/RaceControls/Gas')).drawn, 'the pedals after the intro');
     const gasButton = await object(page, 'Canvas/Hud/RaceControls/Gas'), rightButton = await object(page, 'Canvas/Hud/RaceControls/Right');
     check(gasButton.shown && rightButton.shown, 'the gas pedal and the steering buttons are on screen');
     const gas = { id: 1, ...centre(gasButton) }, right = { id: 2, ...centre(rightButton) };
@@ -213,6 +214,16 @@ try {
     await sleep(400);
     const turn = turned(before, (await object(page, 'Car0')).heading);
     check(turn > 45, `a tap turns the car (${turn.toFixed(0)} degrees)`);
+    // The phone's back key pauses the run for real, and resumes it.
+    await page.eval('history.back()');
+    await until(async () => (await object(page, 'Canvas/Pause')).shown, 'the pause after the back key', 5000);
+    const held = (await object(page, 'Car0')).position;
+    await sleep(1500);
+    const still = (await object(page, 'Car0')).position;
+    const crept = Math.hypot(still[0] - held[0], still[2] - held[2]);
+    check(crept < 0.01, `the back key pauses the arcade and the car stands (${crept.toFixed(3)} m)`);
+    await page.eval('history.back()');
+    await until(async () => !(await object(page, 'Canvas/Pause')).shown, 'the run to go on after a second back', 5000);
     await until(async () => (await object(page, 'Canvas/GameOver')).shown, 'the run to end', 30000);
     const score = parseInt((await object(page, 'Canvas/GameOver/Base/TextScore')).text.replace(/\D/g, ''), 10);
     const stored = (await probe(page)).store;
@@ -231,7 +242,40 @@ try {
     await page.call('Page.close');
   }
 
-  // 5. The save lasts over a reload; a second tab is kept off it.
+  // 5. The first level's walk on a phone held sideways: a thumb on the left of the screen walks
+  // the character to the car, and lifting it stops him; the walk shows no pedals.
+  {
+    const page = await browser.open(`${server.url}?empty-save&no-sound&scene=SampleScene&dpr=1`, phone(844, 390));
+    await started(page);
+    await tap(page, centre(await settled(page, 'Levels/Level0/Intro/Overlay/Skip', 390)));
+    await until(async () => (await object(page, 'Walker')).shown, 'the walk');
+    await sleep(1200);  // the fade clears
+    const gas = await object(page, 'Canvas/Hud/RaceControls/Gas');
+    const stick = await object(page, 'Walker/Controls/ThumbZone/Base/Knob');
+    check(!gas.drawn && stick.drawn, `the walk shows the thumb stick, not the pedals (gas drawn: ${gas.drawn})`);
+    const zone = await object(page, 'Walker/Controls/ThumbZone');
+    const thumb = { id: 3, x: zone.rect.x + zone.rect.width * 0.45, y: zone.rect.y + zone.rect.height * 0.6 };
+    const start = (await object(page, 'Walker')).position;
+    await page.touch('touchStart', [thumb]);
+    await sleep(150);
+    await page.touch('touchMove', [{ ...thumb, y: thumb.y - 40 }]);  // within the stick's reach
+    await sleep(1500);
+    const walked = (await object(page, 'Walker')).position;
+    const knob = await object(page, 'Walker/Controls/ThumbZone/Base/Knob');
+    const dist = Math.hypot(walked[0] - start[0], walked[2] - start[2]);
+    check(dist > 1.5, `a thumb held on the left walks the character (${dist.toFixed(1)} m)`);
+    check(Math.abs(centre(knob).y - (thumb.y - 40)) < 4, `the knob follows the thumb (${centre(knob).y.toFixed(0)} for ${(thumb.y - 40).toFixed(0)})`);
+    await page.touch('touchEnd', []);
+    await sleep(400);
+    const stopped = (await object(page, 'Walker')).position;
+    await sleep(1000);
+    const after = (await object(page, 'Walker')).position;
+    const drift = Math.hypot(after[0] - stopped[0], after[2] - stopped[2]);
+    check(drift < 0.05, `lifting the thumb stops him (${drift.toFixed(2)} m after)`);
+    await page.call('Page.close');
+  }
+
+  // 6. The save lasts over a reload; a second tab is kept off it.
   {
     const page = await browser.open(`${server.url}?no-sound`);
     await started(page);

@@ -126,7 +126,7 @@ TEST_F(TextLayoutTest, ReleasedAndForgottenAtlasesLayOutTheSame) {
               before.quads.size());
 }
 
-TEST(PictureLayout, LetterboxKeepsTheAspectCentred) {
+TEST(PictureLayout, FillsAScreenHeldTheGamesWayAndLetterboxesOtherwise) {
     struct Case {
         int w, h;
         float aspect;
@@ -143,6 +143,22 @@ TEST(PictureLayout, LetterboxKeepsTheAspectCentred) {
     };
     for (const Case& c : cases) EXPECT_EQ(letterbox(c.w, c.h, c.aspect), c.want) << c.w << "x" << c.h;
     EXPECT_FLOAT_EQ(pictureAspect(ScreenOrientation::AutoRotation), land);
+
+    // A screen held the game's way is filled, whatever its shape; held the other way the
+    // picture is letterboxed.
+    const struct {
+        int w, h;
+        ScreenOrientation o;
+        PixelRect want;
+    } fits[] = {
+        {1600, 720, ScreenOrientation::LandscapeLeft, {0, 0, 1600, 720}},   // 20:9
+        {960, 720, ScreenOrientation::LandscapeRight, {0, 0, 960, 720}},    // 4:3
+        {720, 1560, ScreenOrientation::Portrait, {0, 0, 720, 1560}},        // 9:19.5
+        {1000, 1000, ScreenOrientation::AutoRotation, {0, 0, 1000, 1000}},  // square counts as landscape
+        {1280, 720, ScreenOrientation::Portrait, {437, 0, 405, 720}},       // turned the other way
+        {0, 0, ScreenOrientation::Portrait, {0, 0, 0, 0}},
+    };
+    for (const auto& f : fits) EXPECT_EQ(fitPicture(f.w, f.h, f.o), f.want) << f.w << "x" << f.h;
     int w = 0, h = 0;
     pictureSize(ScreenOrientation::PortraitUpsideDown, 1280, 720, w, h);
     EXPECT_EQ(w, 720);

@@ -693,7 +693,9 @@ TEST(FileStore, CorruptFileWithoutBackupGivesAnEmptyStore) {
     EXPECT_TRUE(fs::exists(dir / "save.json.corrupt-1"));
 }
 
-TEST(FileStore, UnreadableFileIsTreatedAsBad) {
+// A save that cannot be read (no permission, an I/O error) is not called corrupt: it is left
+// as it is, nothing is written over it or its backup, and the game plays from memory.
+TEST(FileStore, AnUnreadableFileIsLeftAloneAndNothingIsSaved) {
     TempDir dir;
     const fs::path file = dir / "save.json";
     {
@@ -701,15 +703,24 @@ TEST(FileStore, UnreadableFileIsTreatedAsBad) {
         s.setInt("A", 1);
         s.setInt("A", 2);
     }
-    auto layer = std::make_shared<FaultyLayer>();
-    layer->fault = [&](Op op, const fs::path& p) {
-        return op == Op::Read && p == file ? err(std::errc::permission_denied) : std::error_code();
-    };
-    log::Capture cap;
-    FileStore s(file, layer);
-    EXPECT_EQ(s.getInt("A"), 1);  // from the backup
-    EXPECT_TRUE(cap.contains("Permission denied"));
-    EXPECT_TRUE(fs::exists(dir / "save.json.corrupt-1"));
+    for (const std::errc why : {std::errc::permission_denied, std::errc::io_error}) {
+        SCOPED_TRACE(std::make_error_code(why).message());
+        auto layer = std::make_shared<FaultyLayer>();
+        layer->fault = [&](Op op, const fs::path& p) {
+            return op == Op::Read && p == file ? err(why) : std::error_code();
+        };
+        log::Capture cap;
+        FileStore s(file, layer);
+        EXPECT_TRUE(s.refused());
+        EXPECT_FALSE(s.hasKey("A"));
+        s.setInt("A", 9);
+        EXPECT_EQ(s.getInt("A"), 9);  // in memory
+        EXPECT_TRUE(cap.contains(std::make_error_code(why).message()));
+        EXPECT_NE(s.refusedWhy().find("cannot be read"), std::string::npos);
+        EXPECT_EQ(store_format::decode(readText(file)).values.at("A"), StoreValue(2));
+        EXPECT_EQ(store_format::decode(readText(dir / "save.json.bak")).values.at("A"), StoreValue(1));
+        EXPECT_FALSE(fs::exists(dir / "save.json.corrupt-1"));
+    }
 }
 
 TEST(FileStore, MissingFileWithBackupRestoresTheBackup) {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -210,8 +211,9 @@ TEST(SaveLock, ASaveThatIsNotARegularFileIsLeftAloneAndTheGamePlaysFromMemory) {
         {"the save is a device", Special::Device, "save.json", false, "but a character device"},
         {"the backup is a FIFO, the save missing", Special::Fifo, "save.json.bak", false,
          "not a regular file but a FIFO"},
+        // The save is still written, without its backup step.
         {"the backup is a device, the save good", Special::Device, "save.json.bak", true,
-         "renaming the backup"},
+         "the save is written without a backup"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,7 +252,7 @@ TEST(SaveLock, ASaveThatIsNotARegularFileIsLeftAloneAndTheGamePlaysFromMemory) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(dir.names(), want);
         if (c.withSave) {
-            EXPECT_EQ(onDisk(file).values.at("TotalCash"), StoreValue(40));
+            EXPECT_EQ(onDisk(file).values.at("TotalCash"), StoreValue(77));
         }
     }
 }
@@ -273,4 +275,205 @@ TEST(FileStore, AFolderWhereTheTemporaryFileGoesIsMovedAsideAndTheSaveGoesOn) {
               std::string::npos);
     s.setInt("A", 3);
     EXPECT_EQ(onDisk(file).values.at("A"), StoreValue(3));
+}
+
+namespace {
+
+// Odd files beside the save, as a real game meets them: made by the game's own process (the
+// temporary names carry its pid) before it opens the save.
+struct Beside {
+    const char* what;
+    const char* name;  // after "save.json"; "<pid>" is the process's id
+    bool folder;       // a folder, else a FIFO
+    bool movedAside;   // the folder is found as <name>.corrupt-1 afterwards
+};
+
+std::string besideName(const char* name, pid_t pid) {
+    std::string s = std::string("save.json") + name;
+    if (const size_t at = s.find("<pid>"); at != std::string::npos) s.replace(at, 5, std::to_string(pid));
+    return s;
+}
+
+}  // namespace
+
+TEST(SaveLock, OddFilesBesideTheSaveNeverStopItBeingWritten) {
+    const Beside cases[] = {
+        {"a folder at the backup", ".bak", true, true},
+        {"a FIFO at the temporary file", ".tmp.<pid>", false, false},
+        {"a FIFO at the backup's temporary file", ".bak.tmp.<pid>", false, false},
+        {"a folder at the backup's temporary file", ".bak.tmp.<pid>", true, true},
+    };
+    for (const Beside& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir / "save.json";
+        {
+            FileStore s(file);
+            s.setInt("TotalCash", 40);
+            s.setInt("TotalCash", 41);  // a backup exists
+        }
+        fs::remove(dir / "save.json.bak");
+        const int code = inChild([&] {
+            const fs::path odd = dir / besideName(c.name, ::getpid());
+            if (c.folder ? !fs::create_directory(odd) : ::mkfifo(odd.c_str(), 0644) != 0) return 20;
+            if (c.folder) std::ofstream(odd / "keep") << "the player's";
+            std::vector<std::string> lines;
+            log::setSink([&](const log::Line& l) { lines.push_back(l.text); });
+            auto store = openSaveStore(file);
+            store->setInt("TotalCash", 77);
+            store->setInt("Level1", 1);
+            store.reset();
+            for (const std::string& l : lines)
+                if (l.find("cannot save") != std::string::npos) return 11;
+            if (c.movedAside) {
+                if (!fs::exists(fs::path(odd.string() + ".corrupt-1") / "keep")) return 12;
+            } else if (!fs::is_fifo(odd)) {
+                return 13;
+            }
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << "-1: blocked; 11: a save failed; 12: the folder not moved aside; "
+                              "13: the special file replaced; 20: cannot make it";
+        EXPECT_EQ(onDisk(file).values.at("TotalCash"), StoreValue(77));
+        EXPECT_EQ(onDisk(file).values.at("Level1"), StoreValue(1));
+        EXPECT_EQ(onDisk(dir / "save.json.bak").values.at("TotalCash"), StoreValue(77));
+    }
+}
+
+// A save this player cannot read (left by a run as root, or behind an I/O error) is not
+// "corrupt": it is neither moved nor written over, and the game plays from an empty store in
+// memory, saying why.
+TEST(SaveLock, ASaveThePlayerCannotReadIsLeftAsItIs) {
+    TempDir dir;
+    const fs::path file = dir / "save.json";
+    {
+        FileStore s(file);
+        s.setInt("TotalCash", 40);
+    }
+    const std::string before = readText(file);
+    ::chmod(dir.path().c_str(), 0777);
+    ::chmod(file.c_str(), 0600);
+    const bool root = ::geteuid() == 0;
+    if (!root) ::chmod(file.c_str(), 0);
+    const int code = inChild([&] {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 20;  // as "nobody"
+        std::vector<std::string> lines;
+        log::setSink([&](const log::Line& l) { lines.push_back(l.text); });
+        auto store = openSaveStore(file);
+        if (store->hasKey("TotalCash")) return 10;
+        store->setInt("TotalCash", 77);
+        if (store->getInt("TotalCash") != 77) return 11;
+        store.reset();
+        for (const std::string& l : lines)
+            if (l.find("cannot read '" + file.string() + "' (Permission denied)") != std::string::npos) return 0;
+        return 12;
+    });
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(code, 0) << "10: it read the save; 11: the value lost; 12: not said why; 20: no user";
+    EXPECT_EQ(readText(file), before);
+    std::vector<std::string> want{"save.json", "save.json.lock"};
+    EXPECT_EQ(dir.names(), want);
+}
+
+namespace {
+
+enum class AtLock { Folder, Fifo, Socket, LinkToFolder, ReadOnlyFile, None };
+
+// Drops to the "nobody" user when run as root (so that permissions hold); false on failure.
+bool asNobody() {
+    return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
+}  // namespace
+
+// Whatever stands at the lock path, and whatever name the save is given, two games never both
+// write it: the second one always finds the first one's lock.
+TEST(SaveLock, TheLockNeverFailsOpen) {
+    struct Case {
+        const char* what;
+        AtLock atLock;
+        const char* firstName;   // the name the first game is given
+        const char* secondName;  // and the second
+        bool nobody;             // both run as another user than the lock file's owner
+    };
+    const Case cases[] = {
+        {"a folder at the lock", AtLock::Folder, "save.json", "save.json", false},
+        {"a FIFO at the lock", AtLock::Fifo, "save.json", "save.json", false},
+        {"a socket at the lock", AtLock::Socket, "save.json", "save.json", false},
+        {"a link to a folder at the lock", AtLock::LinkToFolder, "save.json", "save.json", false},
+        {"a lock file the player cannot write", AtLock::ReadOnlyFile, "save.json", "save.json", true},
+        {"a second name for the save", AtLock::None, "link.json", "save.json", false},
+        {"the second game by the second name", AtLock::None, "save.json", "link.json", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0777);
+        const fs::path file = dir / "save.json", lock = dir / "save.json.lock";
+        {
+            FileStore before(file);
+            before.setInt("TotalCash", 100);
+        }
+        ::chmod(file.c_str(), 0666);
+        fs::create_symlink("save.json", dir / "link.json");
+        switch (c.atLock) {
+            case AtLock::Folder: fs::create_directory(lock); break;
+            case AtLock::Fifo: ASSERT_TRUE(makeSpecial(Special::Fifo, lock)); break;
+            case AtLock::Socket:
+                if (!makeSpecial(Special::Socket, lock)) continue;
+                break;
+            case AtLock::LinkToFolder:
+                fs::create_directory(dir / "elsewhere");
+                fs::create_symlink(dir / "elsewhere", lock);
+                break;
+            case AtLock::ReadOnlyFile:
+                std::ofstream(lock).flush();
+                ::chmod(lock.c_str(), 0444);
+                break;
+            case AtLock::None: break;
+        }
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        std::fflush(nullptr);
+        const pid_t first = ::fork();
+        if (first == 0) {
+            if (c.nobody && !asNobody()) ::_exit(2);
+            auto store = openSaveStore(dir / c.firstName);
+            store->setInt("TotalCash", 5000);
+            char b = 1;
+            if (::write(ready[1], &b, 1) != 1) ::_exit(3);
+            if (::read(go[0], &b, 1) != 1) ::_exit(4);
+            store->setInt("Level7", 1);
+            store.reset();
+            ::_exit(0);
+        }
+        char b;
+        ASSERT_EQ(::read(ready[0], &b, 1), 1);
+        const int code = inChild([&] {
+            if (c.nobody && !asNobody()) return 20;
+            std::vector<std::string> lines;
+            log::setSink([&](const log::Line& l) { lines.push_back(l.text); });
+            auto second = openSaveStore(dir / c.secondName);
+            if (dynamic_cast<FileStore*>(second.get())) return 10;  // it would write
+            second->setInt("TotalCash", 0);
+            second->flush();
+            for (const std::string& l : lines)
+                if (l.find("another running game is using the save") != std::string::npos) return 0;
+            return 11;
+        });
+        EXPECT_EQ(code, 0) << "-1: blocked; 10: the second game writes the save; 11: not said; 20: no user";
+        ASSERT_EQ(::write(go[1], "x", 1), 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(first, &status, 0), first);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+        const auto d = onDisk(file);
+        EXPECT_EQ(d.values.at("TotalCash"), StoreValue(5000));
+        EXPECT_EQ(d.values.at("Level7"), StoreValue(1));
+        EXPECT_TRUE(fs::is_symlink(dir / "link.json")) << "the second name stays a link";
+        if (c.atLock == AtLock::Folder || c.atLock == AtLock::Fifo || c.atLock == AtLock::LinkToFolder) {
+            EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "save.json.lock.corrupt-1")));
+        }
+    }
 }

@@ -1,0 +1,66 @@
+#include "platform/packages/hud_moment.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/pointer_handler.h"
+#include "platform/ui/pointer_trigger.h"
+#include "platform/ui/text_label.h"
+
+namespace {
+
+bool drawsOrTakesTouch(const engine::Component& c) {
+    return dynamic_cast<const engine::Image*>(&c) || dynamic_cast<const engine::TextLabel*>(&c) ||
+           dynamic_cast<const engine::Button*>(&c) || dynamic_cast<const engine::PointerHandler*>(&c) ||
+           dynamic_cast<const engine::PointerTrigger*>(&c);
+}
+
+bool anyShown(engine::Engine& e, const std::string& tag) {
+    return !tag.empty() && !e.liveWithTag(tag).empty();
+}
+
+}  // namespace
+
+bool HudMoment::holding(const engine::SceneObject& part) const {
+    return std::any_of(held_.begin(), held_.end(), [&](const auto& r) { return r.get() == &part; });
+}
+
+void HudMoment::hold(engine::SceneObject& part) {
+    if (!holding(part)) held_.push_back(part.ref());
+    // Every frame: parts shown meanwhile (a steering layout's wheel) are held back as well.
+    auto visit = [&](auto& self, engine::SceneObject& o) -> void {
+        for (const auto& c : o.components()) {
+            if (!c->enabled() || c->removalPending() || !drawsOrTakesTouch(*c)) continue;
+            c->setEnabled(false);
+            off_.push_back(c->ref());
+        }
+        for (size_t i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
+    };
+    visit(visit, part);
+}
+
+void HudMoment::letGo() {
+    for (auto& r : off_)
+        if (engine::Component* c = r.get()) c->setEnabled(true);
+    off_.clear();
+    held_.clear();
+}
+
+void HudMoment::apply() {
+    const bool film = anyShown(engine(), filmTag);
+    const bool walking = !film && anyShown(engine(), onFootTag);
+    if (!film && !walking) {
+        if (!off_.empty() || !held_.empty()) letGo();
+        return;
+    }
+    const auto& parts = film ? duringFilm : onFoot;
+    // A part held for the other moment and not for this one comes back.
+    const bool stale = std::any_of(held_.begin(), held_.end(), [&](const auto& h) {
+        return std::none_of(parts.begin(), parts.end(), [&](const auto& p) { return p.get() == h.get(); });
+    });
+    if (stale) letGo();
+    for (const auto& p : parts)
+        if (engine::SceneObject* o = p.get()) hold(*o);
+}

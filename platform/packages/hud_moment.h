@@ -1,0 +1,38 @@
+// HudMoment: the HUD for the moment. While an object tagged `filmTag` is shown (a cutscene's
+// letterbox overlay, a finish shot) the `duringFilm` parts of the HUD draw nothing and take no
+// touch; while one tagged `onFootTag` is shown (the walking character) the `onFoot` parts hold
+// back the same way. It holds a part back by switching off the pictures, texts, buttons and
+// touch controls in its subtree, and switches on again exactly those it switched off, so the
+// parts keep the shown and hidden states that the game gives them (the component on a held
+// control lets go of it, as on any hide), and their other components go on running (a timer
+// keeps counting).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/scene_object.h"
+
+class HudMoment : public engine::Component {
+public:
+    std::string filmTag = "Film";
+    std::string onFootTag = "OnFoot";
+    std::vector<engine::Ref<engine::SceneObject>> duringFilm;
+    std::vector<engine::Ref<engine::SceneObject>> onFoot;
+
+    void onShow() override { apply(); }
+    void onLateFrame() override { apply(); }
+    void onHide() override { letGo(); }
+    void onRemove() override { letGo(); }
+    // Parts held back now (for tests and the layout check).
+    bool holding(const engine::SceneObject& part) const;
+
+private:
+    void apply();
+    void hold(engine::SceneObject& part);
+    void letGo();
+    std::vector<engine::Ref<engine::SceneObject>> held_;
+    std::vector<engine::Ref<engine::Component>> off_;  // what this switched off
+};

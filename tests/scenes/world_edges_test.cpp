@@ -1,0 +1,84 @@
+// The campaign's maps have edges: in every level a car driven flat out at the edge of the
+// ground, straight on or at a slant, stays on the ground inside it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "campaign_run.h"
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/packages/road_recovery.h"
+#include "platform/packages/vehicle_controller.h"
+#include "platform/physics/rigid_body.h"
+
+using engine::SceneObject;
+using engine::Vec3;
+using scenetest::at;
+
+namespace {
+
+constexpr double kDt = 1.0 / 32;
+
+TEST(WorldEdges, EveryLevelHoldsACarDrivenFlatOutAtItsEdge) {
+    scenetest::resetProcess();
+    engine::log::Capture quiet;
+    engine::Engine e;
+    e.setBuildList(scenetest::buildList());
+    ASSERT_TRUE(e.loadSceneNow("SampleScene"));
+    e.frame(kDt);
+    std::vector<SceneObject*> levels;
+    for (const char* group : {"Levels", "LevelsM2"})
+        for (const auto& c : at(e, group).children()) levels.push_back(c.get());
+    ASSERT_EQ(levels.size(), 8u);
+    for (SceneObject* l : levels) l->setActive(false);
+    SceneObject& car = at(e, "Vehicle0");
+    car.setActive(true);
+    auto& input = e.service<engine::Input>();
+
+    for (SceneObject* level : levels) {
+        level->setActive(true);
+        const SceneObject& ground = at(e, level->path() + "/Ground");
+        const Vec3 c = ground.position(), half = ground.localScale() * 0.5f;
+        // Towards each side: 40 m in from it, facing it straight on and 35 degrees aslant.
+        struct Run {
+            Vec3 from;
+            float yaw;
+        };
+        std::vector<Run> runs;
+        for (float slant : {0.f, 35.f}) {
+            runs.push_back({{c.x, 0.6f, c.z + half.z - 40}, 0 + slant});
+            runs.push_back({{c.x + half.x - 40, 0.6f, c.z}, 90 + slant});
+            runs.push_back({{c.x, 0.6f, c.z - half.z + 40}, 180 + slant});
+            runs.push_back({{c.x - half.x + 40, 0.6f, c.z}, 270 + slant});
+        }
+        for (const Run& r : runs) {
+            SCOPED_TRACE(level->name() + " heading " + std::to_string(r.yaw));
+            car.getComponent<VehicleController>()->setEnabled(true);
+            car.setPositionAndRotation(r.from, engine::Quat(glm::radians(Vec3(0, r.yaw, 0))));
+            car.getComponent<engine::RigidBody>()->setVelocity({0, 0, 0});
+            car.getComponent<engine::RigidBody>()->setAngularVelocity({0, 0, 0});
+            input.setAxisOverride("Vertical", 1);
+            const int before = car.getComponent<RoadRecovery>()->recoveries();
+            float out = -1e9f, lowest = 1e9f;
+            for (double t = 0; t < 7; t += kDt) {
+                e.frame(kDt);
+                const Vec3 p = car.position();
+                out = std::max({out, std::abs(p.x - c.x) - half.x, std::abs(p.z - c.z) - half.z});
+                lowest = std::min(lowest, p.y);
+            }
+            input.clearAxisOverride("Vertical");
+            EXPECT_LT(out, 0.f) << "the car got past the edge by " << out << " m";
+            EXPECT_GT(lowest, -1.f) << "the car went below the ground";
+            // Pinned against a house by the start spot it may be brought back; never for a fall.
+            const auto* rr = car.getComponent<RoadRecovery>();
+            if (rr->recoveries() != before) {
+                EXPECT_NE(rr->reason(), RoadRecovery::Reason::Fell);
+            }
+        }
+        level->setActive(false);
+    }
+}
+
+}  // namespace
