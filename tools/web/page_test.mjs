@@ -167,8 +167,12 @@ try {
       for (let i = 0; i < 6; ++i) if ((await object(page, `Vehicle${i}`)).shown) return `Vehicle${i}`;
       return null;
     }, 'the player\'s car');
-    await sleep(1500);
-    const gasButton = await object(page, 'Canvas/Hud/RaceControls/Gas');
+    // The pedals take touches once the level's opening shot is over.
+    const gasButton = await until(async () => {
+      const o = await object(page, 'Canvas/Hud/RaceControls/Gas');
+      return o.drawn && o;
+    }, 'the gas pedal');
+    await sleep(500);
     const rightButton = await object(page, 'Canvas/Hud/RaceControls/Right');
     check(gasButton.shown && !rightButton.shown, 'with tilt on the pedals stay and the steering buttons go');
     const gas = { id: 1, ...centre(gasButton) };
