@@ -17,6 +17,7 @@
 #include "app/stop_signals.h"
 #include "app/types.h"
 #include "platform/core/engine.h"
+#include "platform/core/session.h"
 #include "platform/core/registry.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/store/prefs_store.h"
@@ -242,8 +243,9 @@ std::optional<fs::path> saveFileFor(const Args& a, bool userDefault) {
 }
 
 int checkScene(const fs::path& file) {
-    registerAllTypes();
-    engine::Engine scratch;
+    engine::Session session;
+    registerAllTypes(session.types());
+    engine::Engine scratch(session);
     std::string error;
     engine::SceneLimits limits;
     limits.modelsMustLoad = true;  // as loading would: a Model whose file fails is an error
@@ -257,8 +259,9 @@ int checkScene(const fs::path& file) {
 }
 
 int listTypes() {
-    registerAllTypes();
-    auto types = engine::TypeRegistry::global().all();
+    engine::Session session;
+    registerAllTypes(session.types());
+    auto types = session.types().all();
     std::sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->name < b->name; });
     static const char* kinds[] = {"none", "int", "float", "bool", "text", "object"};
     for (const engine::TypeInfo* t : types) {

@@ -8,6 +8,7 @@
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/random.h"
+#include "platform/core/session.h"
 #include "platform/packages/ad_service.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/store/prefs_store.h"
@@ -17,8 +18,10 @@
 namespace app {
 
 GameSession::GameSession(const GameSetup& setup, std::ostream& err)
-    : sceneFailure_(std::make_shared<std::string>()) {
-    registerAllTypes();
+    : ownSession_(setup.session ? nullptr : std::make_unique<engine::Session>()),
+      session_(setup.session ? setup.session : ownSession_.get()),
+      sceneFailure_(std::make_shared<std::string>()) {
+    registerAllTypes(session_->types());
     if (!setup.buildList.empty()) {
         std::string error;
         auto entries = engine::readBuildListEntries(setup.buildList, error);
@@ -49,7 +52,7 @@ GameSession::GameSession(const GameSetup& setup, std::ostream& err)
     }
 
     AdService::reset();
-    engine::seedRandom(setup.seed);
+    session_->seedRandom(setup.seed);
     if (setup.store)
         engine::PrefsStore::use(setup.store);
     else if (setup.saveFile && setup.lockSave)
@@ -60,7 +63,7 @@ GameSession::GameSession(const GameSetup& setup, std::ostream& err)
         engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
     if (setup.coins) engine::PrefsStore::SetInt(keys::TotalCash, *setup.coins);
 
-    engine_ = std::make_unique<engine::Engine>();
+    engine_ = std::make_unique<engine::Engine>(*session_);
     engine_->service<engine::Device>().setOpenerEnabled(setup.openLinks);
     engine_->service<SettingsSystem>();  // the player's settings, in force from the first frame
     std::vector<engine::BuildEntry> list;
@@ -86,7 +89,7 @@ GameSession::GameSession(const GameSetup& setup, std::ostream& err)
 
 GameSession::~GameSession() {
     engine_.reset();
-    engine::PrefsStore::use(nullptr);
+    if (!ownSession_) engine::PrefsStore::use(nullptr);  // the caller's session lives on
 }
 
 bool GameSession::loadScene(const std::string& name, std::string& error) {

@@ -1,14 +1,15 @@
 // GameSession: the game set up to play, the same in every mode (window, offscreen, headless,
 // demo, scenario runner, browser).
 //
-// Setting up: every component type registered, the build list read (every entry a scene
-// file source, remembering why a file failed to load), the advert record cleared, the random
-// source seeded, a store installed (the save file, or an empty in-memory store), the starting
-// coins written when given, the engine made with web addresses opened or only recorded, and
-// the first scene loaded: the named scene of the list, the given scene file, or the list's
-// first scene. The store is uninstalled again when the session ends, after the engine (its
-// components may still write to the store as they are removed). One session at a time per
-// process: the store, the adverts and the random source are process-wide.
+// It runs in an engine::Session (platform/core/session.h) of its own, or in the one the caller
+// gives (the scenario runner's, which outlives it). Setting up: every component type
+// registered with the session, the build list read (every entry a scene file source,
+// remembering why a file failed to load), the advert record cleared, the random source seeded,
+// a store installed (the save file, or an empty in-memory store), the starting coins written
+// when given, the engine made with web addresses opened or only recorded, and the first scene
+// loaded: the named scene of the list, the given scene file, or the list's first scene. When
+// the game session ends its engine goes first (components may still write to the store as
+// they are removed), then its own session with the store, the adverts and the random source.
 //
 // status() is kExitOk once set up; otherwise the error went to `err`: kExitBadScene for a
 // bad build list or scene file, kExitBadScript for a scene name not in the list.
@@ -26,6 +27,7 @@
 
 namespace engine {
 class Engine;
+class Session;
 class StoreBackend;
 }  // namespace engine
 
@@ -42,6 +44,7 @@ struct GameSetup {
     std::optional<int> coins;                        // the campaign's coins to start with
     uint64_t seed = 0;
     bool openLinks = true;  // false: web addresses are only recorded (offscreen, tests)
+    engine::Session* session = nullptr;  // run in this one (which must outlive the game); null: its own
 };
 
 class GameSession {
@@ -53,6 +56,7 @@ class GameSession {
 
     int status() const { return status_; }
     engine::Engine& engine() { return *engine_; }
+    engine::Session& session() { return *session_; }
     const std::vector<engine::BuildListEntry>& buildList() const { return entries_; }
     // Set when a scene the game switched to later could not be loaded.
     const std::string& sceneFailure() const { return *sceneFailure_; }
@@ -65,6 +69,8 @@ class GameSession {
   private:
     bool loadEntry(size_t index, std::string& error);
 
+    std::unique_ptr<engine::Session> ownSession_;  // before the engine: it outlives it
+    engine::Session* session_ = nullptr;
     std::unique_ptr<engine::Engine> engine_;
     std::vector<engine::BuildListEntry> entries_;
     std::shared_ptr<std::string> sceneFailure_;

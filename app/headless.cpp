@@ -105,6 +105,7 @@ std::string demoEventLine(const DemoEvent& ev) {
 int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream& err) {
     GameSetup setup = headlessSetup(options.buildList, options.saveFile, options.seed);
     setup.sceneName = options.sceneName;
+    setup.session = options.session;
     GameSession session(setup, err);
     if (session.status() != kExitOk) return session.status();
     engine::Engine& game = session.engine();

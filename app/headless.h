@@ -22,6 +22,10 @@
 
 struct DemoEvent;
 
+namespace engine {
+class Session;
+}
+
 namespace app {
 
 struct HeadlessOptions {
@@ -31,6 +35,7 @@ struct HeadlessOptions {
     double seconds = 10;
     double dt = 1.0 / 64;
     uint64_t seed = 0;
+    engine::Session* session = nullptr;  // run in this one (GameSetup::session); null: its own
 };
 
 int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream& err);

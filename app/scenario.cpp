@@ -54,12 +54,12 @@ double tidyTime(double t) {
 
 const std::vector<GlobalValue>& globalValues() {
     static const std::vector<GlobalValue> values = {
-        {"Garage._index", [] { return Garage::_index; }, [](int v) { Garage::_index = v; }, 0},
-        {"VehicleSelectionN._index", [] { return VehicleSelectionN::_index; },
+        {"Garage._index", []() -> int { return Garage::_index; }, [](int v) { Garage::_index = v; }, 0},
+        {"VehicleSelectionN._index", []() -> int { return VehicleSelectionN::_index; },
          [](int v) { VehicleSelectionN::_index = v; }, 0},
-        {"LevelSelection.LevelNo", [] { return LevelSelection::LevelNo; },
+        {"LevelSelection.LevelNo", []() -> int { return LevelSelection::LevelNo; },
          [](int v) { LevelSelection::LevelNo = v; }, 0},
-        {"LevelSelectionM2.LevelNo", [] { return LevelSelectionM2::LevelNo; },
+        {"LevelSelectionM2.LevelNo", []() -> int { return LevelSelectionM2::LevelNo; },
          [](int v) { LevelSelectionM2::LevelNo = v; }, 0},
         {"VehiclePhysics.behavior", [] { return VehiclePhysics::behavior(); },
          [](int v) { VehiclePhysics::SetBehavior(v); }, VehiclePhysics::BehaviorSimple},
@@ -89,7 +89,9 @@ std::string secondsText(double s) {
 }
 
 Runner::Runner(const ScenarioOptions& options, std::ostream& out, std::ostream& err)
-    : options_(options), out_(out), err_(err), dt_(options.dt) {
+    : options_(options), out_(out), err_(err), dt_(options.dt),
+      ownSession_(options.session ? nullptr : std::make_unique<engine::Session>()),
+      session_(options.session ? *options.session : *ownSession_) {
     if (options.scriptText) {
         scriptName_ = options.script.empty() ? "<script>" : options.script.string();
     } else {
@@ -99,7 +101,7 @@ Runner::Runner(const ScenarioOptions& options, std::ostream& out, std::ostream& 
 }
 
 int Runner::run() {
-    registerAllTypes();
+    registerAllTypes(session_.types());
     std::vector<Step> steps;
     try {
         steps = parseScript(readScript());
@@ -139,8 +141,8 @@ int Runner::run() {
         emitError(f.message);
     }
     engine_ = nullptr;
-    session_.reset();
-    engine::PrefsStore::use(nullptr);  // a script's own store too
+    game_.reset();
+    engine::PrefsStore::use(nullptr);  // a script's own store too, while its log sink is set
     engine::log::setSink(std::move(previousSink));
     return code;
 }
@@ -207,7 +209,7 @@ void Runner::checkSeconds(double sec, const char* what) {
 }
 
 const engine::TypeInfo* Runner::requireType(const std::string& type) {
-    const engine::TypeInfo* t = engine::TypeRegistry::global().find(type);
+    const engine::TypeInfo* t = session_.types().find(type);
     if (!t) throw ScriptError("unknown component type '" + type + "'");
     return t;
 }
@@ -248,14 +250,15 @@ void Runner::setUp() {
     setup.lockSave = !options_.shareSave;
     setup.seed = options_.seed;
     setup.openLinks = false;
+    setup.session = &session_;
     std::ostringstream why;
-    session_ = std::make_unique<GameSession>(setup, why);
-    if (session_->status() != kExitOk) {
+    game_ = std::make_unique<GameSession>(setup, why);
+    if (game_->status() != kExitOk) {
         std::string text = why.str();
         while (!text.empty() && text.back() == '\n') text.pop_back();
-        throw Failure{session_->status(), text};
+        throw Failure{game_->status(), text};
     }
-    engine_ = &session_->engine();
+    engine_ = &game_->engine();
     engine_->service<engine::Input>();
     if (options_.sceneFile)
         loadFile(*options_.sceneFile);
@@ -265,19 +268,19 @@ void Runner::setUp() {
 
 void Runner::loadByName(const std::string& name) {
     std::string error;
-    if (session_->loadScene(name, error)) {
+    if (game_->loadScene(name, error)) {
         reportScenes();
         return;
     }
     if (!error.empty()) throw Failure{kExitBadScene, error};
     throw ScriptError("scene '" + name + "' is not in the build list" +
-                      (session_->buildList().empty() ? std::string(" (no build list given)")
+                      (game_->buildList().empty() ? std::string(" (no build list given)")
                                                      : std::string()));
 }
 
 void Runner::loadFile(const std::filesystem::path& path) {
     std::string error;
-    if (!session_->loadSceneFile(path, error)) throw Failure{kExitBadScene, error};
+    if (!game_->loadSceneFile(path, error)) throw Failure{kExitBadScene, error};
     reportScenes();
 }
 
@@ -315,7 +318,7 @@ void Runner::oneFrame() {
     engine_->frame(dt_);
     if (options_.afterFrame) options_.afterFrame(*engine_);
     reportScenes();
-    if (!session_->sceneFailure().empty()) throw Failure{kExitBadScene, session_->sceneFailure()};
+    if (!game_->sceneFailure().empty()) throw Failure{kExitBadScene, game_->sceneFailure()};
     auto& device = engine_->service<engine::Device>();
     if (device.quitRequested() && !quitReported_) {
         quitReported_ = true;

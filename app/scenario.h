@@ -21,6 +21,7 @@
 
 namespace engine {
 class Engine;
+class Session;
 }
 
 namespace app {
@@ -43,6 +44,9 @@ struct ScenarioOptions {
     // Called around every frame the script runs (screenshots of a script use them).
     std::function<void(engine::Engine&)> beforeFrame;
     std::function<void(engine::Engine&)> afterFrame;
+    // Run in this session (which has the game's types registered into it by the run); null:
+    // a session of the run's own.
+    engine::Session* session = nullptr;
 };
 
 int runScenario(const ScenarioOptions& options, std::ostream& out, std::ostream& err);

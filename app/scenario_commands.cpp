@@ -111,7 +111,7 @@ Work Runner::seedCommand(LineReader& r, const std::string&) {
     endOfLine(r);
     if (v < 0 || v != std::floor(v) || v > 9.007e15)
         throw ScriptError("the seed is a whole number of at least 0");
-    return [v] { engine::seedRandom(static_cast<uint64_t>(v)); };
+    return [this, v] { session_.seedRandom(static_cast<uint64_t>(v)); };
 }
 
 Work Runner::saveCommand(LineReader& r, const std::string&) {
@@ -155,7 +155,7 @@ Work Runner::loadFileCommand(LineReader& r, const std::string&) {
     return [this, path] { loadFile(path); };
 }
 
-// `set NAME VALUE` (a process-wide value) or `set PATH Component.field VALUE`.
+// `set NAME VALUE` (a value the session keeps across scenes) or `set PATH Component.field VALUE`.
 Work Runner::setCommand(LineReader& r, const std::string&) {
     if (isGlobalNext(r)) {
         const std::string name = r.word("name");

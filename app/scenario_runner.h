@@ -27,6 +27,7 @@
 #include "platform/core/arg.h"
 #include "platform/core/log.h"
 #include "platform/core/mathf.h"
+#include "platform/core/session.h"
 #include "platform/input/input.h"
 
 namespace engine {
@@ -84,7 +85,7 @@ constexpr double kMaxStepFrames = 1e7;
 constexpr double kMaxStepSeconds = 1e6;
 constexpr double kMinFrameTime = 1e-6;
 
-// The process-wide values that live across scene loads: the cross-scene selections and the
+// The session's values that live across scene loads: the cross-scene selections and the
 // vehicle package's settings. A run starts them from their start-of-app values.
 struct GlobalValue {
     const char* name;
@@ -204,7 +205,11 @@ private:
     std::string scriptName_;
     std::filesystem::path baseDir_;
     double dt_;
-    std::unique_ptr<GameSession> session_;
+    // The run's: the types the script is read against, the store, the adverts and the random
+    // source, from before the game is set up until after it ends.
+    std::unique_ptr<engine::Session> ownSession_;
+    engine::Session& session_;
+    std::unique_ptr<GameSession> game_;
     engine::Engine* engine_ = nullptr;
     std::vector<engine::log::Line> logLines_;
     size_t scenesReported_ = 0;

@@ -17,11 +17,7 @@
 
 namespace app {
 
-void registerAllTypes() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    engine::TypeRegistry& r = engine::TypeRegistry::global();
+void registerAllTypes(engine::TypeRegistry& r) {
     // Engine modules first: game types may inherit the descriptors of engine base classes.
     engine::registerInputTypes(r);
     engine::registerRenderTypes(r);

@@ -333,6 +333,9 @@ engine::Routine LaneGameController::AdsCall() {
     co_await engine::WaitSeconds{0.5};
     AdService::ShowBannerBottom();
     co_await engine::WaitSeconds{3};
+    // A run that ended first took the game interface, and the button in it, away: there is
+    // nothing left to show.
+    if (runEnded_ && !pausebtn) co_return;
     engine::need(pausebtn, "pausebtn").setActive(true);
 }
 

@@ -37,7 +37,7 @@ using namespace LaneRun;
 namespace {
 
 void registerAll() {
-    auto& reg = TypeRegistry::global();
+    auto& reg = engine::Session::current().types();
     registerAudioTypes(reg);
     registerAnimTypes(reg);
     registerUiTypes(reg);
@@ -126,7 +126,7 @@ LaneGameController* buildRun(Engine& e, float runLength) {
 void quietSetup() {
     registerAll();
     PrefsStore::use(std::make_shared<MemoryStore>());
-    seedRandom(1234);
+    engine::Session::current().seedRandom(1234);
     log::setSink({});
 }
 

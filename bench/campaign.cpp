@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/types.h"
+#include "bench/demo_run.h"
 #include "demo/DemoDriver.h"
 #include "frontend/Garage.h"
 #include "frontend/LevelSelection.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr double kDt = 1.0 / 64;
 
 void freshRun(int mode, int level) {
-    app::registerAllTypes();
+    app::registerAllTypes(engine::Session::current().types());
     engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
     engine::PrefsStore::SetInt("SelectMode", mode);
     engine::PrefsStore::SetInt("ModeChange", 1);
@@ -40,7 +41,7 @@ void freshRun(int mode, int level) {
     LevelSelection::LevelNo = mode == 0 ? level : 0;
     LevelSelectionM2::LevelNo = mode == 1 ? level : 0;
     AdService::reset();
-    VehiclePhysics::reset();
+    benchdemo::startingDrivingSettings();
     DemoDriver::demoMode = true;
 }
 

@@ -26,8 +26,8 @@ struct Waiter : Component {
 };
 
 void registerBenchTypes() {
-    registerType<Spinner>(TypeRegistry::global(), "Spinner").op("Bump", &Spinner::Bump);
-    registerType<Waiter>(TypeRegistry::global(), "Waiter");
+    registerType<Spinner>(engine::Session::current().types(), "Spinner").op("Bump", &Spinner::Bump);
+    registerType<Waiter>(engine::Session::current().types(), "Waiter");
 }
 
 // The engine's update phase over 1,000 objects with one per-frame component each.

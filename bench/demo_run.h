@@ -32,25 +32,32 @@ inline std::vector<engine::BuildEntry> gameBuildList() {
     return list;
 }
 
-// Every process-wide value the game keeps, as a fresh start of the app has it: the registered
-// types, an empty memory store, the cross-scene selections, the packages' settings and the
-// demo mode (the random is left as it is).
+// The driving settings a new session starts with, for a run in the same session.
+inline void startingDrivingSettings() {
+    VehiclePhysics::SetBehavior(VehiclePhysics::BehaviorSimple);
+    VehiclePhysics::SetMobileController(VehiclePhysics::ControllerTouchButtons);
+    VehiclePhysics::mobileInput() = {};
+}
+
+// What the game keeps, as a fresh start of the app has it, in the current session: the
+// registered types, an empty memory store, the cross-scene selections, the packages'
+// settings and the demo mode (the random is left as it is).
 inline void resetProcess() {
-    app::registerAllTypes();
+    app::registerAllTypes(engine::Session::current().types());
     engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
     Garage::_index = 0;
     LevelSelection::LevelNo = 0;
     LevelSelectionM2::LevelNo = 0;
     AdService::reset();
-    VehiclePhysics::reset();
-    DemoDriver::reset();
+    benchdemo::startingDrivingSettings();
+    DemoDriver::demoMode = false;
 }
 
 // A new player with 1,500 coins, every selection at 0, a seeded random.
 inline void freshRun() {
     resetProcess();
     engine::PrefsStore::SetInt("TotalCash", 1500);
-    engine::seedRandom(0);
+    engine::Session::current().seedRandom(0);
 }
 
 // The demo director started on the game's build list from the boot screen, with web

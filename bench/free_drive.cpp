@@ -19,9 +19,9 @@ constexpr double kDt = 1.0 / 64;
 
 void BM_TestDriveHeadlessFrame(benchmark::State& state) {
     engine::log::Sink quiet = engine::log::setSink({});
-    app::registerAllTypes();
+    app::registerAllTypes(engine::Session::current().types());
     engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
-    engine::seedRandom(3);
+    engine::Session::current().seedRandom(3);
     engine::Engine e;
     e.setBuildList({{"FreeDrive", engine::sceneFileSource(std::string(GS_SOURCE_DIR) + "/scenes/free_drive.json")}});
     if (!e.loadSceneNow("FreeDrive")) {

@@ -114,7 +114,7 @@ void runScene(benchmark::State& state, const Play& play) {
     state.counters["uploads"] = shots().renderer().stats().bufferUploads;
         state.counters["triangles"] = shots().renderer().stats().triangles;
     }
-    DemoDriver::reset();
+    DemoDriver::demoMode = false;
     LevelSelectionM2::LevelNo = 0;
     log::setSink(quiet);
 }
@@ -184,17 +184,17 @@ void BM_AllModelsLoaded(benchmark::State& state) {
         if (f.path().extension() == ".glb") files.push_back(std::filesystem::relative(f.path(), root).string());
     size_t vertices = 0;
     for (auto _ : state) {
-        ModelLibrary::global().clear();
+        ModelLibrary::current().clear();
         vertices = 0;
         for (const std::string& f : files) {
             std::string error;
-            const ModelPtr m = ModelLibrary::global().get(f, error);
+            const ModelPtr m = ModelLibrary::current().get(f, error);
             if (!m) state.SkipWithError(error.c_str());
             else
                 for (const ModelNode& n : m->nodes) vertices += n.mesh ? n.mesh->vertexCount() : 0;
         }
     }
-    ModelLibrary::global().clear();
+    ModelLibrary::current().clear();
     state.counters["models"] = static_cast<double>(files.size());
     state.counters["vertices"] = static_cast<double>(vertices);
 }

@@ -27,7 +27,7 @@ struct BenchProbe : engine::Component {
 // 200 roots with 9 children each; every object has a transform, a probe whose reference
 // points at its parent or the previous root, and every child a text label.
 fs::path writeScene() {
-    engine::registerType<BenchProbe>(engine::TypeRegistry::global(), "BenchProbe")
+    engine::registerType<BenchProbe>(engine::Session::current().types(), "BenchProbe")
         .field("count", &BenchProbe::count)
         .field("speed", &BenchProbe::speed)
         .field("label", &BenchProbe::label)
@@ -68,7 +68,7 @@ fs::path writeScene() {
 }
 
 void BM_LoadSceneFile2000(benchmark::State& state) {
-    app::registerAllTypes();
+    app::registerAllTypes(engine::Session::current().types());
     const fs::path file = writeScene();
     engine::Engine engine;
     std::string error;
@@ -83,7 +83,7 @@ BENCHMARK(BM_LoadSceneFile2000)->Unit(benchmark::kMillisecond);
 
 // The share of the total spent reading and parsing the JSON text.
 void BM_ParseSceneText2000(benchmark::State& state) {
-    app::registerAllTypes();
+    app::registerAllTypes(engine::Session::current().types());
     const fs::path file = writeScene();
     std::string error;
     for (auto _ : state) {
@@ -96,7 +96,7 @@ BENCHMARK(BM_ParseSceneText2000)->Unit(benchmark::kMillisecond);
 
 // The checking pass alone, on a parsed document.
 void BM_CheckScene2000(benchmark::State& state) {
-    app::registerAllTypes();
+    app::registerAllTypes(engine::Session::current().types());
     const fs::path file = writeScene();
     std::string error;
     auto doc = engine::readSceneFile(file, error);
@@ -111,7 +111,7 @@ BENCHMARK(BM_CheckScene2000)->Unit(benchmark::kMillisecond);
 // Loading into an engine with no scene yet (the first load of a run): clearing the previous
 // copy is left out, it is the engine's work.
 void BM_LoadSceneFileFresh2000(benchmark::State& state) {
-    app::registerAllTypes();
+    app::registerAllTypes(engine::Session::current().types());
     const fs::path file = writeScene();
     std::string error;
     for (auto _ : state) {

@@ -21,6 +21,7 @@
 #include "platform/render/trail.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_types.h"
+#include "tests/support/car.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Deform.h"
 #include "vehicle/DriftManager.h"
@@ -33,12 +34,7 @@ using namespace engine;
 namespace {
 
 void registerBenchTypes() {
-    auto& reg = TypeRegistry::global();
-    registerRenderTypes(reg);
-    registerAudioTypes(reg);
-    registerUiTypes(reg);
-    registerPhysicsTypes(reg);
-    registerVehicleTypes(reg);
+    testsupport::registerCarTypes(engine::Session::current().types());
 }
 
 struct BenchCar {
@@ -52,84 +48,14 @@ T& part(Engine& e, SceneObject* parent, const char* name) {
     return e.createObject(name, parent).addComponent<T>();
 }
 
-// A car standing on a ground, with everything its controller, sound and drift scoring need.
+// The tests' car on its ground, with drift scoring beside it.
 BenchCar buildCar(Engine& e) {
-    BenchCar out;
-    auto& ground = e.createObject("Ground").addComponent<BoxCollider>();
-    ground.size = {400, 1, 400};
-    ground.center = {0, -0.5f, 0};
-
-    SceneObject& root = e.createObject("Car");
-    root.setPosition({0, 0.5f, 0});
-    auto& body = root.addComponent<RigidBody>();
-    body.mass = 1200;
-    root.addComponent<BoxCollider>().size = {1.6f, 0.5f, 4};
-
-    auto& c = root.addComponent<CarController>();
-    out.controller = &c;
-    const Vec3 anchors[4] = {{0.8f, 0, 1.3f}, {-0.8f, 0, 1.3f}, {0.8f, 0, -1.3f}, {-0.8f, 0, -1.3f}};
-    Ref<PhysicsWheel>* wheels[4] = {&c.colliders.FRWheel, &c.colliders.FLWheel, &c.colliders.RRWheel,
-                                    &c.colliders.RLWheel};
-    Ref<SceneObject>* meshes[4] = {&c.wheelMeshes.FRWheel, &c.wheelMeshes.FLWheel, &c.wheelMeshes.RRWheel,
-                                   &c.wheelMeshes.RLWheel};
-    for (int i = 0; i < 4; ++i) {
-        SceneObject& w = e.createObject("Wheel" + std::to_string(i), &root);
-        w.setLocalPosition(anchors[i]);
-        *wheels[i] = w.addComponent<PhysicsWheel>().ref<PhysicsWheel>();
-        *meshes[i] = e.createObject("Mesh" + std::to_string(i), &root).ref();
-    }
-    SceneObject& smoke = e.createObject("Smoke");
-    smoke.addComponent<ParticleEmitter>().playOnStart = false;
-    SceneObject& trail = e.createObject("Trail");
-    trail.addComponent<Trail>().emitting = false;
-    c.smokeTemplate = smoke.ref();
-    c.tireTrail = trail.ref();
-
-    SceneObject& ui = e.createObject("Dashboard");
-    c.gasPedal = part<Mybutton>(e, &ui, "Gas").ref<Mybutton>();
-    c.brakePedal = part<Mybutton>(e, &ui, "Brake").ref<Mybutton>();
-    c.leftButton = part<Mybutton>(e, &ui, "Left").ref<Mybutton>();
-    c.rightButton = part<Mybutton>(e, &ui, "Right").ref<Mybutton>();
-    c.rpmText = part<TextLabel>(e, &ui, "Rpm").ref<TextLabel>();
-    c.gearText = part<TextLabel>(e, &ui, "Gear").ref<TextLabel>();
-    c.rpmNeedle = e.createObject("Needle", &ui).ref();
-    c.motorPower = 60;
-    c.brakePower = 1500;
-    c.steeringCurve = Curve{{0, 35, 0, 0}, {300, 8, 0, 0}};
-    c.hpToRPMCurve = Curve{{0, 0.4f, 0, 0}, {0.8f, 1, 0, 0}, {1.1f, 0.8f, 0, 0}};
-    c.redLine = 7000;
-    c.idleRPM = 1000;
-    c.minNeedleRotation = 120;
-    c.maxNeedleRotation = -120;
-    c.gearRatios = {3.2f, 2.1f, 1.5f, 1.15f, 0.9f};
-    c.differentialRatio = 3.4f;
-    c.increaseGearRPM = 5000;
-    c.decreaseGearRPM = 2000;
-    c.brakeMaterial = std::make_shared<Material>();
-    c.brakingColor = {1, 0, 0, 1};
-    c.brakeColorIntensity = 2;
-
-    auto& a = root.addComponent<EngineAudio>();
-    out.audio = &a;
-    auto source = [&](const char* name) {
-        auto& s = part<AudioSource>(e, &root, name);
-        s.clip = AudioClip::named(name, 2);
-        s.loop = true;
-        return s.ref<AudioSource>();
-    };
-    a.idleSound = source("bench_idle");
-    a.runningSound = source("bench_running");
-    a.reverseSound = source("bench_reverse");
-    a.startingSound = source("bench_start");
-    a.idleMaxVolume = 0.8f;
-    a.runningMaxVolume = 1;
-    a.runningMaxPitch = 2;
-    a.reverseMaxVolume = 0.9f;
-    a.reverseMaxPitch = 1.5f;
-
+    const testsupport::Car car = testsupport::buildCar(e);
+    BenchCar out{car.controller, car.audio, nullptr};
+    SceneObject& ui = e.createObject("DriftPanel");
     auto& d = e.createObject("Drift").addComponent<DriftManager>();
     out.drift = &d;
-    d.playerRB = body.ref<RigidBody>();
+    d.playerRB = car.body->ref<RigidBody>();
     d.totalScoreText = part<TextLabel>(e, &ui, "Total").ref<TextLabel>();
     d.currentScoreText = part<TextLabel>(e, &ui, "Current").ref<TextLabel>();
     d.factorText = part<TextLabel>(e, &ui, "Factor").ref<TextLabel>();
@@ -142,7 +68,7 @@ BenchCar buildCar(Engine& e) {
 // driving in first gear with its clutch closed; the physics step is not included.
 void BM_CarFrameStep(benchmark::State& state) {
     registerBenchTypes();
-    seedRandom(1);
+    engine::Session::current().seedRandom(1);
     Engine e;
     BenchCar car;
     e.buildScene("Bench", [&](Engine& en) { car = buildCar(en); });
@@ -160,7 +86,7 @@ BENCHMARK(BM_CarFrameStep);
 // The same car as a whole engine frame, physics steps included (for scale).
 void BM_CarWholeFrame(benchmark::State& state) {
     registerBenchTypes();
-    seedRandom(1);
+    engine::Session::current().seedRandom(1);
     Engine e;
     BenchCar car;
     e.buildScene("Bench", [&](Engine& en) { car = buildCar(en); });
@@ -173,7 +99,7 @@ BENCHMARK(BM_CarWholeFrame);
 // A 100 x 100 grid (10,000 vertices) hit by four contacts near its middle.
 void BM_Deform10kVertices4Contacts(benchmark::State& state) {
     registerBenchTypes();
-    seedRandom(1);
+    engine::Session::current().seedRandom(1);
     Engine e;
     Deform* deform = nullptr;
     SceneObject* body = nullptr;

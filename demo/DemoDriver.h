@@ -1,6 +1,6 @@
 // DemoDriver: plays a scene by itself through the controls a player uses.
 //
-// It acts only in demo mode (the process-wide DemoDriver::demoMode, which the app switches
+// It acts only in demo mode (the session's DemoDriver::demoMode, which the app switches
 // on and the StartDemo operation sets), so a scene can always carry it. Each frame it looks
 // at what the scene shows:
 // - Buttons: of `buttons` (intro skips, start prompts) and, with `pressNext`, of
@@ -28,6 +28,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "platform/core/session.h"
 #include "platform/core/types.h"
 
 class Gamemanager;
@@ -41,9 +42,11 @@ class DemoDriver : public engine::Component {
 public:
     using ObjectList = std::vector<engine::Ref<engine::SceneObject>>;
 
-    // Process-wide: true while the game plays itself. Starts false in every run.
-    static inline bool demoMode = false;
-    static void reset() { demoMode = false; }
+    // The session's: true while the game plays itself. Starts false in every session.
+    struct Mode {
+        bool on = false;
+    };
+    static constexpr engine::PartValue<&Mode::on> demoMode{};
 
     engine::Ref<Gamemanager> game;  // optional: without it only buttons are pressed
     ObjectList buttons;

@@ -302,10 +302,10 @@ void Gamemanager::next() {
     int* selection = nullptr;
     size_t count = 0;
     if (mode == kModeOne) {
-        selection = &selections::LevelSelection::LevelNo;
+        selection = &selections::LevelSelection::LevelNo.get();
         count = levels.size();
     } else if (mode == kModeTwo) {
-        selection = &selections::LevelSelectionM2::LevelNo;
+        selection = &selections::LevelSelectionM2::LevelNo.get();
         count = levelsM2.size();
     } else {
         return;

@@ -4,7 +4,7 @@
 // campaign, picks the game mode and the on-screen controls, switches music and click sounds,
 // and leaves for the main menu or the arcade mode.
 //
-// The chosen vehicle leaves the garage in the process-wide `Garage::_index`, which the
+// The chosen vehicle leaves the garage in the session's `Garage::_index`, which the
 // campaign scene reads: index i names the same vehicle in this screen's `Vehicle` list and in
 // the campaign's vehicle list. The start-up resets it to 0, so every visit begins at vehicle 0.
 #pragma once
@@ -23,8 +23,8 @@ class TextLabel;
 
 class Garage : public engine::Component {
 public:
-    // Process-wide selection (common/selections.h): keeps its value across scene loads.
-    static inline int& _index = selections::Garage::_index;
+    // The session's selection (common/selections.h): keeps its value across scene loads.
+    static constexpr auto& _index = selections::Garage::_index;
 
     std::vector<engine::Ref<engine::SceneObject>> Panel;  // [0] balance too low, [1] bought
     std::vector<engine::Ref<engine::SceneObject>> Vehicle;

@@ -1,5 +1,5 @@
 // LevelSelection: the level-selection screen of the campaign (mode 1). Its start-up opens the button of every
-// finished level (key "Level" + i); choosing a level stores it in the process-wide
+// finished level (key "Level" + i); choosing a level stores it in the session's
 // `LevelSelection::LevelNo`, which the campaign scene reads, applies the preset the player chose ("ModeChange": 1 drift, 2 simple; anything else leaves it),
 // and loads the campaign scene after an advert sequence of 6 s of game time.
 #pragma once
@@ -11,8 +11,8 @@
 
 class LevelSelection : public engine::Component {
 public:
-    // Process-wide selection (common/selections.h): keeps its value across scene loads.
-    static inline int& LevelNo = selections::LevelSelection::LevelNo;
+    // The session's selection (common/selections.h): keeps its value across scene loads.
+    static constexpr auto& LevelNo = selections::LevelSelection::LevelNo;
 
     // Element i opens once level i is finished; each carries an image, a button and a lock
     // marker as its child 1.

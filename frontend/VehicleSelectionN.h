@@ -1,13 +1,14 @@
 // VehicleSelectionN: a simpler vehicle-selection screen. It pages through the vehicles
 // without wrapping (the end buttons Left_B / Right_B change only at the ends of the list),
 // shows the price, or "0" for an owned vehicle, and the four easing stat bars, buys with
-// coins exactly as the garage does, and leaves for the scene "Mainmanu". Its process-wide
-// `_index` is its own: nothing outside this screen reads it.
+// coins exactly as the garage does, and leaves for the scene "Mainmanu". Its `_index`, kept by
+// the session, is its own: nothing outside this screen reads it.
 #pragma once
 
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/session.h"
 
 namespace engine {
 class Image;
@@ -16,8 +17,12 @@ class TextLabel;
 
 class VehicleSelectionN : public engine::Component {
 public:
-    // Process-wide: keeps its value across scene loads; reset to 0 at each start-up.
-    static inline int _index = 0;
+    // The session's (0 when it starts): keeps its value across scene loads; reset to 0 at each
+    // start-up.
+    struct Chosen {
+        int index = 0;
+    };
+    static constexpr engine::PartValue<&Chosen::index> _index{};
 
     std::vector<engine::Ref<engine::SceneObject>> Panel;  // [0] balance too low, [1] bought
     std::vector<engine::Ref<engine::SceneObject>> Vehicle;

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         data = made.data();
         size = made.size();
     }
-    const size_t before = engine::TextureLibrary::global().size();
+    const size_t before = engine::TextureLibrary::current().size();
     {
         std::string error;
         engine::ModelPtr model = engine::loadModelFromMemory(data, size, "fuzz.glb", error);
@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (engine::MeshPtr merged = model->mergedMesh(n)) check(*merged, n.name + " (merged)");
             }
             for (const std::string& t : model->textureNames)
-                if (!engine::TextureLibrary::global().find(t)) failed("a texture named but not held", t);
+                if (!engine::TextureLibrary::current().find(t)) failed("a texture named but not held", t);
         }
     }
     // Every picture a model put in the library left with it.
-    if (engine::TextureLibrary::global().size() != before) failed("textures left behind", "");
+    if (engine::TextureLibrary::current().size() != before) failed("textures left behind", "");
     return 0;
 }

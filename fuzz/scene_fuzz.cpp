@@ -25,19 +25,19 @@ namespace {
     std::abort();
 }
 
-// Loading names materials, clips and sounds in process-wide libraries and records adverts;
+// Loading names materials, clips and sounds in the session's libraries and records adverts;
 // each input starts from none, so that what an input does never depends on the ones before.
 void forgetEarlierInputs() {
-    engine::MaterialLibrary::global().clear();
-    engine::AnimationLibrary::global().clear();
-    engine::AudioLibrary::global().clear();
+    engine::MaterialLibrary::current().clear();
+    engine::AnimationLibrary::current().clear();
+    engine::AudioLibrary::current().clear();
     AdService::reset();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    app::registerAllTypes();
+    app::registerAllTypes(engine::Session::current().types());
     engine::log::setSink([](const engine::log::Line&) {});
     return 0;
 }

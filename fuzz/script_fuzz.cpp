@@ -12,9 +12,10 @@
 #include "app/scenario.h"
 #include "app/types.h"
 #include "platform/core/log.h"
+#include "platform/core/session.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    app::registerAllTypes();
+    app::registerAllTypes(engine::Session::current().types());
     engine::log::setSink([](const engine::log::Line&) {});
     return 0;
 }

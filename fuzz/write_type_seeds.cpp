@@ -24,11 +24,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    app::registerAllTypes();
+    app::registerAllTypes(engine::Session::current().types());
     engine::Engine engine;
     constexpr size_t kPerFile = 6;
     std::vector<const engine::TypeInfo*> types;
-    for (const engine::TypeInfo* t : engine::TypeRegistry::global().all())
+    for (const engine::TypeInfo* t : engine::Session::current().types().all())
         if (t->create) types.push_back(t);
     std::sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->name < b->name; });
 

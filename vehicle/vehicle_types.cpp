@@ -8,6 +8,7 @@
 #include "vehicle/CarControl.h"
 #include "vehicle/CarController.h"
 #include "vehicle/CustonController.h"
+#include "vehicle/CarSounds.h"
 #include "vehicle/Deform.h"
 #include "vehicle/DriftManager.h"
 #include "vehicle/EngineAudio.h"
@@ -71,6 +72,19 @@ void registerVehicleTypes(engine::TypeRegistry& registry) {
         .field("brakeColorIntensity", &CarController::brakeColorIntensity)
         .field("maxSpeed", &CarController::maxSpeed)
         .state("speedClamped", [](const CarController& c) { return c.smoothedSpeed(); });
+
+    registerType<CarSounds>(registry, "CarSounds")
+        .field("wheels", &CarSounds::wheels)
+        .field("squealSound", &CarSounds::squealSound)
+        .field("squealVolume", &CarSounds::squealVolume)
+        .field("peakShare", &CarSounds::peakShare)
+        .field("lightImpact", &CarSounds::lightImpact)
+        .field("heavyImpact", &CarSounds::heavyImpact)
+        .field("minImpulse", &CarSounds::minImpulse)
+        .field("hardImpulse", &CarSounds::hardImpulse)
+        .field("highRevSound", &CarSounds::highRevSound)
+        .field("highRevVolume", &CarSounds::highRevVolume)
+        .state("squealLevel", [](const CarSounds& c) { return c.squealLevel(); });
 
     registerType<TyreEffects>(registry, "TyreEffects")
         .field("wheels", &TyreEffects::wheels)

@@ -42,7 +42,7 @@ void FieldCodec<AnimationClipPtr>::read(const json& j, AnimationClipPtr& v, Load
     if (j.is_string()) {
         const std::string name = j.get<std::string>();
         v = c.definedAs<AnimationClip>("animation", name);
-        if (!v) v = AnimationLibrary::global().find(name);
+        if (!v) v = AnimationLibrary::current().find(name);
         if (!v) c.fail("unknown animation clip '" + name + "'");
         return;
     }
@@ -77,7 +77,7 @@ void FieldCodec<AnimationClipPtr>::read(const json& j, AnimationClipPtr& v, Load
     clip->sortEvents();
     if (!clip->name.empty()) {
         if (c.registerAssets)
-            AnimationLibrary::global().add(clip);
+            AnimationLibrary::current().add(clip);
         else
             c.define("animation", clip->name, clip);
     }

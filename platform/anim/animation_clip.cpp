@@ -1,5 +1,7 @@
 #include "platform/anim/animation_clip.h"
 
+#include "platform/core/session.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -15,10 +17,7 @@ void AnimationClip::sortEvents() {
                      [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
 }
 
-AnimationLibrary& AnimationLibrary::global() {
-    static AnimationLibrary library;
-    return library;
-}
+AnimationLibrary& AnimationLibrary::current() { return Session::current().part<AnimationLibrary>(); }
 
 void AnimationLibrary::add(AnimationClipPtr clip) {
     if (!clip) return;

@@ -9,7 +9,7 @@
 //   "Type.field"       a real field of a component ("Image.fillAmount"), or one part of a
 //   "Type.field.x|y|z|w"  vector or colour field ("UiRect.anchoredPosition.y", "TextLabel.color.w")
 //   "Type.enabled"     the component's enabled flag (>= 0.5)
-// Clips live in a process-wide library so scenes can name them.
+// Clips live in the session's library so scenes can name them.
 #pragma once
 
 #include <map>
@@ -57,7 +57,8 @@ using AnimationClipPtr = std::shared_ptr<AnimationClip>;
 
 class AnimationLibrary {
 public:
-    static AnimationLibrary& global();
+    // The current session's library (a part of engine::Session).
+    static AnimationLibrary& current();
     void add(AnimationClipPtr clip);  // replaces one of the same name
     AnimationClipPtr find(std::string_view name) const;
     void clear() { clips_.clear(); }

@@ -35,7 +35,7 @@ private:
 // The preparation takes part in the builds of the engine a player is loaded into (copies
 // come from players it already knows).
 void joinPreparation() {
-    if (Engine* e = Engine::current()) e->service<AnimationPreparation>();
+    if (Engine* e = Session::current().engine()) e->service<AnimationPreparation>();
 }
 
 }  // namespace

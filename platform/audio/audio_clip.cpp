@@ -1,13 +1,11 @@
 #include "platform/audio/audio_clip.h"
 
 #include "platform/audio/audio_system.h"
+#include "platform/core/session.h"
 
 namespace engine {
 
-AudioLibrary& AudioLibrary::global() {
-    static AudioLibrary library;
-    return library;
-}
+AudioLibrary& AudioLibrary::current() { return Session::current().part<AudioLibrary>(); }
 
 AudioClipPtr AudioLibrary::get(std::string_view name, float length) {
     auto it = clips_.find(name);
@@ -32,9 +30,9 @@ bool AudioLibrary::inUse(std::string_view name) const {
 }
 
 std::shared_ptr<AudioClip> AudioClip::named(std::string_view name, float length) {
-    return AudioLibrary::global().get(name, length);
+    return AudioLibrary::current().get(name, length);
 }
 
-std::shared_ptr<AudioClip> AudioClip::find(std::string_view name) { return AudioLibrary::global().find(name); }
+std::shared_ptr<AudioClip> AudioClip::find(std::string_view name) { return AudioLibrary::current().find(name); }
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 // Audio clips: named sounds with a length, shared by every source that plays them.
 //
 // The sound data itself belongs to the output backend; the model needs the name (to find the
-// samples) and the length in seconds (to know when a voice ends). Clips live in a process-wide
+// samples) and the length in seconds (to know when a voice ends). Clips live in the session's
 // library: AudioClip::named("engine_idle", 2.5f) makes or updates one, find() looks one up.
 #pragma once
 
@@ -25,7 +25,8 @@ using AudioClipPtr = std::shared_ptr<AudioClip>;
 
 class AudioLibrary {
 public:
-    static AudioLibrary& global();
+    // The current session's library (a part of engine::Session).
+    static AudioLibrary& current();
     AudioClipPtr get(std::string_view name, float length = -1);
     AudioClipPtr find(std::string_view name) const;
     // True while something besides the library holds the clip of that name (a source, a

@@ -46,6 +46,23 @@ bool isLayoutControl(long cp) {
            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
+// Every space and every character that shows as nothing, so that an address cannot hide
+// where it leads: the Unicode spaces (U+00A0, U+1680, U+2000-U+200A, U+202F, U+205F,
+// U+3000), the zero-width and joining characters, the soft hyphen, the fillers and the
+// variation, tag and other invisible format characters.
+bool isInvisible(long cp) {
+    static constexpr long kRanges[][2] = {
+        {0x00A0, 0x00A0}, {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x115F, 0x1160},
+        {0x1680, 0x1680}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2000, 0x200D},
+        {0x202F, 0x202F}, {0x205F, 0x2064}, {0x206A, 0x206F}, {0x3000, 0x3000},
+        {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0},
+        {0xFFF0, 0xFFFB}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (const auto& r : kRanges)
+        if (cp >= r[0] && cp <= r[1]) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string Device::urlRefusal(std::string_view url) {
@@ -60,6 +77,7 @@ std::string Device::urlRefusal(std::string_view url) {
         if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return "it holds a control character";
         if (cp == 0x2028 || cp == 0x2029) return "it holds a line or paragraph separator";
         if (isLayoutControl(cp)) return "it holds a bidirectional control character";
+        if (isInvisible(cp)) return "it holds a space or an invisible character";
         i += len;
     }
     // The host: what comes before the path, query or fragment, less any user name and port.

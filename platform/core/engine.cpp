@@ -17,7 +17,8 @@ using core_detail::describe;
 using core_detail::guarded;
 
 namespace {
-Engine* gCurrent = nullptr;
+// The engine whose time the log's lines carry: the one made most recently, while it lives.
+Engine* gClockEngine = nullptr;
 }  // namespace
 
 // --- Construction --------------------------------------------------------------------------
@@ -46,8 +47,10 @@ Engine::TimerQueue* Engine::newTimerQueue() {
     return new TimerQueue(TimerOrder{}, std::move(room));
 }
 
-Engine::Engine() : scaledTimers_(newTimerQueue()), realTimers_(newTimerQueue()) {
-    gCurrent = this;
+Engine::Engine(Session& session)
+    : session_(session), scaledTimers_(newTimerQueue()), realTimers_(newTimerQueue()) {
+    session_.engineMade(*this);
+    gClockEngine = this;
     log::setClock([this] { return time_.time; }, [this] { return time_.realTime; });
     keepFrameRoom();
 }
@@ -85,13 +88,12 @@ Engine::~Engine() {
         services_.pop_back();
         going.reset();
     }
-    if (gCurrent == this) {
-        gCurrent = nullptr;
+    session_.engineGone(*this);
+    if (gClockEngine == this) {
+        gClockEngine = nullptr;
         log::setClock(nullptr, nullptr);
     }
 }
-
-Engine* Engine::current() { return gCurrent; }
 
 size_t type_slot::next() {
     static std::atomic<size_t> count{0};

@@ -30,6 +30,7 @@
 #include "platform/core/routine.h"
 #include "platform/core/routine_table.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/session.h"
 
 namespace engine {
 
@@ -84,13 +85,13 @@ struct BuildEntry {
 
 class Engine {
 public:
-    Engine();
+    // Runs in `session` (the current one by default), which must outlive it.
+    explicit Engine(Session& session = Session::current());
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine made most recently that is still alive (for process-wide helpers).
-    static Engine* current();
+    Session& session() const { return session_; }
 
     // --- Frames and time ---
     void frame(double realDelta);
@@ -283,6 +284,7 @@ private:
         return false;
     }
 
+    Session& session_;
     TimeState time_;
     Phase phase_ = Phase::Idle;
     uint64_t structureVersion_ = 0;

@@ -39,7 +39,7 @@ void Engine::attachComponent(SceneObject& object, std::unique_ptr<Component> com
     Component& c = *component;
     c.object_ = &object;
     ++structureVersion_;
-    if (!c.type_) c.type_ = TypeRegistry::global().find(typeid(c));
+    if (!c.type_) c.type_ = session_.types().find(typeid(c));
     object.components_.push_back(std::move(component));
     if (!object.inScene_) return;  // part of a copy being made; attached later
     addStepper(c);
@@ -193,7 +193,7 @@ std::unique_ptr<SceneObject> Engine::cloneTree(const SceneObject& src, std::stri
     for (auto& c : src.components_) {
         if (c->removed_) continue;
         const Component& component = *c;
-        const TypeInfo* t = c->type_ ? c->type_ : TypeRegistry::global().find(typeid(component));
+        const TypeInfo* t = c->type_ ? c->type_ : session_.types().find(typeid(component));
         if (!t || !t->clone) {
             log::error("cannot copy " + describe(*c) + ": its type is not registered");
             continue;

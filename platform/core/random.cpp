@@ -8,6 +8,7 @@
 
 #include "platform/core/format.h"
 #include "platform/core/log.h"
+#include "platform/core/session.h"
 
 namespace engine {
 
@@ -101,9 +102,7 @@ int ScriptedRandom::range(int a, int b) {
     return popClamped(ints_, lo, hi, "whole number");
 }
 
-// ---- process-wide source ------------------------------------------------------------
-
-namespace {
+// ---- the session's source -----------------------------------------------------------
 
 uint64_t entropySeed() {
     try {
@@ -114,22 +113,7 @@ uint64_t entropySeed() {
     }
 }
 
-std::shared_ptr<RandomSource>& current() {
-    static std::shared_ptr<RandomSource> source;
-    return source;
-}
-
-}  // namespace
-
-RandomSource& random() {
-    auto& s = current();
-    if (!s) s = std::make_shared<SeededRandom>(entropySeed());
-    return *s;
-}
-
-void setRandom(std::shared_ptr<RandomSource> source) { current() = std::move(source); }
-
-void seedRandom(uint64_t seed) { current() = std::make_shared<SeededRandom>(seed); }
+RandomSource& random() { return Session::current().random(); }
 
 int randomIndex(int count) { return count <= 0 ? 0 : random().range(0, count); }
 

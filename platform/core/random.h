@@ -1,4 +1,5 @@
-// Random numbers for gameplay, behind one process-wide source that tests can replace.
+// Random numbers for gameplay, from the session's source (platform/core/session.h), which a
+// run or a test seeds or replaces.
 //
 // Ranges follow the engine's rules: a real range [a, b] includes both ends (a > b is
 // swapped); a whole range [a, b) excludes b, gives a when a == b and (b, a] when a > b.
@@ -62,14 +63,10 @@ private:
     SeededRandom fallback_;
 };
 
-// The process-wide source. Until one is installed it is a SeededRandom seeded from the
-// system's entropy, so play differs from run to run. The reference stays valid until the
-// next setRandom / seedRandom.
+// The current session's source (Session::random, which sets and seeds it).
 RandomSource& random();
-// Installs a source; null puts back a fresh entropy-seeded one.
-void setRandom(std::shared_ptr<RandomSource> source);
-// Installs a SeededRandom(seed).
-void seedRandom(uint64_t seed);
+// A seed from the system's entropy (a fresh one per call).
+uint64_t entropySeed();
 
 // A random index into a list of `count` entries: random().range(0, count). For an empty
 // list (count ≤ 0) it returns 0 without drawing; callers must check count before indexing.

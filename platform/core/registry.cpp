@@ -10,11 +10,6 @@ namespace engine {
 
 // --- Registry ------------------------------------------------------------------------------
 
-TypeRegistry& TypeRegistry::global() {
-    static TypeRegistry r;
-    return r;
-}
-
 TypeInfo& TypeRegistry::add(TypeInfo info) {
     // Registering a name again replaces the earlier descriptor (register functions may run
     // more than once, e.g. in tests).

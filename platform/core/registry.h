@@ -4,7 +4,8 @@
 // The same descriptor serves the scene loader (create by type name, read fields), copies of
 // templates (clone, then point internal references at the copy), messages by name, wired
 // buttons and animation events, delayed calls, and the scenario runner (print and set
-// fields, call operations). Each folder registers its types with one explicit function;
+// fields, call operations). The session owns the registry (Session::types); each folder
+// registers its types into it with one explicit function;
 // descriptors are built with TypeBuilder (registry_builder.h).
 #pragma once
 
@@ -86,9 +87,6 @@ struct TypeInfo {
 
 class TypeRegistry {
 public:
-    // The process-wide registry the loader, messages and runner use.
-    static TypeRegistry& global();
-
     TypeInfo& add(TypeInfo info);
     const TypeInfo* find(std::string_view name) const;
     const TypeInfo* find(std::type_index type) const;

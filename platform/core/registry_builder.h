@@ -53,7 +53,7 @@ public:
     // many objects use it).
     std::set<const void*> countedMeshes;
     // Named assets that a file defines (materials, animation clips, audio clip lengths) join
-    // the process-wide libraries only while this is set. A checking pass reads with it
+    // the session's libraries only while this is set. A checking pass reads with it
     // cleared, so a file that is then refused adds nothing to them; what such a pass defined
     // is found by name through definedAs() for the rest of the pass.
     bool registerAssets = true;

@@ -146,6 +146,12 @@ struct GpuMesh {
     uint64_t lastFrame = 0;
 };
 
+// A mesh's vertices as the mesh programs read them (12 floats each: position, normal, uv,
+// colour; smooth normals made where the mesh has none) and its triangles by submesh, with
+// the ones that point past the vertex list dropped.
+void meshVertexData(const Mesh& mesh, std::vector<float>& data, std::vector<uint32_t>& indices,
+                    std::vector<GpuMesh::Part>& parts);
+
 // A material's look as the mesh programs take it, worked out from its strings once.
 struct MaterialLook {
     GLuint texture = 0;     // the plain white texture for none
@@ -177,6 +183,43 @@ struct DrawItem {
     const MaterialLook* look;
     float depth;
     GLsizei first = 0, count = 0;  // the run of indices drawn
+    const SceneObject* object = nullptr;
+    uint32_t part = 0;     // which of the mesh's parts
+    bool visible = true;   // in view (opaque parts out of view are gathered too)
+    bool inert = false;    // nothing on the object or above it moves, shows or hides it
+    int32_t batch = -1;    // the static batch that draws it this frame
+};
+
+// Opaque parts that stood still since a scene began, merged per picture into one vertex
+// buffer whose vertices carry their part's instance values (static_batches.cpp).
+struct StaticBatch {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    GLuint texture = 0;
+    bool textured = false;
+    uint32_t members = 0;
+    bool intact = true;  // every member still there, unchanged
+    // This frame:
+    uint32_t seen = 0;
+    bool inView = false;
+    float depth = 0;  // of the nearest member in view
+};
+
+struct PartKey {
+    const SceneObject* object;
+    uint32_t part;
+    bool operator==(const PartKey& o) const { return object == o.object && part == o.part; }
+};
+
+struct PartKeyHash {
+    size_t operator()(const PartKey& k) const { return std::hash<const void*>()(k.object) * 31 + k.part; }
+};
+
+// One step of the opaque pass: a run of instanced parts or a static batch.
+struct OpaqueStep {
+    bool batch;
+    uint32_t index, count;  // a run: its place in the opaque order; a batch: its number
+    float depth;
 };
 
 // What the gather pass found in the scene this frame; the room is kept between frames.
@@ -193,6 +236,9 @@ struct SceneGather {
         sun = nullptr;
     }
 };
+
+// The instance values of a gathered part (scene_passes.cpp).
+Instance instanceOf(const DrawItem& it);
 
 // One instanced draw's key: a mesh's run of indices with one picture.
 struct DrawKey {
@@ -255,6 +301,27 @@ struct GlRenderer::Impl {
     gldetail::SceneGather gathered;
     std::vector<gldetail::Instance> instances;  // this frame's, for one upload
     std::vector<uint32_t> opaqueOrder, transparentOrder;  // this frame's drawing order
+    std::vector<gldetail::Instance> opaqueInstances;      // by gathered opaque item
+    std::vector<gldetail::OpaqueStep> opaqueSteps;
+    struct Statics {
+        uint64_t sceneLoads = ~uint64_t(0);
+        const Engine* engine = nullptr;
+        uint64_t engineFrame = 0;  // its frame count last time: a new engine starts again
+        uint64_t startFrame = 0;
+        bool built = false;
+        struct Tracked {
+            const gldetail::GpuMesh* mesh;
+            uint64_t version;
+            GLsizei first, count;
+            GLuint texture;
+            gldetail::Instance instance;
+            uint64_t firstSeen, lastSeen;
+            bool changed = false;
+            int32_t batch = -1;
+        };
+        std::unordered_map<gldetail::PartKey, Tracked, gldetail::PartKeyHash> parts;
+        std::vector<gldetail::StaticBatch> batches;
+    } statics;
     std::vector<uint32_t> groupOf, groupCounts;           // scratch of the opaque grouping
     std::unordered_map<gldetail::DrawKey, uint32_t, gldetail::DrawKeyHash> drawKeys;
     struct SkyEntry {
@@ -310,7 +377,7 @@ struct GlRenderer::Impl {
     void setSceneUniforms(Engine& engine, const gldetail::SceneView& view, const Camera& camera);
     gldetail::SkyColours skyColours(const RenderSettings& look, const Camera& camera);
     // Sorts and groups what was gathered and uploads its instances.
-    void prepareMeshes();
+    void prepareMeshes(Engine& engine);
     void drawOpaque();
     void drawSky(Engine& engine, const gldetail::SceneView& view, const Camera& camera);
     void drawTransparent();
@@ -318,8 +385,15 @@ struct GlRenderer::Impl {
     void drawParticles(const gldetail::SceneView& view, float share = 1);
     // Draws `items[i]` for i in `order` grouped into instanced draws: consecutive entries of
     // one mesh part and texture share a call. Their instances start at `base` in the buffer.
-    void drawItems(const std::vector<gldetail::DrawItem>& items, const std::vector<uint32_t>& order, size_t base);
+    void drawItems(const std::vector<gldetail::DrawItem>& items, const std::vector<uint32_t>& order, size_t from,
+                   size_t to, size_t base);
     void uploadInstances();
+    // Static batches: watches the opaque parts, builds the batches once a scene has settled,
+    // marks the items a batch draws this frame and gives up a batch when a member changes.
+    void trackStatics(Engine& engine);
+    void buildStatics();
+    void dropStatics();
+    void drawStaticBatch(const gldetail::StaticBatch& b);
     void bindInstances(size_t first);
     bool beginScaledScene(const PixelRect& picture, float scale, Color background);
     void endScaledScene(const PixelRect& picture);

@@ -44,7 +44,7 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     glDisable(GL_BLEND);
     stats.stateChanges += 3;
     setSceneUniforms(engine, view, *camera);
-    prepareMeshes();
+    prepareMeshes(engine);
     drawOpaque();
     drawSky(engine, view, *camera);
     drawTransparent();

@@ -11,6 +11,49 @@ namespace engine {
 
 using namespace gldetail;
 
+namespace gldetail {
+
+void meshVertexData(const Mesh& mesh, std::vector<float>& data, std::vector<uint32_t>& indices,
+                    std::vector<GpuMesh::Part>& parts) {
+    const size_t n = mesh.positions.size();
+    // Normals missing or out of step with the positions: make smooth ones from the faces.
+    std::vector<Vec3> normals = mesh.normals;
+    if (normals.size() != n) {
+        Mesh copy;
+        copy.positions = mesh.positions;
+        copy.indices = mesh.indices;
+        copy.recalculateNormals();
+        normals = copy.normals;
+        normals.resize(n, Vec3(0, 1, 0));
+    }
+    data.clear();
+    data.reserve(n * 12);
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3& p = mesh.positions[i];
+        const Vec3& nn = normals[i];
+        const Vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0);
+        const Color c = i < mesh.colors.size() ? mesh.colors[i] : Color::white();
+        data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
+    }
+    // Indices past the vertex list would read out of bounds: drop those triangles, keeping
+    // each submesh's run in step.
+    indices.clear();
+    indices.reserve(mesh.indices.size());
+    parts.clear();
+    auto addRun = [&](size_t first, size_t count) {
+        const GLsizei start = static_cast<GLsizei>(indices.size());
+        const size_t end = std::min(mesh.indices.size(), first + count);
+        for (size_t i = first; i + 2 < end; i += 3)
+            if (mesh.indices[i] < n && mesh.indices[i + 1] < n && mesh.indices[i + 2] < n)
+                indices.insert(indices.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
+        parts.push_back({start, static_cast<GLsizei>(indices.size()) - start});
+    };
+    if (mesh.submeshes.empty()) addRun(0, mesh.indices.size());
+    for (const Mesh::SubMesh& sm : mesh.submeshes) addRun(sm.first, sm.count);
+}
+
+}  // namespace gldetail
+
 bool GlRenderer::Impl::init() {
     if (!skyProgram.build("sky", kSkyVertex, kSkyFragment, error)) return false;
     for (int textured = 0; textured < 2; ++textured) {
@@ -61,6 +104,7 @@ bool GlRenderer::Impl::init() {
 }
 
 GlRenderer::Impl::~Impl() {
+    dropStatics();
     for (auto& [m, g] : meshes) {
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
@@ -97,41 +141,10 @@ GpuMesh* GlRenderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
         glGenBuffers(1, &g.vbo);
         glGenBuffers(1, &g.ibo);
     }
-    const size_t n = mesh->positions.size();
-    // Normals missing or out of step with the positions: make smooth ones from the faces.
-    std::vector<Vec3> normals = mesh->normals;
-    if (normals.size() != n) {
-        Mesh copy;
-        copy.positions = mesh->positions;
-        copy.indices = mesh->indices;
-        copy.recalculateNormals();
-        normals = copy.normals;
-        normals.resize(n, Vec3(0, 1, 0));
-    }
     std::vector<float> data;
-    data.reserve(n * 12);
-    for (size_t i = 0; i < n; ++i) {
-        const Vec3& p = mesh->positions[i];
-        const Vec3& nn = normals[i];
-        const Vec2 uv = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0);
-        const Color c = i < mesh->colors.size() ? mesh->colors[i] : Color::white();
-        data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
-    }
-    // Indices past the vertex list would read out of bounds: drop those triangles, keeping
-    // each submesh's run in step.
     std::vector<uint32_t> indices;
-    indices.reserve(mesh->indices.size());
-    g.parts.clear();
-    auto addRun = [&](size_t first, size_t count) {
-        const GLsizei start = static_cast<GLsizei>(indices.size());
-        const size_t end = std::min(mesh->indices.size(), first + count);
-        for (size_t i = first; i + 2 < end; i += 3)
-            if (mesh->indices[i] < n && mesh->indices[i + 1] < n && mesh->indices[i + 2] < n)
-                indices.insert(indices.end(), {mesh->indices[i], mesh->indices[i + 1], mesh->indices[i + 2]});
-        g.parts.push_back({start, static_cast<GLsizei>(indices.size()) - start});
-    };
-    if (mesh->submeshes.empty()) addRun(0, mesh->indices.size());
-    for (const Mesh::SubMesh& sm : mesh->submeshes) addRun(sm.first, sm.count);
+    meshVertexData(*mesh, data, indices, g.parts);
+    const size_t n = mesh->positions.size();
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
@@ -180,7 +193,7 @@ void GlRenderer::Impl::dropUnusedMeshes() {
     }
     // Pictures of models no longer loaded.
     for (auto it = modelTextures.begin(); it != modelTextures.end();) {
-        if (TextureLibrary::global().find(*it)) {
+        if (TextureLibrary::current().find(*it)) {
             ++it;
             continue;
         }
@@ -197,7 +210,7 @@ GLuint GlRenderer::Impl::texture(std::string_view name, bool warnIfUnknown) {
     auto it = textures.find(name);
     if (it == textures.end()) {
         GLuint id = 0;
-        const TexturePtr fromModel = TextureLibrary::global().find(name);
+        const TexturePtr fromModel = TextureLibrary::current().find(name);
         const TexturePixels px = fromModel ? TexturePixels{} : proceduralTexture(name);
         if (fromModel) {
             glGenTextures(1, &id);

@@ -9,6 +9,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/gl/gl_internal.h"
 #include "platform/gl/pose_interpolation.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_holder.h"
@@ -50,7 +51,7 @@ struct Frustum {
 };
 
 // What the walk does with a component, by its class.
-enum Kind { kOther, kBody, kMeshRenderer, kMeshHolder, kEmitter, kTrail, kLight };
+enum Kind { kOther, kBody, kMeshRenderer, kMeshHolder, kEmitter, kTrail, kLight, kCollider };
 
 }  // namespace
 
@@ -67,6 +68,7 @@ int GlRenderer::Impl::componentKind(const Component& c) {
     else if (dynamic_cast<ParticleEmitter*>(comp)) kind = kEmitter;
     else if (dynamic_cast<Trail*>(comp)) kind = kTrail;
     else if (dynamic_cast<Light*>(comp)) kind = kLight;
+    else if (dynamic_cast<Collider*>(comp)) kind = kCollider;
     componentKinds.emplace_back(type, kind);
     return kind;
 }
@@ -100,7 +102,7 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
         return m;
     }();
     // The player's graphics setting: no blob shadows, and nothing past where a nearer fog
-    // hides it (fogEnd, see fogReachOf).
+    // hides it (fogEnd).
     const RenderSettings& look = engine.service<RenderSettings>();
     // exp(-(d k)^2) = 1/100 at d k = 2.146: the fog has hidden everything past there.
     const float density = fogDensityOf(look);
@@ -114,7 +116,9 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
         bool shadows;
         float fogEnd;  // 0: no limit
 
-        void visit(const SceneObject& o, const Mat4& parentWorld, const Mat4& parentCorrection) {
+        // `inert`: no component here or above can move, show or hide the object by itself
+        // (meshes, lights, colliders without a body); such parts may join a static batch.
+        void visit(const SceneObject& o, const Mat4& parentWorld, const Mat4& parentCorrection, bool inert) {
             if (!o.activeInHierarchy()) return;
             const Mat4 world = parentWorld * glm::translate(Mat4(1.f), o.localPosition()) *
                                glm::mat4_cast(o.localRotation()) * glm::scale(Mat4(1.f), o.localScale());
@@ -124,7 +128,9 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
             for (const auto& c : o.components()) {
                 Component* comp = c.get();
                 if (comp->removalPending()) continue;
-                switch (self.componentKind(*comp)) {
+                const int kind = self.componentKind(*comp);
+                if (kind != kMeshRenderer && kind != kMeshHolder && kind != kLight && kind != kCollider) inert = false;
+                switch (kind) {
                 case kBody: {
                     auto* b = static_cast<RigidBody*>(comp);
                     if (b->interpolation != Interpolation::None) {
@@ -159,20 +165,22 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
                 }
             }
             if (renderer && holder && holder->mesh && (shadows || holder->mesh->name != "blob"))
-                add(*renderer, *holder, correction * world);
-            for (const auto& child : o.children()) visit(*child, world, correction);
+                add(o, *renderer, *holder, correction * world, inert);
+            for (const auto& child : o.children()) visit(*child, world, correction, inert);
         }
 
-        void add(const MeshRenderer& renderer, const MeshHolder& holder, const Mat4& model) {
+        // Parts out of view are kept too (marked): a static batch holds them and needs to
+        // know they are still there.
+        void add(const SceneObject& o, const MeshRenderer& renderer, const MeshHolder& holder, const Mat4& model,
+                 bool inert) {
             GpuMesh* g = self.upload(holder.mesh);
             if (!g) return;
             const Vec3 c = Vec3(model * Vec4(g->center, 1));
             const float s = std::max(
                 {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-            if (!frustum.visible(c, g->radius * s) || (fogEnd > 0 && glm::length(c - eye) - g->radius * s > fogEnd)) {
-                ++self.stats.meshesCulled;
-                return;
-            }
+            const bool visible =
+                frustum.visible(c, g->radius * s) && (fogEnd <= 0 || glm::length(c - eye) - g->radius * s <= fogEnd);
+            if (!visible) ++self.stats.meshesCulled;
             // Submesh i takes the renderer's material i, else the mesh's own (a model's), else
             // the renderer's last: a renderer recolours the parts it names and leaves a
             // model's other parts as they were made.
@@ -185,14 +193,22 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
                 else if (!own.empty()) m = own.back().get();
                 if (!m) m = &kDefaultMaterial;
                 const MaterialLook& look = self.lookFor(*m);
-                const DrawItem item{g, model, m, &look, glm::dot(c - eye, forward), g->parts[part].first,
-                                    g->parts[part].count};
+                DrawItem item{g, model, m, &look, glm::dot(c - eye, forward), g->parts[part].first,
+                              g->parts[part].count};
+                item.object = &o;
+                item.part = static_cast<uint32_t>(part);
+                item.visible = visible;
+                item.inert = inert;
                 const bool blended = m->color.a < 0.999f || look.blended;
-                (blended ? out.transparent : out.opaque).push_back(item);
+                if (blended) {
+                    if (visible) out.transparent.push_back(item);
+                } else {
+                    out.opaque.push_back(item);
+                }
             }
         }
     } walker{*this, poses, frustum, eye, forward, gathered, look.quality.shadows, fogEnd};
-    for (const auto& root : engine.roots()) walker.visit(*root, Mat4(1.f), Mat4(1.f));
+    for (const auto& root : engine.roots()) walker.visit(*root, Mat4(1.f), Mat4(1.f), true);
 }
 
 }  // namespace engine

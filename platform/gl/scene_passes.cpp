@@ -36,6 +36,10 @@ bool sameDraw(const DrawItem& a, const DrawItem& b) {
     return a.mesh == b.mesh && a.first == b.first && a.count == b.count && a.look->texture == b.look->texture;
 }
 
+
+}  // namespace
+
+namespace gldetail {
 Instance instanceOf(const DrawItem& it) {
     Instance in{};
     const Material& m = *it.material;
@@ -57,7 +61,7 @@ Instance instanceOf(const DrawItem& it) {
     return in;
 }
 
-}  // namespace
+}  // namespace gldetail
 
 void GlRenderer::Impl::setSceneUniforms(Engine& engine, const SceneView& view, const Camera& camera) {
     RenderSettings& look = engine.service<RenderSettings>();
@@ -136,12 +140,12 @@ void GlRenderer::Impl::bindInstances(size_t first) {
 }
 
 void GlRenderer::Impl::drawItems(const std::vector<DrawItem>& items, const std::vector<uint32_t>& order,
-                                 size_t base) {
-    size_t run = 0;
-    while (run < order.size()) {
+                                 size_t from, size_t to, size_t base) {
+    size_t run = from;
+    while (run < to) {
         const DrawItem& head = items[order[run]];
         size_t end = run + 1;
-        while (end < order.size() && sameDraw(head, items[order[end]])) ++end;
+        while (end < to && sameDraw(head, items[order[end]])) ++end;
         Program* program = &meshPrograms[head.look->textured ? 1 : 0];
         if (program != boundProgram) {
             program->use();
@@ -170,31 +174,51 @@ void GlRenderer::Impl::drawItems(const std::vector<DrawItem>& items, const std::
     }
 }
 
-void GlRenderer::Impl::prepareMeshes() {
+void GlRenderer::Impl::prepareMeshes(Engine& engine) {
     std::vector<DrawItem>& opaque = gathered.opaque;
     // Near to far, so hidden pixels fail the depth test before they are shaded; the copies of
-    // a mesh part drawn with the nearest of them.
+    // a mesh part drawn with the nearest of them, a static batch in the place of its nearest
+    // member in view.
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
+    opaqueInstances.resize(opaque.size());
+    for (size_t i = 0; i < opaque.size(); ++i) opaqueInstances[i] = instanceOf(opaque[i]);
+    trackStatics(engine);
+    auto drawnAlone = [&](const DrawItem& it) {
+        return it.visible && (it.batch < 0 || !statics.batches[static_cast<size_t>(it.batch)].intact);
+    };
     groupOf.resize(opaque.size());
     groupCounts.clear();
     drawKeys.clear();
+    size_t alone = 0;
     for (size_t i = 0; i < opaque.size(); ++i) {
         const DrawItem& it = opaque[i];
+        if (!drawnAlone(it)) continue;
         const auto [slot, added] = drawKeys.try_emplace(DrawKey{it.mesh, it.first, it.count, it.look->texture},
                                                         static_cast<uint32_t>(groupCounts.size()));
         if (added) groupCounts.push_back(0);
         groupOf[i] = slot->second;
         ++groupCounts[slot->second];
+        ++alone;
     }
     // Each group's first place in the drawing order, then the items into their places.
+    opaqueSteps.clear();
     uint32_t next = 0;
     for (uint32_t& c : groupCounts) {
         const uint32_t n = c;
+        opaqueSteps.push_back({false, next, n, 0.f});
         c = next;
         next += n;
     }
-    opaqueOrder.resize(opaque.size());
-    for (size_t i = 0; i < opaque.size(); ++i) opaqueOrder[groupCounts[groupOf[i]]++] = static_cast<uint32_t>(i);
+    opaqueOrder.resize(alone);
+    for (size_t i = 0; i < opaque.size(); ++i)
+        if (drawnAlone(opaque[i])) opaqueOrder[groupCounts[groupOf[i]]++] = static_cast<uint32_t>(i);
+    for (OpaqueStep& step : opaqueSteps) step.depth = opaque[opaqueOrder[step.index]].depth;
+    for (size_t b = 0; b < statics.batches.size(); ++b) {
+        const StaticBatch& batch = statics.batches[b];
+        if (batch.intact && batch.inView) opaqueSteps.push_back({true, static_cast<uint32_t>(b), 0, batch.depth});
+    }
+    std::stable_sort(opaqueSteps.begin(), opaqueSteps.end(),
+                     [](const OpaqueStep& a, const OpaqueStep& b) { return a.depth < b.depth; });
 
     std::vector<DrawItem>& blended = gathered.transparent;
     std::stable_sort(blended.begin(), blended.end(),
@@ -202,14 +226,19 @@ void GlRenderer::Impl::prepareMeshes() {
     transparentOrder.resize(blended.size());
     for (size_t i = 0; i < blended.size(); ++i) transparentOrder[i] = static_cast<uint32_t>(i);
 
-    // One upload: the opaque instances, then the blended ones.
+    // One upload: the opaque instances drawn alone, then the blended ones.
     instances.clear();
-    for (uint32_t i : opaqueOrder) instances.push_back(instanceOf(opaque[i]));
+    for (uint32_t i : opaqueOrder) instances.push_back(opaqueInstances[i]);
     for (const DrawItem& it : blended) instances.push_back(instanceOf(it));
     uploadInstances();
 }
 
-void GlRenderer::Impl::drawOpaque() { drawItems(gathered.opaque, opaqueOrder, 0); }
+void GlRenderer::Impl::drawOpaque() {
+    for (const OpaqueStep& step : opaqueSteps) {
+        if (step.batch) drawStaticBatch(statics.batches[step.index]);
+        else drawItems(gathered.opaque, opaqueOrder, step.index, step.index + step.count, 0);
+    }
+}
 
 void GlRenderer::Impl::drawSky(Engine& engine, const SceneView& view, const Camera& camera) {
     // Background: the sky material's gradient where no opaque mesh was drawn.
@@ -242,7 +271,7 @@ void GlRenderer::Impl::drawTransparent() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     stats.stateChanges += 2;
-    drawItems(gathered.transparent, transparentOrder, opaqueOrder.size());
+    drawItems(gathered.transparent, transparentOrder, 0, transparentOrder.size(), opaqueOrder.size());
     glDepthMask(GL_TRUE);
 }
 

@@ -12,22 +12,24 @@ enum Place { AdaptiveTop, Bottom, TopLeft, RectangleTop, RectangleBottomLeft, Pl
 constexpr std::array<const char*, PlaceCount> kPlaceNames = {
     "AdaptiveTop", "Bottom", "TopLeft", "RectangleTop", "RectangleBottomLeft"};
 
-struct AdState {
+}  // namespace
+
+// The session's advert record.
+struct AdRecord {
     std::vector<AdRequest> requests;
     size_t dropped = 0;
     std::array<bool, PlaceCount> shown{};
     int interstitials = 0;
 };
 
-AdState& state() {
-    static AdState s;
-    return s;
-}
+namespace {
+
+AdRecord& state() { return engine::Session::current().part<AdRecord>(); }
 
 void record(const char* operation) {
     AdRequest r;
     r.operation = operation;
-    if (engine::Engine* e = engine::Engine::current()) {
+    if (engine::Engine* e = engine::Session::current().engine()) {
         r.time = e->time().time;
         r.realTime = e->time().realTime;
         r.frame = e->time().frameCount;
@@ -102,4 +104,4 @@ bool AdService::isShown(const std::string& place) {
 
 int AdService::interstitialCount() { return state().interstitials; }
 
-void AdService::reset() { state() = AdState{}; }
+void AdService::reset() { state() = AdRecord{}; }

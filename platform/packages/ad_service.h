@@ -4,7 +4,8 @@
 // operation returns at once and never fails. There is no advert network here: each request is
 // recorded (operation name, scaled and real time, frame number of the running engine) for
 // tests and the scenario runner, and the set of banners on screen is kept so that a layout
-// check can outline where the banners would be (ad_slots.h).
+// check can outline where the banners would be (ad_slots.h). The record and the banners are
+// the current session's (platform/core/session.h): a new session starts with none.
 //
 // Banner places: "AdaptiveTop", "Bottom", "TopLeft", "RectangleTop", "RectangleBottomLeft".
 // HideTopBanner takes down the three top places (adaptive top, top-left, rectangle top);
@@ -53,6 +54,6 @@ struct AdService {
     static bool isShown(const std::string& place);
     // How many interstitials have been asked for since the last reset.
     static int interstitialCount();
-    // Forgets every request and takes all banners down (tests, new runs).
+    // Forgets every request and takes all banners down (the scenario runner's reset_adverts).
     static void reset();
 };

@@ -78,7 +78,21 @@ void EngineNote::onFrame() {
     // A gearless start still rises with the throttle.
     const float shown = kmh < 3 ? std::max(r, 0.35f * throttle) : r;
     src->pitch = idlePitch + (topPitch - idlePitch) * shown;
-    src->setVolume(volume * (0.65f + 0.35f * throttle));
+    const float load = volume * (0.65f + 0.35f * throttle);
+    if (engine::AudioSource* idle = idleLayer.get()) {
+        // At a standstill half the note is the idle's: the two together are as loud as the
+        // load loop alone would be, so layering makes the note fuller, not louder.
+        const float still = (1 - std::clamp(kmh / 25.f, 0.f, 1.f)) * (1 - throttle);
+        idle->setVolume(load * 0.55f * still);
+        src->setVolume(load * (1 - 0.5f * still));
+    } else {
+        src->setVolume(load);
+    }
+    if (engine::AudioSource* high = highLayer.get()) {
+        const float t = std::clamp((shown - 0.6f) / 0.35f, 0.f, 1.f);
+        high->setVolume(volume * 0.7f * t * t * (3 - 2 * t) * (0.5f + 0.5f * throttle));
+        high->pitch = 0.8f + 0.45f * shown;
+    }
 }
 
 void NavigationArrow::onFrame() {
@@ -87,12 +101,14 @@ void NavigationArrow::onFrame() {
     if (cam) {
         const engine::Vec3 eye = cam->object().position();
         float best = std::numeric_limits<float>::max();
-        for (const std::string& t : tags)
+        for (const std::string& t : tags) {
             for (engine::SceneObject* o : engine().liveWithTag(t)) {
                 const engine::Vec3 d = o->position() - eye;
                 const float dist = d.x * d.x + d.z * d.z;
                 if (dist < best) best = dist, target = o;
             }
+            if (inTagOrder && target) break;
+        }
     }
     show(content.get(), target != nullptr);
     engine::SceneObject* n = needle.get();

@@ -16,10 +16,15 @@
 //   them are gone. `hideWhenNone` is hidden while the scene has none at all.
 // EngineNote: makes the AudioSource on the same object (an engine loop) follow the revs of
 //   the VehicleController there: a pitch that climbs through each of `gearSpeeds` (km/h
-//   where the box would shift up) and drops at the shift, louder under throttle.
+//   where the box would shift up) and drops at the shift, louder under throttle. That loop is
+//   the note under load; two optional layers round it out: `idleLayer` (a slow idle loop)
+//   carries the sound at a standstill and fades as the car gets going or the throttle opens,
+//   and `highLayer` (a thin high-revs loop) comes in over the top of each gear's revs.
 // NavigationArrow: turns `needle` (about the screen's normal) to point from the active
 //   camera's heading toward the nearest shown object with one of `tags`; `content` is hidden
-//   while there is no such object, so the panel never points at nothing.
+//   while there is no such object, so the panel never points at nothing. With `inTagOrder`
+//   the tags are goals in turn: the nearest of the first tag that a shown object has (the
+//   next gate while gates are left, then the finish).
 #pragma once
 
 #include <cstdint>
@@ -84,6 +89,8 @@ public:
     float idlePitch = 0.7f;
     float topPitch = 1.7f;
     float volume = 0.6f;
+    engine::Ref<engine::AudioSource> idleLayer;
+    engine::Ref<engine::AudioSource> highLayer;
     void onFrame() override;
     // The revs, 0 (idle) .. 1 (the shift point), at a speed.
     float revs(float kmh) const;
@@ -99,5 +106,6 @@ public:
     std::vector<std::string> tags;
     engine::Ref<engine::SceneObject> needle;
     engine::Ref<engine::SceneObject> content;
+    bool inTagOrder = false;
     void onFrame() override;
 };

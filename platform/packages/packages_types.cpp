@@ -3,6 +3,7 @@
 #include "platform/packages/traffic_car.h"
 #include "platform/packages/traffic_route.h"
 
+#include "platform/audio/audio_source.h"
 #include "platform/core/registry_builder.h"
 #include "platform/packages/character_controller.h"
 #include "platform/packages/chase_camera.h"
@@ -71,11 +72,14 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
         .field("gearSpeeds", &EngineNote::gearSpeeds)
         .field("idlePitch", &EngineNote::idlePitch)
         .field("topPitch", &EngineNote::topPitch)
-        .field("volume", &EngineNote::volume);
+        .field("volume", &EngineNote::volume)
+        .field("idleLayer", &EngineNote::idleLayer)
+        .field("highLayer", &EngineNote::highLayer);
     registerType<NavigationArrow>(registry, "NavigationArrow")
         .field("tags", &NavigationArrow::tags)
         .field("needle", &NavigationArrow::needle)
-        .field("content", &NavigationArrow::content);
+        .field("content", &NavigationArrow::content)
+        .field("inTagOrder", &NavigationArrow::inTagOrder);
 
     registerType<WaypointMover>(registry, "WaypointMover")
         .field("points", &WaypointMover::points)

@@ -3,20 +3,19 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/session.h"
 
-namespace {
-
-struct Settings {
+// The session's driving settings.
+struct DrivingSettings {
     int behavior = VehiclePhysics::BehaviorSimple;
     int controller = VehiclePhysics::ControllerTouchButtons;
     VehiclePhysics::MobileInput input;
     VehiclePhysics::DriverAids aids;
 };
 
-Settings& settings() {
-    static Settings s;
-    return s;
-}
+namespace {
+
+DrivingSettings& settings() { return engine::Session::current().part<DrivingSettings>(); }
 
 }  // namespace
 
@@ -58,4 +57,3 @@ float VehiclePhysics::mobileSteering() {
     return (in.right ? 1.f : 0.f) - (in.left ? 1.f : 0.f);
 }
 
-void VehiclePhysics::reset() { settings() = Settings{}; }

@@ -1,4 +1,6 @@
-// The vehicle-physics package: process-wide driving settings and the on-screen control state.
+// The vehicle-physics package: the driving settings and the on-screen control state, kept per
+// session (platform/core/session.h; a new session starts on simple handling, touch buttons and
+// nothing pressed).
 //
 // SetBehavior picks the handling preset (2 drift: the rear lets go under throttle and
 // steering; 3 simple: the rear holds), SetMobileController the on-screen control mode (0 touch
@@ -7,9 +9,7 @@
 // the package does not know are refused with a warning and change nothing.
 //
 // The on-screen controls (mobile_controls.h) write their state into mobileInput(); the
-// controllers read the part that the chosen control mode uses. reset() puts everything back
-// to the start-of-run state (simple handling, touch buttons, nothing pressed, no aids) for
-// tests.
+// controllers read the part that the chosen control mode uses.
 //
 // aids() are the player's driving settings, written by the game's settings: with `tilt` the
 // on-screen steering is `tiltSteer` (the device's tilt, -1..1) instead of the buttons or the
@@ -57,6 +57,4 @@ struct VehiclePhysics {
     // controls of the current mode.
     static float mobileThrottle();
     static float mobileSteering();
-
-    static void reset();
 };

@@ -1,5 +1,7 @@
 #include "platform/render/material.h"
 
+#include "platform/core/session.h"
+
 namespace engine {
 
 uint64_t Material::nextStamp() {
@@ -79,10 +81,7 @@ float Material::getFloat(std::string_view property) const {
     return it == floats.end() ? 0.f : it->second;
 }
 
-MaterialLibrary& MaterialLibrary::global() {
-    static MaterialLibrary library;
-    return library;
-}
+MaterialLibrary& MaterialLibrary::current() { return Session::current().part<MaterialLibrary>(); }
 
 void MaterialLibrary::add(MaterialPtr material) {
     if (!material) return;

@@ -62,10 +62,11 @@ private:
 
 using MaterialPtr = std::shared_ptr<Material>;
 
-// Named materials for scenes (process-wide).
+// Named materials for scenes, one library per session.
 class MaterialLibrary {
 public:
-    static MaterialLibrary& global();
+    // The current session's library (a part of engine::Session).
+    static MaterialLibrary& current();
     void add(MaterialPtr material);  // replaces one of the same name
     MaterialPtr find(std::string_view name) const;
     void clear() { byName_.clear(); }

@@ -17,7 +17,7 @@ void Model::onCreate() {
     if (built_ || asset.empty()) return;
     built_ = true;
     std::string error;
-    const ModelPtr model = ModelLibrary::global().get(asset, error, sceneDir);
+    const ModelPtr model = ModelLibrary::current().get(asset, error, sceneDir);
     if (!model) throw SceneError(error);
     place(*model, model->roots, object());
 }

@@ -16,6 +16,7 @@
 #include "platform/core/data_path.h"
 #include "platform/core/file_read.h"
 #include "platform/core/scene_budget.h"
+#include "platform/core/session.h"
 #include "platform/render/gltf_library.h"
 #include "platform/render/texture_library.h"
 
@@ -433,9 +434,12 @@ private:
 
 public:
     void commit(ModelAsset& model) {
+        if (pending_.empty()) return;
+        const std::shared_ptr<TextureLibrary> library = Session::current().sharedPart<TextureLibrary>();
+        model.textureLibrary = library;
         for (auto& [name, tex] : pending_) {
             model.textureNames.push_back(name);
-            TextureLibrary::global().add(name, std::move(tex));
+            library->add(name, std::move(tex));
         }
     }
     const std::vector<MaterialPtr>* materials_ = nullptr;
@@ -453,7 +457,8 @@ private:
 }  // namespace
 
 ModelAsset::~ModelAsset() {
-    for (const std::string& t : textureNames) TextureLibrary::global().remove(t);
+    if (const std::shared_ptr<TextureLibrary> library = textureLibrary.lock())
+        for (const std::string& t : textureNames) library->remove(t);
 }
 
 bool ModelAsset::meshesInUse() const {
@@ -587,10 +592,7 @@ ModelPtr loadModel(const std::string& file, std::string& error) {
     return loadModelAt(file, dir.empty() ? fs::path(".") : dir, file, error);
 }
 
-ModelLibrary& ModelLibrary::global() {
-    static ModelLibrary library;
-    return library;
-}
+ModelLibrary& ModelLibrary::current() { return Session::current().part<ModelLibrary>(); }
 
 std::vector<fs::path> ModelLibrary::dataFolders(const fs::path& sceneDir) {
     std::vector<fs::path> roots{fs::path("assets")};

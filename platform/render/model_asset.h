@@ -36,6 +36,7 @@
 
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/texture_library.h"
 
 namespace engine {
 
@@ -56,6 +57,7 @@ public:
     std::vector<int> roots;  // the default scene's top nodes
     std::vector<MaterialPtr> materials;
     std::vector<std::string> textureNames;  // in the TextureLibrary while the model lives
+    std::weak_ptr<TextureLibrary> textureLibrary;  // the session's the names went into
     // The vertices of every node's mesh, a mesh counted once for each node that places it
     // (what the model adds to a scene's vertex budget).
     std::uint64_t vertexCount = 0;
@@ -87,7 +89,8 @@ ModelPtr loadModel(const std::string& file, std::string& error);
 
 class ModelLibrary {
 public:
-    static ModelLibrary& global();
+    // The current session's library (a part of engine::Session).
+    static ModelLibrary& current();
     // The model at an asset path, loaded on first use; nullptr with the reason on a failure.
     // `sceneDir`: the folder of the scene that names it (empty: the asset folder only).
     ModelPtr get(const std::string& assetPath, std::string& error,

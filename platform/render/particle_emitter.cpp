@@ -88,7 +88,7 @@ private:
 };
 
 void joinRoomSetting() {
-    if (Engine* e = Engine::current()) e->service<ParticleRoom>();
+    if (Engine* e = Session::current().engine()) e->service<ParticleRoom>();
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ void ParticleEmitter::emit(int count) {
 }
 
 void ParticleEmitter::onCreate() {
-    if (Engine* e = Engine::current()) e->service<ParticleBudget>().add(*this);
+    if (Engine* e = Session::current().engine()) e->service<ParticleBudget>().add(*this);
     reserveRoom();
 }
 

@@ -121,7 +121,7 @@ MeshPtr meshFromModel(const json& j, LoadContext& c) {
         if (it.key() != "model" && it.key() != "node") c.fail("unknown key '" + it.key() + "' (expected model, node)");
     if (!c.ok()) return nullptr;
     std::string error;
-    const ModelPtr model = ModelLibrary::global().get(path, error, std::filesystem::path(c.file).parent_path());
+    const ModelPtr model = ModelLibrary::current().get(path, error, std::filesystem::path(c.file).parent_path());
     if (!model) {
         c.fail(error);
         return nullptr;
@@ -188,7 +188,7 @@ void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c
     if (j.is_string()) {
         const std::string name = j.get<std::string>();
         v = c.definedAs<Material>("material", name);
-        if (!v) v = MaterialLibrary::global().find(name);
+        if (!v) v = MaterialLibrary::current().find(name);
         if (!v) c.fail("unknown material '" + name + "'");
         return;
     }
@@ -232,7 +232,7 @@ void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c
     c.field = outer;
     if (!m->name.empty()) {
         if (c.registerAssets)
-            MaterialLibrary::global().add(m);
+            MaterialLibrary::current().add(m);
         else
             c.define("material", m->name, m);
     }

@@ -18,7 +18,7 @@ void RenderSettings::sceneChanged(Engine&) { reset(); }
 void RenderSettings::sceneBuilt(Engine&) {
     // Models the old scene alone used go with it (their textures too). Only now that the new
     // scene is built, so a model both use (a reload, the next level) is not read again.
-    ModelLibrary::global().dropUnused();
+    ModelLibrary::current().dropUnused();
     releaseFreedMemory();
 }
 

@@ -1,11 +1,10 @@
 #include "platform/render/texture_library.h"
 
+#include "platform/core/session.h"
+
 namespace engine {
 
-TextureLibrary& TextureLibrary::global() {
-    static TextureLibrary library;
-    return library;
-}
+TextureLibrary& TextureLibrary::current() { return Session::current().part<TextureLibrary>(); }
 
 void TextureLibrary::add(std::string name, TexturePtr texture) {
     byName_[std::move(name)] = std::move(texture);

@@ -1,6 +1,6 @@
 // Textures decoded from model files, by name, for a renderer to upload.
 //
-// A model's images join the process-wide library under "<model path>#<image index>" while the
+// A model's images join the session's library under "<model path>#<image index>" while the
 // model is loaded; a material names one in its mainTexture. Names not found here are the
 // renderer's procedural textures. Pixels are 8-bit RGBA, rows from the top.
 #pragma once
@@ -24,7 +24,8 @@ using TexturePtr = std::shared_ptr<const TextureData>;
 
 class TextureLibrary {
 public:
-    static TextureLibrary& global();
+    // The current session's library (a part of engine::Session).
+    static TextureLibrary& current();
     void add(std::string name, TexturePtr texture);
     void remove(std::string_view name);
     TexturePtr find(std::string_view name) const;

@@ -373,7 +373,7 @@ class SceneReader {
             return failAt(path, at() + ".type",
                           std::string("expected text, got ") + jsonTypeName(*typeJson));
         const std::string& typeName = typeJson->get_ref<const std::string&>();
-        const TypeInfo* type = TypeRegistry::global().find(typeName);
+        const TypeInfo* type = engine_.session().types().find(typeName);
         if (!type || !type->create)
             return failAt(path, at() + ".type",
                           "unknown component type '" + shortened(typeName) + "'");
@@ -424,7 +424,7 @@ class SceneReader {
         if (!m || m->asset.empty()) return;
         m->sceneDir = std::filesystem::path(doc_.file).parent_path();
         std::string error;
-        const ModelPtr model = ModelLibrary::global().get(m->asset, error, m->sceneDir);
+        const ModelPtr model = ModelLibrary::current().get(m->asset, error, m->sceneDir);
         ctx_.field = typeName + ".asset";
         if (!model) {
             if (limits_.modelsMustLoad) ctx_.fail(error);

@@ -26,11 +26,14 @@ const std::vector<Rule>& rules() {
         {SoundRecipe::Music, {"music", "theme", "song", "bgm"}},
         {SoundRecipe::EngineReverse, {"reverse"}},
         {SoundRecipe::EngineIdle, {"idle"}},
+        {SoundRecipe::EngineHigh, {"high_rev", "redline"}},
+        {SoundRecipe::TyreSqueal, {"squeal", "screech"}},
         {SoundRecipe::EngineStart, {"start", "ignition"}},
         {SoundRecipe::EngineRun, {"engine", "motor", "run", "drive", "rev"}},
         {SoundRecipe::Click, {"click", "button", "tap", "select"}},
         {SoundRecipe::Coin, {"coin", "money", "cash", "buy", "purchase"}},
         {SoundRecipe::Checkpoint, {"checkpoint"}},
+        {SoundRecipe::Thud, {"thud", "knock"}},
         {SoundRecipe::Crash, {"crash", "hit", "collision", "bump", "impact"}},
         {SoundRecipe::Turn, {"turn", "swipe", "whoosh", "lane", "skid"}},
         {SoundRecipe::LevelUp, {"levelup", "level_up", "level up", "unlock"}},
@@ -147,6 +150,25 @@ void engineLoop(std::span<float> out, int rate, double length, double firing, do
     }
 }
 
+// Rubber skating on asphalt: two close tones that beat against each other, a slow waver in
+// pitch and a hiss, all in whole cycles of the loop so it repeats without a click.
+void tyreSqueal(std::span<float> out, int rate, double length, Noise& noise) {
+    const double f1 = wholeCycles(1180, length), f2 = wholeCycles(1243, length);
+    const double waver = wholeCycles(5, length), swell = wholeCycles(1.5, length);
+    double hiss = 0, prev = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double bend = 0.02 * std::sin(kTau * waver * t) / (kTau * waver) * f1;
+        double s = std::sin(kTau * (f1 * t + bend)) + 0.6 * std::sin(kTau * (f2 * t + bend));
+        s += 0.25 * std::sin(kTau * 2 * (f1 * t + bend));
+        s *= 0.75 + 0.25 * std::sin(kTau * swell * t);
+        const double n = noise.next();
+        hiss += 0.5 * (n - prev - hiss);  // the noise's top half: a hiss, not a rumble
+        prev = n;
+        out[i] = static_cast<float>(0.6 * s + 0.35 * hiss);
+    }
+}
+
 float loudest(std::span<const float> samples, float m = 0) {
     for (float v : samples) m = std::max(m, std::fabs(v));
     return m;
@@ -188,6 +210,9 @@ const char* recipeName(SoundRecipe r) {
         case SoundRecipe::LevelUp: return "level up";
         case SoundRecipe::GameOver: return "game over";
         case SoundRecipe::Victory: return "victory";
+        case SoundRecipe::EngineHigh: return "engine high revs";
+        case SoundRecipe::TyreSqueal: return "tyre squeal";
+        case SoundRecipe::Thud: return "thud";
         case SoundRecipe::Blip: return "blip";
     }
     return "?";
@@ -195,7 +220,7 @@ const char* recipeName(SoundRecipe r) {
 
 bool isLoopRecipe(SoundRecipe r) {
     return r == SoundRecipe::Music || r == SoundRecipe::EngineIdle || r == SoundRecipe::EngineRun ||
-           r == SoundRecipe::EngineReverse;
+           r == SoundRecipe::EngineReverse || r == SoundRecipe::EngineHigh || r == SoundRecipe::TyreSqueal;
 }
 
 namespace {
@@ -218,6 +243,9 @@ void synthesizeInto(SoundRecipe recipe, float seconds, int rate, uint32_t seed, 
         case SoundRecipe::EngineIdle: engineLoop(out, rate, len, 28, 0.5, 0.0, noise); break;
         case SoundRecipe::EngineRun: engineLoop(out, rate, len, 55, 1.0, 0.03, noise); break;
         case SoundRecipe::EngineReverse: engineLoop(out, rate, len, 40, 0.8, 0.12, noise); break;
+        // Near the red line the firing is a blur: a thin, hard note with the valve-train's whine.
+        case SoundRecipe::EngineHigh: engineLoop(out, rate, len, 96, 0.7, 0.1, noise); break;
+        case SoundRecipe::TyreSqueal: tyreSqueal(out, rate, len, noise); break;
         case SoundRecipe::EngineStart: {
             // The starter turns over for the first half, then the engine catches and settles.
             const double crank = len * 0.5;
@@ -261,6 +289,18 @@ void synthesizeInto(SoundRecipe recipe, float seconds, int rate, uint32_t seed, 
                 lp += 0.35 * (noise.next() - lp);
                 const double env = std::exp(-t / (0.18 * std::min(1.0, len)));
                 out[i] = static_cast<float>(env * (0.8 * lp + 0.7 * std::sin(kTau * 55 * t) * std::exp(-t / 0.08)));
+            }
+            break;
+        }
+        case SoundRecipe::Thud: {
+            // A body panel knocked: a low thump that dies in a tenth of a second, a little grit.
+            double lp = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const double t = static_cast<double>(i) / rate;
+                lp += 0.08 * (noise.next() - lp);
+                const double f = 70 + 50 * std::exp(-t / 0.03);
+                out[i] = static_cast<float>(std::exp(-t / 0.07) * (std::sin(kTau * f * t) + 1.5 * lp) *
+                                            std::min(1.0, t / 0.002));
             }
             break;
         }

@@ -4,11 +4,14 @@
 //   music theme song bgm                  -> Music (a chord loop with bass and arpeggio)
 //   reverse                               -> EngineReverse (engine loop with a gear whine)
 //   idle                                  -> EngineIdle (slow, low engine loop)
+//   high_rev redline                      -> EngineHigh (fast, thin engine loop near the red line)
+//   squeal screech                        -> TyreSqueal (a tyre's wavering squeal, a loop)
 //   start ignition                        -> EngineStart (starter chug, then the engine catches)
 //   engine motor run drive rev            -> EngineRun (engine loop under load)
 //   click button tap select               -> Click
 //   coin money cash buy purchase          -> Coin
 //   checkpoint                            -> Checkpoint
+//   thud knock                            -> Thud (a short dull knock: a light hit)
 //   crash hit collision bump impact       -> Crash
 //   turn swipe whoosh lane skid           -> Turn
 //   levelup level_up "level up" unlock    -> LevelUp
@@ -31,7 +34,8 @@ namespace engine {
 
 enum class SoundRecipe {
     Music, EngineReverse, EngineIdle, EngineStart, EngineRun, Click, Coin, Checkpoint, Crash, Turn,
-    LevelUp, GameOver, Victory, Blip
+    LevelUp, GameOver, Victory, EngineHigh, TyreSqueal, Thud,
+    Blip  // last: the recipes before it are all there are
 };
 
 SoundRecipe recipeFor(std::string_view clipName);

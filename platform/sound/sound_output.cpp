@@ -335,6 +335,15 @@ void SoundOutput::updateListener(Engine& engine) {
     alListenerfv(AL_ORIENTATION, orientation);
 }
 
+float SoundOutput::mixShare(const AudioSystem& audio) {
+    // Every clip peaks at 1 or less and a voice's pan and distance only take loudness away, so
+    // gains that add up to 1 or less can never sum past full scale, whatever lines up.
+    float total = 0;
+    for (const Voice& v : audio.voices())
+        if (v.source && v.clip) total += audio.voiceVolume(v);
+    return total > 1 ? 1 / total : 1.f;
+}
+
 void SoundOutput::frameEnd(Engine& engine) {
     if (!device_) return;
     ++frame_;
@@ -344,6 +353,7 @@ void SoundOutput::frameEnd(Engine& engine) {
     const AudioSystem* audio = engine.findService<AudioSystem>();
     const float realDelta = engine.time().unscaledDeltaTime;
     if (audio) {
+        const float share = mixShare(*audio);
         for (const Voice& v : audio->voices()) {
             const AudioSource* src = v.source.get();
             if (!src || !v.clip) continue;
@@ -375,7 +385,7 @@ void SoundOutput::frameEnd(Engine& engine) {
             // Full loudness out to a chase camera's distance, fading beyond it.
             alSourcef(p.source, AL_REFERENCE_DISTANCE, spatial ? kNearDistance : 1.f);
             // The player's volumes: the music's for the music, the sounds' for the rest.
-            alSourcef(p.source, AL_GAIN, audio->voiceVolume(v) * (p.stream ? audio->musicVolume : audio->effectsVolume));
+            alSourcef(p.source, AL_GAIN, audio->voiceVolume(v) * share * (p.stream ? audio->musicVolume : audio->effectsVolume));
             // A stream loops by queueing the clip's start after its end, not by the source.
             alSourcei(p.source, AL_LOOPING, v.loop && !p.stream ? AL_TRUE : AL_FALSE);
             alSourcef(p.source, AL_PITCH, std::max(pitch, 0.01f));
@@ -443,7 +453,7 @@ void SoundOutput::dropUnusedBuffers() {
         attached.insert(b);
     }
     for (auto it = buffers_.begin(); it != buffers_.end();) {
-        if (attached.count(static_cast<ALint>(it->second)) || AudioLibrary::global().inUse(it->first.first)) {
+        if (attached.count(static_cast<ALint>(it->second)) || AudioLibrary::current().inUse(it->first.first)) {
             ++it;
             continue;
         }
@@ -451,7 +461,7 @@ void SoundOutput::dropUnusedBuffers() {
         it = buffers_.erase(it);
     }
     for (auto it = streamMakers_.begin(); it != streamMakers_.end();) {
-        if (it->second.use_count() > 1 || AudioLibrary::global().inUse(it->first.first)) ++it;
+        if (it->second.use_count() > 1 || AudioLibrary::current().inUse(it->first.first)) ++it;
         else it = streamMakers_.erase(it);
     }
 }

@@ -3,7 +3,9 @@
 // It is a service (engine.service<SoundOutput>()) and runs at the end of each frame: every
 // voice of the AudioSystem gets an OpenAL source playing its clip's procedural sound at the
 // voice's volume (source volume x one-shot scale, 0 when muted, x masterVolume), pitch and
-// loop flag, from the voice's time; a voice whose time jumps (a restart, a seek) is moved
+// loop flag, from the voice's time; when the voices' volumes add up to more than 1 (a busy
+// moment: engine layers, squeal, crashes, music) all are scaled by the same share so that
+// they add up to 1, so the mix never goes past full scale and nothing is lost to clipping; a voice whose time jumps (a restart, a seek) is moved
 // there; a voice that is gone is stopped. Sources with a spatial blend of 0.5 or more sound
 // from their object's position, the rest sit on the listener, which is the active camera.
 // The model keeps the timing: sounds are made to the clip's length, so a voice and its
@@ -32,6 +34,7 @@
 
 namespace engine {
 
+class AudioSystem;
 class ClipStream;
 
 enum class SoundDevice { Default, Loopback, Named };
@@ -78,6 +81,9 @@ public:
 
     struct Device;
     struct Stream;
+
+    // What every voice's volume is multiplied by this frame: 1, or less so the sum is 1.
+    static float mixShare(const AudioSystem& audio);
 
 private:
     struct Playing {

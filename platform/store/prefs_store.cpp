@@ -8,6 +8,7 @@
 
 #include "platform/core/file_read.h"
 #include "platform/core/log.h"
+#include "platform/core/session.h"
 
 namespace engine {
 
@@ -506,10 +507,11 @@ bool FileStore::save() {
 // PrefsStore
 
 namespace {
-std::shared_ptr<StoreBackend>& slot() {
-    static std::shared_ptr<StoreBackend> s = std::make_shared<MemoryStore>();
-    return s;
-}
+// The session's store.
+struct SessionStore {
+    std::shared_ptr<StoreBackend> backend = std::make_shared<MemoryStore>();
+};
+std::shared_ptr<StoreBackend>& slot() { return Session::current().part<SessionStore>().backend; }
 }  // namespace
 
 int PrefsStore::GetInt(std::string_view key) {

@@ -20,8 +20,9 @@
 // grows into one that loading refuses. A key that is not valid UTF-8 cannot be put in JSON: it
 // is kept in memory only, with one warning.
 //
-// The game's backend is installed once at start-up:
-//   PrefsStore::use(std::make_shared<FileStore>(defaultSavePath()));
+// The store is the current session's (platform/core/session.h): a new session starts with an
+// empty MemoryStore, and the game installs its save when it starts:
+//   PrefsStore::use(openSaveStore(defaultSavePath()));
 //
 // Loading (in the constructor, never throws, never crashes):
 // - <file> missing: start from <file>.bak if that exists and reads (the window between moving a
@@ -190,7 +191,7 @@ class FileStore : public StoreBackend {
     std::vector<std::string> warnedUnsaved_;  // keys not valid UTF-8, already warned about
 };
 
-// The game's view, static like the engine's own store.
+// The game's view of the current session's store, static as the game calls it.
 struct PrefsStore {
     static int GetInt(std::string_view key);  // 0 when absent
     static int GetInt(std::string_view key, int def);
@@ -199,8 +200,8 @@ struct PrefsStore {
     static float GetFloat(std::string_view key);  // 0 when absent
     static void SetFloat(std::string_view key, float value);
     static bool HasKey(std::string_view key);
-    // Process-wide backend; default (and after use(nullptr)) an empty MemoryStore. A reference
-    // from backend() is valid until the next use().
+    // The current session's backend; default (and after use(nullptr)) an empty MemoryStore. A
+    // reference from backend() is valid until the next use() or the session's end.
     static void use(std::shared_ptr<StoreBackend> backend);
     static StoreBackend& backend();
 };

@@ -33,7 +33,6 @@ TEST(DocumentedExamples, EveryScriptRunsAsWritten) {
         std::ostringstream out, err;
         engine::log::Capture quiet;
         EXPECT_EQ(app::runScenario(options, out, err), app::kExitOk) << out.str() << err.str();
-        DemoDriver::reset();
     }
 }
 

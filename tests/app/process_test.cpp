@@ -155,3 +155,14 @@ TEST_F(GameProcessTest, TemplateCopiesCannotDodgeTheParticleBudget) {
         << run.err();
     EXPECT_NE(run.out().find("\"print\":\"scene\",\"value\":\"CS_Road\""), std::string::npos) << run.out();
 }
+
+// An arcade run that ends before the pause button comes up (3.5 s after the start) ends
+// cleanly: the button went with the game interface, and nothing fails for the want of it.
+TEST_F(GameProcessTest, AnArcadeRunEndingBeforeThePauseButtonComesUpEndsCleanly) {
+    std::ofstream(dir / "s.script") << "load-file " << (fs::path(GS_SOURCE_DIR) / "scenes" / "cs_road.json").string()
+                                    << "\nseconds 1\nmessage GameController GameOver 0\nseconds 4\nprint scene\n";
+    GameProcess run({"--scenario", (dir / "s.script").string()}, dir, "early");
+    EXPECT_EQ(run.wait(120), 0) << run.err();
+    EXPECT_EQ(run.err().find("failed"), std::string::npos) << run.err();
+    EXPECT_NE(run.out().find("\"value\":\"CS_Road\""), std::string::npos) << run.out();
+}

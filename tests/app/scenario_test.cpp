@@ -18,6 +18,7 @@
 #include "platform/core/registry_builder.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/text_label.h"
+#include "support/fresh_session.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ struct ScenarioCounter : engine::Component {
 };
 
 void registerCounter() {
-    engine::registerType<ScenarioCounter>(engine::TypeRegistry::global(), "ScenarioCounter")
+    engine::registerType<ScenarioCounter>(testsupport::session().types(), "ScenarioCounter")
         .field("total", &ScenarioCounter::total)
         .field("next", &ScenarioCounter::next)
         .op("Add", &ScenarioCounter::add)
@@ -77,7 +78,7 @@ struct RunResult {
 class ScenarioTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        app::registerAllTypes();
+        app::registerAllTypes(testsupport::session().types());
         registerCounter();
         dir = fs::temp_directory_path() /
               ("gs_scenario_" + std::to_string(::getpid()) + "_" +
@@ -94,6 +95,7 @@ class ScenarioTest : public ::testing::Test {
     RunResult run(const std::string& script, app::ScenarioOptions options = {}) {
         write("test.script", script);
         options.script = dir / "test.script";
+        options.session = &testsupport::session();  // with the test's own types
         std::ostringstream out, err;
         RunResult r;
         r.code = app::runScenario(options, out, err);
@@ -263,6 +265,7 @@ TEST_F(ScenarioTest, HeadlessPlaysTheBuildListAndReportsSwitches) {
     options.buildList = dir / "list.json";
     options.seconds = 2;
     options.dt = 0.25;
+    options.session = &testsupport::session();  // with the test's own types
     std::ostringstream out, err;
     EXPECT_EQ(app::runHeadless(options, out, err), app::kExitOk) << err.str();
     // Go fires at 1.25 s, in frame 5; the switch happens at the start of frame 6, whose line
@@ -324,11 +327,10 @@ TEST_F(ScenarioTest, StepsThatWouldNeverEndAreRefusedWithTheirReason) {
 }
 
 TEST_F(ScenarioTest, ProcessWideValuesStartFreshAndStateIsReadOnly) {
-    Garage::_index = 4;  // left by an earlier run in this process
+    Garage::_index = 4;  // left in the session by an earlier run
     RunResult r = run("expect global Garage._index 0\nset Garage._index 2\nprint global Garage._index\n");
     EXPECT_EQ(r.code, app::kExitOk) << r.err;
     EXPECT_EQ(r.find("print", "global Garage._index")["value"], 2);
-    Garage::_index = 0;
     expectRefused({
         {"print global Garage.index\n", "unknown global 'Garage.index' (Garage._index,"},
         {"set Garage._index 1.5\n", "Garage._index holds a whole number"},
@@ -343,7 +345,6 @@ TEST_F(ScenarioTest, ProcessWideValuesStartFreshAndStateIsReadOnly) {
 }
 
 TEST_F(ScenarioTest, AdvertLinesSayWhenTheRecordDroppedRequests) {
-    AdService::reset();
     // Requests made by the game before the line that prints them: more than the record keeps.
     write("ads.json", R"({"format": 1, "objects": [{"name": "Panel", "active": false,
         "components": [{"type": "GameAds"}]}]})");

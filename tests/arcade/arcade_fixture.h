@@ -36,6 +36,7 @@
 #include "platform/store/prefs_store.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_types.h"
+#include "support/fresh_session.h"
 
 namespace arcade_test {
 
@@ -94,22 +95,15 @@ inline std::string labelText(SceneObject& o, const char* path = nullptr) {
 class ArcadeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto& reg = TypeRegistry::global();
+        auto& reg = testsupport::session().types();
         registerAudioTypes(reg);
         registerAnimTypes(reg);
         registerUiTypes(reg);
         registerRenderTypes(reg);
         registerPhysicsTypes(reg);
         registerArcadeTypes(reg);
-        PrefsStore::use(std::make_shared<MemoryStore>());
-        AdService::reset();
         rnd = std::make_shared<ScriptedRandom>(7);
-        setRandom(rnd);
-    }
-    void TearDown() override {
-        setRandom(nullptr);
-        PrefsStore::use(nullptr);
-        AdService::reset();
+        testsupport::session().setRandom(rnd);
     }
 
     Input& input() { return e.service<Input>(); }

@@ -24,13 +24,14 @@
 #include "platform/render/render_types.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_types.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
 namespace flowtest {
 
-void resetProcessState() {
-    auto& reg = TypeRegistry::global();
+void startCase() {
+    auto& reg = testsupport::session().types();
     registerAnimTypes(reg);
     registerAudioTypes(reg);
     registerRenderTypes(reg);
@@ -38,12 +39,8 @@ void resetProcessState() {
     registerPhysicsTypes(reg);
     registerPackageTypes(reg);
     registerFlowTypes(reg);
-    PrefsStore::use(std::make_shared<MemoryStore>());
-    Garage::_index = 0;
-    LevelSelection::LevelNo = 0;
-    LevelSelectionM2::LevelNo = 0;
-    AdService::reset();
-    VehiclePhysics::reset();
+    testsupport::freshCase();
+    testsupport::session().part<selections::Chosen>() = {};
 }
 
 namespace {
@@ -143,7 +140,7 @@ void buildCampaign(Engine& e) {
 }  // namespace
 
 void CampaignTest::SetUp() {
-    resetProcessState();
+    startCase();
     logs = std::make_unique<log::Capture>();
     auto stub = [](Engine&, std::string&) { return true; };
     e.setBuildList({{"Garage", stub},

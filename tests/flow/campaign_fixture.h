@@ -35,9 +35,10 @@ using Timeline = std::vector<Event>;
 constexpr double kDt = 1.0 / 64;  // binary-exact frame time
 constexpr int kSceneIndex = 1;
 
-// Registers the engine's and the game's types, installs an empty store and resets every
-// process-wide selection and package setting.
-void resetProcessState();
+// Registers the engine's and the game's types with the test's session; again for each case of
+// a table, it also puts the store, the adverts, the driving settings and the selections back as
+// a new session has them.
+void startCase();
 
 class CampaignTest : public ::testing::Test {
 protected:

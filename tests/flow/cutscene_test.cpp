@@ -74,7 +74,7 @@ TEST_F(CutsceneTest, FirstIntroNaturalEndAndSkipReachTheSameWalkingStart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.op);
-        resetProcessState();
+        startCase();
         load(0, 0);
         settle();
         obj("Music").setActive(false);  // as the intro leaves it in the scene

@@ -140,7 +140,7 @@ TEST_F(FinishTest, OtherFinishVolumesStartTheirLevelsSequences) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.level) + " " + c.tag);
-        resetProcessState();
+        startCase();
         load(0, c.level);
         settle();
         obj("Car0").setActive(true);

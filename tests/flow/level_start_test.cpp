@@ -63,7 +63,7 @@ TEST_F(LevelStartTest, EachModeAndSelectionSetsUpItsLevel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        resetProcessState();
+        startCase();
         logs->clear();
         VehiclePhysics::SetBehavior(2);
         if (c.modeChange >= 0) PrefsStore::SetInt("ModeChange", c.modeChange);

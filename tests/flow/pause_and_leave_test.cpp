@@ -9,6 +9,7 @@
 #include "platform/packages/ad_service.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/ui/text_label.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 using namespace flowtest;
@@ -31,7 +32,7 @@ class PauseTest : public CampaignTest {
 protected:
     void SetUp() override {
         CampaignTest::SetUp();
-        registerType<PanelProbe>(TypeRegistry::global(), "PanelProbe");
+        registerType<PanelProbe>(testsupport::session().types(), "PanelProbe");
         gSeen = &seen;
     }
     void TearDown() override {
@@ -73,7 +74,7 @@ TEST_F(PauseTest, ResumeWithoutPauseByMode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        resetProcessState();
+        startCase();
         load(c.mode, 1);
         run(2);
         obj("Panel1").addComponent<PanelProbe>();
@@ -110,7 +111,7 @@ TEST_F(PauseTest, NextAdvancesTheModesSelectionOrLeavesAfterTheLast) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.level));
-        resetProcessState();
+        startCase();
         load(c.mode, c.level);
         const size_t before = e.loadHistory().size();
         frame();

@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/packages/ad_service.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -17,8 +18,7 @@ constexpr double kDt = 1.0 / 64;
 class SplashTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerFlowTypes(TypeRegistry::global());
-        AdService::reset();
+        registerFlowTypes(testsupport::session().types());
         auto stub = [](Engine&, std::string&) { return true; };
         e.setBuildList({{"Splash", [](Engine& en, std::string&) {
                              en.createObject("Splash").addComponent<Splash>();

@@ -18,26 +18,20 @@
 #include "platform/store/prefs_store.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_types.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
 namespace fronttest {
 
 void FrontendTest::SetUp() {
-    auto& reg = TypeRegistry::global();
+    auto& reg = testsupport::session().types();
     registerAnimTypes(reg);
     registerAudioTypes(reg);
     registerRenderTypes(reg);
     registerUiTypes(reg);
     registerPackageTypes(reg);
     registerFrontendTypes(reg);
-    PrefsStore::use(std::make_shared<MemoryStore>());
-    AdService::reset();
-    VehiclePhysics::reset();
-    Garage::_index = 0;
-    VehicleSelectionN::_index = 0;
-    LevelSelection::LevelNo = 0;
-    LevelSelectionM2::LevelNo = 0;
     e.service<Device>().setOpenerEnabled(false);
     std::vector<BuildEntry> list;
     for (const char* name : {"Garage", "MainMenu", "SampleScene", "CS_StartMenu", "Mainmanu"})
@@ -51,9 +45,6 @@ void FrontendTest::SetUp() {
 
 void FrontendTest::TearDown() {
     logs.reset();
-    AdService::reset();
-    VehiclePhysics::reset();
-    PrefsStore::use(std::make_shared<MemoryStore>());
 }
 
 void FrontendTest::sceneBuilder(const std::string& name, std::function<void(Engine&)> build) {

@@ -131,7 +131,7 @@ TEST_F(GarageTest, BuyingTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PrefsStore::use(std::make_shared<MemoryStore>());
+        PrefsStore::use(std::make_shared<MemoryStore>());  // each case from an empty store
         PrefsStore::SetInt("TotalCash", c.balance);
         if (c.ownedBefore) PrefsStore::SetInt("Vehicle1", 1);
         open();
@@ -274,7 +274,7 @@ TEST_F(GarageTest, LeavingKeepsTheSelectionAndComingBackStartsAtZero) {
 
 TEST_F(GarageTest, ArcadeModeAfterItsAdvertSequence) {
     open();
-    AdService::reset();
+    AdService::reset();  // the record from here on
     const double t0 = now();
     ASSERT_TRUE(e.call(*s.g, "NewMode"));
     EXPECT_TRUE(s.loading->activeSelf());
@@ -309,7 +309,7 @@ TEST_F(GarageTest, ShortListsEndTheStepWithAnErrorLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PrefsStore::use(std::make_shared<MemoryStore>());
+        PrefsStore::use(std::make_shared<MemoryStore>());  // each case from an empty store
         PrefsStore::SetInt("TotalCash", 5000);
         tweak = c.tweak;
         open();
@@ -330,7 +330,7 @@ TEST_F(GarageTest, ShortListsEndTheStepWithAnErrorLine) {
 TEST_F(GarageTest, SceneFileFillsEveryField) {
     auto locked = std::make_shared<Material>();
     locked->name = "LockedRed";
-    MaterialLibrary::global().add(locked);
+    MaterialLibrary::current().add(locked);
     const char* doc = R"({"format": 1, "name": "Garage", "objects": [
       {"name": "Spot", "position": [0, 0, 5]},
       {"name": "V0", "components": [{"type": "MeshRenderer"}]},

@@ -152,7 +152,7 @@ TEST_F(LevelSelectionTest, FinishedLevelsOpenTheirButtons) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PrefsStore::use(std::make_shared<MemoryStore>());
+        PrefsStore::use(std::make_shared<MemoryStore>());  // each case from an empty store
         for (const auto& [k, v] : c.keys) PrefsStore::SetInt(k, v);
         e.setTimeScale(0);
         open(c.m2);
@@ -174,9 +174,9 @@ TEST_F(LevelSelectionTest, ChoosingALevelSetsTheSelectionAndThePreset) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.m2 ? "mode 2" : "mode 1") + ", ModeChange " + std::to_string(c.modeChange));
-        PrefsStore::use(std::make_shared<MemoryStore>());
+        PrefsStore::use(std::make_shared<MemoryStore>());  // each case from an empty store
         if (c.modeChange >= 0) PrefsStore::SetInt("ModeChange", c.modeChange);
-        VehiclePhysics::reset();
+        VehiclePhysics::SetBehavior(VehiclePhysics::BehaviorSimple);  // as a session starts
         const int presetBefore = VehiclePhysics::behavior();
         LevelSelection::LevelNo = LevelSelectionM2::LevelNo = 0;
         open(c.m2);

@@ -91,7 +91,7 @@ TEST_F(VehicleSelectionTest, BuysExactlyAsTheGarageDoes) {
         SCOPED_TRACE(c.name);
         std::map<std::string, int> after[2];
         for (int screen = 0; screen < 2; ++screen) {
-            PrefsStore::use(std::make_shared<MemoryStore>());
+            PrefsStore::use(std::make_shared<MemoryStore>());  // each case from an empty store
             PrefsStore::SetInt("TotalCash", c.balance);
             GarageScene g;
             if (screen == 0) {

@@ -39,6 +39,7 @@
 #include "platform/scene/scene_loader.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/text_label.h"
+#include "support/fresh_session.h"
 
 using engine::PrefsStore;
 using engine::SceneObject;
@@ -55,10 +56,11 @@ fs::path source(const std::string& relative) {
     return fs::path(GS_SOURCE_DIR) / relative;
 }
 
-// Every process-wide value the game keeps, as a fresh start of the app has it.
+// The game's types in the test's session (which starts as the app does), its random seeded as
+// the demo seeds it.
 void freshProcess() {
-    benchdemo::resetProcess();
-    engine::seedRandom(0);
+    app::registerAllTypes(testsupport::session().types());
+    testsupport::session().seedRandom(0);
 }
 
 // One campaign level as it was seen being played.
@@ -174,7 +176,6 @@ Journal play() {
          {"TotalCash", "Vehicle0", "Vehicle1", "Vehicle2", "Level0", "Level1", "Level2", "Level3",
           "Level4", "LevelM20", "LevelM21", "LevelM22", "CS_Road_HighScore", "Money", "FreeDriveBest"})
         j.store[key] = PrefsStore::GetInt(key, -1);
-    DemoDriver::reset();
     return j;
 }
 
@@ -405,7 +406,6 @@ TEST(DemoMode, PrintsTheDocumentedRunAndStopsAtItsTimeLimit) {
     };
     for (const Case& c : {Case{std::nullopt, true}, Case{20.0, false}}) {
         SCOPED_TRACE(c.seconds ? "for 20 s" : "to the end");
-        freshProcess();
         app::DemoOptions options;
         options.buildList = source("scenes/build_list.json");
         options.coins = kStartingCoins;
@@ -429,7 +429,6 @@ TEST(DemoMode, PrintsTheDocumentedRunAndStopsAtItsTimeLimit) {
                                         documented.begin() + static_cast<long>(printed.size())));
         }
     }
-    DemoDriver::reset();
 }
 
 // A level nobody plays is reported where it stands, and the demo gives up there and lets go.

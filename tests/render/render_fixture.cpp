@@ -36,16 +36,6 @@ app::GameSetup setupFor(const std::string& scene) {
     return s;
 }
 
-void resetProcess() {
-    Garage::_index = 0;
-    VehicleSelectionN::_index = 0;
-    LevelSelection::LevelNo = 0;
-    LevelSelectionM2::LevelNo = 0;
-    AdService::reset();
-    VehiclePhysics::reset();
-    DemoDriver::reset();
-}
-
 PixelImage frame(Engine& e, double dt) {
     shots().prepare(e);
     e.frame(dt);

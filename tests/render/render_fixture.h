@@ -33,9 +33,6 @@ engine::OffscreenRenderer& shots();
 std::filesystem::path buildList();
 app::GameSetup setupFor(const std::string& scene);
 
-// Puts the process-wide selections and settings the scenes share back to their start.
-void resetProcess();
-
 // Runs one frame of the engine at the picture's size, then draws it.
 engine::PixelImage frame(engine::Engine& e, double dt = kDt);
 // Runs `count` frames and draws only the last.

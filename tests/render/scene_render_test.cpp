@@ -30,9 +30,7 @@ class SceneRender : public ::testing::Test {
   protected:
     void SetUp() override {
         REQUIRE_OFFSCREEN();
-        resetProcess();
     }
-    void TearDown() override { resetProcess(); }
 
     // The game set up in `scene`, as the app starts it.
     app::GameSession& open(const std::string& scene) {
@@ -72,7 +70,6 @@ TEST_F(SceneRender, EveryBuildListSceneDrawsFromItsFirstFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
-        resetProcess();
         open(c.scene);
         if (c.portrait) game().service<Device>().setOrientation(ScreenOrientation::Portrait);
         for (int f = 1; f <= 3; ++f) {

@@ -27,7 +27,6 @@ class Screenshots : public ::testing::Test {
   protected:
     void SetUp() override {
         REQUIRE_OFFSCREEN();
-        resetProcess();
         dir = fs::path(GS_BINARY_DIR) / "test-output" / "render" /
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
@@ -36,7 +35,6 @@ class Screenshots : public ::testing::Test {
         options.longSide = 320;
         options.shortSide = 180;
     }
-    void TearDown() override { resetProcess(); }
 
     std::vector<std::string> files() const {
         std::vector<std::string> names;
@@ -111,7 +109,6 @@ TEST_F(Screenshots, ArcadeScenesArePicturedInPortraitHoweverTheyAreReached) {
                           << "\nframes 2\n";
     for (const bool scripted : {false, true}) {
         SCOPED_TRACE(scripted ? "a script" : "--scene");
-        resetProcess();
         fs::remove_all(dir);
         options.setup = setupFor("CS_StartMenu");
         if (scripted) {
@@ -187,7 +184,6 @@ TEST_F(Screenshots, TheCommandLineRunStartsFromAnEmptyStoreUnlessASaveIsNamed) {
         setenv("XDG_DATA_HOME", keep.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
-    resetProcess();
     ASSERT_EQ(code, 0);
     EXPECT_TRUE(fs::exists(fs::path(shots) / "000003-garage.png"));
     std::ifstream in(save);

@@ -359,7 +359,6 @@ class Player {
 
 TEST(WindowSession, TheDemoStopsAfterItsDemoSeconds) {
     if (!displayAvailable()) GTEST_SKIP() << "no display and no Xvfb";
-    rendertest::resetProcess();
     if (EGLDisplay d = eglGetCurrentDisplay(); d != EGL_NO_DISPLAY)
         eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     app::VisualOptions o;
@@ -376,14 +375,12 @@ TEST(WindowSession, TheDemoStopsAfterItsDemoSeconds) {
     o.report = &report;
     std::ostringstream out, err;
     ASSERT_EQ(app::runGameWindow(o, out, err), 0) << err.str();
-    rendertest::resetProcess();
     EXPECT_GE(report.frames, 48u);
     EXPECT_LE(report.frames, 49u) << "1.5 s of play at 1/32 s a frame";
 }
 
 TEST(WindowSession, FromTheBootScreenThroughACheckpointLevelAndAnArcadeRun) {
     if (!displayAvailable()) GTEST_SKIP() << "no display and no Xvfb";
-    rendertest::resetProcess();
     // The offscreen pictures of the other tests leave their EGL context current on this
     // thread, and the window's GLX context cannot be made current over it.
     if (EGLDisplay d = eglGetCurrentDisplay(); d != EGL_NO_DISPLAY)
@@ -407,7 +404,6 @@ TEST(WindowSession, FromTheBootScreenThroughACheckpointLevelAndAnArcadeRun) {
     o.report = &report;
     std::ostringstream out, err;
     ASSERT_EQ(app::runGameWindow(o, out, err), 0) << err.str();
-    rendertest::resetProcess();
 
     EXPECT_EQ(player.stuck, "");
     std::vector<std::string> scenes;

@@ -41,6 +41,7 @@
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_rect.h"
 #include "scene_contracts.h"
+#include "support/fresh_session.h"
 
 using engine::PrefsStore;
 using engine::SceneObject;
@@ -110,10 +111,8 @@ struct CornerDriver {
 class ArcadeScenes : public ::testing::Test {
 protected:
     void SetUp() override {
-        app::registerAllTypes();
-        PrefsStore::use(std::make_shared<engine::MemoryStore>());
-        AdService::reset();
-        engine::seedRandom(11);
+        app::registerAllTypes(testsupport::session().types());
+        testsupport::session().seedRandom(11);
         e.setBuildList({scenecheck::fileEntry("CS_StartMenu", "cs_startmenu.json"),
                         scenecheck::fileEntry("CS_Road", "cs_road.json"),
                         {"Garage", [](engine::Engine&, std::string&) { return true; }}});
@@ -123,11 +122,6 @@ protected:
         device.setOrientation(engine::ScreenOrientation::Portrait);  // as the garage leaves it
         e.service<engine::Input>().screenSize = Vec2(720, 1280);
         e.setTimeScale(1);
-    }
-    void TearDown() override {
-        engine::setRandom(nullptr);
-        PrefsStore::use(nullptr);
-        AdService::reset();
     }
 
     SceneObject& at(const std::string& path) {

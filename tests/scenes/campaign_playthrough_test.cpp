@@ -59,12 +59,11 @@ std::ostream& operator<<(std::ostream& os, const LevelRun& r) {
 class CampaignPlaythrough : public ::testing::Test {
 protected:
     void SetUp() override {
-        scenetest::resetProcess();
+        scenetest::registerGameTypes();
         logs = std::make_unique<engine::log::Capture>();
         e.setBuildList(scenetest::buildList());
         DemoDriver::demoMode = true;
     }
-    void TearDown() override { DemoDriver::reset(); }
 
     Gamemanager& gm() { return *at(e, "GameManager").getComponent<Gamemanager>(); }
     SceneObject* drivenVehicle() {
@@ -154,7 +153,7 @@ TEST_F(CampaignPlaythrough, DemoPlaysTheFiveStoryLevelsFromTheSave) {
         EXPECT_EQ(gm().finishscene[1]->activeSelf(), n == 1);
         run.timeScale = e.timeScale();
         run.interstitials = interstitialsSince(ads);
-        run.then = nextScene([] { return LevelSelection::LevelNo; });
+        run.then = nextScene([]() -> int { return LevelSelection::LevelNo; });
         runs.push_back(run);
     }
 
@@ -210,7 +209,7 @@ TEST_F(CampaignPlaythrough, DemoDrivesTheCheckpointLevelsToTheirFinish) {
         EXPECT_TRUE(car.getComponent<engine::RigidBody>()->isKinematic);
         EXPECT_LT(glm::length(car.position() - gm().finishPosM2[m]->position()), 1.5f) << "glides onto its spot";
         EXPECT_EQ(interstitialsSince(ads), 1);
-        EXPECT_EQ(nextScene([] { return LevelSelectionM2::LevelNo; }),
+        EXPECT_EQ(nextScene([]() -> int { return LevelSelectionM2::LevelNo; }),
                   m + 1 < levels ? "SampleScene " + std::to_string(m + 1) : "Loading 1 " + std::to_string(m));
     }
     EXPECT_EQ(PrefsStore::GetInt("TotalCash"), static_cast<int>(500 * levels));
@@ -236,13 +235,11 @@ TEST_F(CampaignPlaythrough, OutsideDemoModeTheDriverKeepsItsHandsOff) {
 }
 
 TEST(CampaignScenario, DocumentedDemoLevelRunsAsWritten) {
-    scenetest::resetProcess();  // a run of the app starts with every selection at 0
     app::ScenarioOptions options;
     options.script = std::filesystem::path(GS_SOURCE_DIR) / "docs/examples/campaign.script";
     options.buildList = std::filesystem::path(GS_SOURCE_DIR) / "scenes/build_list.json";
     std::ostringstream out, err;
     EXPECT_EQ(app::runScenario(options, out, err), app::kExitOk) << out.str() << err.str();
-    DemoDriver::reset();
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "bench/demo_run.h"
+#include "app/types.h"
 #include "platform/scene/scene_loader.h"
+#include "support/fresh_session.h"
 
 namespace scenetest {
 
@@ -12,7 +13,9 @@ std::filesystem::path sampleSceneFile() {
     return std::filesystem::path(GS_SOURCE_DIR) / "scenes" / "sample_scene.json";
 }
 
-void resetProcess() { benchdemo::resetProcess(); }
+void registerGameTypes() { app::registerAllTypes(testsupport::session().types()); }
+
+CaseSession::CaseSession() { app::registerAllTypes(session.types()); }
 
 std::vector<engine::BuildEntry> buildList() {
     auto stub = [](engine::Engine&, std::string&) { return true; };

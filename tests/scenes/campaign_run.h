@@ -18,9 +18,15 @@ constexpr int kSampleSceneIndex = 1;
 
 std::filesystem::path sampleSceneFile();
 
-// Registers every type the scene uses, installs an empty memory store and puts the
-// cross-scene selections, the packages' settings and the demo mode back to their start.
-void resetProcess();
+// Registers the game's types with the running test's session (tests/support/fresh_session.h),
+// which starts as a fresh start of the app does.
+void registerGameTypes();
+// A fresh session of one case's own, with the game's types: for a table whose cases each start
+// as the app does. The case's engine is made after it (and goes before it).
+struct CaseSession {
+    CaseSession();
+    engine::Session session;
+};
 
 std::vector<engine::BuildEntry> buildList();
 

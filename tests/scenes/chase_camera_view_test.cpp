@@ -18,7 +18,7 @@ using scenetest::at;
 namespace {
 
 TEST(ChaseCameraView, StaysOutsideTheCarAndAboveTheGroundForAWholeCheckpointLevel) {
-    scenetest::resetProcess();
+    scenetest::registerGameTypes();
     engine::Engine e;
     e.setBuildList(scenetest::buildList());
     DemoDriver::demoMode = true;
@@ -46,7 +46,6 @@ TEST(ChaseCameraView, StaysOutsideTheCarAndAboveTheGroundForAWholeCheckpointLeve
         }
         return PrefsStore::GetInt("LevelM20") == 1;
     }, 90);
-    DemoDriver::reset();
     ASSERT_TRUE(finished) << "the demo did not finish the level";
     EXPECT_GT(chased, 300) << "the chase view was hardly shown";
     EXPECT_EQ(inside, 0) << "frames with the camera inside the car";

@@ -54,7 +54,7 @@ TEST(CutsceneShots, AreLevelAndAboveTheGroundInEveryStoryLevel) {
     const char* finishKeys[] = {"Level0", "Level1", "Level2", "Level3", "Level4"};
     for (int n = 0; n < 5; ++n) {
         SCOPED_TRACE("story level " + std::to_string(n));
-        scenetest::resetProcess();
+        scenetest::CaseSession fresh;  // each level as the app starts it
         engine::Engine e;
         e.setBuildList(scenetest::buildList());
         PrefsStore::SetInt("SelectMode", 0);
@@ -75,7 +75,6 @@ TEST(CutsceneShots, AreLevelAndAboveTheGroundInEveryStoryLevel) {
             if (finishedAt < 0 && PrefsStore::GetInt(finishKeys[n]) == 1) finishedAt = e.time().time;
             return finishedAt >= 0 && e.time().time > finishedAt + 12;
         }, 150);
-        DemoDriver::reset();
         EXPECT_GE(finishedAt, 0) << "the level did not finish";
         EXPECT_GT(shots.frames, 60) << "hardly a cutscene shot seen";
         EXPECT_EQ(shots.bad, 0) << "frames with a bad shot";

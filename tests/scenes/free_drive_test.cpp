@@ -42,6 +42,7 @@
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_types.h"
 #include "scene_contracts.h"
+#include "support/fresh_session.h"
 #include "vehicle/CameraController.h"
 #include "vehicle/CarControl.h"
 #include "vehicle/CarController.h"
@@ -72,8 +73,8 @@ nlohmann::json readJson(const std::filesystem::path& p) {
 class FreeDriveScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        scenetest::resetProcess();
-        engine::seedRandom(5);
+        scenetest::registerGameTypes();
+        testsupport::session().seedRandom(5);
         auto stub = [](engine::Engine&, std::string&) { return true; };
         e.setBuildList({{"Mainmanu", stub}, scenecheck::fileEntry("FreeDrive", "free_drive.json")});
         ASSERT_TRUE(e.loadSceneNow("FreeDrive"));
@@ -376,7 +377,7 @@ TEST(BuildListScenes, UseEveryGameComponentTypeAndReachTheTestDrive) {
 // The campaign's drift HUD: every vehicle scores drifts into labels inside drift_Canvas,
 // hidden until the first intro ends on its own.
 TEST(CampaignDriftHud, EveryVehicleScoresIntoTheDriftCanvas) {
-    scenetest::resetProcess();
+    scenetest::registerGameTypes();
     engine::Engine e;
     e.setBuildList(scenetest::buildList());
     ASSERT_TRUE(e.loadSceneNow("SampleScene"));
@@ -403,7 +404,7 @@ TEST(CampaignDriftHud, EveryVehicleScoresIntoTheDriftCanvas) {
 
 // The drift HUD that the first intro's natural end shows counts a slide of the chosen vehicle.
 TEST(CampaignDriftHud, TheHudShownAtTheIntrosNaturalEndScoresASlide) {
-    scenetest::resetProcess();
+    scenetest::registerGameTypes();
     engine::Engine e;
     e.setBuildList(scenetest::buildList());
     ASSERT_TRUE(e.loadSceneNow("SampleScene"));

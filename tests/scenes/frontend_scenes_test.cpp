@@ -33,6 +33,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 #include "scene_contracts.h"
+#include "support/fresh_session.h"
 
 using engine::PrefsStore;
 
@@ -74,14 +75,7 @@ const SceneFile kScenes[] = {
 class FrontendScenes : public ::testing::Test {
   protected:
     void SetUp() override {
-        app::registerAllTypes();
-        PrefsStore::use(std::make_shared<engine::MemoryStore>());
-        AdService::reset();
-        VehiclePhysics::reset();
-        Garage::_index = 0;
-        VehicleSelectionN::_index = 0;
-        LevelSelection::LevelNo = 0;
-        LevelSelectionM2::LevelNo = 0;
+        app::registerAllTypes(testsupport::session().types());
         e.service<engine::Device>().setOpenerEnabled(false);
         std::vector<engine::BuildEntry> list;
         for (const SceneFile& s : kScenes) list.push_back(scenecheck::fileEntry(s.name, s.file));
@@ -92,12 +86,6 @@ class FrontendScenes : public ::testing::Test {
                         }});
         list.push_back({"CS_StartMenu", [](engine::Engine&, std::string&) { return true; }});
         e.setBuildList(std::move(list));
-        AdService::reset();
-    }
-    void TearDown() override {
-        AdService::reset();
-        VehiclePhysics::reset();
-        PrefsStore::use(std::make_shared<engine::MemoryStore>());
     }
 
     void start(const std::string& scene) {
@@ -445,7 +433,7 @@ TEST_F(FrontendScenes, FinishedLevelOpensTheNextButton) {
     for (const Case& c : {Case{"Level0", "Story", "Canvas/StoryLevels", 1, 0},
                           Case{"LevelM20", "Checkpoints", "Canvas/CheckpointLevels", 0, 1}}) {
         SCOPED_TRACE(c.key);
-        PrefsStore::use(std::make_shared<engine::MemoryStore>());
+        PrefsStore::use(std::make_shared<engine::MemoryStore>());  // each case from an empty store
         LevelSelection::LevelNo = LevelSelectionM2::LevelNo = 0;
         PrefsStore::SetInt(c.key, 1);
         start("MainMenu");

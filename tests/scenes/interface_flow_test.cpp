@@ -29,7 +29,7 @@ namespace {
 class InterfaceFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        scenetest::resetProcess();
+        scenetest::registerGameTypes();
         std::vector<engine::BuildEntry> list = scenetest::buildList();
         list[0] = scenecheck::fileEntry("Garage", "garage.json");  // the real one
         list.push_back(scenecheck::fileEntry("MainMenu", "mainmenu.json"));

@@ -38,7 +38,7 @@ namespace {
 class SampleSceneFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        scenetest::resetProcess();
+        scenetest::registerGameTypes();
         logs = std::make_unique<engine::log::Capture>();
         e.setBuildList(scenetest::buildList());
         ASSERT_TRUE(e.loadSceneNow("SampleScene"));

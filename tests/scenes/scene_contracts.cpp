@@ -7,6 +7,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/registry.h"
 #include "platform/scene/scene_loader.h"
+#include "support/fresh_session.h"
 
 using nlohmann::json;
 
@@ -148,7 +149,7 @@ std::filesystem::path scenesDir() {
 }
 
 std::string load(engine::Engine& e, const std::string& file, const std::string& name) {
-    app::registerAllTypes();
+    app::registerAllTypes(testsupport::session().types());
     std::string error;
     if (!engine::loadSceneFile(e, scenesDir() / file, error, -1, name))
         return error.empty() ? "load failed" : error;

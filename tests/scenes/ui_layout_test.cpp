@@ -38,6 +38,7 @@
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_rect.h"
 #include "scene_contracts.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -175,12 +176,21 @@ constexpr Size kSizes[] = {{1280, 720, "landscape"}, {720, 1280, "portrait"},
 
 class UiLayout : public ::testing::Test {
 protected:
-    void SetUp() override { app::registerAllTypes(); }
+    // An engine in a session of its own (the engine goes first).
+    struct Opened {
+        std::unique_ptr<Session> session;
+        std::unique_ptr<Engine> engine;
+        Engine* operator->() const { return engine.get(); }
+        Engine& operator*() const { return *engine; }
+    };
 
-    // A fresh engine on the real build list, in the given picture size, with a store that
-    // has coins and the first level finished (so the screens show their balance and marks).
-    std::unique_ptr<Engine> open(const Entry& scene, Size size, const std::string& store = "",
-                                 int leftHanded = 0, int controlSize = 100) {
+    // A fresh session and engine on the real build list, in the given picture size, with a
+    // store that has coins and the first level finished (so the screens show their balance
+    // and marks).
+    Opened open(const Entry& scene, Size size, const std::string& store = "", int leftHanded = 0,
+                int controlSize = 100) {
+        Opened opened{std::make_unique<Session>(), nullptr};
+        app::registerAllTypes(opened.session->types());
         auto mem = std::make_shared<MemoryStore>();
         PrefsStore::use(mem);
         PrefsStore::SetInt("LeftHanded", leftHanded);
@@ -189,12 +199,8 @@ protected:
         PrefsStore::SetInt("Money", 300);
         PrefsStore::SetInt("Level0", 1);
         if (store == "checkpoints") PrefsStore::SetInt("SelectMode", 1);
-        AdService::reset();
-        VehiclePhysics::reset();
-        Garage::_index = 0;
-        LevelSelection::LevelNo = 0;
-        LevelSelectionM2::LevelNo = 0;
-        auto e = std::make_unique<Engine>();
+        opened.engine = std::make_unique<Engine>(*opened.session);
+        Engine* e = opened.engine.get();
         e->service<Device>().setOpenerEnabled(false);
         std::vector<BuildEntry> list;
         for (const Entry& s : entries_) list.push_back(scenecheck::fileEntry(s.name, s.file));
@@ -204,7 +210,7 @@ protected:
         e->service<DeviceMotion>().setAvailable(true);
         e->service<Vibration>().simulate(true);
         EXPECT_TRUE(e->loadSceneNow(scene.name)) << scene.name;
-        return e;
+        return opened;
     }
 
     // Runs up to `seconds`, stopping early if the scene hands over to another.

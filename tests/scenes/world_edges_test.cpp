@@ -22,7 +22,7 @@ namespace {
 constexpr double kDt = 1.0 / 32;
 
 TEST(WorldEdges, EveryLevelHoldsACarDrivenFlatOutAtItsEdge) {
-    scenetest::resetProcess();
+    scenetest::registerGameTypes();
     engine::log::Capture quiet;
     engine::Engine e;
     e.setBuildList(scenetest::buildList());

@@ -12,6 +12,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/session.h"
 #include "platform/input/device_motion.h"
 #include "platform/input/input.h"
 #include "platform/input/vibration.h"
@@ -57,13 +58,10 @@ private:
     fs::path path_;
 };
 
+// Each test in a session of its own: its store, driving settings and engines.
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { VehiclePhysics::reset(); }
-    void TearDown() override {
-        VehiclePhysics::reset();
-        PrefsStore::use(nullptr);
-    }
+    engine::Session session_;
 };
 
 }  // namespace
@@ -179,7 +177,8 @@ TEST_F(SettingsTest, EachSettingTakesEffectAtOnceAndSurvivesARestart) {
         for (const Check& c : checks) EXPECT_TRUE(c.holds(e)) << c.what << " at the next frame";
         PrefsStore::use(nullptr);
     }
-    VehiclePhysics::reset();
+    // A restart: a new session (nothing kept in memory) on the same file.
+    engine::Session restarted;
     PrefsStore::use(std::make_shared<engine::FileStore>(dir.file()));
     engine::Engine e;
     start(e);
@@ -305,7 +304,7 @@ TEST_F(SettingsTest, DrivingControlsFollowTiltHandAndSize) {
     EXPECT_EQ(r->anchoredPosition, engine::Vec2(60, 45));  // its margins grow with it
     EXPECT_EQ(r->sizeDelta, engine::Vec2(180, 240));
 
-    VehiclePhysics::reset();
+    VehiclePhysics::aids() = {};
     e.frame(kDt);
     EXPECT_TRUE(left->activeSelf());
     EXPECT_EQ(r->anchorMin, engine::Vec2(1, 0));

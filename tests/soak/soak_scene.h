@@ -159,10 +159,7 @@ inline void Spawner::onFrame() {
 }
 
 inline void registerTypes() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    auto& r = engine::TypeRegistry::global();
+    auto& r = engine::Session::current().types();
     engine::registerType<Runner>(r, "SoakRunner").field("speed", &Runner::speed);
     engine::registerType<Spawner>(r, "SoakSpawner")
         .field("piece", &Spawner::piece)

@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/mathf.h"
 #include "platform/ui/pointer_trigger.h"
+#include "support/fresh_session.h"
 #include "tests/vehicle/car_fixture.h"
 
 using namespace engine;
@@ -316,7 +317,7 @@ TEST_F(CarControllerTest, DeclutchedEngineFreeRevsTowardsTheThrottle) {
         buildFloating();
         auto scripted = std::make_shared<ScriptedRandom>();
         scripted->pushInt(r.jitter);
-        setRandom(scripted);
+        testsupport::session().setRandom(scripted);
         CarController& c = *car.controller;
         c.redLine = 6000;
         c.idleRPM = 1000;

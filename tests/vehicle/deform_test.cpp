@@ -5,6 +5,7 @@
 #include "platform/core/mathf.h"
 #include "platform/render/mesh_holder.h"
 #include "platform/render/primitives.h"
+#include "support/fresh_session.h"
 #include "tests/vehicle/car_fixture.h"
 #include "vehicle/Deform.h"
 
@@ -130,7 +131,7 @@ TEST_F(DeformTest, OnlyImpulsesAboveTheMinimumDentAndSound) {
         if (r.sounds) deform->collisionSounds = {AudioClip::find("crash_a"), AudioClip::find("crash_b")};
         auto scripted = std::make_shared<ScriptedRandom>();
         scripted->pushInt(1);
-        setRandom(scripted);
+        testsupport::session().setRandom(scripted);
         auto& audio = e.service<AudioSystem>();
         audio.clearEvents();
         const uint64_t version = holder->mesh->version();

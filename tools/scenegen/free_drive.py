@@ -282,7 +282,8 @@ def build_traffic(s, line):
 
 def engine_sounds(car):
     for name, clip, length, loop in (("Idle", "engine_idle", 2, True), ("Running", "engine_running", 2, True),
-                                     ("Reverse", "engine_reverse", 2, True), ("Start", "engine_start", 1.2, False)):
+                                     ("Reverse", "engine_reverse", 2, True), ("Start", "engine_start", 1.2, False),
+                                     ("HighRevs", "engine_high_revs", 2, True)):
         sound(car.child(name), clip, length, loop=loop, playOnStart=loop, volume=0)
 
 
@@ -330,6 +331,11 @@ def build_player(s, ui, camera_obj):
     car.add("EngineAudio", idleSound=car.find("Idle"), runningSound=car.find("Running"),
             reverseSound=car.find("Reverse"), startingSound=car.find("Start"),
             idleMaxVolume=0.8, runningMaxVolume=1, runningMaxPitch=2, reverseMaxVolume=0.9, reverseMaxPitch=1.5)
+    squeal = sound(car.child("Squeal"), "tyre_squeal", 1.5, loop=True, volume=0)
+    car.add("CarSounds", wheels=[car.find("Wheel" + c) for c in ("FR", "FL", "RR", "RL")], squealSound=squeal,
+            squealVolume=0.6, lightImpact={"name": "impact_thud", "length": 0.35},
+            heavyImpact={"name": "crash_heavy", "length": 0.7}, minImpulse=400, hardImpulse=6000,
+            highRevSound=car.find("HighRevs"), highRevVolume=0.45)
     drift = ui["drift"]
     car.add("DriftManager", playerRB=car, totalScoreText=drift["total"], currentScoreText=drift["current"],
             factorText=drift["factor"], driftAngleText=drift["angle"], driftingObject=drift["panel"],

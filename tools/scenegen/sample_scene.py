@@ -84,7 +84,20 @@ def build_vehicle(s, i):
     car.add("RoadRecovery", routeName="Route", fade="Canvas/RecoverFade")
     drift_scoring(car)
     sound(car, "engine_loop", 2.0, loop=True, volume=0.6, spatialBlend=1.0)
-    car.add("EngineNote", volume=0.6)
+    # The engine in three layers (idle, under load, high revs), a tyre squeal and hits by strength.
+    idle = sound(car.child("IdleLayer"), "engine_idle", 2.0, loop=True, volume=0, spatialBlend=1.0)
+    high = sound(car.child("HighLayer"), "engine_high_revs", 2.0, loop=True, volume=0, spatialBlend=1.0)
+    car.add("EngineNote", volume=0.6, idleLayer=idle, highLayer=high)
+    car_sounds(car, [w["wheel"] for w in wheels])
+    return car
+
+
+def car_sounds(car, wheels, **fields):
+    """A car's squeal and impact sounds (CarSounds), on a child source of its own."""
+    squeal = sound(car.child("Squeal"), "tyre_squeal", 1.5, loop=True, volume=0, spatialBlend=1.0)
+    car.add("CarSounds", wheels=wheels, squealSound=squeal, squealVolume=0.6,
+            lightImpact={"name": "impact_thud", "length": 0.35}, heavyImpact={"name": "crash_heavy", "length": 0.7},
+            **fields)
     return car
 
 
@@ -251,6 +264,18 @@ def build_ui(s, story, wiring):
     icon(cps, "Icon", "checkpoint", pos=(-46, 0), size=34, color=GOLD)
     count = label(cps, "Count", "0/0", pos=(16, 0), size=(96, 44), font_size=28)
     hud.add("TagCounter", tag="CheckPoint", label=count, hideWhenNone=cps)
+    # The checkpoint levels' guide: a needle to the next gate, then to the finish spot (the
+    # story levels' navigation panel is not shown there). With no gate or finish spot in the
+    # level it hides.
+    gates = hud.child("GateNeedle")
+    rect(gates, pos=(560, 96), size=(150, 150))
+    gate_content = gates.child("Content")
+    rect(gate_content, size=(150, 150))
+    no_raycast(image(gate_content, "Map", size=(150, 150), color="#10203090"))
+    gate_content.children[-1].components[-1]["fields"]["sprite"] = "circle"
+    gate_needle = icon(gate_content, "Needle", "navigation", size=96, color=GOLD)
+    gates.add("NavigationArrow", tags=["CheckPoint", "FinishM2"], needle=gate_needle, content=gate_content,
+              inTagOrder=True)
     speed = hud.child("Speedometer")
     rect(speed, (0, -292), (180, 96))
     speed.add("Image", color=style.PANEL_SOFT, raycastTarget=False)

@@ -11,6 +11,7 @@
 #include "platform/anim/curve_codec.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -83,8 +84,8 @@ class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gHeard.clear();
-        registerAnimTypes(TypeRegistry::global());
-        registerType<Listener>(TypeRegistry::global(), "Listener")
+        registerAnimTypes(testsupport::session().types());
+        registerType<Listener>(testsupport::session().types(), "Listener")
             .field("value", &Listener::value)
             .op("Hit", &Listener::Hit)
             .op("Begin", &Listener::Begin)
@@ -203,7 +204,7 @@ TEST_F(PlayerTest, ClipsReadFromSceneValues) {
     ASSERT_TRUE(ctx.ok()) << ctx.errors.front();
     ASSERT_EQ(c->events.size(), 2u);
     EXPECT_EQ(c->events[0].function, "Begin");  // sorted by time
-    EXPECT_EQ(AnimationLibrary::global().find("DoorOpen"), c);
+    EXPECT_EQ(AnimationLibrary::current().find("DoorOpen"), c);
     AnimationClipPtr byName;
     readField(json("DoorOpen"), byName, ctx);
     EXPECT_EQ(byName, c);

@@ -6,6 +6,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/audio/audio_types.h"
 #include "platform/core/engine.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -131,8 +132,8 @@ TEST_F(AudioTest, VolumeIsClampedFromCodeAndFromScenes) {
     src->setVolume(-1);
     EXPECT_EQ(src->volume(), 0.f);
 
-    registerAudioTypes(TypeRegistry::global());
-    const TypeInfo* t = TypeRegistry::global().find("AudioSource");
+    registerAudioTypes(testsupport::session().types());
+    const TypeInfo* t = testsupport::session().types().find("AudioSource");
     ASSERT_NE(t, nullptr);
     LoadContext ctx;
     t->field("volume")->read(*src, json(3.5), ctx);

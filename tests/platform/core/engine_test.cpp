@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry_builder.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -62,7 +63,7 @@ struct Quiet : Component {
 };
 
 void registerProbe() {
-    auto& r = TypeRegistry::global();
+    auto& r = testsupport::session().types();
     registerType<Probe>(r, "Probe")
         .field("label", &Probe::label)
         .field("other", &Probe::other)
@@ -420,7 +421,7 @@ struct Needy : Component {
 };
 
 TEST(SceneErrors, AMissingEntryEndsTheStepWithTheObjectAndFieldNamed) {
-    registerType<Needy>(TypeRegistry::global(), "Needy").op("Seq", &Needy::Seq);
+    registerType<Needy>(testsupport::session().types(), "Needy").op("Seq", &Needy::Seq);
     Engine e;
     Needy* n = nullptr;
     e.buildScene("S", [&](Engine& en) { n = &en.createObject("Holder").addComponent<Needy>(); });
@@ -510,7 +511,7 @@ struct Greedy : Component {
 }  // namespace
 
 TEST(EngineBudgets, CopiesRoutinesAndDelayedCallsStopAtTheirBudgetWithAnErrorNamingTheObject) {
-    registerType<Greedy>(TypeRegistry::global(), "Greedy").op("Nothing", &Greedy::Nothing);
+    registerType<Greedy>(testsupport::session().types(), "Greedy").op("Nothing", &Greedy::Nothing);
     struct Case {
         Greedy::Ask ask;
         int made;
@@ -558,8 +559,8 @@ protected:
 // The kept lists (a type's components, objects by tag) follow every change to the scene, as a
 // fresh find does.
 TEST(FindCache, KeptListsFollowCreationShowHideTagsReparentingCopiesAndRemoval) {
-    registerType<Quiet>(TypeRegistry::global(), "Quiet");
-    registerType<HiddenStepper>(TypeRegistry::global(), "HiddenStepper");
+    registerType<Quiet>(testsupport::session().types(), "Quiet");
+    registerType<HiddenStepper>(testsupport::session().types(), "HiddenStepper");
     Engine e;
     SceneObject& a = e.createObject("A");
     SceneObject& b = e.createObject("B", &a);
@@ -684,7 +685,7 @@ struct Loader : Component {
 // The frame's lists keep room made after a scene build. A build from inside a routine happens
 // while the engine walks the waiting routines: the walk must go on over every one of them.
 TEST_F(EngineTest, ASceneLoadedFromARoutineLeavesTheRestOfTheWaitsToResume) {
-    registerType<Loader>(TypeRegistry::global(), "Loader");
+    registerType<Loader>(testsupport::session().types(), "Loader");
     Loader* loader = nullptr;
     e.setBuildList({{"One", [&](Engine& en, std::string&) {
                          auto& keeper = en.createObject("Keeper");

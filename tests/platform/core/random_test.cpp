@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "support/fresh_session.h"
 
 namespace engine {
 namespace {
@@ -101,14 +102,14 @@ TEST(ScriptedRandom, PlaysBackQueuesAndClampsStrayValues) {
 }
 
 TEST(GlobalRandom, InstallSeedAndGuardedIndex) {
-    seedRandom(11);
+    testsupport::session().seedRandom(11);
     float first = random().value();
-    seedRandom(11);
+    testsupport::session().seedRandom(11);
     EXPECT_EQ(random().value(), first);
 
     auto scripted = std::make_shared<ScriptedRandom>();
     scripted->pushInt(2);
-    setRandom(scripted);
+    testsupport::session().setRandom(scripted);
     EXPECT_EQ(&random(), scripted.get());
     EXPECT_EQ(randomIndex(0), 0);   // empty list: no draw
     EXPECT_EQ(randomIndex(-3), 0);
@@ -116,7 +117,7 @@ TEST(GlobalRandom, InstallSeedAndGuardedIndex) {
     EXPECT_EQ(randomIndex(3), 2);
     EXPECT_EQ(scripted->pendingInts(), 0u);
 
-    setRandom(nullptr);
+    testsupport::session().setRandom(nullptr);  // a fresh entropy-seeded source again
     float v = random().value();
     EXPECT_GE(v, 0.f);
     EXPECT_LE(v, 1.f);

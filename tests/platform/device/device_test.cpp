@@ -68,6 +68,17 @@ TEST(DeviceTest, OnlyHttpAndHttpsAddressesWithAHostAndNothingHiddenAreOpened) {
         {"https://a.com/\xFF", "it is not valid UTF-8"},
         {"http://a.com:8o/", "its port is not a number"},
     };
+    // Spaces and characters that show as nothing, in the host and in the path.
+    const char* invisible = "it holds a space or an invisible character";
+    std::vector<std::string> hidden;
+    for (const char* cp : {"\xC2\xA0", "\xE2\x80\x82", "\xE2\x80\xAF", "\xE1\x9A\x80", "\xE3\x80\x80",
+                           "\xE2\x80\x8B", "\xE2\x80\x8D", "\xE2\x81\xA0", "\xEF\xBB\xBF", "\xC2\xAD",
+                           "\xEF\xB8\x8F", "\xE3\x85\xA4", "\xF3\xA0\x80\x81"})
+        for (const char* where : {"https://ex%sample.com/", "https://example.com/a%sb"}) {
+            char url[64];
+            std::snprintf(url, sizeof url, where, cp);
+            hidden.push_back(url);
+        }
     Device d;
     d.setOpenerEnabled(false);
     std::vector<std::string> accepted;
@@ -85,6 +96,10 @@ TEST(DeviceTest, OnlyHttpAndHttpsAddressesWithAHostAndNothingHiddenAreOpened) {
         } else {
             accepted.push_back(c.url);
         }
+    }
+    for (const std::string& url : hidden) {
+        EXPECT_FALSE(d.openURL(url)) << url;
+        EXPECT_EQ(Device::urlRefusal(url), invisible) << url;
     }
     EXPECT_EQ(d.openedUrls(), accepted);
 }

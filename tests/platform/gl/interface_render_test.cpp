@@ -13,11 +13,7 @@ namespace {
 
 class InterfaceRender : public ::testing::Test {
 protected:
-    void SetUp() override {
-        REQUIRE_OFFSCREEN();
-        AdService::reset();
-    }
-    void TearDown() override { AdService::reset(); }
+    void SetUp() override { REQUIRE_OFFSCREEN(); }
     Engine e;
     MenuScene menu;
 };

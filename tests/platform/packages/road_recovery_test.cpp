@@ -14,6 +14,7 @@
 #include "platform/packages/vehicle_physics.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_types.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -24,9 +25,8 @@ constexpr double kDt = 1.0 / 64;
 class RoadRecoveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerPhysicsTypes(TypeRegistry::global());
-        registerPackageTypes(TypeRegistry::global());
-        VehiclePhysics::reset();
+        registerPhysicsTypes(testsupport::session().types());
+        registerPackageTypes(testsupport::session().types());
         // Ground, a road from (0,0,0) north to (0,0,100) then east to (100,0,100), and a car.
         e.buildScene("Yard", [&](Engine& en) {
             SceneObject& ground = en.createObject("Ground");

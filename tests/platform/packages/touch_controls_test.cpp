@@ -1,5 +1,6 @@
 // The walk's touch controls: the thumb stick feeding the movement axes, the character standing
-// still without them, and the HUD holding its driving parts back for a film or a walk.
+// still without them, the HUD holding its driving parts back for a film or a walk, and the
+// checkpoint levels' needle taking the gates before the finish.
 #include <gtest/gtest.h>
 
 #include "platform/anim/animator.h"
@@ -7,17 +8,20 @@
 #include "platform/core/registry.h"
 #include "platform/input/input.h"
 #include "platform/packages/character_controller.h"
+#include "platform/packages/driving_hud.h"
 #include "platform/packages/hud_moment.h"
 #include "platform/packages/packages_types.h"
 #include "platform/packages/touch_joystick.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_types.h"
+#include "platform/render/camera.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_types.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -36,9 +40,9 @@ void place(SceneObject& o, Vec2 lo, Vec2 hi) {
 class TouchControls : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerUiTypes(TypeRegistry::global());
-        registerPhysicsTypes(TypeRegistry::global());
-        registerPackageTypes(TypeRegistry::global());
+        registerUiTypes(testsupport::session().types());
+        registerPhysicsTypes(testsupport::session().types());
+        registerPackageTypes(testsupport::session().types());
         in.screenSize = {1280, 720};
     }
 
@@ -233,6 +237,41 @@ TEST_F(TouchControls, HudHoldsItsDrivingPartsBackForAFilmAndAWalk) {
     e.findPath("Film")->setActive(false);
     e.frame(kDt);
     EXPECT_FALSE(drawn("Canvas/Hud/Timer"));
+}
+
+TEST_F(TouchControls, GateNeedlePointsAtTheNearestGateThenTheFinish) {
+    NavigationArrow* arrow = nullptr;
+    e.buildScene("Checkpoints", [&](Engine& en) {
+        en.createObject("Eye").addComponent<Camera>();  // at the origin, facing +z
+        SceneObject& gate = en.createObject("Gate");
+        gate.setTag("CheckPoint");
+        gate.setPosition({-40, 0, 0});  // to the left, further than the finish
+        SceneObject& far = en.createObject("FarGate");
+        far.setTag("CheckPoint");
+        far.setPosition({0, 0, 80});
+        SceneObject& finish = en.createObject("Finish");
+        finish.setTag("FinishM2");
+        finish.setPosition({10, 0, 10});
+        SceneObject& needle = en.createObject("Needle");
+        SceneObject& content = en.createObject("Content");
+        arrow = &en.createObject("Guide").addComponent<NavigationArrow>();
+        arrow->tags = {"CheckPoint", "FinishM2"};
+        arrow->needle = needle.ref();
+        arrow->content = content.ref();
+        arrow->inTagOrder = true;
+    });
+    auto turn = [&] {
+        e.frame(kDt);
+        return e.findPath("Needle")->localEulerAngles().z;
+    };
+    EXPECT_NEAR(turn(), 90, 0.1f);  // the nearest gate, on the left, not the nearer finish
+    e.findPath("Gate")->setActive(false);
+    EXPECT_NEAR(turn(), 0, 0.1f);   // the next gate, straight ahead
+    e.findPath("FarGate")->setActive(false);
+    EXPECT_NEAR(turn(), 315, 0.1f); // then the finish, ahead on the right
+    e.findPath("Finish")->setActive(false);
+    e.frame(kDt);
+    EXPECT_FALSE(e.findPath("Content")->activeSelf());  // nothing left to point at
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/packages/traffic_route.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_types.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -26,8 +27,8 @@ protected:
     // A rectangle of 80 x 50 m driven anticlockwise from its south-west corner, and the car
     // 10 m into the first side.
     void build(bool blocker) {
-        registerPhysicsTypes(TypeRegistry::global());
-        registerPackageTypes(TypeRegistry::global());
+        registerPhysicsTypes(testsupport::session().types());
+        registerPackageTypes(testsupport::session().types());
         e.buildScene("Ring", [&](Engine& en) {
             SceneObject& ground = en.createObject("Ground");
             ground.setPosition({0, -0.5f, 0});

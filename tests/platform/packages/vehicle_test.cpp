@@ -16,6 +16,7 @@
 #include "platform/packages/vehicle_physics.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_types.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -26,9 +27,8 @@ constexpr double kDt = 1.0 / 64;
 class VehicleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerPhysicsTypes(TypeRegistry::global());
-        registerPackageTypes(TypeRegistry::global());
-        VehiclePhysics::reset();
+        registerPhysicsTypes(testsupport::session().types());
+        registerPackageTypes(testsupport::session().types());
         e.buildScene("Track", [&](Engine& en) {
             SceneObject& ground = en.createObject("Ground");
             ground.setPosition({0, -0.5f, 0});
@@ -161,8 +161,7 @@ TEST_F(VehicleTest, OnScreenControlsFollowTheControlMode) {
 }
 
 TEST(VehicleSteeringWheel, TurnsWithTheDragAndSpringsBack) {
-    registerPackageTypes(TypeRegistry::global());
-    VehiclePhysics::reset();
+    registerPackageTypes(testsupport::session().types());
     Engine e;
     VehicleSteeringWheel* wheel = nullptr;
     e.buildScene("Hud", [&](Engine& en) {
@@ -193,7 +192,6 @@ TEST(VehicleSteeringWheel, TurnsWithTheDragAndSpringsBack) {
 
 TEST(VehiclePhysicsSettings, UnknownValuesAreRefusedWithAWarning) {
     log::Capture logs;
-    VehiclePhysics::reset();
     EXPECT_EQ(VehiclePhysics::behavior(), VehiclePhysics::BehaviorSimple);
     EXPECT_EQ(VehiclePhysics::mobileController(), VehiclePhysics::ControllerTouchButtons);
     VehiclePhysics::SetBehavior(2);

@@ -9,6 +9,7 @@
 #include "platform/packages/waypoint_mover.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_types.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -17,7 +18,7 @@ namespace {
 constexpr double kDt = 1.0 / 64;
 
 TEST(WaypointMover, WalksThePointsAtItsSpeedAndStopsAtZero) {
-    registerPackageTypes(TypeRegistry::global());
+    registerPackageTypes(testsupport::session().types());
     Engine e;
     WaypointMover* mover = nullptr;
     e.buildScene("Yard", [&](Engine& en) {
@@ -57,8 +58,8 @@ struct FinishSpy : Component {
 };
 
 TEST(CharacterController, WalksOnTheGroundAndEntersTriggerVolumes) {
-    registerPhysicsTypes(TypeRegistry::global());
-    registerPackageTypes(TypeRegistry::global());
+    registerPhysicsTypes(testsupport::session().types());
+    registerPackageTypes(testsupport::session().types());
     Engine e;
     CharacterController* walker = nullptr;
     FinishSpy* spy = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/render/render_codecs.h"
 #include "platform/render/render_types.h"
 #include "platform/render/texture_library.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -114,7 +115,7 @@ TEST(ModelAsset, BrokenFilesAreErrorsNamingTheFile) {
 
 TEST(ModelAsset, GeneratedVehicleHasItsBodyPartsAndFourWheels) {
     std::string error;
-    ModelPtr car = ModelLibrary::global().get("models/vehicles/pickup.glb", error);
+    ModelPtr car = ModelLibrary::current().get("models/vehicles/pickup.glb", error);
     ASSERT_TRUE(car) << error;
     const ModelNode* body = car->find("Body");
     ASSERT_TRUE(body && body->mesh);
@@ -131,7 +132,7 @@ TEST(ModelAsset, GeneratedVehicleHasItsBodyPartsAndFourWheels) {
 }
 
 TEST(ModelAsset, SceneValuesAndTheModelComponent) {
-    registerRenderTypes(TypeRegistry::global());
+    registerRenderTypes(testsupport::session().types());
     LoadContext ctx;
     MeshPtr mesh;
     readField(json::parse(R"({"model": "models/props/coin.glb", "node": "Coin"})"), mesh, ctx);
@@ -163,19 +164,19 @@ TEST(ModelAsset, SceneValuesAndTheModelComponent) {
 }
 
 TEST(ModelAsset, UnusedModelsAndTheirTexturesAreDropped) {
-    ModelLibrary::global().clear();
+    ModelLibrary::current().clear();
     std::string error;
     MeshPtr held;
     {
-        ModelPtr coin = ModelLibrary::global().get("models/props/coin.glb", error);
+        ModelPtr coin = ModelLibrary::current().get("models/props/coin.glb", error);
         ASSERT_TRUE(coin) << error;
         held = coin->nodes[0].mesh;
     }
-    ModelLibrary::global().dropUnused();
-    EXPECT_EQ(ModelLibrary::global().size(), 1u);  // a scene still draws its mesh
+    ModelLibrary::current().dropUnused();
+    EXPECT_EQ(ModelLibrary::current().size(), 1u);  // a scene still draws its mesh
     held.reset();
-    ModelLibrary::global().dropUnused();
-    EXPECT_EQ(ModelLibrary::global().size(), 0u);
+    ModelLibrary::current().dropUnused();
+    EXPECT_EQ(ModelLibrary::current().size(), 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/render/render_settings.h"
 #include "platform/render/render_types.h"
 #include "platform/render/trail.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -20,7 +21,7 @@ namespace {
 
 class RenderTest : public ::testing::Test {
 protected:
-    void SetUp() override { registerRenderTypes(TypeRegistry::global()); }
+    void SetUp() override { registerRenderTypes(testsupport::session().types()); }
     SceneObject& bodyWith(const char* name, MeshPtr mesh, MaterialPtr mat) {
         SceneObject& o = e.createObject(name);
         o.addComponent<MeshHolder>().setMesh(std::move(mesh));

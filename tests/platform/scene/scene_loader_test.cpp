@@ -21,6 +21,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh_holder.h"
 #include "platform/render/render_types.h"
+#include "support/fresh_session.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ struct Probe : Component {
 struct Plain : Component {};
 
 void registerProbeTypes() {
-    auto& r = TypeRegistry::global();
+    auto& r = testsupport::session().types();
     registerType<Probe>(r, "Probe")
         .field("count", &Probe::count)
         .field("speed", &Probe::speed)
@@ -183,9 +184,9 @@ TEST_F(SceneLoaderTest, WrittenSceneReadsBackTheSame) {
 }
 
 TEST_F(SceneLoaderTest, AssetsJoinTheSharedLibrariesOnlyWithAnAcceptedScene) {
-    registerRenderTypes(TypeRegistry::global());
-    registerAnimTypes(TypeRegistry::global());
-    registerAudioTypes(TypeRegistry::global());
+    registerRenderTypes(testsupport::session().types());
+    registerAnimTypes(testsupport::session().types());
+    registerAudioTypes(testsupport::session().types());
     // A material, an animation clip and a sound defined in the file, then used by name.
     auto scene = [](const std::string& tail) {
         return R"({"format": 1, "objects": [
@@ -199,8 +200,8 @@ TEST_F(SceneLoaderTest, AssetsJoinTheSharedLibrariesOnlyWithAnAcceptedScene) {
                tail + "]}]}";
     };
     auto inLibraries = [] {
-        return std::vector<bool>{MaterialLibrary::global().find("LibMat") != nullptr,
-                                 AnimationLibrary::global().find("LibClip") != nullptr,
+        return std::vector<bool>{MaterialLibrary::current().find("LibMat") != nullptr,
+                                 AnimationLibrary::current().find("LibClip") != nullptr,
                                  AudioClip::find("LibSound") != nullptr};
     };
     const std::vector<bool> none{false, false, false}, all{true, true, true};
@@ -218,7 +219,7 @@ TEST_F(SceneLoaderTest, AssetsJoinTheSharedLibrariesOnlyWithAnAcceptedScene) {
 }
 
 TEST_F(SceneLoaderTest, AWrittenSceneWithAMeshGivenAsDataReadsBack) {
-    registerRenderTypes(TypeRegistry::global());
+    registerRenderTypes(testsupport::session().types());
     std::string error;
     ASSERT_TRUE(load(R"({"format": 1, "objects": [
       {"name": "Ground", "components": [
@@ -355,7 +356,7 @@ TEST_F(SceneLoaderTest, HostileSizesAreRefused) {
 // What a whole scene may ask for is bounded: each case is a small file that would have asked
 // for gigabytes, refused before anything is allocated, with the object and field named.
 TEST_F(SceneLoaderTest, SceneBudgetsRefuseWhatNoRealSceneAsksFor) {
-    registerRenderTypes(TypeRegistry::global());
+    registerRenderTypes(testsupport::session().types());
     auto objects = [](int n, const std::string& component) {
         std::string list;
         for (int i = 0; i < n; ++i)

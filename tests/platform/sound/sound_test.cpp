@@ -33,6 +33,8 @@ TEST(ProceduralSounds, ClipNamesPickTheirRecipes) {
         {"LevelUp", SoundRecipe::LevelUp},            {"game_over", SoundRecipe::GameOver},
         {"victory", SoundRecipe::Victory},            {"menu_music", SoundRecipe::Music},
         {"arcade theme", SoundRecipe::Music},         {"mystery", SoundRecipe::Blip},
+        {"engine_high_revs", SoundRecipe::EngineHigh}, {"tyre_squeal", SoundRecipe::TyreSqueal},
+        {"impact_thud", SoundRecipe::Thud},
     };
     for (const Case& c : cases) EXPECT_EQ(recipeFor(c.name), c.recipe) << c.name;
 }
@@ -244,6 +246,87 @@ TEST_F(SoundMix, PositionedSoundsComeFromTheirSideAndPauseHolds) {
     EXPECT_LT(level(), 1e-4);
     out->setPaused(false);
     EXPECT_GT(level(), 0.02);
+}
+
+// A busy moment: engine layers, a squeal, crashes and music all at full volume together. The
+// voices share full scale in the proportions they asked for, and the mix stays within it; a
+// quiet moment is left as it is.
+TEST_F(SoundMix, ABusyMomentNeverMixesPastFullScale) {
+    std::vector<AudioSource*> sources;
+    const char* clips[] = {"engine_loop", "engine_idle", "engine_high_revs", "tyre_squeal", "crash_heavy", "crash_1",
+                           "music_level", "coin", "impact_thud", "engine_reverse", "checkpoint", "crash_2"};
+    for (const char* clip : clips) {
+        SceneObject& o = e.createObject(clip);
+        AudioSource& s = o.addComponent<AudioSource>();
+        s.clip = AudioClip::named(clip, 1.5f);
+        s.loop = true;
+        s.playOnStart = false;
+        sources.push_back(&s);
+    }
+    auto gains = [&] {
+        std::vector<float> g;
+        for (const Voice& v : e.service<AudioSystem>().voices()) g.push_back(out->sourceOf(v.id)->gain);
+        return g;
+    };
+    sources[0]->setVolume(0.3f);
+    sources[1]->setVolume(0.2f);
+    sources[0]->play();
+    sources[1]->play();
+    e.frame(0.05);
+    EXPECT_EQ(gains(), (std::vector<float>{0.3f, 0.2f})) << "within full scale: untouched";
+
+    for (AudioSource* s : sources) {
+        s->setVolume(1);
+        s->play();
+    }
+    sources[0]->setVolume(0.5f);
+    float peak = 0;
+    for (int f = 0; f < 10; ++f) {
+        e.frame(0.05);
+        const std::vector<float> g = gains();
+        ASSERT_EQ(g.size(), sources.size());
+        float sum = 0;
+        for (float v : g) sum += v;
+        EXPECT_LE(sum, 1.0001f);
+        EXPECT_NEAR(sum, 1, 1e-4);
+        EXPECT_NEAR(g[0], g[1] * 0.5f, 1e-6) << "each keeps its share";
+        for (float v : out->mix(1102)) peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_LE(peak, 1.0f);
+    // The master volume scales the capped mix: it never lifts it past full scale.
+    out->masterVolume = 1;
+    e.frame(0.05);
+    for (float v : out->mix(2205)) EXPECT_LE(std::fabs(v), 1.0f);
+}
+
+// Positioned sounds are panned by where they are from the listener (the camera at the origin,
+// looking along +z): right, left, ahead, half right, and far off.
+TEST_F(SoundMix, PanningFollowsPosition) {
+    source->spatialBlend = 1;
+    source->play();
+    struct Row {
+        Vec3 at;
+        double minRight, maxRight;  // right / (left + right)
+    };
+    const Row rows[] = {
+        {{5, 0, 0}, 0.7, 1.0},   {{-5, 0, 0}, 0.0, 0.3},  {{0, 0, 5}, 0.45, 0.55}, {{0, 0, -5}, 0.45, 0.55},
+        {{4, 0, 4}, 0.55, 0.97}, {{-4, 0, 4}, 0.03, 0.45}, {{60, 0, 0}, 0.7, 1.0},
+    };
+    double near = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.at.x << " " << r.at.z);
+        speaker->setPosition(r.at);
+        e.frame(0.05);
+        auto [l, rt] = loudness();
+        const double share = rt / std::max(1e-9, l + rt);
+        EXPECT_GE(share, r.minRight);
+        EXPECT_LE(share, r.maxRight);
+        if (r.at.x == 5) near = l + rt;
+        if (r.at.x == 60) {
+            EXPECT_LT(l + rt, near * 0.5) << "farther is quieter";
+        }
+    }
 }
 
 // The music streams through its source's queue: what is mixed is the loop, sample for sample

@@ -28,10 +28,10 @@
 
 #include "platform/core/log.h"
 #include "platform/store/prefs_store.h"
-#include "platform/store/store_test_util.h"
+#include "support/store_helpers.h"
 
 using namespace engine;
-using namespace store_test;
+using namespace testsupport;
 
 namespace {
 
@@ -73,26 +73,6 @@ std::vector<SetOp> randomOps(std::mt19937_64& rng, int n) {
 
 void applyOp(StoreValueMap& m, const SetOp& op) {
     m.insert_or_assign(op.key, op.value);
-}
-
-StoreValueMap snapshot(const StoreBackend& s) {
-    StoreValueMap out;
-    for (const auto& k : s.keys()) {
-        if (auto i = s.getInt(k))
-            out.emplace(k, *i);
-        else if (auto f = s.getFloat(k))
-            out.emplace(k, *f);
-    }
-    return out;
-}
-
-bool sameMaps(const StoreValueMap& a, const StoreValueMap& b) {
-    if (a.size() != b.size()) return false;
-    for (const auto& [k, v] : a) {
-        auto it = b.find(k);
-        if (it == b.end() || !store_format::sameValue(v, it->second)) return false;
-    }
-    return true;
 }
 
 void writeAll(int fd, std::uint32_t v) {

@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
-#include "platform/store/store_test_util.h"
+#include "support/store_helpers.h"
 
 using namespace engine;
-using namespace store_test;
+using namespace testsupport;
 
 namespace {
 
@@ -40,27 +40,6 @@ std::string keyName(std::size_t i) {
     std::string k = "k";
     k += std::to_string(i);
     return k;
-}
-
-// Values of a backend as a map, for whole-store comparisons.
-StoreValueMap snapshot(const StoreBackend& s) {
-    StoreValueMap out;
-    for (const auto& k : s.keys()) {
-        if (auto i = s.getInt(k))
-            out.emplace(k, *i);
-        else if (auto f = s.getFloat(k))
-            out.emplace(k, *f);
-    }
-    return out;
-}
-
-bool sameMaps(const StoreValueMap& a, const StoreValueMap& b) {
-    if (a.size() != b.size()) return false;
-    for (const auto& [k, v] : a) {
-        auto it = b.find(k);
-        if (it == b.end() || !store_format::sameValue(v, it->second)) return false;
-    }
-    return true;
 }
 
 // Each test starts and ends with the default process-wide backend.

@@ -20,10 +20,10 @@
 #include "platform/core/log.h"
 #include "platform/store/prefs_store.h"
 #include "platform/store/save_lock.h"
-#include "platform/store/store_test_util.h"
+#include "support/store_helpers.h"
 
 using namespace engine;
-using namespace store_test;
+using namespace testsupport;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/ui/pointer_trigger.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_types.h"
+#include "support/fresh_session.h"
 
 using namespace engine;
 
@@ -41,8 +42,8 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gCalls.clear();
-        registerUiTypes(TypeRegistry::global());
-        registerType<Recorder>(TypeRegistry::global(), "Recorder")
+        registerUiTypes(testsupport::session().types());
+        registerType<Recorder>(testsupport::session().types(), "Recorder")
             .op("Clicked", &Recorder::Clicked)
             .op("Down", &Recorder::Down)
             .op("Up", &Recorder::Up);
@@ -220,7 +221,7 @@ TEST_F(UiTest, ScriptedClickAndSelection) {
 }
 
 TEST_F(UiTest, ButtonFieldsReadFromSceneValues) {
-    const TypeInfo* t = TypeRegistry::global().find("Button");
+    const TypeInfo* t = testsupport::session().types().find("Button");
     ASSERT_NE(t, nullptr);
     SceneObject& o = e.createObject("Wired", canvas);
     auto& btn = o.addComponent<Button>();

@@ -1,5 +1,5 @@
-// Helpers shared by the store tests: a temporary folder per test and a file layer that fails
-// on demand.
+// Helpers shared by the store tests: a temporary folder per test, whole-store snapshots and
+// their comparison, and a file layer that fails on demand.
 #pragma once
 
 #include <unistd.h>
@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "platform/store/file_layer.h"
+#include "platform/store/prefs_store.h"
+#include "platform/store/store_format.h"
 
-namespace store_test {
+namespace testsupport {
 
 namespace fs = std::filesystem;
 
@@ -67,6 +69,28 @@ inline std::string readText(const fs::path& p) {
 inline void writeText(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// Values of a backend as a map, for whole-store comparisons.
+inline engine::StoreValueMap snapshot(const engine::StoreBackend& s) {
+    engine::StoreValueMap out;
+    for (const auto& k : s.keys()) {
+        if (auto i = s.getInt(k))
+            out.emplace(k, *i);
+        else if (auto f = s.getFloat(k))
+            out.emplace(k, *f);
+    }
+    return out;
+}
+
+// Same keys with the same typed values (floats compared by their bits).
+inline bool sameMaps(const engine::StoreValueMap& a, const engine::StoreValueMap& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [k, v] : a) {
+        auto it = b.find(k);
+        if (it == b.end() || !engine::store_format::sameValue(v, it->second)) return false;
+    }
+    return true;
 }
 
 enum class Op {
@@ -169,4 +193,4 @@ class FaultyLayer : public engine::FileLayer {
     std::shared_ptr<engine::FileLayer> real_ = engine::FileLayer::real();
 };
 
-}  // namespace store_test
+}  // namespace testsupport
