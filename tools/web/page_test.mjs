@@ -50,6 +50,18 @@ const settled = (page, path, height) => {
     return ok && o;
   }, path);
 };
+// From the garage of a phone held sideways to the first checkpoint level, as a player goes
+// (the checkpoint mode, the levels menu); the name of the player's car there.
+const firstCheckpointLevel = async (page) => {
+  for (const path of ['Canvas/Options/Mode2', 'Canvas/Options/Levels', 'Canvas/Checkpoints', 'Canvas/CheckpointLevels/Levels/Level1']) {
+    await tap(page, centre(await settled(page, path, 390)));
+  }
+  await until(async () => (await probe(page)).scene === 'SampleScene', 'the level');
+  return until(async () => {
+    for (let i = 0; i < 6; ++i) if ((await object(page, `Vehicle${i}`)).shown) return `Vehicle${i}`;
+    return null;
+  }, 'the player\'s car');
+};
 const rotatePromptShown = (page) => page.eval('getComputedStyle(document.getElementById("rotate")).display !== "none"');
 // A phone: small CSS viewport, two device pixels to one (the page caps them at one to keep the
 // software renderer quick), touch only.
@@ -115,14 +127,7 @@ try {
     const page = await browser.open(`${server.url}?empty-save&no-sound&scene=Garage&dpr=1`, phone(844, 390));
     await started(page);
     check(!(await rotatePromptShown(page)), 'a campaign level held sideways asks for no rotation');
-    for (const path of ['Canvas/Options/Mode2', 'Canvas/Options/Levels', 'Canvas/Checkpoints', 'Canvas/CheckpointLevels/Levels/Level1']) {
-      await tap(page, centre(await settled(page, path, 390)));
-    }
-    await until(async () => (await probe(page)).scene === 'SampleScene', 'the level');
-    const car = await until(async () => {
-      for (let i = 0; i < 6; ++i) if ((await object(page, `Vehicle${i}`)).shown) return `Vehicle${i}`;
-      return null;
-    }, 'the player\'s car');
+    const car = await firstCheckpointLevel(page);
     // The level's intro film holds the driving controls back; they come with the drive.
     await until(async () => (await object(page, 'Canvas/Hud/RaceControls/Gas')).drawn, 'the pedals after the intro');
     const gasButton = await object(page, 'Canvas/Hud/RaceControls/Gas'), rightButton = await object(page, 'Canvas/Hud/RaceControls/Right');
@@ -159,14 +164,7 @@ try {
     await tap(page, centre(await settled(page, 'Canvas/Settings/Panel/Card/TiltSteering/Option1', 390)));
     await until(async () => (await probe(page)).store.TiltSteering === 1, 'tilt switched on');
     await tap(page, centre(await settled(page, 'Canvas/Settings/Panel/Card/Done', 390)));
-    for (const path of ['Canvas/Options/Mode2', 'Canvas/Options/Levels', 'Canvas/Checkpoints', 'Canvas/CheckpointLevels/Levels/Level1']) {
-      await tap(page, centre(await settled(page, path, 390)));
-    }
-    await until(async () => (await probe(page)).scene === 'SampleScene', 'the level');
-    const car = await until(async () => {
-      for (let i = 0; i < 6; ++i) if ((await object(page, `Vehicle${i}`)).shown) return `Vehicle${i}`;
-      return null;
-    }, 'the player\'s car');
+    const car = await firstCheckpointLevel(page);
     // The pedals take touches once the level's opening shot is over.
     const gasButton = await until(async () => {
       const o = await object(page, 'Canvas/Hud/RaceControls/Gas');
