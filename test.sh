@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then the sanitizer build.
 # GS_SKIP_ASAN=1 skips the sanitizer pass, GS_SKIP_FUZZ=1 the fuzz seed run, GS_SKIP_WEB=1 the
-# browser version (for a quick local run).
+# browser version, GS_SKIP_FIREFOX=1 only its run in the second browser (for a quick local run).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
@@ -20,7 +20,13 @@ ctest --preset debug -j "$jobs"
 if [ "${GS_SKIP_WEB:-0}" != "1" ]; then
   GS_JOBS="$jobs" bash scripts/web-build.sh
   bash tools/web/demo_compare.sh build/debug/app/gearshift build/web/app/gearshift.js
+  # The page's fonts, cut down to what the game draws, still draw every text of every scene.
+  GS_FONT_DIR=build/web/fonts/flat build/debug/tests/test_platform_gl --gtest_filter='SceneTextGlyphs.*' --gtest_brief=1
   node --experimental-websocket tools/web/page_test.mjs build/web/page
+  # The same page in a second browser (Firefox ESR over WebDriver BiDi); GS_SKIP_FIREFOX=1 skips it.
+  if [ "${GS_SKIP_FIREFOX:-0}" != "1" ]; then
+    node tools/web/page_test_firefox.mjs build/web/page
+  fi
 fi
 if [ "${GS_SKIP_ASAN:-0}" != "1" ]; then
   cmake --preset asan >/dev/null

@@ -71,6 +71,8 @@ Options:
   --keep-going            scenario mode: run on after a failed expectation
   --share-save            scenario mode: open the save (--save, --data-dir, save-file)
                           without its lock, sharing it with a running game
+  --max-frames N          scenario mode: the frames the whole script may run (default
+                          100000000)
 
 Exit codes: 0 ok, 1 an expectation failed, 2 a bad script line or command line,
 3 a bad scene file or build list.
@@ -102,6 +104,7 @@ struct Args {
     double seconds = 10;
     bool keepGoing = false;
     bool shareSave = false;
+    std::optional<uint64_t> maxFrames;
     std::optional<double> demoSeconds;
     std::optional<int> coins;
     bool adverts = false;
@@ -198,6 +201,10 @@ std::string parseArgs(int argc, char** argv, Args& a) {
             a.keepGoing = true;
         } else if (opt == "--share-save") {
             a.shareSave = true;
+        } else if (opt == "--max-frames") {
+            if (!value(v) || !parseNumber(v, d) || d < 1 || d != std::floor(d) || d > 1e15)
+                return "--max-frames needs a whole number above 0";
+            a.maxFrames = static_cast<uint64_t>(d);
         } else if (opt == "--window") {
             a.window = true;
         } else if (opt == "--screenshot") {
@@ -361,6 +368,7 @@ int main(int argc, char** argv) {
     s.dt = a.dt;
     s.keepGoing = a.keepGoing;
     s.shareSave = a.shareSave;
+    if (a.maxFrames) s.maxFrames = *a.maxFrames;
     return runScenario(s, std::cout, std::cerr);
 }
 

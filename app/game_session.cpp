@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "app/save_notice.h"
 #include "app/scenario.h"
 #include "app/types.h"
 #include "common/progress_keys.h"
@@ -64,6 +65,7 @@ GameSession::GameSession(const GameSetup& setup, std::ostream& err)
     if (setup.coins) engine::PrefsStore::SetInt(keys::TotalCash, *setup.coins);
 
     engine_ = std::make_unique<engine::Engine>(*session_);
+    engine_->service<SaveNotice>();  // the bar that says when progress is not being saved
     engine_->service<engine::Device>().setOpenerEnabled(setup.openLinks);
     engine_->service<SettingsSystem>();  // the player's settings, in force from the first frame
     std::vector<engine::BuildEntry> list;

@@ -44,7 +44,8 @@ struct GameSetup {
     std::optional<int> coins;                        // the campaign's coins to start with
     uint64_t seed = 0;
     bool openLinks = true;  // false: web addresses are only recorded (offscreen, tests)
-    engine::Session* session = nullptr;  // run in this one (which must outlive the game); null: its own
+    // Run in this one (current while the game is set up, and outliving it); null: its own.
+    engine::Session* session = nullptr;
 };
 
 class GameSession {

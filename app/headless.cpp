@@ -110,14 +110,16 @@ int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
     if (session.status() != kExitOk) return session.status();
     engine::Engine& game = session.engine();
 
-    size_t reported = 0;
+    uint64_t reported = 0;
     auto line = [&](json fields) {
         out << jsonLine(game.time().frameCount, game.time().time, fields) << "\n";
     };
     auto report = [&] {
         const auto& history = game.loadHistory();
-        for (; reported < history.size(); ++reported)
-            line({{"event", "scene"}, {"scene", history[reported].name}});
+        const uint64_t dropped = game.droppedLoadRecords();
+        if (reported < dropped) reported = dropped;
+        for (; reported < dropped + history.size(); ++reported)
+            line({{"event", "scene"}, {"scene", history[reported - dropped].name}});
     };
     report();
 

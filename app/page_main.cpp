@@ -5,6 +5,7 @@
 //   --dpr N          the device pixel ratio cap (default 2)
 //   --empty-save     start from an empty in-memory store (the browser's save is left alone)
 //   --no-sound
+//   --adslots        outline the ad slots (a debugging aid; off otherwise, as on the desktop)
 // main() returns at once: the save folder is read from IndexedDB first, then the game starts
 // and the browser's animation frames drive it.
 #include <emscripten.h>
@@ -14,9 +15,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/game_session.h"
 #include "platform/web/web_devices.h"
@@ -43,6 +46,7 @@ struct PageArgs {
     bool demo = false;
     bool emptySave = false;
     bool sound = true;
+    bool adSlots = false;
     float maxPixelRatio = 2;
     std::string scene;
 };
@@ -55,6 +59,15 @@ struct Game {
 
 PageArgs gArgs;
 Game* gGame = nullptr;
+int gFault = 0;  // see gs_page_fault
+
+void faultForTests() {
+    if (gFault == 1) {
+        static std::vector<std::unique_ptr<char[]>> kept;  // kept, so the compiler cannot drop it
+        kept.emplace_back(new char[size_t{3} << 30]);      // more than the page may have
+    }
+    if (gFault == 2) __builtin_trap();
+}
 
 void fail(const std::string& message) {
     std::cerr << message << "\n";
@@ -66,9 +79,22 @@ void start() {
     app::GameSetup setup;
     setup.buildList = "scenes/build_list.json";
     if (!gArgs.scene.empty()) setup.sceneName = gArgs.scene;
-    if (!gArgs.emptySave)
-        setup.store = std::make_shared<engine::FileStore>(std::string(engine::kWebSaveFolder) + "/save.json",
-                                                          engine::syncedFileLayer());
+    if (!gArgs.emptySave) {
+        auto file = std::make_shared<engine::FileStore>(std::string(engine::kWebSaveFolder) + "/save.json",
+                                                        engine::syncedFileLayer());
+        setup.store = file;
+        if (engine::savesOff()) {
+            // Nothing reaches the browser's storage this session: play from what could be read,
+            // and say so on screen.
+            auto copy = std::make_shared<engine::MemoryStore>();
+            for (const std::string& key : file->keys()) {
+                if (auto i = file->getInt(key)) copy->setInt(key, *i);
+                else if (auto f = file->getFloat(key)) copy->setFloat(key, *f);
+            }
+            copy->setNotSaving("the progress this browser kept could not be read");
+            setup.store = copy;
+        }
+    }
     if (gArgs.demo) setup.coins = 1500;  // as the desktop's demo on an empty save
     std::ostringstream why;
     gGame->session = std::make_unique<app::GameSession>(setup, why);
@@ -80,6 +106,7 @@ void start() {
     engine::WebPageOptions options;
     options.maxPixelRatio = gArgs.maxPixelRatio;
     options.sound = gArgs.sound;
+    options.adBanners = gArgs.adSlots;
     options.onHidden = [] {
         engine::PrefsStore::backend().flush();
         engine::flushSaveFolder();
@@ -96,7 +123,16 @@ void start() {
     }
     gGame->loop = std::make_unique<engine::FrameLoop>(game, gGame->page.get());
     gGame->loop->fixedDt = 0;  // the page measures each frame
-    gGame->loop->afterFrame = [](engine::Engine&) {
+    gGame->loop->afterFrame = [](engine::Engine& e) {
+        // A level or a run under way keeps the phone's screen on; menus and pauses do not.
+        const std::string& scene = e.sceneName();
+        const bool playing = (scene == "SampleScene" || scene == "FreeDrive" || scene == "CS_Road") && e.timeScale() > 0;
+        static int told = -1;
+        if (static_cast<int>(playing) != told) {
+            told = playing;
+            EM_ASM({ if (Module.onPlaying) Module.onPlaying($0); }, playing);
+        }
+        faultForTests();
         const std::string& failure = gGame->session->sceneFailure();
         if (failure.empty()) return true;
         fail(failure);
@@ -108,13 +144,23 @@ void start() {
 
 }  // namespace
 
+// The page's safe areas (CSS pixels from each screen edge), whenever they change.
+extern "C" EMSCRIPTEN_KEEPALIVE void gs_page_safe_area(float left, float top, float right, float bottom) {
+    if (gGame && gGame->page) gGame->page->setSafeArea(left, top, right, bottom);
+}
+
+// For the page's tests of its failure screens: the next frame runs out of memory (1) or
+// crashes (2), as a fault in play would.
+extern "C" EMSCRIPTEN_KEEPALIVE void gs_page_fault(int kind) { gFault = kind; }
+
 // For the page's tests: what the game sees of the pointers, as JSON text.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
     static std::string text;
     if (!gGame || !gGame->session) return "{}";
     engine::Engine& game = gGame->session->engine();
     nlohmann::json fingers = nlohmann::json::array(), pressed = nlohmann::json::array();
-    for (const engine::Pointer& p : game.service<engine::Input>().pointers())
+    const engine::Input& input = game.service<engine::Input>();
+    for (const engine::Pointer& p : input.pointers())
         fingers.push_back({{"id", p.id}, {"down", p.down}, {"x", p.position.x}, {"y", p.position.y}});
     for (const engine::SceneObject* o : engine::EventSystem::of(game).pressedElements())
         pressed.push_back(o->name());
@@ -131,7 +177,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
     text = nlohmann::json{{"scene", game.sceneName()}, {"frames", game.time().frameCount},
                           {"pointers", fingers}, {"pressed", pressed}, {"store", store}, {"render", render},
                           {"graphics", GameSettings::graphicsName(settings.level())},
-                          {"steer", VehiclePhysics::aids().tiltSteer}}
+                          {"steer", VehiclePhysics::aids().tiltSteer},
+                          {"screen", {input.screenSize.x, input.screenSize.y}},
+                          {"safe", {{"left", input.safeInsets.left}, {"top", input.safeInsets.top},
+                                    {"right", input.safeInsets.right}, {"bottom", input.safeInsets.bottom}}}}
                .dump();
     return text.c_str();
 }
@@ -173,11 +222,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_object(const char* path) {
 }
 
 int main(int argc, char** argv) {
+    // Out of memory: the page says so (not "the game stopped") before the program ends; what
+    // the save had written stays written.
+    std::set_new_handler([] {
+        EM_ASM({ if (Module.onOutOfMemory) Module.onOutOfMemory(); });
+        std::abort();
+    });
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--demo") gArgs.demo = true;
         else if (a == "--empty-save") gArgs.emptySave = true;
         else if (a == "--no-sound") gArgs.sound = false;
+        else if (a == "--adslots") gArgs.adSlots = true;
         else if (a == "--scene" && i + 1 < argc) gArgs.scene = argv[++i];
         else if (a == "--dpr" && i + 1 < argc) {
             const double v = std::atof(argv[++i]);

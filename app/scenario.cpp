@@ -112,7 +112,11 @@ int Runner::run() {
 
     engine::log::Sink previousSink =
         engine::log::setSink([this](const engine::log::Line& line) {
-            if (logLines_.size() < 100000) logLines_.push_back(line);
+            if (logLines_.size() >= kMaxLogLines) {  // the latest kept, as the advert record
+                logLines_.erase(logLines_.begin(), logLines_.begin() + kMaxLogLines / 10);
+                droppedLogLines_ += kMaxLogLines / 10;
+            }
+            logLines_.push_back(line);
             if (line.level != engine::log::Level::Info)
                 err_ << "[" << engine::log::levelName(line.level) << "] " << line.text << "\n";
         });
@@ -314,6 +318,9 @@ void Runner::place(const std::string& path, engine::Vec3 at, std::optional<engin
 }
 
 void Runner::oneFrame() {
+    if (++framesRun_ > options_.maxFrames)
+        throw Failure{kExitBadScript, "the script has run " + std::to_string(options_.maxFrames) +
+                                          " frames, the most one script runs in all (--max-frames)"};
     if (options_.beforeFrame) options_.beforeFrame(*engine_);
     engine_->frame(dt_);
     if (options_.afterFrame) options_.afterFrame(*engine_);
@@ -332,10 +339,12 @@ void Runner::oneFrame() {
 
 void Runner::reportScenes() {
     const auto& history = engine_->loadHistory();
-    for (; scenesReported_ < history.size(); ++scenesReported_) {
-        const bool last = scenesReported_ + 1 == history.size();
+    const uint64_t dropped = engine_->droppedLoadRecords(), made = dropped + history.size();
+    if (scenesReported_ < dropped) scenesReported_ = dropped;  // (only past a cap of switches)
+    for (; scenesReported_ < made; ++scenesReported_) {
+        const bool last = scenesReported_ + 1 == made;
         emit({{"event", "scene"},
-              {"scene", history[scenesReported_].name},
+              {"scene", history[scenesReported_ - dropped].name},
               {"index", last ? json(engine_->sceneIndex()) : json(nullptr)}});
     }
 }

@@ -41,6 +41,9 @@ struct ScenarioOptions {
     // Open save files without their lock (as the game takes it), sharing them with a running
     // game; by default a script is kept off a save a game is playing on, as a second game is.
     bool shareSave = false;
+    // The frames the whole script may run, all its steps together (each step runs at most
+    // 10000000 too): past it the run ends with an error line and exit code 2.
+    uint64_t maxFrames = 100'000'000;
     // Called around every frame the script runs (screenshots of a script use them).
     std::function<void(engine::Engine&)> beforeFrame;
     std::function<void(engine::Engine&)> afterFrame;

@@ -366,7 +366,10 @@ Work Runner::echoCommand(LineReader& r, const std::string&) {
 Work Runner::clearCommand(LineReader& r, const std::string&) {
     const std::string what = r.word("log, sounds or adverts");
     endOfLine(r);
-    if (what == "log") return [this] { logLines_.clear(); };
+    if (what == "log") return [this] {
+        logLines_.clear();
+        droppedLogLines_ = 0;
+    };
     if (what == "sounds") return [this] { engine_->service<engine::AudioSystem>().clearEvents(); };
     if (what == "adverts") return [] { AdService::reset(); };
     throw ScriptError("clear takes log, sounds or adverts");

@@ -387,10 +387,14 @@ bool Runner::holds(const Expectation& x, json& actual) {
     return x.negate ? !ok : ok;
 }
 
-// The fields every adverts line adds when the record dropped its oldest requests.
-void Runner::noteDropped(const Query& q, json& line) {
+// The field every adverts, log and sounds line adds when its record dropped its oldest entries.
+void Runner::noteDropped(const Query& q, json& line) const {
     if (q.kind == "adverts" && AdService::droppedRequests() > 0)
         line["dropped"] = AdService::droppedRequests();
+    if (q.kind == "log" && droppedLogLines_ > 0) line["dropped"] = droppedLogLines_;
+    if (q.kind == "sounds" && engine_) {
+        if (const uint64_t n = engine_->service<engine::AudioSystem>().droppedEvents()) line["dropped"] = n;
+    }
 }
 
 void Runner::print(const Query& q) {

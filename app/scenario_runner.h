@@ -82,6 +82,8 @@ struct Step {
 // One step runs at most this many frames and waits at most this long, so that no line of a
 // script (a huge count, a tiny frame time) can keep the run going for ever.
 constexpr double kMaxStepFrames = 1e7;
+// The log lines a run keeps (the latest; the dropped ones are counted in the output).
+constexpr size_t kMaxLogLines = 10000;
 constexpr double kMaxStepSeconds = 1e6;
 constexpr double kMinFrameTime = 1e-6;
 
@@ -187,7 +189,7 @@ private:
     json runValue(const Query& q, json* details);
     json objectValue(const Query& q, engine::SceneObject& target);
     bool holds(const Expectation& x, json& actual);
-    static void noteDropped(const Query& q, json& line);
+    void noteDropped(const Query& q, json& line) const;
     void print(const Query& q);
     void expect(const Expectation& x);
     void waitUntil(const Expectation& x, double maxSeconds);
@@ -212,7 +214,9 @@ private:
     std::unique_ptr<GameSession> game_;
     engine::Engine* engine_ = nullptr;
     std::vector<engine::log::Line> logLines_;
-    size_t scenesReported_ = 0;
+    uint64_t droppedLogLines_ = 0;
+    uint64_t framesRun_ = 0;  // against options_.maxFrames
+    uint64_t scenesReported_ = 0;
     int currentLine_ = 0;
     int parsingLine_ = 0;  // the script line being read
     int failedExpectations_ = 0;

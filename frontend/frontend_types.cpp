@@ -7,6 +7,9 @@
 #include "frontend/GameAds.h"
 #include "frontend/GameAdsM2.h"
 #include "frontend/Garage.h"
+#include "frontend/FillFromCount.h"
+#include "frontend/HideWhenEmpty.h"
+#include "frontend/ShopTag.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/LevelSelectionM2.h"
 #include "frontend/MainMenu.h"
@@ -113,6 +116,19 @@ void registerSmallBehaviours(engine::TypeRegistry& reg) {
         .field("currentCount", &NumberCounter::currentCount)
         .op("CountUp", &NumberCounter::CountUp);
 
+    registerType<ShopTag>(reg, "ShopTag")
+        .field("selectionScreen", &ShopTag::selectionScreen)
+        .field("prices", &ShopTag::prices)
+        .field("price", &ShopTag::price)
+        .field("ownedTag", &ShopTag::ownedTag)
+        .field("shortLabel", &ShopTag::shortLabel);
+    registerType<FillFromCount>(reg, "FillFromCount")
+        .field("count", &FillFromCount::count)
+        .field("fill", &FillFromCount::fill)
+        .field("maximum", &FillFromCount::maximum);
+    registerType<HideWhenEmpty>(reg, "HideWhenEmpty")
+        .field("source", &HideWhenEmpty::source)
+        .field("targets", &HideWhenEmpty::targets);
     using C = CountingScript;
     registerType<C>(reg, "CountingScript")
         .field("targetNumber", &C::targetNumber)

@@ -12,6 +12,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 every=20
 build/release/app/gearshift --screenshot "$work/shots" --frames 21000 --every "$every" --demo >"$work/run.jsonl" 2>/dev/null
+# Moments the demo does not play: a car put back on the road, and backing up.
+build/release/app/gearshift --screenshot "$work/recovery" --frames 237 --scenario tools/gallery/recovery.script >/dev/null 2>&1
+build/release/app/gearshift --screenshot "$work/reversing" --frames 384 --scenario tools/gallery/reversing.script >/dev/null 2>&1
 # The settings panel, opened from the garage's gear button (the demo never opens it).
 printf 'frames 40\nclick Canvas/SettingsButton\nframes 10\n' >"$work/settings.script"
 build/release/app/gearshift --screenshot "$work/settings" --scenario "$work/settings.script" --scene Garage --every 50 \
@@ -54,11 +57,11 @@ shots = [
     ("main-menu", "The main menu", menu + 10),
     ("level-selection", "Choosing a story level", menu + 60),
     ("intro", "The first level's intro film", story + 20),
-    ("walking", "On foot: the walk to the car", story + 300),
+    ("walking", "On foot: the thumb stick and the arrow to the car", story + 300),
     ("story-driving", "Driving through the town in the first story level", story + 900),
     ("night-driving", "The night level", night + 600),
     ("level-complete", "Level complete", after(story_done, event="scene") - 20),
-    ("checkpoint-driving", "A checkpoint level: the arches to drive through", checkpoint + 420),
+    ("checkpoint-driving", "A checkpoint level: the arches to drive through, the needle to the next one and the count", checkpoint + 420),
     ("arcade-menu", "The arcade's start menu", first(event="scene", scene="CS_StartMenu") + 80),
     ("arcade-run", "An arcade run (portrait)", arcade + 400),
     ("game-over", "Game over", over + 80),
@@ -73,6 +76,13 @@ for name, caption, frame in shots:
     shutil.copyfile(files[near], os.path.join(out, name + ".png"))
     lines += ["## " + caption, "", "![%s](gallery/%s.png)" % (caption, name), ""]
     print("gallery: %s from frame %d" % (name, near))
+extra = [("recovery", "Off the world and back: the car put on the nearest road, facing along it", "recovery"),
+         ("reversing", "Backing up", "reversing")]
+for name, caption, folder in extra:
+    shot = sorted(os.listdir(os.path.join(work, folder)))[-1]
+    shutil.copyfile(os.path.join(work, folder, shot), os.path.join(out, name + ".png"))
+    lines += ["## " + caption, "", "![%s](gallery/%s.png)" % (caption, name), ""]
+    print("gallery: %s" % name)
 caption = "The settings panel, opened from the garage"
 shutil.copyfile(os.path.join(work, "settings", "000050-garage.png"), os.path.join(out, "settings.png"))
 lines += ["## " + caption, "", "![%s](gallery/settings.png)" % caption, ""]

@@ -8,4 +8,4 @@ bash scripts/setup.sh web
 export NODE_PATH=/usr/share/nodejs
 GS_JOBS="${GS_JOBS:-$(nproc)}" bash scripts/web-deps.sh
 cmake --preset web >/dev/null
-cmake --build --preset web -j "${GS_JOBS:-$(nproc)}" --target gearshift gearshift_page
+cmake --build --preset web -j "${GS_JOBS:-$(nproc)}" --target gearshift gearshift_page gearshift_page_files

@@ -94,6 +94,17 @@ AudioSystem::AudioSystem(Engine& engine) : engine_(engine) {
 void AudioSystem::record(AudioEventKind kind, const AudioSource& source, const AudioClip* clip, float volume) {
     pathScratch_.clear();
     source.object().appendPath(pathScratch_);
+    if (events_.size() >= kMaxEvents) {
+        // The oldest tenth goes at once (cheap on average), in place: an event names its texts
+        // by reference, so it is made again where it moves to rather than assigned.
+        const size_t drop = kMaxEvents / 10;
+        for (size_t i = 0; i + drop < events_.size(); ++i) {
+            std::destroy_at(&events_[i]);
+            std::construct_at(&events_[i], events_[i + drop]);
+        }
+        for (size_t i = 0; i < drop; ++i) events_.pop_back();
+        droppedEvents_ += drop;
+    }
     events_.push_back({kind, engine_.time().realTime, engine_.time().time, audioText(pathScratch_),
                        audioText(clip ? std::string_view(clip->name) : std::string_view()), volume,
                        source.pitch});

@@ -51,8 +51,14 @@ class AudioSystem : public System {
 public:
     explicit AudioSystem(Engine& engine);
 
+    // The latest kMaxEvents events; the oldest are dropped beyond that, and counted.
+    static constexpr size_t kMaxEvents = 10000;
     const std::vector<AudioEvent>& events() const { return events_; }
-    void clearEvents() { events_.clear(); }
+    uint64_t droppedEvents() const { return droppedEvents_; }
+    void clearEvents() {
+        events_.clear();
+        droppedEvents_ = 0;
+    }
     const std::vector<Voice>& voices() const { return voices_; }
     // The voice's current loudness: source volume x scale, 0 when muted.
     float voiceVolume(const Voice& v) const;
@@ -85,6 +91,7 @@ private:
     };
     Engine& engine_;
     std::vector<AudioEvent> events_;
+    uint64_t droppedEvents_ = 0;
     std::vector<Voice> voices_;
     std::vector<Temporary> temporaries_;
     std::string pathScratch_;

@@ -191,7 +191,12 @@ public:
         double realTime;
         std::string name;
     };
+    // The latest kMaxLoadRecords switches; the oldest are dropped beyond that (a game left
+    // running would otherwise grow the record for ever): switch i of all made is
+    // loadHistory()[i - droppedLoadRecords()].
+    static constexpr size_t kMaxLoadRecords = 10000;
     const std::vector<SceneLoadRecord>& loadHistory() const { return loadHistory_; }
+    uint64_t droppedLoadRecords() const { return droppedLoadRecords_; }
 
     // --- Services ---
     template <class T>
@@ -369,6 +374,7 @@ private:
     uint64_t sceneLoads_ = 0;
     bool lastLoadOk_ = true;
     std::vector<SceneLoadRecord> loadHistory_;
+    uint64_t droppedLoadRecords_ = 0;
 
     // Services and systems.
     std::vector<std::pair<size_t, std::shared_ptr<void>>> services_;  // (type_slot, service), as made

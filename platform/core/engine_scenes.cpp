@@ -74,6 +74,11 @@ void Engine::buildScene(std::string name, const std::function<void(Engine&)>& bu
     sceneName_ = std::move(name);
     sceneIndex_ = buildIndex;
     ++sceneLoads_;
+    if (loadHistory_.size() >= kMaxLoadRecords) {  // drop a tenth at once: cheap on average
+        const size_t drop = kMaxLoadRecords / 10;
+        loadHistory_.erase(loadHistory_.begin(), loadHistory_.begin() + drop);
+        droppedLoadRecords_ += drop;
+    }
     loadHistory_.push_back({time_.time, time_.realTime, sceneName_});
 
     const size_t firstNew = roots_.size();

@@ -62,6 +62,9 @@ public:
 
     // Whether the face has a glyph of its own for c (not the missing-glyph box).
     bool hasGlyph(char32_t c) const;
+    // Whether c is drawn as itself: the atlas holds it and the face has a glyph for it
+    // (anything else is drawn as '?').
+    bool draws(char32_t c) const { return index_.count(c) != 0 && hasGlyph(c); }
     // Width of one line of text (no line breaks considered).
     float measure(std::string_view utf8) const;
     TextLayout layout(std::string_view utf8, float boxWidth, float boxHeight, TextAlignment alignment,

@@ -93,11 +93,13 @@ void GlRenderer::Impl::drawText(std::string_view text, const std::string& font, 
     const std::string icons = isIconFont(font) ? iconText(text) : std::string();
     const TextLayout layout =
         atlas->layout(icons.empty() ? text : icons, x1 - x0, y1 - y0, static_cast<TextAlignment>(alignment));
-    batch.state(fontTexture(*atlas), SpriteMode::Coverage);
+    const FontSlot& slot = fontTexture(*atlas);
+    batch.state(slot.texture, SpriteMode::Coverage);
+    auto uv = [&](float u, float v) { return Vec2(slot.offset.x + u * slot.scale.x, slot.offset.y + v * slot.scale.y); };
     auto glyphs = [&](Vec2 d, Color c) {
         for (const GlyphQuad& g : layout.quads)
-            quad(batch, {x0 + g.x0 + d.x, y0 + g.y0 + d.y}, {x0 + g.x1 + d.x, y0 + g.y1 + d.y}, {g.u0, g.v1},
-                 {g.u1, g.v0}, c, turn);
+            quad(batch, {x0 + g.x0 + d.x, y0 + g.y0 + d.y}, {x0 + g.x1 + d.x, y0 + g.y1 + d.y}, uv(g.u0, g.v1),
+                 uv(g.u1, g.v0), c, turn);
     };
     if (outline) {
         const float w = std::max(1.f, pixelSize / 16.f);

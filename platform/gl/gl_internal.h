@@ -130,8 +130,21 @@ struct UiPass {
     Vec2 pivot{0, 0};
 };
 
-struct GpuMesh {
+// A mesh's buffers on the GPU. Meshes with the same vertices and triangles (primitives a
+// scene builds one per object, copies of a model) share one, so they draw as instances of
+// each other; a mesh changed in place gets buffers of its own.
+struct GpuBuffers {
     GLuint vao = 0, vbo = 0, ibo = 0;
+    uint64_t content = 0;  // the hash it is shared under (0: not shared)
+    GpuBuffers();
+    ~GpuBuffers();
+    GpuBuffers(const GpuBuffers&) = delete;
+    GpuBuffers& operator=(const GpuBuffers&) = delete;
+};
+
+struct GpuMesh {
+    GLuint vao = 0;  // buffers->vao
+    std::shared_ptr<GpuBuffers> buffers;
     GLsizei indexCount = 0;
     struct Part {
         GLsizei first = 0, count = 0;  // in indices
@@ -242,17 +255,17 @@ Instance instanceOf(const DrawItem& it);
 
 // One instanced draw's key: a mesh's run of indices with one picture.
 struct DrawKey {
-    const GpuMesh* mesh;
+    GLuint vao;
     GLsizei first, count;
     GLuint texture;
     bool operator==(const DrawKey& o) const {
-        return mesh == o.mesh && first == o.first && count == o.count && texture == o.texture;
+        return vao == o.vao && first == o.first && count == o.count && texture == o.texture;
     }
 };
 
 struct DrawKeyHash {
     size_t operator()(const DrawKey& k) const {
-        size_t h = std::hash<const void*>()(k.mesh);
+        size_t h = k.vao;
         h = h * 31 + static_cast<size_t>(k.first);
         h = h * 31 + static_cast<size_t>(k.count);
         return h * 31 + k.texture;
@@ -288,9 +301,13 @@ struct GlRenderer::Impl {
     gldetail::Program spritePrograms[gldetail::kSpriteModes];
     gldetail::SpriteBatch batch;
     GLuint emptyVao = 0;
-    gldetail::GpuMesh skyGrid;
+    struct {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+    } skyGrid;  // the sky's screen grid
     GLuint whiteTexture = 0;
     std::unordered_map<const Mesh*, gldetail::GpuMesh> meshes;
+    std::unordered_map<uint64_t, std::weak_ptr<gldetail::GpuBuffers>> sharedBuffers;  // by content
     struct LookEntry {
         uint64_t stamp = 0;
         std::string shader, mainTexture;  // plain members of Material: compared, not stamped
@@ -338,7 +355,21 @@ struct GlRenderer::Impl {
     std::map<std::string, GLuint, std::less<>> textures;  // 0: unknown name, drawn plain
     std::set<std::string> modelTextures;                  // the ones uploaded from models
     FontLibrary fonts;
-    std::map<const FontAtlas*, GLuint> fontTextures;
+    // Where an atlas's coverage lives: a page shared by several (page >= 0) or a texture of
+    // its own; atlas coordinates map to the texture's as offset + uv x scale.
+    struct FontSlot {
+        GLuint texture = 0;
+        int page = -1;
+        Vec2 offset{0, 0}, scale{1, 1};
+    };
+    struct FontPage {
+        GLuint texture = 0;  // 0: free
+        int x = 0, y = 0, shelf = 0;  // the shelf being filled: its corner and height
+        int atlases = 0;
+    };
+    static constexpr int kFontPageSize = 1024;
+    std::map<const FontAtlas*, FontSlot> fontSlots;
+    std::vector<FontPage> fontPages;
     struct SceneTarget {
         GLuint fbo = 0, color = 0, depth = 0;
         int width = 0, height = 0;
@@ -366,7 +397,7 @@ struct GlRenderer::Impl {
     void dropUnusedMeshes();
     void dropUnusedFonts();
     GLuint texture(std::string_view name, bool warnIfUnknown = true);
-    GLuint fontTexture(const FontAtlas& atlas);
+    const FontSlot& fontTexture(const FontAtlas& atlas);
 
     // The 3-D pass, in passes: gather (scene_gather.cpp), opaque, sky and transparent meshes
     // (scene_passes.cpp), trails and particles (effect_passes.cpp). The target comes cleared.
@@ -377,7 +408,8 @@ struct GlRenderer::Impl {
     void setSceneUniforms(Engine& engine, const gldetail::SceneView& view, const Camera& camera);
     gldetail::SkyColours skyColours(const RenderSettings& look, const Camera& camera);
     // Sorts and groups what was gathered and uploads its instances.
-    void prepareMeshes(Engine& engine);
+    void prepareMeshes(Engine& engine, const gldetail::SceneView& view);
+    void orderBlended(const gldetail::SceneView& view);
     void drawOpaque();
     void drawSky(Engine& engine, const gldetail::SceneView& view, const Camera& camera);
     void drawTransparent();

@@ -44,7 +44,7 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     glDisable(GL_BLEND);
     stats.stateChanges += 3;
     setSceneUniforms(engine, view, *camera);
-    prepareMeshes(engine);
+    prepareMeshes(engine, view);
     drawOpaque();
     drawSky(engine, view, *camera);
     drawTransparent();

@@ -105,14 +105,13 @@ bool GlRenderer::Impl::init() {
 
 GlRenderer::Impl::~Impl() {
     dropStatics();
-    for (auto& [m, g] : meshes) {
-        glDeleteVertexArrays(1, &g.vao);
-        glDeleteBuffers(1, &g.vbo);
-        glDeleteBuffers(1, &g.ibo);
-    }
+    meshes.clear();
     for (auto& [n, t] : textures)
         if (t) glDeleteTextures(1, &t);
-    for (auto& [a, t] : fontTextures) glDeleteTextures(1, &t);
+    for (auto& [a, slot] : fontSlots)
+        if (slot.page < 0) glDeleteTextures(1, &slot.texture);
+    for (FontPage& page : fontPages)
+        if (page.texture) glDeleteTextures(1, &page.texture);
     if (whiteTexture) glDeleteTextures(1, &whiteTexture);
     if (skyGrid.vao) {
         glDeleteVertexArrays(1, &skyGrid.vao);
@@ -128,6 +127,51 @@ GlRenderer::Impl::~Impl() {
     }
 }
 
+namespace {
+
+// FNV-1a over the uploaded vertices and triangles.
+uint64_t contentHash(const std::vector<float>& data, const std::vector<uint32_t>& indices) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* p, size_t bytes) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    const uint64_t sizes[2] = {data.size(), indices.size()};
+    mix(sizes, sizeof sizes);
+    mix(data.data(), data.size() * sizeof(float));
+    mix(indices.data(), indices.size() * sizeof(uint32_t));
+    return h ? h : 1;
+}
+
+void finish(GpuMesh& g, const std::shared_ptr<Mesh>& mesh, size_t indexCount) {
+    g.owner = mesh;
+    g.version = mesh->version();
+    g.vertexCount = mesh->positions.size();
+    g.sourceIndices = mesh->indices.size();
+    g.indexCount = static_cast<GLsizei>(indexCount);
+    const Bounds b = mesh->bounds();
+    g.center = b.center;
+    g.radius = glm::length(b.extents);
+}
+
+}  // namespace
+
+namespace gldetail {
+
+GpuBuffers::GpuBuffers() {
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ibo);
+}
+
+GpuBuffers::~GpuBuffers() {
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(1, &vbo);
+    glDeleteBuffers(1, &ibo);
+}
+
+}  // namespace gldetail
+
 GpuMesh* GlRenderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
     if (!mesh || mesh->positions.empty() || mesh->indices.size() < 3) return nullptr;
     GpuMesh& g = meshes[mesh.get()];
@@ -136,20 +180,39 @@ GpuMesh* GlRenderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
     if (sameOwner && g.version == mesh->version() && g.vertexCount == mesh->positions.size() &&
         g.sourceIndices == mesh->indices.size())
         return &g;
-    if (!g.vao) {
-        glGenVertexArrays(1, &g.vao);
-        glGenBuffers(1, &g.vbo);
-        glGenBuffers(1, &g.ibo);
-    }
     std::vector<float> data;
     std::vector<uint32_t> indices;
     meshVertexData(*mesh, data, indices, g.parts);
-    const size_t n = mesh->positions.size();
+    // A mesh changed in place keeps (or gets) buffers of its own; a new one shares those of
+    // a mesh with the same content when there is one.
+    const bool changing = sameOwner;
+    uint64_t content = 0;
+    if (!changing) {
+        content = contentHash(data, indices);
+        if (auto it = sharedBuffers.find(content); it != sharedBuffers.end())
+            if (std::shared_ptr<GpuBuffers> same = it->second.lock()) {
+                g.buffers = std::move(same);
+                g.vao = g.buffers->vao;
+                finish(g, mesh, indices.size());
+                return &g;
+            }
+    }
+    if (!changing || !g.buffers || g.buffers.use_count() > 1) g.buffers = std::make_shared<GpuBuffers>();
+    if (g.buffers->content) {  // its content changes: no longer one to share
+        if (auto it = sharedBuffers.find(g.buffers->content); it != sharedBuffers.end() && it->second.lock() == g.buffers)
+            sharedBuffers.erase(it);
+        g.buffers->content = 0;
+    }
+    if (content) {
+        g.buffers->content = content;
+        sharedBuffers[content] = g.buffers;
+    }
+    g.vao = g.buffers->vao;
     glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.buffers->vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
-                 sameOwner ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+                 changing ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.buffers->ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
                  indices.data(), GL_STATIC_DRAW);
     const GLsizei stride = 12 * sizeof(float);
@@ -168,28 +231,19 @@ GpuMesh* GlRenderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
     }
     glBindVertexArray(0);
     stats.bufferUploads += 2;
-    g.owner = mesh;
-    g.version = mesh->version();
-    g.vertexCount = n;
-    g.sourceIndices = mesh->indices.size();
-    g.indexCount = static_cast<GLsizei>(indices.size());
-    const Bounds b = mesh->bounds();
-    g.center = b.center;
-    g.radius = glm::length(b.extents);
+    finish(g, mesh, indices.size());
     return &g;
 }
 
 void GlRenderer::Impl::dropUnusedMeshes() {
     // Meshes gone from the scene (a scene switch, removed copies) free their buffers.
     for (auto it = meshes.begin(); it != meshes.end();) {
-        if (it->second.owner.expired() || frame - it->second.lastFrame > 120) {
-            glDeleteVertexArrays(1, &it->second.vao);
-            glDeleteBuffers(1, &it->second.vbo);
-            glDeleteBuffers(1, &it->second.ibo);
-            it = meshes.erase(it);
-        } else {
-            ++it;
-        }
+        if (it->second.owner.expired() || frame - it->second.lastFrame > 120) it = meshes.erase(it);
+        else ++it;
+    }
+    for (auto it = sharedBuffers.begin(); it != sharedBuffers.end();) {
+        if (it->second.expired()) it = sharedBuffers.erase(it);
+        else ++it;
     }
     // Pictures of models no longer loaded.
     for (auto it = modelTextures.begin(); it != modelTextures.end();) {
@@ -231,40 +285,106 @@ GLuint GlRenderer::Impl::texture(std::string_view name, bool warnIfUnknown) {
 }
 
 
-GLuint GlRenderer::Impl::fontTexture(const FontAtlas& atlas) {
-    auto it = fontTextures.find(&atlas);
-    if (it != fontTextures.end()) return it->second;
+namespace {
+
+GLuint newCoverageTexture(int width, int height, const unsigned char* pixels) {
     // The coverage alone, one byte a texel (drawn as SpriteMode::Coverage). Glyphs are drawn
-    // at the atlas's own size, so mipmaps would never be read. The bitmap's CPU copy goes.
+    // at their atlas's own size, so mipmaps would never be read.
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width(), atlas.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                 atlas.coverage().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    ++stats.bufferUploads;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    fonts.releaseCoverage(atlas);
-    fontTextures.emplace(&atlas, id);
     return id;
+}
+
+}  // namespace
+
+// The atlases of every text size share pages, so a screen's labels in five sizes are one
+// draw, not five. Each atlas sits on a page's shelf inside a one-texel border that repeats
+// its edge: a glyph at the atlas's edge samples what clamping its own texture would give.
+// Atlases too big for a page keep a texture of their own.
+const GlRenderer::Impl::FontSlot& GlRenderer::Impl::fontTexture(const FontAtlas& atlas) {
+    auto it = fontSlots.find(&atlas);
+    if (it != fontSlots.end()) return it->second;
+    FontSlot slot;
+    const int w = atlas.width(), h = atlas.height();
+    const int bw = w + 2, bh = h + 2;
+    if (bw > kFontPageSize || bh > kFontPageSize || atlas.coverage().empty()) {
+        slot.texture = newCoverageTexture(w, h, atlas.coverage().empty() ? nullptr : atlas.coverage().data());
+        ++stats.bufferUploads;
+    } else {
+        FontPage* page = nullptr;
+        for (size_t p = 0; p < fontPages.size() && !page; ++p) {
+            FontPage& fp = fontPages[p];
+            if (!fp.texture) continue;
+            if (fp.x + bw > kFontPageSize) {  // next shelf
+                fp.y += fp.shelf;
+                fp.x = 0;
+                fp.shelf = 0;
+            }
+            if (fp.y + bh <= kFontPageSize && fp.x + bw <= kFontPageSize) {
+                page = &fp;
+                slot.page = static_cast<int>(p);
+            }
+        }
+        if (!page) {
+            size_t p = 0;
+            while (p < fontPages.size() && fontPages[p].texture) ++p;
+            if (p == fontPages.size()) fontPages.emplace_back();
+            fontPages[p] = FontPage{};
+            fontPages[p].texture = newCoverageTexture(kFontPageSize, kFontPageSize, nullptr);
+            page = &fontPages[p];
+            slot.page = static_cast<int>(p);
+        }
+        std::vector<unsigned char> framed(static_cast<size_t>(bw) * bh);
+        const unsigned char* src = atlas.coverage().data();
+        for (int y = 0; y < bh; ++y) {
+            const int sy = std::clamp(y - 1, 0, h - 1);
+            for (int x = 0; x < bw; ++x)
+                framed[static_cast<size_t>(y) * bw + x] = src[static_cast<size_t>(sy) * w + std::clamp(x - 1, 0, w - 1)];
+        }
+        glBindTexture(GL_TEXTURE_2D, page->texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, page->x, page->y, bw, bh, GL_RED, GL_UNSIGNED_BYTE, framed.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        ++stats.bufferUploads;
+        slot.texture = page->texture;
+        const float size = static_cast<float>(kFontPageSize);
+        slot.offset = Vec2((page->x + 1) / size, (page->y + 1) / size);
+        slot.scale = Vec2(w / size, h / size);
+        page->x += bw;
+        page->shelf = std::max(page->shelf, bh);
+        ++page->atlases;
+    }
+    // The bitmap's CPU copy goes.
+    fonts.releaseCoverage(atlas);
+    return fontSlots.emplace(&atlas, slot).first->second;
 }
 
 void GlRenderer::Impl::dropUnusedFonts() {
     // Text sizes that only the scenes before this one drew: gone once this one has run two
     // seconds without them (this scene's own sizes stay while it lasts). By then the old
-    // scene's meshes have gone too, so what all of it held goes back to the system.
+    // scene's meshes have gone too, so what all of it held goes back to the system. A page
+    // goes once none of its atlases is left.
     if (frame - sceneStartFrame < 120 || fontsDroppedFor == sceneStartFrame) return;
     fontsDroppedFor = sceneStartFrame;
     fonts.forgetUnusedSince(sceneStartFrame, [this](const FontAtlas& atlas) {
-        if (auto t = fontTextures.find(&atlas); t != fontTextures.end()) {
-            glDeleteTextures(1, &t->second);
-            fontTextures.erase(t);
+        auto t = fontSlots.find(&atlas);
+        if (t == fontSlots.end()) return;
+        if (t->second.page < 0) {
+            glDeleteTextures(1, &t->second.texture);
+        } else if (FontPage& page = fontPages[static_cast<size_t>(t->second.page)]; --page.atlases == 0) {
+            glDeleteTextures(1, &page.texture);
+            page = FontPage{};
         }
+        fontSlots.erase(t);
     });
     releaseFreedMemory();
 }

@@ -33,7 +33,7 @@ Vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
 
 // Parts drawn by one call: one mesh's run of indices with one picture.
 bool sameDraw(const DrawItem& a, const DrawItem& b) {
-    return a.mesh == b.mesh && a.first == b.first && a.count == b.count && a.look->texture == b.look->texture;
+    return a.mesh->vao == b.mesh->vao && a.first == b.first && a.count == b.count && a.look->texture == b.look->texture;
 }
 
 
@@ -174,7 +174,62 @@ void GlRenderer::Impl::drawItems(const std::vector<DrawItem>& items, const std::
     }
 }
 
-void GlRenderer::Impl::prepareMeshes(Engine& engine) {
+// Far to near. A part joins an earlier run of its own mesh part and picture when nothing
+// drawn after that run covers any of the same pixels (their boxes on screen do not meet):
+// blending commutes there, so the picture is the same and the blob shadows of a row of cars
+// are one draw.
+void GlRenderer::Impl::orderBlended(const SceneView& view) {
+    std::vector<DrawItem>& blended = gathered.transparent;
+    std::stable_sort(blended.begin(), blended.end(),
+                     [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+    struct Box {
+        float x0, y0, x1, y1;
+        bool meets(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    };
+    auto screenBox = [&](const DrawItem& it) {
+        const Mat4& m = it.model;
+        const Vec3 c = Vec3(m * Vec4(it.mesh->center, 1));
+        const float r = it.mesh->radius * std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])),
+                                                    glm::length(Vec3(m[2]))});
+        Box b{1e30f, 1e30f, -1e30f, -1e30f};
+        for (int k = 0; k < 8; ++k) {
+            const Vec3 corner = c + Vec3(k & 1 ? r : -r, k & 2 ? r : -r, k & 4 ? r : -r);
+            const Vec4 p = view.viewProj * Vec4(corner, 1);
+            if (p.w <= 1e-4f) return Box{-1e30f, -1e30f, 1e30f, 1e30f};  // reaches behind the eye
+            b = {std::min(b.x0, p.x / p.w), std::min(b.y0, p.y / p.w), std::max(b.x1, p.x / p.w),
+                 std::max(b.y1, p.y / p.w)};
+        }
+        return b;
+    };
+    struct Run {
+        size_t head;
+        std::vector<uint32_t> items;
+        std::vector<Box> boxes;
+    };
+    std::vector<Run> runs;
+    for (size_t i = 0; i < blended.size(); ++i) {
+        const Box box = screenBox(blended[i]);
+        Run* target = nullptr;
+        for (size_t r = runs.size(); r-- > 0;) {
+            if (sameDraw(blended[runs[r].head], blended[i])) {
+                target = &runs[r];
+                break;
+            }
+            if (std::any_of(runs[r].boxes.begin(), runs[r].boxes.end(), [&](const Box& o) { return o.meets(box); }))
+                break;
+        }
+        if (!target) {
+            runs.push_back({i, {}, {}});
+            target = &runs.back();
+        }
+        target->items.push_back(static_cast<uint32_t>(i));
+        target->boxes.push_back(box);
+    }
+    transparentOrder.clear();
+    for (const Run& r : runs) transparentOrder.insert(transparentOrder.end(), r.items.begin(), r.items.end());
+}
+
+void GlRenderer::Impl::prepareMeshes(Engine& engine, const SceneView& view) {
     std::vector<DrawItem>& opaque = gathered.opaque;
     // Near to far, so hidden pixels fail the depth test before they are shaded; the copies of
     // a mesh part drawn with the nearest of them, a static batch in the place of its nearest
@@ -193,7 +248,7 @@ void GlRenderer::Impl::prepareMeshes(Engine& engine) {
     for (size_t i = 0; i < opaque.size(); ++i) {
         const DrawItem& it = opaque[i];
         if (!drawnAlone(it)) continue;
-        const auto [slot, added] = drawKeys.try_emplace(DrawKey{it.mesh, it.first, it.count, it.look->texture},
+        const auto [slot, added] = drawKeys.try_emplace(DrawKey{it.mesh->vao, it.first, it.count, it.look->texture},
                                                         static_cast<uint32_t>(groupCounts.size()));
         if (added) groupCounts.push_back(0);
         groupOf[i] = slot->second;
@@ -220,16 +275,12 @@ void GlRenderer::Impl::prepareMeshes(Engine& engine) {
     std::stable_sort(opaqueSteps.begin(), opaqueSteps.end(),
                      [](const OpaqueStep& a, const OpaqueStep& b) { return a.depth < b.depth; });
 
-    std::vector<DrawItem>& blended = gathered.transparent;
-    std::stable_sort(blended.begin(), blended.end(),
-                     [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
-    transparentOrder.resize(blended.size());
-    for (size_t i = 0; i < blended.size(); ++i) transparentOrder[i] = static_cast<uint32_t>(i);
+    orderBlended(view);
 
     // One upload: the opaque instances drawn alone, then the blended ones.
     instances.clear();
     for (uint32_t i : opaqueOrder) instances.push_back(opaqueInstances[i]);
-    for (const DrawItem& it : blended) instances.push_back(instanceOf(it));
+    for (uint32_t i : transparentOrder) instances.push_back(instanceOf(gathered.transparent[i]));
     uploadInstances();
 }
 

@@ -193,6 +193,11 @@ bool FileStore::refused() const {
     return refused_;
 }
 
+std::string FileStore::notSaving() const {
+    std::lock_guard lock(mutex_);
+    return refused_ ? refusedWhy_ : failing_ ? failure_ : std::string();
+}
+
 std::string FileStore::refusedWhy() const {
     std::lock_guard lock(mutex_);
     return refused_ ? refusedWhy_ : std::string();
@@ -486,6 +491,7 @@ bool FileStore::save() {
         fs_->remove(bakTmp_);
         dirty_ = true;
         if (isMissing(ec)) mainExists_ = false;  // the folder went away: recreate it next time
+        failure_ = "the save " + quoted(file_) + " cannot be written (" + ec.message() + ")";
         if (!failing_) {
             failing_ = true;
             log::error("PrefsStore: cannot save " + quoted(file_) + " (" + step + ": " +

@@ -83,6 +83,9 @@ class StoreBackend {  // one typed value per key: int or float
     virtual bool hasKey(std::string_view key) const = 0;
     virtual std::vector<std::string> keys() const = 0;  // sorted (byte order)
     virtual void flush() {}                             // no-op for write-through stores
+    // Why the progress is not being saved right now, in a sentence; empty while it is (and
+    // for a store that was never meant to be saved).
+    virtual std::string notSaving() const { return {}; }
 };
 
 // Map nodes made ahead with room for a key, so that the first set of a key (a level's first
@@ -108,12 +111,16 @@ class MemoryStore : public StoreBackend {
     void setFloat(std::string_view key, float v) override;
     bool hasKey(std::string_view key) const override;
     std::vector<std::string> keys() const override;
+    // A copy of a save this game may not write says so (notSaving()).
+    void setNotSaving(std::string why) { notSaving_ = std::move(why); }
+    std::string notSaving() const override { return notSaving_; }
 
   private:
     void set(std::string_view key, StoreValue v);
     mutable std::mutex mutex_;
     StoreValueMap values_;
     KeyRoom room_;
+    std::string notSaving_;
 };
 
 class FileStore : public StoreBackend {
@@ -146,6 +153,8 @@ class FileStore : public StoreBackend {
     // log ("the save '...' cannot be read (Permission denied)").
     bool refused() const;
     std::string refusedWhy() const;
+    // refusedWhy(), or while writes fail, why the last one failed.
+    std::string notSaving() const override;
     // Keeps `lock` (openSaveStore's) for as long as the store lives.
     void adoptLock(SaveLock lock);
     // The temporary file this process writes a new store to before renaming it into place.
@@ -185,6 +194,7 @@ class FileStore : public StoreBackend {
     bool refused_ = false;     // the save is a device, FIFO or socket, or unreadable: memory only
     bool warnedBackup_ = false;  // the backup is a special file, and that was logged
     std::string refusedWhy_;
+    std::string failure_;  // why the last write failed, while failing_
     SaveLock lock_;
     std::vector<std::pair<std::filesystem::path, std::string>>
         pendingAside_;                        // bad files not yet moved

@@ -57,8 +57,9 @@ void removeStaleTemporaries(const std::filesystem::path& saveFile) {
 
 // The save as it is on disk now, for a game that may not write it: the file, else its backup;
 // empty when neither reads.
-std::shared_ptr<MemoryStore> copyOfSave(const std::filesystem::path& saveFile) {
+std::shared_ptr<MemoryStore> copyOfSave(const std::filesystem::path& saveFile, std::string why) {
     auto copy = std::make_shared<MemoryStore>();
+    copy->setNotSaving(std::move(why));
     std::filesystem::path bak = saveFile;
     bak += ".bak";
     for (const auto& p : {saveFile, bak}) {
@@ -206,13 +207,13 @@ std::shared_ptr<StoreBackend> openSaveStore(const std::filesystem::path& given) 
             log::warning("PrefsStore: another running game is using the save " + quoted(given) +
                          "; this one plays on from a copy of it and saves nothing (give it "
                          "--data-dir DIR for a save of its own)");
-            return copyOfSave(saveFile);
+            return copyOfSave(saveFile, "another running game is using the save " + quoted(given));
         case SaveLock::State::Unavailable:
             // Without the lock a second game could not be told apart from none: play as the
             // busy case does rather than risk two games writing one save.
             log::warning("PrefsStore: " + lock.why() + "; this game plays on from a copy of the save " +
                          quoted(given) + " and saves nothing");
-            return copyOfSave(saveFile);
+            return copyOfSave(saveFile, lock.why());
         case SaveLock::State::NoLocks:
             log::warning("PrefsStore: " + lock.why() +
                          "; a second game on this save would not be noticed");

@@ -63,6 +63,11 @@ struct WebPage::State {
     PixelRect picture{0, 0, 1, 1};
     int orientationShown = -1;
     std::map<long, int> fingers;  // browser touch identifier -> our finger number
+    float safeCss[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    // Gamepads: the buttons held at the last sample, per pad; the stick and triggers.
+    std::map<int, unsigned> padButtons;
+    float stickX = 0, stickY = 0;  // what was last fed as the raw axes
+    bool padAxes = false;
 
     const char* canvas() const { return options.canvas.c_str(); }
 
@@ -88,6 +93,13 @@ struct WebPage::State {
         }
         picture = fitPicture(width, height, device.orientation());
         input.screenSize = Vec2(picture.width, picture.height);
+        // A letterbox bar already keeps the picture off part of a covered edge.
+        const double sx = cssWidth > 0 ? width / cssWidth : 1, sy = cssHeight > 0 ? height / cssHeight : 1;
+        const auto inset = [](double covered, double bar) { return static_cast<float>(std::max(0.0, covered - bar)); };
+        input.safeInsets.left = inset(safeCss[0] * sx, picture.x);
+        input.safeInsets.top = inset(safeCss[1] * sy, height - picture.y - picture.height);
+        input.safeInsets.right = inset(safeCss[2] * sx, width - picture.x - picture.width);
+        input.safeInsets.bottom = inset(safeCss[3] * sy, picture.y);
         const int portrait = isPortrait(device.orientation()) ? 1 : 0;
         if (portrait != orientationShown) {
             orientationShown = portrait;
@@ -95,8 +107,8 @@ struct WebPage::State {
         }
     }
 
-    // The first gesture: sound may start, and the page may go fullscreen on a phone.
-    void gesture(bool touch) {
+    // The first gesture: sound may start, and the back key becomes the game's.
+    void gesture() {
         if (unlocked) return;
         unlocked = true;
         // The phone's back key (or the browser's back) is the game's Escape: a history entry of
@@ -117,12 +129,52 @@ struct WebPage::State {
                 for (const c of Object.values(AL.contexts))
                     if (c && c.audioCtx && c.audioCtx.state !== 'running') c.audioCtx.resume();
         });
-        if (touch)
-            EM_ASM({
-                const el = document.documentElement;
-                if (!document.fullscreenElement && el.requestFullscreen)
-                    el.requestFullscreen({navigationUI: 'hide'}).catch(function() {});
-            });
+    }
+
+    // Gamepads, as the desktop maps a game controller: the left stick's x is the raw
+    // "Horizontal", its y or the triggers (whichever is further out) the raw "Vertical"; A, B,
+    // X and Y are Pad0-3. Only pads with the browser's standard mapping are read.
+    void sampleGamepads() {
+        if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+        const int count = emscripten_get_num_gamepads();
+        float x = 0, y = 0, gas = 0, stop = 0;
+        bool any = false;
+        static constexpr Key kPad[] = {Key::Pad0, Key::Pad1, Key::Pad2, Key::Pad3};
+        for (int i = 0; i < count; ++i) {
+            EmscriptenGamepadEvent pad;
+            if (emscripten_get_gamepad_status(i, &pad) != EMSCRIPTEN_RESULT_SUCCESS || !pad.connected ||
+                std::strcmp(pad.mapping, "standard") != 0)
+                continue;
+            any = true;
+            const auto axis = [&](int a) { return a < pad.numAxes ? static_cast<float>(std::clamp(pad.axis[a], -1.0, 1.0)) : 0.f; };
+            const auto analog = [&](int b) { return b < pad.numButtons ? static_cast<float>(pad.analogButton[b]) : 0.f; };
+            if (std::fabs(axis(0)) > std::fabs(x)) x = axis(0);
+            if (std::fabs(axis(1)) > std::fabs(y)) y = -axis(1);  // the browser's y points down
+            gas = std::max(gas, analog(7));
+            stop = std::max(stop, analog(6));
+            unsigned held = 0;
+            for (int b = 0; b < 4 && b < pad.numButtons; ++b)
+                if (pad.digitalButton[b]) held |= 1u << b;
+            const unsigned was = padButtons[pad.index];
+            for (int b = 0; b < 4; ++b) {
+                const unsigned bit = 1u << b;
+                if ((held & bit) && !(was & bit)) input.press(kPad[b]);
+                if (!(held & bit) && (was & bit)) input.release(kPad[b]);
+            }
+            padButtons[pad.index] = held;
+        }
+        if (!any && !padAxes) return;
+        if (!any) {
+            for (auto& [index, held] : padButtons)
+                for (int b = 0; b < 4; ++b)
+                    if (held & (1u << b)) input.release(kPad[b]);
+            padButtons.clear();
+        }
+        padAxes = any;
+        const float triggers = gas - stop;
+        const float vertical = std::fabs(triggers) > std::fabs(y) ? triggers : y;
+        if (x != stickX) input.setRawAxis("Horizontal", stickX = x);
+        if (vertical != stickY) input.setRawAxis("Vertical", stickY = vertical);
     }
 
     void setHidden(bool now) {
@@ -131,6 +183,7 @@ struct WebPage::State {
         if (hidden) {
             input.releaseAll();
             fingers.clear();
+            padButtons.clear();
             if (sound) sound->setPaused(true);
             log::info("page: hidden; paused");
             if (options.onHidden) options.onHidden();
@@ -167,7 +220,7 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
             }
         }
     }
-    if (type == EMSCRIPTEN_EVENT_TOUCHEND) s.gesture(true);
+    if (type == EMSCRIPTEN_EVENT_TOUCHEND) s.gesture();
     return EM_TRUE;  // no mouse events made up from touches, no scrolling or zooming
 }
 
@@ -190,7 +243,7 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
         if (down) s.input.press(k);
         else s.input.release(k);
     }
-    if (!down) s.gesture(false);
+    if (!down) s.gesture();
     return EM_TRUE;
 }
 
@@ -202,7 +255,7 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
         if (!e->repeat) s.input.press(k);
     } else {
         s.input.release(k);
-        s.gesture(false);
+        s.gesture();
     }
     return EM_TRUE;
 }
@@ -216,6 +269,7 @@ EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* user) {
     State& s = *static_cast<State*>(user);
     s.input.releaseAll();  // keys and fingers held while the page lost focus let go
     s.fingers.clear();
+    s.padButtons.clear();
     return EM_FALSE;
 }
 
@@ -308,6 +362,11 @@ const RenderStats* WebPage::renderStats() const { return s_->renderer ? &s_->ren
 
 Vec2 WebPage::toPage(Vec2 picturePoint) const { return s_->toPage(picturePoint); }
 
+void WebPage::setSafeArea(float left, float top, float right, float bottom) {
+    const float in[4] = {left, top, right, bottom};
+    for (int i = 0; i < 4; ++i) s_->safeCss[i] = std::isfinite(in[i]) ? std::max(0.f, in[i]) : 0.f;
+}
+
 FrameHost::Pass WebPage::begin(Engine&) {
     State& s = *s_;
     Pass pass;
@@ -326,6 +385,7 @@ FrameHost::Pass WebPage::begin(Engine&) {
         s.input.release(Key::Escape);
     }
     s.layout();
+    s.sampleGamepads();
     const double now = nowSeconds();
     pass.dt = std::clamp(now - s.last, 0.0, 0.25);
     s.last = now;

@@ -10,8 +10,12 @@
 // Input from the page's events, in picture pixels (origin bottom-left): every touch on the
 // canvas is a finger (Input::touchDown/Move/Up, numbered from 0 while it touches; a touch the
 // browser cancels is released without a click), the mouse is the mouse, keys come by their
-// physical position (KeyboardEvent.code). The first touch, click or key unlocks sound (the
-// browser keeps audio suspended until then) and asks for fullscreen where the page may.
+// physical position (KeyboardEvent.code), gamepads through the Gamepad API with the desktop's
+// mapping (left stick steers and drives, the triggers drive and brake, A/B/X/Y are pad
+// buttons 0-3). The first touch, click or key unlocks sound (the browser keeps audio
+// suspended until then); fullscreen and the orientation lock are the page's own (index.html).
+// The page's safe areas (setSafeArea, CSS pixels from each screen edge) reach the game as
+// Input::safeInsets, in picture pixels.
 //
 // A hidden page (another tab, the phone locked) pauses the game and its sound: no frames run,
 // so the game's time stands still, and the save is flushed to the browser's storage. Coming
@@ -38,7 +42,7 @@ struct WebPageOptions {
     std::string canvas = "#canvas";
     float maxPixelRatio = 2;  // device pixels per CSS pixel, at most
     bool sound = true;
-    bool adBanners = true;
+    bool adBanners = false;  // the ad slots' outlines (a debugging aid; ?adslots on the page)
     // Runs when the page is hidden (after the pause), e.g. to flush the save.
     std::function<void()> onHidden;
 };
@@ -64,6 +68,9 @@ public:
     // A point of the picture (pixels, origin bottom-left) on the page: CSS pixels from the
     // canvas's top-left corner, where a touch lands on it.
     Vec2 toPage(Vec2 picturePoint) const;
+
+    // The screen's edges a notch, rounded corners or a home bar cover, in CSS pixels.
+    void setSafeArea(float left, float top, float right, float bottom);
 
     struct State;
 

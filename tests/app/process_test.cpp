@@ -166,3 +166,45 @@ TEST_F(GameProcessTest, AnArcadeRunEndingBeforeThePauseButtonComesUpEndsCleanly)
     EXPECT_EQ(run.err().find("failed"), std::string::npos) << run.err();
     EXPECT_NE(run.out().find("\"value\":\"CS_Road\""), std::string::npos) << run.out();
 }
+
+// A script's frames are capped in all, beside each step's own cap.
+TEST_F(GameProcessTest, AScriptRunsAtMostItsFramesInAll) {
+    std::ofstream(dir / "s.script") << "frames 100\nframes 100\nprint scene\n";
+    GameProcess run({"--scenario", (dir / "s.script").string(), "--max-frames", "150"}, dir, "frames");
+    EXPECT_EQ(run.wait(60), 2) << run.err();
+    EXPECT_NE(run.out().find("\"frame\":150,"), std::string::npos) << run.out();
+    EXPECT_NE(run.err().find("the script has run 150 frames, the most one script runs in all"), std::string::npos)
+        << run.err();
+}
+
+// When the progress cannot be saved the player is told on screen, in every scene, and why;
+// a game that saves shows nothing of it.
+TEST_F(GameProcessTest, APlayerWhoseProgressIsNotSavedIsToldOnScreen) {
+    const fs::path fifo = dir / "save.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::ofstream(dir / "s.script") << "load-file " << (fs::path(GS_SOURCE_DIR) / "scenes" / "garage.json").string()
+                                    << "\nframes 2\nexpect active SaveNotice/Bar true\n"
+                                    << "load-file " << (fs::path(GS_SOURCE_DIR) / "scenes" / "cs_startmenu.json").string()
+                                    << "\nframes 2\nexpect active SaveNotice/Bar true\nprint object SaveNotice/Bar/Why\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> save;
+        int code;
+    };
+    const Case cases[] = {
+        {"a FIFO as the save", {"--save", fifo.string()}, 0},
+        {"a save that works", {"--data-dir", (dir / "data").string()}, 1},  // no notice: the expectation fails
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"--scenario", (dir / "s.script").string()};
+        args.insert(args.end(), c.save.begin(), c.save.end());
+        GameProcess run(args, dir, "notice");
+        EXPECT_EQ(run.wait(120), c.code) << run.out() << run.err();
+        if (c.code == 0) {
+            EXPECT_NE(run.out().find("is not a regular file but a FIFO"), std::string::npos) << run.out();
+        } else {
+            EXPECT_EQ(run.out().find("YOUR PROGRESS"), std::string::npos) << run.out();
+        }
+    }
+}

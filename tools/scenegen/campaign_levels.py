@@ -28,8 +28,9 @@ import level_data as ld  # noqa: E402
 import models  # noqa: E402
 import ui_style as style  # noqa: E402
 from level_data import Field  # noqa: E402
-from scenelib import (along_path, bind, blob_shadow, block, button, clip, distance_to_path, event,  # noqa: E402
-                      image, label, material, road, rounded, sound, track, trigger, waypoints, yaw_of)
+from scenelib import (along_path, bind, blob_shadow, block, button, clip, distance_to_path, edge_anchor,  # noqa: E402
+                      event, image, label, material, road, rounded, sound, track, trigger, waypoints,
+                      yaw_of)
 
 ROAD_WIDTH = 12.0
 CAR_Y = 0.55          # a vehicle's root above the road when it stands on its wheels
@@ -257,9 +258,12 @@ def intro_overlay(parent, sort=5):
     o = parent.child("Overlay", tag="Film")
     o.add("Canvas", referenceResolution=[1280, 720], sortOrder=sort)
     bars = o.child("Letterbox")
-    for n, y in (("Top", 320), ("Bottom", -320)):
-        image(bars, n, pos=(0, y), size=(1280, 80), color=BLACK)
-        bars.children[-1].components[-1]["fields"]["raycastTarget"] = False
+    # Bars along the top and bottom edges, as wide as the screen whatever its shape.
+    for n, edge in (("Top", 1), ("Bottom", 0)):
+        bar = image(bars, n, size=(0, 80), color=BLACK)
+        bar.components[0]["fields"].update(anchorMin=[0, edge], anchorMax=[1, edge], pivot=[0.5, edge],
+                                           anchoredPosition=[0, 0])
+        bar.components[-1]["fields"]["raycastTarget"] = False
     return o
 
 
@@ -472,6 +476,7 @@ def cutscene_piece(level, p):
         b = p["skip_button"]
         skip = button(intro_overlay(holder), b["name"], b["caption"], pos=b["pos"], size=b["size"], active=False,
                       glyph=b["glyph"], on_click=[wire(b["press"], holder)])
+        edge_anchor(skip)  # in its bar, on a screen of any shape
         level.give(b["role"], skip)
         level.wiring.demo_buttons.append(skip)
     holder.add("AnimationPlayer", clip=clip_of(p["clip"]))

@@ -305,6 +305,8 @@ def garage_scene():
         card = image(p, "Card", pos=(0, -20), size=(640, 300), color=style.PANEL)
         icon(card, "Icon", glyph, pos=(0, 90), size=64, color=GOLD)
         label(p, "Message", text, pos=(0, 10), size=(600, 70), font_size=style.LARGE + 4, color=GOLD)
+        if name == "NotEnoughCoins":  # how many more the shown vehicle needs (ShopTag)
+            label(p, "Short", "", pos=(0, -44), size=(600, 40), font_size=style.BODY, color=style.INK_DIM)
         ok = button(p, "Ok", "OK", pos=(0, -110), size=(200, 70), color=GREEN,
                     on_click=[bind(feedback, "Play", "GarageCloseFeedback", component="AnimationPlayer"),
                               bind(click, "Play", component="AudioSource")])
@@ -328,6 +330,7 @@ def garage_scene():
         Speedfill=fills[0], handlingfill=fills[1], Brakefill=fills[2], Gripfill=fills[3], Bar_speed=4.0)
     stat_lists(fields)
     garage.add("Garage", **fields)
+    ui.add("ShopTag", prices=[v["price"] for v in VEHICLES], shortLabel=panels[0].find("Short"))
     return s
 
 
@@ -458,12 +461,12 @@ def loading_scene():
     fill = bar.child("Fill")
     rect(fill, (0, 0), (600, 16))
     fill.add("Image", color=GOLD, fillMethod=HORIZONTAL_FILL, fillAmount=0)
+    # The bar shows what the percentage says, whatever the frame rate makes of its steps.
+    ui.add("FillFromCount", count=count, fill=fill)
     # The clip's end event loads the garage through the switched-off Splash beside it.
     ui.add("Splash", enabled=False)
     ui.add("AnimationPlayer", playAutomatically=True, clip=clip(
-        "Loading1Progress", LOADING_SECONDS,
-        tracks=[("Bar/Fill", "Image.fillAmount", linear_curve(0, 1, LOADING_SECONDS))],
-        events=[{"time": LOADING_SECONDS, "function": "DelayScene"}]))
+        "Loading1Progress", LOADING_SECONDS, events=[{"time": LOADING_SECONDS, "function": "DelayScene"}]))
     return s
 
 
@@ -501,6 +504,8 @@ def vehicle_selection_scene():
     for name, text in (("NotEnoughCoins", "NOT ENOUGH COINS"), ("Purchased", "VEHICLE UNLOCKED!")):
         p = panel(ui, name, color=DIM, active=False)
         label(p, "Message", text, pos=(0, 60), size=(700, 80), font_size=48, color=GOLD)
+        if name == "NotEnoughCoins":  # how many more the shown vehicle needs (ShopTag)
+            label(p, "Short", "", pos=(0, 4), size=(700, 44), font_size=style.BODY, color=style.INK)
         vbutton(p, "Ok", "OK", (0, -80), "Ok", size=(200, 70))
         panels.append(p)
     fields = dict(Panel=panels, Vehicle=vehicles, VehiclePrice=[v["price"] for v in VEHICLES],
@@ -508,6 +513,11 @@ def vehicle_selection_scene():
                   Speedfill=fills[0], handlingfill=fills[1], Brakefill=fills[2], Gripfill=fills[3], Bar_speed=4.0)
     stat_lists(fields)
     sel.add("VehicleSelectionN", **fields)
+    # An owned vehicle reads OWNED where its screen writes a price of 0.
+    owned = label(ui, "Owned", "OWNED", pos=(0, -182), size=(240, 56), font_size=style.LARGE, color="#5fd88a",
+                  active=False)
+    ui.add("ShopTag", selectionScreen=True, prices=[v["price"] for v in VEHICLES], price=price, ownedTag=owned,
+           shortLabel=panels[0].find("Short"))
     return s
 
 

@@ -318,32 +318,35 @@ def build_ui(s, story, wiring):
     out["fade2"] = fade(ui, "Fade2")
     fade(ui, "RecoverFade")  # the road recovery's: black by 0.3 s, the car moved at 0.35 s
 
-    # Level complete: the figures on a card, the way on below. The card keeps right of the
-    # bottom-left advert rectangle that comes up with it.
+    # Level complete: the figures on a card in the middle, the way on below; narrow enough to
+    # stay clear of the bottom-left advert rectangle that comes up with it.
     done = panel(ui, "LevelComplete", color=style.SCRIM, active=False)
     over_overlays(done)
     sound(done, "victory_jingle", 1.6, playOnStart=True, volume=0.5)
-    card = image(done, "Card", pos=(150, -20), size=(700, 420), color=style.PANEL)
+    card = image(done, "Card", pos=(0, -10), size=(660, 340), color=style.PANEL)
     no_raycast(card)
-    title(done, "Title", "LEVEL COMPLETE", pos=(150, 150), size=(660, 90), font_size=style.HEADING + 16)
-    rows = (("TimeLabel", "TIME", 70), ("RewardLabel", "COINS", 14), ("BonusLabel", "BONUS", -42))
+    title(done, "Title", "LEVEL COMPLETE", pos=(0, 112), size=(640, 90), font_size=style.HEADING + 16)
+    rows = (("TimeLabel", "TIME", 40), ("RewardLabel", "COINS", -16), ("BonusLabel", "BONUS", -72))
     for name, text, y in rows:
-        label(done, name, text, pos=(20, y), size=(200, 48), font_size=style.BODY, color=style.INK_DIM,
+        label(done, name, text, pos=(-220, y), size=(180, 48), font_size=style.BODY, color=style.INK_DIM,
               align=MIDDLE_LEFT)
-    time = label(done, "Time", "00:00", pos=(330, 70), size=(200, 48), font_size=36, align=MIDDLE_LEFT)
+    time = label(done, "Time", "00:00", pos=(0, 40), size=(170, 48), font_size=36, align=MIDDLE_LEFT)
     time.add("CopyText", source="Canvas/Hud/Timer")
-    icon(done, "RewardIcon", "coin", pos=(250, 14), size=40, color=GOLD)
-    reward = label(done, "Reward", "0", pos=(360, 14), size=(180, 56), font_size=40, color=GOLD, align=MIDDLE_LEFT)
+    icon(done, "RewardIcon", "coin", pos=(-112, -16), size=40, color=GOLD)
+    reward = label(done, "Reward", "0", pos=(0, -16), size=(170, 56), font_size=40, color=GOLD, align=MIDDLE_LEFT)
     # The count rings a coin every frame while it runs: quiet, so the rings do not pile up.
     sound(reward, "coin", 0.2, playOnStart=False, volume=0.2)
     reward.add("CountingScript", targetNumber=500, countSpeed=400)
-    out["bonus"] = label(done, "Bonus", "", pos=(360, -42), size=(180, 52), font_size=36, color=GOLD,
+    out["bonus"] = label(done, "Bonus", "", pos=(0, -72), size=(170, 52), font_size=36, color=GOLD,
                          align=MIDDLE_LEFT)
-    out["next"] = button(done, "Next", "NEXT", pos=(380, -150), size=(200, 72), color=style.GREEN, glyph="next",
+    # Only the first level pays a bonus: elsewhere its row is not there at all.
+    done.add("HideWhenEmpty", source=out["bonus"], targets=[done.find("BonusLabel"), out["bonus"]])
+    # The way on in a column at the card's right, clear of the advert at its bottom left.
+    out["next"] = button(done, "Next", "NEXT", pos=(205, 38), size=(200, 64), color=style.GREEN, glyph="next",
                          on_click=[bind(gm, "next", component="Gamemanager")])
-    button(done, "Restart", "RESTART", pos=(160, -150), size=(200, 72), glyph="restart",
+    button(done, "Restart", "RESTART", pos=(205, -40), size=(200, 64), glyph="restart",
            on_click=[bind(gm, "Restart", component="Gamemanager")])
-    button(done, "Home", "HOME", pos=(-60, -150), size=(200, 72), color=style.GREY, glyph="home",
+    button(done, "Home", "HOME", pos=(205, -118), size=(200, 64), color=style.GREY, glyph="home",
            on_click=[bind(gm, "Homme", component="Gamemanager")])
     done.add("MenuNavigation", defaultButton=out["next"], firstSelected=out["next"])
 

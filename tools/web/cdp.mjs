@@ -50,6 +50,7 @@ export async function launchChromium({ width = 1280, height = 720 } = {}) {
   const browser = {
     send,
     pid: proc.pid,
+    port: Number(new URL(wsUrl).port),  // the DevTools port, for other clients (Lighthouse)
     on: (fn) => listeners.push(fn),
     async close() {
       try { await send('Browser.close'); } catch (e) { /* gone already */ }
@@ -57,7 +58,7 @@ export async function launchChromium({ width = 1280, height = 720 } = {}) {
       try { proc.kill('SIGKILL'); } catch (e) { /* gone */ }
       rmSync(profile, { recursive: true, force: true });
     },
-    async open(url, { width: w = width, height: h = height, mobile = false, touch = false, dpr = 1 } = {}) {
+    async open(url, { width: w = width, height: h = height, mobile = false, touch = false, dpr = 1, beforeLoad } = {}) {
       const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
       const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
       const call = (m, p) => send(m, p, sessionId);
@@ -73,6 +74,8 @@ export async function launchChromium({ width = 1280, height = 720 } = {}) {
       await call('Page.enable');
       await call('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: dpr, mobile });
       if (touch) await call('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+      // Script run in the page before its own (to take a browser feature away, say).
+      if (beforeLoad) await call('Page.addScriptToEvaluateOnNewDocument', { source: beforeLoad });
       page.eval = async (expression) => {
         const r = await call('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
         if (r.exceptionDetails) throw new Error(r.exceptionDetails.exception?.description ?? r.exceptionDetails.text);

@@ -1,4 +1,4 @@
-// The page's figures: its download size (gzip), and in headless chromium at 1280x720
+// The page's figures: its download size (brotli, as served), and in headless chromium at 1280x720
 // (software GL) the time from opening the page to its first frame and the frames per second
 // in the garage as it opens, a campaign level while driving and an arcade run (both played by
 // the demo: the first story level's car is on the road 16 s in, the arcade car at speed 5 s
@@ -7,26 +7,35 @@
 // runs the commands, its raster threads draw the pixels in software (they also spin while they
 // wait, so their share grows when frames come quicker), and the last frame's draw calls, state
 // changes and buffer uploads. Prints one JSON line per figure. Usage: node --experimental-websocket
-// tools/web/page_bench.mjs [page folder] [seconds per scene] [--graphics]
-// With --graphics: a campaign level while driving on a phone (844x390, two device pixels to
-// one, touch, the page's CPU slowed 4x) at each graphics setting, Auto last (with what it
-// picked), in place of the three scenes above.
+// tools/web/page_bench.mjs [--phone] [--visits] [--graphics] [page folder] [seconds per scene]
+// Then a phone's first and second visit on slow 4G (see below); --visits measures those alone.
+// --graphics: a campaign level while driving on the phone profile at each graphics setting,
+// Auto last (with what it picked), in place of the three scenes and the visits.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { gzipSync } from 'node:zlib';
 import { launchChromium } from './cdp.mjs';
 import { serve } from './serve.mjs';
 
-const dir = process.argv[2] || 'build/web/page';
-const seconds = Number(process.argv[3] || 5);
+// --phone: the phone profile the page's figures are taken with: 844x390 (the arcade 390x844), device
+// scale 2, touch, and the page's CPU slowed 4x.
 const graphics = process.argv.includes('--graphics');
-let raw = 0, gzip = 0;
+const phone = process.argv.includes('--phone') || graphics;
+const visitsOnly = process.argv.includes('--visits');
+const args = process.argv.slice(2).filter((a) => a !== '--phone' && a !== '--visits' && a !== '--graphics');
+const dir = args[0] || 'build/web/page';
+const seconds = Number(args[1] || 5);
+// What a first visit downloads: each file as the server sends it to a browser that takes
+// brotli (its .br twin where it has one).
+let raw = 0, wire = 0;
 for (const f of readdirSync(dir)) {
+  if (/\.(br|gz)$/.test(f)) continue;
   const body = readFileSync(join(dir, f));
   raw += body.length;
-  gzip += gzipSync(body, { level: 9 }).length;
+  let br = null;
+  try { br = readFileSync(join(dir, f + '.br')); } catch (e) { /* sent as it is */ }
+  wire += (br || body).length;
 }
-console.log(JSON.stringify({ download: { bytes: raw, gzipBytes: gzip, gzipMB: Math.round(gzip / 1048576 * 100) / 100 } }));
+console.log(JSON.stringify({ download: { bytes: raw, brotliBytes: wire, brotliMB: Math.round(wire / 1048576 * 100) / 100 } }));
 const server = await serve(dir);
 const browser = await launchChromium();
 // CPU seconds of every thread of the browser's processes, summed by thread kind.
@@ -74,18 +83,19 @@ function cpuByKind(rootPid) {
 }
 const probe = (page) => page.eval('JSON.parse(Module.ccall("gs_page_probe", "string", [], []))');
 try {
-  const phone = { width: 844, height: 390, mobile: true, touch: true, dpr: 2 };
   const plays = graphics
     ? [['low', 1], ['medium', 2], ['high', 3], ['auto', 0]].map(([level, value]) => (
-      { name: `campaign driving, phone x4, graphics ${level}`, query: 'demo&scene=SampleScene', settle: 17, value, phone }))
+      { name: `campaign driving, graphics ${level}`, query: 'demo&scene=SampleScene', settle: 17, value }))
     : [
       { name: 'garage', query: 'scene=Garage', settle: 1.5 },
       { name: 'campaign driving', query: 'demo&scene=SampleScene', settle: 17 },
       { name: 'arcade run', query: 'demo&scene=CS_Road', settle: 5 },
     ];
-  for (const play of plays) {
-    const page = await browser.open(`${server.url}?empty-save&no-sound&${play.query}`, play.phone);
-    if (play.phone) await page.call('Emulation.setCPUThrottlingRate', { rate: 4 });
+  for (const play of visitsOnly ? [] : plays) {
+    const portrait = play.name === 'arcade run';
+    const view = phone ? { width: portrait ? 390 : 844, height: portrait ? 844 : 390, mobile: true, touch: true, dpr: 2 } : {};
+    const page = await browser.open(`${server.url}?empty-save&no-sound&${play.query}`, view);
+    if (phone) await page.call('Emulation.setCPUThrottlingRate', { rate: 4 });
     await page.waitFor('window.gearshift && window.gearshift.firstFrameAfterMs', 30000);
     if (play.value !== undefined) await page.eval(`Module.ccall("gs_page_set_int", null, ["string", "number"], ["Graphics", ${play.value}])`);
     const firstFrameMs = await page.eval('window.gearshift.firstFrameAfterMs');
@@ -106,5 +116,38 @@ try {
   }
 } finally {
   await browser.close();
+}
+
+// A phone's first and second visit (docs/web.md's profile): 844x390 with touch, the CPU 4x
+// slower, slow 4G (150 ms, 1.6 Mbps down); a fresh browser for the first visit, the same one
+// for the second. First frame from the start of the navigation; "usable" when the garage's
+// first mode button stands still on screen (takes a tap); bytes as they came over the wire.
+const visitor = await launchChromium();
+try {
+  for (const visit of graphics ? [] : ['first visit', 'second visit']) {
+    let bytes = 0;
+    const page = await visitor.open('about:blank', { width: 844, height: 390, mobile: true, touch: true, dpr: 2 });
+    visitor.on((msg) => { if (msg.sessionId === page.sessionId && msg.method === 'Network.loadingFinished') bytes += msg.params.encodedDataLength; });
+    await page.call('Network.enable');
+    await page.call('Network.emulateNetworkConditions', { offline: false, latency: 150, downloadThroughput: 200000, uploadThroughput: 93750 });
+    await page.call('Emulation.setCPUThrottlingRate', { rate: 4 });
+    const t0 = Date.now();
+    await page.call('Page.navigate', { url: `${server.url}?no-sound` });
+    await page.waitFor('window.gearshift && window.gearshift.firstFrameAfterMs', 120000);
+    const firstFrameMs = await page.eval('window.gearshift.firstFrameAfterMs');
+    await page.waitFor(`(() => { const p = JSON.parse(Module.ccall("gs_page_probe", "string", [], []));
+      const o = JSON.parse(Module.ccall("gs_page_object", "string", ["string"], ["Canvas/Options/Mode2"]));
+      const at = JSON.stringify(o.rect); const still = at === window.__last; window.__last = at;
+      if (p.scene === "Garage" && o.shown && o.rect && o.rect.y >= 0 && o.rect.y + o.rect.height <= 390 && still) { window.__usable = window.__usable || performance.now(); return true; }
+      return false; })()`, 120000);
+    const usableMs = await page.eval('window.__usable');
+    if (visit === 'first visit') await page.waitFor('window.gearshift.offline === "ready"', 120000);
+    await new Promise((r) => setTimeout(r, 500));
+    console.log(JSON.stringify({ phone: visit, firstFrameMs: Math.round(firstFrameMs), garageUsableMs: Math.round(usableMs),
+                                 wireBytes: bytes, wallMs: Date.now() - t0 }));
+    await page.call('Page.close');
+  }
+} finally {
+  await visitor.close();
   await server.close();
 }

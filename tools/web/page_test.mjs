@@ -6,8 +6,17 @@
 // arcade run is played in portrait and its score is still there after a reload (the back key
 // pauses it on the way); the first level's walk is walked by a thumb; the save survives a
 // reload, and a second tab is kept off the save; entries of the browser's storage that cannot
-// be restored are kept aside, and a save that cannot be read is never written over.
+// be restored are kept aside, and a save that cannot be read is never written over. The
+// published folder: what the server sends (compressed twins, lengths, ETags, caching), the
+// manifest and installability; after one visit the game starts with the server gone
+// (offline); every way the start can fail shows its own message (no WebGL2, no wasm
+// exceptions, a file missing or cut short, out of memory, a crash in play, with a retry that
+// works once the fault is gone), and storage refused shows a short notice that can be
+// dismissed; fullscreen asked again, the orientation locked, the screen kept on in a drive and
+// a gamepad driving.
 // Usage: node --experimental-websocket tools/web/page_test.mjs [page folder]
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { launchChromium } from './cdp.mjs';
 import { serve } from './serve.mjs';
 
@@ -66,6 +75,10 @@ const rotatePromptShown = (page) => page.eval('getComputedStyle(document.getElem
 // A phone: small CSS viewport, two device pixels to one (the page caps them at one to keep the
 // software renderer quick), touch only.
 const phone = (width, height) => ({ width, height, mobile: true, touch: true, dpr: 2 });
+// Servers with an origin of their own (another port: its own save, worker and cache). They stay
+// up until the end, so no later one gets the port of one closed before.
+const servers = [];
+const fresh = async (options) => { const s = await serve(dir, 0, options); servers.push(s); return s; };
 const turned = (from, to) => Math.abs((((to - from) % 360) + 540) % 360 - 180);
 
 try {
@@ -118,7 +131,7 @@ try {
     await page.touch('touchEnd', []);
     await sleep(300);
     p = await probe(page);
-    check(p.pressed.length === 0 && p.pointers.length === 0, 'lifting every finger releases everything');
+    check(p.pressed.length === 0 && p.pointers.length === 0, `lifting every finger releases everything (${JSON.stringify(p.pressed)}, ${JSON.stringify(p.pointers)})`);
   }
 
   // 3. A campaign level on a phone held sideways, chosen as a player does (the garage's
@@ -218,7 +231,9 @@ try {
     check(turn > 45, `a tap turns the car (${turn.toFixed(0)} degrees)`);
     // The phone's back key pauses the run for real, and resumes it.
     await page.eval('history.back()');
-    await until(async () => (await object(page, 'Canvas/Pause')).shown, 'the pause after the back key', 5000);
+    await until(async () => (await object(page, 'Canvas/Pause')).shown, 'the pause after the back key', 5000).catch(async (e) => {
+      throw new Error(e.message + ' ' + JSON.stringify(await page.eval('({h: history.length, u: location.href, m: document.getElementById("message-text") && document.getElementById("message-text").textContent})')) + page.console.join('\n'));
+    });
     const held = (await object(page, 'Car0')).position;
     await sleep(1500);
     const still = (await object(page, 'Car0')).position;
@@ -298,10 +313,10 @@ try {
     await started(page);
     const again = (await probe(page)).store;
     check(JSON.stringify(again) === JSON.stringify(stored), `the save is there after a reload (${JSON.stringify(again)})`);
-    await page.call('Page.close');
+    await page.call('Page.close');  // and with it the save's lock
   }
 
-  // 6. Entries the browser's storage holds but the game cannot restore: the rest is restored
+  // 7. Entries the browser's storage holds but the game cannot restore: the rest is restored
   // and the odd ones kept aside; when the save itself is one of them, nothing is written over it.
   {
     const db = (name, version, upgrade) => `new Promise((ok, no) => { const r = indexedDB.open(${JSON.stringify(name)}, ${version});
@@ -336,6 +351,8 @@ try {
       check(JSON.stringify(aside) === JSON.stringify([...c.keep].sort()), `${c.what}: kept aside ${JSON.stringify(aside)}`);
       const note = await page.eval('document.getElementById("note").classList.contains("shown")');
       check(note === !c.saves, `${c.what}: the storage notice is ${note ? 'shown' : 'not shown'}`);
+      const bar = !!(await object(page, 'SaveNotice/Bar')).shown;
+      check(bar === !c.saves, `${c.what}: the game's own bar is ${bar ? 'shown' : 'not shown'}`);
       // The game stores its first settings (Vehicle0) as it starts: written through, or not at all.
       const texts = `${all(saveDb, 'FILE_DATA')}.then((v) => v.map((e) => e.contents ? new TextDecoder().decode(e.contents) : '').join(' '))`;
       if (c.saves) {
@@ -350,10 +367,193 @@ try {
       await page.call('Page.close');
     }
   }
+
+  // 8. What the server sends, as docs/web.md asks of a host; the manifest and installability.
+  {
+    const names = readdirSync(dir);
+    const wasm = names.find((n) => /^gearshift\.[0-9a-f]{10}\.wasm$/.test(n));
+    const raw = readFileSync(join(dir, wasm));
+    let r = await fetch(server.url + wasm, { headers: { 'Accept-Encoding': 'gzip, br' } });
+    const body = Buffer.from(await r.arrayBuffer());
+    const etag = r.headers.get('etag');
+    check(r.headers.get('content-encoding') === 'br' && Number(r.headers.get('content-length')) < raw.length * 0.4 &&
+          /immutable/.test(r.headers.get('cache-control')) && etag && r.headers.get('content-type') === 'application/wasm' &&
+          body.equals(raw),
+          `the wasm goes compressed, with its length, an ETag and cached for good (${r.headers.get('content-encoding')}, ` +
+          `${r.headers.get('content-length')} of ${raw.length} bytes, ${r.headers.get('cache-control')})`);
+    r = await fetch(server.url + wasm, { headers: { 'Accept-Encoding': 'gzip', 'If-None-Match': '"nope"' } });
+    await r.arrayBuffer();
+    const gz = r.headers.get('content-encoding');
+    r = await fetch(server.url + wasm, { headers: { 'Accept-Encoding': 'gzip, br', 'If-None-Match': etag } });
+    check(gz === 'gzip' && r.status === 304, `gzip where brotli is not accepted (${gz}); a known ETag gets 304 (${r.status})`);
+    r = await fetch(server.url, { headers: { 'Accept-Encoding': 'br' } });
+    await r.arrayBuffer();
+    check(r.headers.get('cache-control') === 'no-cache' && r.headers.get('etag'), `the page itself is revalidated (${r.headers.get('cache-control')})`);
+
+    const page = await browser.open(`${server.url}?empty-save&no-sound`, phone(844, 390));
+    await started(page);
+    const manifest = await page.call('Page.getAppManifest');
+    const m = JSON.parse(manifest.data || '{}');
+    check(m.display === 'fullscreen' && m.short_name && m.icons.some((i) => i.purpose === 'maskable') &&
+          m.icons.some((i) => i.sizes === '192x192') && m.icons.some((i) => i.sizes === '512x512'),
+          `the manifest: fullscreen, a short name, icons 192, 512 and maskable (${(manifest.errors || []).map((e) => e.message).join('; ')})`);
+    const icon = await page.eval(`fetch(document.querySelector('link[rel=icon]').href).then((r) => r.ok && r.headers.get('content-type'))`);
+    check(icon === 'image/png', `the page has a favicon (${icon})`);
+    await page.waitFor('window.gearshift.offline === "ready"', 20000).catch(async (e) => {
+      throw new Error(e.message + await page.eval('navigator.serviceWorker.getRegistrations().then(rs => JSON.stringify([window.gearshift.offline, rs.map(r => [r.installing && r.installing.state, r.waiting && r.waiting.state, r.active && r.active.state])]))'));
+    });
+    const installable = await page.call('Page.getInstallabilityErrors');
+    check(installable.installabilityErrors.length === 0,
+          `the page can be installed (${installable.installabilityErrors.map((e) => e.errorId).join(', ')})`);
+    await page.call('Page.close');
+  }
+
+  // 9. Offline: after one visit, the game starts from the service worker's cache with the
+  // server gone; the first save asks for persistent storage.
+  {
+    const network = {};
+    const own = await fresh(network);
+    const page = await browser.open(`${own.url}?no-sound`, { beforeLoad:
+      'window.__persist = 0; if (navigator.storage) navigator.storage.persist = () => { window.__persist += 1; return Promise.resolve(true); };' });
+    await started(page);
+    await page.waitFor('window.gearshift.offline === "ready"', 20000);
+    await page.waitFor('JSON.parse(Module.ccall("gs_page_probe", "string", [], [])).scene === "Garage"', 20000);
+    await page.eval('(() => { const c = document.getElementById("canvas"); c.dispatchEvent(new MouseEvent("mousedown", {bubbles: true, clientX: 290, clientY: 546, button: 0})); document.dispatchEvent(new MouseEvent("mouseup", {bubbles: true, clientX: 290, clientY: 546, button: 0})); })()');
+    await page.waitFor('window.gearshift.saves > 0', 10000);
+    await sleep(300);
+    check(await page.eval('window.__persist') === 1, 'the first save asks the browser to keep the storage');
+    const caches = await page.eval('caches.keys()');
+    const version = await page.eval('window.gearshift.build');
+    check(caches.length === 1 && caches[0] === `gearshift-${version}`, `one cache, this build's (${caches})`);
+    network.down = true;
+    await page.reload();
+    await started(page);
+    await page.waitFor('JSON.parse(Module.ccall("gs_page_probe", "string", [], [])).scene === "Garage"', 20000);
+    await sleep(1000);
+    const garage = await page.screenshot();
+    check(close(garage.pixel(700, 630), [52, 168, 83], 60) && (await probe(page)).frames > 30,
+          `offline, a reload plays the garage (${garage.pixel(700, 630)})`);
+    // A later server may get this port: leave it no worker.
+    await page.eval('navigator.serviceWorker.getRegistrations().then((rs) => Promise.all(rs.map((r) => r.unregister()))).then(() => caches.keys()).then((ks) => Promise.all(ks.map((k) => caches.delete(k))))');
+    await page.call('Page.close');
+  }
+
+  // 10. Every way the start can fail says so, in the game's words.
+  {
+    // A server of its own for each case (a port, so an origin and a cache, of its own: the
+    // browser keeps files with hashed names for good).
+    const message = async (page) => {
+      await page.waitFor('document.getElementById("message").classList.contains("shown")', 30000);
+      return page.eval('({title: document.getElementById("message-title").textContent, text: document.getElementById("message-text").textContent, ' +
+                       'button: document.getElementById("message-button").hidden ? "" : document.getElementById("message-button").textContent, ' +
+                       'loading: document.getElementById("loading").classList.contains("shown")})');
+    };
+    const cases = [
+      { what: 'no WebGL2', expect: /CANNOT DRAW/, text: /WebGL 2.*hardware acceleration/, button: '',
+        beforeLoad: 'HTMLCanvasElement.prototype.getContext = ((get) => function (kind, ...rest) { return kind === "webgl2" ? null : get.call(this, kind, ...rest); })(HTMLCanvasElement.prototype.getContext);' },
+      { what: 'no wasm exceptions', expect: /UPDATE YOUR BROWSER/, text: /Update your browser/, button: '',
+        beforeLoad: 'WebAssembly.validate = () => false;' },
+      { what: 'the wasm missing', expect: /DID NOT DOWNLOAD/, text: /connection/, button: 'TRY AGAIN', broken: { 'gearshift.wasm': 'missing' } },
+      { what: 'the data cut short', expect: /CUT SHORT/, text: /connection/, button: 'TRY AGAIN', broken: { 'gearshift.data': 'cut' } },
+      { what: 'out of memory', expect: /OUT OF MEMORY/, text: /progress up to now is saved/, button: 'RELOAD', fault: 1 },
+      { what: 'a crash in play', expect: /GEARSHIFT STOPPED/, text: /progress up to now is saved/, button: 'RELOAD', fault: 2 },
+    ];
+    for (const c of cases) {
+      const broken = { ...c.broken };
+      const faulty = await fresh({ broken });
+      const page = await browser.open(`${faulty.url}?empty-save&no-sound&no-offline`, { beforeLoad: c.beforeLoad });
+      if (c.fault) {
+        await started(page);
+        await page.eval(`Module.ccall("gs_page_fault", null, ["number"], [${c.fault}])`);
+      }
+      const m = await message(page);
+      check(c.expect.test(m.title) && c.text.test(m.text) && m.button === c.button && !m.loading,
+            `${c.what}: "${m.title}: ${m.text}" [${m.button}]`);
+      if (c.broken) {
+        // The fault gone, the retry starts the game.
+        for (const k of Object.keys(broken)) delete broken[k];
+        await page.eval('document.getElementById("message-button").click()');
+        await started(page);
+        check(true, `${c.what}: the retry starts the game once the file comes whole`);
+      }
+      await page.call('Page.close');
+    }
+
+  }
+
+  // 11. Storage refused: a short notice in the game's words, clear of the controls, dismissible.
+  {
+    const own = await fresh();  // an empty save, so the tap writes
+    const page = await browser.open(`${own.url}?no-sound&scene=Garage`, { beforeLoad:
+      'IDBObjectStore.prototype.put = function () { throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); };' });
+    await started(page);
+    await page.waitFor('JSON.parse(Module.ccall("gs_page_probe", "string", [], [])).scene === "Garage"', 20000);
+    await page.eval('(() => { const c = document.getElementById("canvas"); c.dispatchEvent(new MouseEvent("mousedown", {bubbles: true, clientX: 290, clientY: 546, button: 0})); document.dispatchEvent(new MouseEvent("mouseup", {bubbles: true, clientX: 290, clientY: 546, button: 0})); })()');
+    await page.waitFor('document.getElementById("note").classList.contains("shown")', 10000);
+    const note = await page.eval('(() => { const r = document.getElementById("note").getBoundingClientRect(); return {text: document.getElementById("note-text").textContent, top: r.top, bottom: r.bottom, height: r.height}; })()');
+    check(/can't be saved/.test(note.text) && !/Abort|IDBFS|Error/.test(note.text) && note.bottom < 720 * 0.15 && note.height < 60,
+          `storage refused: a short notice at the top ("${note.text}", ${Math.round(note.top)}-${Math.round(note.bottom)} px)`);
+    await page.eval('document.getElementById("note-close").click()');
+    check(!(await page.eval('document.getElementById("note").classList.contains("shown")')) && (await probe(page)).frames > 0,
+          'the notice goes when dismissed, and the game goes on');
+    await page.call('Page.close');
+  }
+
+  // 12. The phone's own features, with the browser's parts stood in for: the safe areas reach
+  // the game; a tap asks for
+  // fullscreen, and again after the player left it; fullscreen locks the orientation the game
+  // wants; a drive keeps the screen on; a gamepad (standard mapping) drives and steers.
+  {
+    const page = await browser.open(`${server.url}?empty-save&no-sound&scene=FreeDrive&dpr=1`, { ...phone(844, 390), beforeLoad: `
+      window.__calls = { fullscreen: 0, lock: [], wake: 0 };
+      let full = null;
+      Object.defineProperty(Document.prototype, 'fullscreenElement', { get: () => full, configurable: true });
+      Element.prototype.requestFullscreen = function () { __calls.fullscreen += 1; full = this; document.dispatchEvent(new Event('fullscreenchange')); return Promise.resolve(); };
+      window.__leaveFullscreen = () => { full = null; document.dispatchEvent(new Event('fullscreenchange')); };
+      if (screen.orientation) screen.orientation.lock = (o) => { __calls.lock.push(o); return Promise.resolve(); };
+      Object.defineProperty(navigator, 'wakeLock', { configurable: true, value: { request: () => { __calls.wake += 1;
+        const s = new EventTarget(); s.release = () => Promise.resolve(); return Promise.resolve(s); } } });
+      const pad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 1, axes: [1, 0, 0, 0],
+                    buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: i === 7, touched: i === 7, value: i === 7 ? 1 : 0 })) };
+      navigator.getGamepads = () => [window.__pad ? pad : null];` });
+    await started(page);
+    // A notch on the left and a home bar at the bottom: the game's layout learns them, in its
+    // picture's pixels, less the letterbox bar that already keeps the picture off the notch.
+    await page.call('Emulation.setSafeAreaInsetsOverride', { insets: { top: 0, left: 120, right: 0, bottom: 21 } });
+    await page.reload();
+    await started(page);
+    await sleep(1500);
+    const { safe, screen } = await probe(page);
+    const bar = (844 - screen[0]) / 2;
+    check(Math.abs(safe.left - Math.max(0, 120 - bar)) < 1 && Math.abs(safe.bottom - 21) < 1 && safe.top === 0 && safe.right === 0,
+          `the safe areas reach the game's layout (${JSON.stringify(safe)}, picture ${screen})`);
+    await tap(page, { x: 422, y: 150 });
+    await sleep(200);
+    const first = await page.eval('JSON.stringify(__calls)');
+    await page.eval('__leaveFullscreen()');
+    await tap(page, { x: 422, y: 150 });
+    await sleep(200);
+    const calls = await page.eval('__calls');
+    check(calls.fullscreen === 2 && calls.lock[0] === 'landscape',
+          `a tap asks for fullscreen, again after leaving it, and locks the screen sideways (${first} then ${JSON.stringify(calls)})`);
+    check(calls.wake >= 1 && await page.eval('window.gearshift.wakeLocked === true'), `the drive keeps the screen on (${calls.wake} request)`);
+    const start = await object(page, 'PlayerCar');
+    await page.eval('window.__pad = true');
+    await sleep(1200);
+    const straight = await object(page, 'PlayerCar');
+    await sleep(1200);
+    const end = await object(page, 'PlayerCar');
+    await page.eval('window.__pad = false');
+    const moved = Math.hypot(end.position[0] - start.position[0], end.position[2] - start.position[2]);
+    const turn = turned(straight.heading, end.heading);
+    check(moved > 2 && turn > 10, `a gamepad's trigger drives and its stick steers (${moved.toFixed(1)} m, ${turn.toFixed(0)} degrees)`);
+    await page.call('Page.close');
+  }
 } catch (e) {
   check(false, String(e && e.stack || e));
 } finally {
   await browser.close();
   await server.close();
+  for (const s of servers) await s.close();
 }
 process.exit(failures.length ? 1 : 0);
