@@ -14,6 +14,7 @@
 #include "platform/scene/scene_loader.h"
 #include "platform/store/prefs_store.h"
 #include "platform/store/save_lock.h"
+#include "settings/SettingsSystem.h"
 
 namespace app {
 
@@ -66,6 +67,7 @@ GameSession::GameSession(const GameSetup& setup, std::ostream& err)
     engine_ = std::make_unique<engine::Engine>(*session_);
     engine_->service<SaveNotice>();  // the bar that says when progress is not being saved
     engine_->service<engine::Device>().setOpenerEnabled(setup.openLinks);
+    engine_->service<SettingsSystem>();  // the player's settings, in force from the first frame
     std::vector<engine::BuildEntry> list;
     for (const auto& e : entries_) {
         auto source = engine::sceneFileSource(e.file);

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "app/game_session.h"
+#include "platform/web/web_devices.h"
+#include "settings/SettingsSystem.h"
 #include "app/headless.h"
 #include "app/scenario.h"
 #include "demo/DemoDirector.h"
@@ -29,6 +31,7 @@
 #include "platform/core/log.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/input/input.h"
+#include "platform/packages/vehicle_physics.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
@@ -97,6 +100,8 @@ void start() {
     gGame->session = std::make_unique<app::GameSession>(setup, why);
     if (gGame->session->status() != app::kExitOk) return fail(why.str());
     engine::Engine& game = gGame->session->engine();
+    game.service<SettingsSystem>().measuring = true;  // graphics "Auto" goes by real frames
+    game.service<engine::WebDevices>();               // tilt and vibration, where the device has them
 
     engine::WebPageOptions options;
     options.maxPixelRatio = gArgs.maxPixelRatio;
@@ -165,16 +170,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
         if (auto i = saved.getInt(key)) store[key] = *i;
         else if (auto f = saved.getFloat(key)) store[key] = *f;
     }
+    const SettingsSystem& settings = game.service<SettingsSystem>();
     nlohmann::json render = nlohmann::json::object();
     if (const engine::RenderStats* r = gGame->page ? gGame->page->renderStats() : nullptr)
         render = {{"draws", r->drawCalls}, {"states", r->stateChanges}, {"uploads", r->bufferUploads}};
     text = nlohmann::json{{"scene", game.sceneName()}, {"frames", game.time().frameCount},
                           {"pointers", fingers}, {"pressed", pressed}, {"store", store}, {"render", render},
+                          {"graphics", GameSettings::graphicsName(settings.level())},
+                          {"steer", VehiclePhysics::aids().tiltSteer},
                           {"screen", {input.screenSize.x, input.screenSize.y}},
                           {"safe", {{"left", input.safeInsets.left}, {"top", input.safeInsets.top},
                                     {"right", input.safeInsets.right}, {"bottom", input.safeInsets.bottom}}}}
                .dump();
     return text.c_str();
+}
+
+// For the page's tests and bench: stores a whole number, as a settings screen would.
+extern "C" EMSCRIPTEN_KEEPALIVE void gs_page_set_int(const char* key, int value) {
+    if (gGame && gGame->session) engine::PrefsStore::SetInt(key, value);
 }
 
 // For the page's tests: one object by its path from a root ("Canvas/Hud/Gas"), inactive ones

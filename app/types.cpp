@@ -12,6 +12,7 @@
 #include "platform/physics/physics_types.h"
 #include "platform/render/render_types.h"
 #include "platform/ui/ui_types.h"
+#include "settings/settings_types.h"
 #include "vehicle/vehicle_types.h"
 
 namespace app {
@@ -29,6 +30,7 @@ void registerAllTypes(engine::TypeRegistry& r) {
     registerFrontendTypes(r);
     registerVehicleTypes(r);
     registerArcadeTypes(r);
+    registerSettingsTypes(r);
     registerDemoTypes(r);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/headless.h"
+#include "settings/SettingsSystem.h"
 #include "app/scenario.h"
 #include "app/script.h"
 #include "app/stop_signals.h"
@@ -69,6 +70,7 @@ int runGameWindow(const VisualOptions& options, std::ostream& out, std::ostream&
     GameSession session(options.setup, err);
     if (session.status() != kExitOk) return session.status();
     engine::Engine& game = session.engine();
+    game.service<SettingsSystem>().measuring = true;  // graphics "Auto" goes by real frames
     if (options.demo) startDemo(game, out);
     if (options.prepared) options.prepared(game);
 

@@ -7,6 +7,8 @@
 #include "arcade/LanePlayer.h"
 #include "common/progress_keys.h"
 #include "platform/anim/animation_player.h"
+#include "platform/input/vibration.h"
+#include "platform/ui/menu_navigation.h"
 #include "platform/core/engine.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
@@ -219,7 +221,13 @@ void LaneGameController::onFrame() {
         if (input.getButtonDown(confirmButton)) startRoutine("DEaly0");
         if (input.getButtonDown(pauseButton)) MainMenu();
     } else if (isPaused) {
-        if (input.getButtonDown(pauseButton) || input.getButtonDown(confirmButton)) Unpause();
+        // A menu shown over the pause interface (the settings panel) has the keys to itself,
+        // and a key it spent (Escape closing it) does not resume the run as well.
+        const auto* menus = engine().findService<engine::MenuNavigationSystem>();
+        bool menuShown = menus && menus->pressedByKeyThisFrame();
+        for (const engine::MenuNavigation* m : engine().liveComponents<engine::MenuNavigation>())
+            menuShown = menuShown || (m->enabled() && m->object().activeInHierarchy());
+        if (!menuShown && (input.getButtonDown(pauseButton) || input.getButtonDown(confirmButton))) Unpause();
     } else {
         if (input.getButtonDown(turnButton)) TurnPlayer();
         if (input.getButtonDown(pauseButton)) Pause();
@@ -298,6 +306,7 @@ void LaneGameController::endRun(const ObjectRef& canvas, const engine::AudioClip
     // the score into the money twice.
     if (runEnded_) return;
     runEnded_ = true;
+    engine::Vibration::pulseOn(engine(), engine::Vibration::kEnd);
     if (pauseCanvas) engine().destroy(*pauseCanvas);
     if (gameCanvas) engine().destroy(*gameCanvas);
 

@@ -12,9 +12,9 @@ namespace selections {
 
 // The session's part that holds them.
 struct Chosen {
-    int vehicle = 0;   // the chosen vehicle: its index in the garage's and the campaign's lists
-    int level = 0;     // the chosen campaign (mode 1) level
-    int levelM2 = 0;   // the chosen checkpoint-mode (mode 2) level
+    int vehicle = 0;  // the chosen vehicle: its index in the garage's and the campaign's lists
+    int level = 0;    // the chosen campaign (mode 1) level
+    int levelM2 = 0;  // the chosen checkpoint-mode (mode 2) level
 };
 
 struct Garage {

@@ -7,6 +7,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/mathf.h"
+#include "platform/input/vibration.h"
 #include "platform/packages/chase_camera.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
@@ -31,10 +32,21 @@ engine::RigidBody& bodyOf(engine::SceneObject& o, const char* what) {
 void MainPlayer::onTriggerEnter(engine::Collider& other) {
     engine::SceneObject& entered = other.object();
     const std::string& tag = entered.tag();
+    const bool finish = tag == "Finish" || tag == "FinishL2" || tag == "FinishM2";
+    // The player feels a checkpoint and the end of the run (where the device vibrates).
+    if (finish) engine::Vibration::pulseOn(engine(), engine::Vibration::kEnd);
+    else if (tag == "CheckPoint") engine::Vibration::pulseOn(engine(), engine::Vibration::kTap);
     if (tag == "Finish") enterFinish(entered);
     else if (tag == "FinishL2") enterFinishL2();
     else if (tag == "CheckPoint") enterCheckPoint(entered);
     else if (tag == "FinishM2") enterFinishM2(entered);
+}
+
+void MainPlayer::onCollisionStart(const engine::Collision& collision) {
+    const engine::RigidBody* body = object().getComponent<engine::RigidBody>();
+    if (!body || body->mass <= 0) return;
+    if (engine::math::magnitude(collision.impulse) / body->mass > 3.f)
+        engine::Vibration::pulseOn(engine(), engine::Vibration::kKnock);
 }
 
 void MainPlayer::enterFinish(engine::SceneObject& entered) {

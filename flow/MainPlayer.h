@@ -15,6 +15,8 @@ public:
     engine::Ref<Gamemanager> gamee;
 
     void onTriggerEnter(engine::Collider& other) override;
+    // A hard knock (over 3 m/s of speed lost or gained at once) gives a short vibration.
+    void onCollisionStart(const engine::Collision& collision) override;
     void onFrame() override;  // the mode-2 finish glide
     engine::Routine FinishM2Delay();
     bool finishLevel() const { return finishLevel_; }

@@ -15,6 +15,10 @@ build/release/app/gearshift --screenshot "$work/shots" --frames 21000 --every "$
 # Moments the demo does not play: a car put back on the road, and backing up.
 build/release/app/gearshift --screenshot "$work/recovery" --frames 237 --scenario tools/gallery/recovery.script >/dev/null 2>&1
 build/release/app/gearshift --screenshot "$work/reversing" --frames 384 --scenario tools/gallery/reversing.script >/dev/null 2>&1
+# The settings panel, opened from the garage's gear button (the demo never opens it).
+printf 'frames 40\nclick Canvas/SettingsButton\nframes 10\n' >"$work/settings.script"
+build/release/app/gearshift --screenshot "$work/settings" --scenario "$work/settings.script" --scene Garage --every 50 \
+  >/dev/null 2>&1
 python3 - "$work" "$every" <<'PY'
 import json, os, shutil, sys
 work, every = sys.argv[1], int(sys.argv[2])
@@ -79,6 +83,10 @@ for name, caption, folder in extra:
     shutil.copyfile(os.path.join(work, folder, shot), os.path.join(out, name + ".png"))
     lines += ["## " + caption, "", "![%s](gallery/%s.png)" % (caption, name), ""]
     print("gallery: %s" % name)
+caption = "The settings panel, opened from the garage"
+shutil.copyfile(os.path.join(work, "settings", "000050-garage.png"), os.path.join(out, "settings.png"))
+lines += ["## " + caption, "", "![%s](gallery/settings.png)" % caption, ""]
+print("gallery: settings from the garage")
 with open(os.path.join("docs", "gallery.md"), "w") as f:
     f.write("\n".join(lines))
 PY

@@ -9,6 +9,7 @@
 #include "platform/core/random.h"
 #include "platform/core/scene_error.h"
 #include "platform/input/input.h"
+#include "platform/packages/vehicle_physics.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/particle_emitter.h"
@@ -66,6 +67,9 @@ void CarController::CheckInput() {
     Mybutton& brake = need(brakePedal, "brakePedal");
     if (gas.isPressed) gasInput += gas.dampenPress;
     if (brake.isPressed) gasInput -= brake.dampenPress;
+    // The player's driving aids: auto-accelerate holds the gas unless a brake is held.
+    const float axisBraking = std::min(input.getAxis("Vertical"), 0.f);
+    gasInput = VehiclePhysics::autoThrottle(gasInput, brake.isPressed ? axisBraking - brake.dampenPress : axisBraking);
 
     if (gasInput != 0 && isEngineRunning == 0) {
         EngineAudio* audio = getComponent<EngineAudio>();
@@ -77,8 +81,13 @@ void CarController::CheckInput() {
     steeringInput = input.getAxis("Horizontal");
     Mybutton& right = need(rightButton, "rightButton");
     Mybutton& left = need(leftButton, "leftButton");
-    if (right.isPressed) steeringInput += right.dampenPress;
-    if (left.isPressed) steeringInput -= left.dampenPress;
+    if (VehiclePhysics::aids().tilt) {
+        // Tilt takes the place of the on-screen steering buttons (they are hidden meanwhile).
+        steeringInput += VehiclePhysics::aids().tiltSteer;
+    } else {
+        if (right.isPressed) steeringInput += right.dampenPress;
+        if (left.isPressed) steeringInput -= left.dampenPress;
+    }
 
     const engine::RigidBody& body = need(playerRB, "playerRB");
     const Vec3 f = object().forward();

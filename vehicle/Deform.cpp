@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/audio/audio_source.h"
+#include "platform/input/vibration.h"
 #include "platform/core/mathf.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_error.h"
@@ -31,6 +32,7 @@ void Deform::onStart() {
 
 void Deform::onCollisionStart(const engine::Collision& collision) {
     if (math::magnitude(collision.impulse) <= minDamage) return;
+    engine::Vibration::pulseOn(engine(), engine::Vibration::kKnock);
 
     if (!collisionSounds.empty()) {
         const int pick = engine::random().range(0, static_cast<int>(collisionSounds.size()));

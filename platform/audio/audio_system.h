@@ -62,6 +62,11 @@ public:
     const std::vector<Voice>& voices() const { return voices_; }
     // The voice's current loudness: source volume x scale, 0 when muted.
     float voiceVolume(const Voice& v) const;
+    // The player's volumes, 0..1, that an output multiplies into the music (the long
+    // streamed loops) and into every other sound. They scale within a sound that is on: a
+    // switched-off sound stays off at any volume.
+    float musicVolume = 1;
+    float effectsVolume = 1;
 
     // Used by AudioSource.
     void startMain(AudioSource& source);

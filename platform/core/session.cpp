@@ -15,7 +15,9 @@ size_t part_slot::next() {
     return count++;
 }
 
-Session::Session() : before_(gTop) { gTop = this; }
+Session::Session() : before_(gTop) {
+    gTop = this;
+}
 
 Session::~Session() {
     // Last made first: a part that is going may still look up the ones made before it.
@@ -53,9 +55,13 @@ RandomSource& Session::random() {
     return *random_;
 }
 
-void Session::setRandom(std::shared_ptr<RandomSource> source) { random_ = std::move(source); }
+void Session::setRandom(std::shared_ptr<RandomSource> source) {
+    random_ = std::move(source);
+}
 
-void Session::seedRandom(uint64_t seed) { random_ = std::make_shared<SeededRandom>(seed); }
+void Session::seedRandom(uint64_t seed) {
+    random_ = std::make_shared<SeededRandom>(seed);
+}
 
 void Session::addPart(size_t slot, std::shared_ptr<void> part) {
     if (slot >= slots_.size()) slots_.resize(slot + 1, nullptr);

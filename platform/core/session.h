@@ -42,7 +42,7 @@ size_t of() {
 }  // namespace part_slot
 
 class Session {
-public:
+  public:
     Session();
     ~Session();
     Session(const Session&) = delete;
@@ -86,7 +86,7 @@ public:
         return slot < slots_.size() ? static_cast<T*>(slots_[slot]) : nullptr;
     }
 
-private:
+  private:
     friend class Engine;
     void engineMade(Engine& e) { engine_ = &e; }
     void engineGone(Engine& e) {

@@ -7,6 +7,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/gl/gl_internal.h"
 #include "platform/render/particle_emitter.h"
+#include "platform/render/render_settings.h"
 #include "platform/render/trail.h"
 
 namespace engine {
@@ -16,16 +17,21 @@ using namespace gldetail;
 void GlRenderer::Impl::drawTrails(Engine& engine) {
     const double now = engine.time().time;
     batch.state(whiteTexture, SpriteMode::Texture);
+    // A lower skid-mark budget (the player's graphics setting) draws only the newest part.
+    const float share = std::clamp(engine.service<RenderSettings>().quality.skidMarks, 0.f, 1.f);
     for (const Trail* t : gathered.trails) {
         std::vector<Vec3> pts;
         std::vector<float> alpha;
         std::vector<char> joined;  // to the point before: false where a new stroke starts
+        const double oldest = share < 1.f ? now - t->time * share : -1e300;
         for (const TrailPoint& p : t->points()) {
+            if (p.time < oldest) continue;
             pts.push_back(p.position);
             joined.push_back(p.joined);
             const float age = static_cast<float>(now - p.time);
             alpha.push_back(t->time > 0 ? std::clamp(1.f - age / t->time, 0.f, 1.f) : 1.f);
         }
+        if (pts.empty()) continue;
         if (t->emitting && t->object().activeInHierarchy()) {
             const Vec3 head = t->object().position();
             if (glm::length(head - pts.back()) > 1e-3f) {
@@ -55,11 +61,18 @@ void GlRenderer::Impl::drawTrails(Engine& engine) {
     }
 }
 
-void GlRenderer::Impl::drawParticles(const SceneView& view) {
+void GlRenderer::Impl::drawParticles(const SceneView& view, float share) {
     batch.state(whiteTexture, SpriteMode::SoftDisc);
     const Vec3 right = view.right, up = view.up;
-    for (const ParticleEmitter* e : gathered.emitters)
+    // A lower particle budget (the player's graphics setting) draws an even share of each
+    // emitter's particles.
+    share = std::clamp(share, 0.f, 1.f);
+    if (share <= 0) return;
+    const size_t stride = share >= 1.f ? 1 : static_cast<size_t>(std::lround(1.f / share));
+    for (const ParticleEmitter* e : gathered.emitters) {
+        size_t index = 0;
         for (const Particle& p : e->particles()) {
+            if (index++ % stride != 0) continue;
             const float life = p.lifetime > 0 ? std::clamp(1.f - p.age / p.lifetime, 0.f, 1.f) : 1.f;
             const Color c(p.color.r, p.color.g, p.color.b, p.color.a * life);
             const Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
@@ -71,6 +84,7 @@ void GlRenderer::Impl::drawParticles(const SceneView& view) {
             batch.triangle(a, b, d);
             batch.triangle(a, d, f);
         }
+    }
 }
 
 }  // namespace engine

@@ -278,6 +278,10 @@ struct SkyColours {
 };
 
 // The mesh programs' inputs that hold for the whole scene pass.
+// The fog density drawn: the scene's, made denser by the player's graphics setting (a fog
+// reach below 1 brings the fog nearer).
+float fogDensityOf(const RenderSettings& look);
+
 struct SceneView {
     Mat4 viewProj{1.f};
     Vec3 eye{0, 0, 0};
@@ -410,7 +414,7 @@ struct GlRenderer::Impl {
     void drawSky(Engine& engine, const gldetail::SceneView& view, const Camera& camera);
     void drawTransparent();
     void drawTrails(Engine& engine);
-    void drawParticles(const gldetail::SceneView& view);
+    void drawParticles(const gldetail::SceneView& view, float share = 1);
     // Draws `items[i]` for i in `order` grouped into instanced draws: consecutive entries of
     // one mesh part and texture share a call. Their instances start at `base` in the buffer.
     void drawItems(const std::vector<gldetail::DrawItem>& items, const std::vector<uint32_t>& order, size_t from,

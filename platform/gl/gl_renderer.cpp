@@ -58,7 +58,7 @@ void GlRenderer::Impl::drawScene(Engine& engine, const PixelRect& picture) {
     stats.stateChanges += 3;
     batch.begin(spritePrograms, view.viewProj, whiteTexture);
     drawTrails(engine);
-    drawParticles(view);
+    drawParticles(view, engine.service<RenderSettings>().quality.particles);
     batch.flush();
     glDepthMask(GL_TRUE);
 }
@@ -192,7 +192,8 @@ void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, i
     glScissor(picture.x, picture.y, picture.width, picture.height);
     glEnable(GL_SCISSOR_TEST);
     r.adaptScale(engine, settings);
-    const float scale = std::clamp(engine.service<RenderSettings>().renderScale, 0.25f, 1.f);
+    const RenderSettings& look = engine.service<RenderSettings>();
+    const float scale = std::clamp(look.renderScale * look.quality.resolution, 0.25f, 1.f);
     // The picture starts black (cleared above); the camera's colour fills it unless the sky
     // will cover it. A target is cleared once a frame.
     Camera* camera = Camera::active(engine);

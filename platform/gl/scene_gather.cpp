@@ -17,6 +17,8 @@
 #include "platform/render/particle_emitter.h"
 #include "platform/render/trail.h"
 
+#include "platform/render/render_settings.h"
+
 namespace engine {
 
 using namespace gldetail;
@@ -99,12 +101,20 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
         m.color = Color(0.8f, 0.8f, 0.8f, 1);
         return m;
     }();
+    // The player's graphics setting: no blob shadows, and nothing past where a nearer fog
+    // hides it (fogEnd).
+    const RenderSettings& look = engine.service<RenderSettings>();
+    // exp(-(d k)^2) = 1/100 at d k = 2.146: the fog has hidden everything past there.
+    const float density = fogDensityOf(look);
+    const float fogEnd = look.fog && density > 0 && look.quality.fogReach < 1.f ? 2.146f / density : 0.f;
     struct Walker {
         Impl& self;
         PoseInterpolation& poses;
         const Frustum& frustum;
         Vec3 eye, forward;
         SceneGather& out;
+        bool shadows;
+        float fogEnd;  // 0: no limit
 
         // `inert`: no component here or above can move, show or hide the object by itself
         // (meshes, lights, colliders without a body); such parts may join a static batch.
@@ -154,7 +164,8 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
                     break;
                 }
             }
-            if (renderer && holder && holder->mesh) add(o, *renderer, *holder, correction * world, inert);
+            if (renderer && holder && holder->mesh && (shadows || holder->mesh->name != "blob"))
+                add(o, *renderer, *holder, correction * world, inert);
             for (const auto& child : o.children()) visit(*child, world, correction, inert);
         }
 
@@ -167,7 +178,8 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
             const Vec3 c = Vec3(model * Vec4(g->center, 1));
             const float s = std::max(
                 {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-            const bool visible = frustum.visible(c, g->radius * s);
+            const bool visible =
+                frustum.visible(c, g->radius * s) && (fogEnd <= 0 || glm::length(c - eye) - g->radius * s <= fogEnd);
             if (!visible) ++self.stats.meshesCulled;
             // Submesh i takes the renderer's material i, else the mesh's own (a model's), else
             // the renderer's last: a renderer recolours the parts it names and leaves a
@@ -195,7 +207,7 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
                 }
             }
         }
-    } walker{*this, poses, frustum, eye, forward, gathered};
+    } walker{*this, poses, frustum, eye, forward, gathered, look.quality.shadows, fogEnd};
     for (const auto& root : engine.roots()) walker.visit(*root, Mat4(1.f), Mat4(1.f), true);
 }
 

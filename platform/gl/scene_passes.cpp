@@ -19,6 +19,12 @@
 
 namespace engine {
 
+float gldetail::fogDensityOf(const RenderSettings& look) {
+    const float reach = std::clamp(look.quality.fogReach, 0.05f, 1.f);
+    const float density = std::max(0.f, look.fogDensity);
+    return reach < 1.f ? density / reach : density;
+}
+
 using namespace gldetail;
 
 namespace {
@@ -65,7 +71,7 @@ void GlRenderer::Impl::setSceneUniforms(Engine& engine, const SceneView& view, c
     const SkyColours sky = skyColours(look, camera);
     const Vec3 groundLight = look.groundLight.a > 0 ? rgb(look.groundLight) : rgb(look.ambientLight) * 0.5f;
     const Vec3 fogColour = look.fogColor.a > 0 ? rgb(look.fogColor) : rgb(sky.horizon) * sky.exposure;
-    const Vec4 fog = look.fog ? Vec4(fogColour, std::max(0.f, look.fogDensity)) : Vec4(0);
+    const Vec4 fog = look.fog ? Vec4(fogColour, fogDensityOf(look)) : Vec4(0);
     for (Program& program : meshPrograms) {
         program.use();
         ++stats.stateChanges;

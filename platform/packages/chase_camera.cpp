@@ -1,4 +1,5 @@
 #include "platform/packages/chase_camera.h"
+#include "platform/packages/vehicle_physics.h"
 
 #include <cmath>
 
@@ -58,8 +59,10 @@ void ChaseCamera::goal(const engine::SceneObject& t, engine::Vec3& position, flo
         const float lead = m::atan2(aim.x, aim.z) * m::kRad2Deg;
         yaw = yaw + std::clamp(m::deltaAngle(yaw, lead), -20.f, 20.f);
     }
-    engine::Vec3 back = m::rotateVector(m::axisAngle(yaw, {0, 1, 0}), {0, 0, -distance});
-    position = t.position() + back + engine::Vec3(0, height, 0);
+    // The player's camera-distance setting scales the distance and the height together.
+    const float k = VehiclePhysics::aids().cameraDistance;
+    engine::Vec3 back = m::rotateVector(m::axisAngle(yaw, {0, 1, 0}), {0, 0, -distance * k});
+    position = t.position() + back + engine::Vec3(0, height * k, 0);
 }
 
 engine::Vec3 ChaseCamera::unblocked(const engine::SceneObject& t, engine::Vec3 position) const {

@@ -19,9 +19,11 @@ void show(engine::SceneObject* o, bool on) {
 }  // namespace
 
 void MobileControlLayout::apply() {
-    const bool wheel = VehiclePhysics::mobileController() == VehiclePhysics::ControllerSteeringWheel;
-    for (auto& b : touchButtons) show(b.get(), !wheel);
-    show(steeringWheel.get(), wheel);
+    const bool wheel = followsControlMode &&
+                       VehiclePhysics::mobileController() == VehiclePhysics::ControllerSteeringWheel;
+    const bool tilt = VehiclePhysics::aids().tilt;
+    for (auto& b : touchButtons) show(b.get(), !wheel && !tilt);
+    show(steeringWheel.get(), wheel && !tilt);
 }
 
 void MobileControlChoice::apply() {

@@ -3,6 +3,9 @@
 // MobileControlLayout: shows the steering buttons (touchButtons) in touch-button mode and the
 //   steering wheel in steering-wheel mode (VehiclePhysics::mobileController), checked every
 //   frame, so the layout follows the choice whenever it changes (a pause menu's buttons).
+//   With tilt steering on (VehiclePhysics::aids) both are hidden; the pedals stay. With
+//   `followsControlMode` false the buttons stay whatever the mode (a car without a wheel)
+//   and only tilt hides them.
 // MobileControlChoice: marks which of two buttons (the steering wheel's and the touch
 //   buttons') is the control mode in force, the way a ChoiceGroup marks its options; it reads
 //   the package's mode, not the stored choice, so it never shows a choice that is not in use.
@@ -42,6 +45,7 @@ class MobileControlLayout : public engine::Component {
 public:
     std::vector<engine::Ref<engine::SceneObject>> touchButtons;
     engine::Ref<engine::SceneObject> steeringWheel;
+    bool followsControlMode = true;
 
     void onShow() override { apply(); }
     void onFrame() override { apply(); }

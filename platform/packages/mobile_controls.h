@@ -11,6 +11,8 @@
 #pragma once
 
 #include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/scene_object.h"
 #include "platform/core/types.h"
 #include "platform/ui/pointer_handler.h"
 
@@ -45,4 +47,25 @@ private:
     bool held_ = false;
     float angle_ = 0;      // + = turned right
     float lastPointer_ = 0;
+};
+
+namespace engine {
+class UiRect;
+}
+
+class MobileControlPlacement : public engine::Component {
+public:
+    engine::Ref<engine::SceneObject> swapWith;
+
+    void onStart() override;
+    void onFrame() override { apply(); }
+    void onShow() override { if (started()) apply(); }
+
+    // The scene's position of the control (as kept at start).
+    engine::Vec2 keptPosition() const;
+
+private:
+    void apply();
+    bool kept_ = false;
+    engine::Vec2 anchorMin_{0}, anchorMax_{0}, pivot_{0}, position_{0}, size_{0};
 };

@@ -56,7 +56,10 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
 
     registerType<MobileControlLayout>(registry, "MobileControlLayout")
         .field("touchButtons", &MobileControlLayout::touchButtons)
-        .field("steeringWheel", &MobileControlLayout::steeringWheel);
+        .field("steeringWheel", &MobileControlLayout::steeringWheel)
+        .field("followsControlMode", &MobileControlLayout::followsControlMode);
+    registerType<MobileControlPlacement>(registry, "MobileControlPlacement")
+        .field("swapWith", &MobileControlPlacement::swapWith);
     registerType<MobileControlChoice>(registry, "MobileControlChoice")
         .field("wheelButton", &MobileControlChoice::wheelButton)
         .field("touchButton", &MobileControlChoice::touchButton);

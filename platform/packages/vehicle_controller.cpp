@@ -1,5 +1,6 @@
 #include "platform/packages/vehicle_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/engine.h"
@@ -70,7 +71,9 @@ void VehicleController::onPhysicsStep() {
         vertical_ = input.axisId("Vertical");
         horizontal_ = input.axisId("Horizontal");
     }
-    throttle_ = m::clamp(input.getAxis(vertical_) + VehiclePhysics::mobileThrottle(), -1.f, 1.f);
+    const float axis = input.getAxis(vertical_);
+    const float braking = std::min(axis, 0.f) - (VehiclePhysics::mobileInput().brake ? 1.f : 0.f);
+    throttle_ = m::clamp(VehiclePhysics::autoThrottle(axis + VehiclePhysics::mobileThrottle(), braking), -1.f, 1.f);
     steer_ = m::clamp(input.getAxis(horizontal_) + VehiclePhysics::mobileSteering(), -1.f, 1.f);
     const bool handbrake =
         VehiclePhysics::mobileInput().handbrake || input.getKey(engine::Key::Space);

@@ -10,6 +10,7 @@ struct DrivingSettings {
     int behavior = VehiclePhysics::BehaviorSimple;
     int controller = VehiclePhysics::ControllerTouchButtons;
     VehiclePhysics::MobileInput input;
+    VehiclePhysics::DriverAids aids;
 };
 
 namespace {
@@ -37,6 +38,12 @@ void VehiclePhysics::SetMobileController(int mode) {
 int VehiclePhysics::behavior() { return settings().behavior; }
 int VehiclePhysics::mobileController() { return settings().controller; }
 VehiclePhysics::MobileInput& VehiclePhysics::mobileInput() { return settings().input; }
+VehiclePhysics::DriverAids& VehiclePhysics::aids() { return settings().aids; }
+
+float VehiclePhysics::autoThrottle(float throttle, float braking) {
+    if (!settings().aids.autoAccelerate) return throttle;
+    return braking < 0 ? braking : 1.f;
+}
 
 float VehiclePhysics::mobileThrottle() {
     const MobileInput& in = settings().input;
@@ -45,6 +52,7 @@ float VehiclePhysics::mobileThrottle() {
 
 float VehiclePhysics::mobileSteering() {
     const MobileInput& in = settings().input;
+    if (settings().aids.tilt) return settings().aids.tiltSteer;
     if (settings().controller == ControllerSteeringWheel) return in.wheel;
     return (in.right ? 1.f : 0.f) - (in.left ? 1.f : 0.f);
 }

@@ -10,6 +10,12 @@
 //
 // The on-screen controls (mobile_controls.h) write their state into mobileInput(); the
 // controllers read the part that the chosen control mode uses.
+//
+// aids() are the player's driving settings, written by the game's settings: with `tilt` the
+// on-screen steering is `tiltSteer` (the device's tilt, -1..1) instead of the buttons or the
+// wheel, and those controls are hidden; `autoAccelerate` holds the throttle for the player
+// unless a brake (pedal or axis) is held; `leftHanded` and `controlScale` place the on-screen
+// controls (MobileControlPlacement); `cameraDistance` scales the chase cameras' distance.
 #pragma once
 
 struct VehiclePhysics {
@@ -33,6 +39,20 @@ struct VehiclePhysics {
         float wheel = 0;         // steering wheel, -1..1: steering-wheel mode only
     };
     static MobileInput& mobileInput();
+
+    struct DriverAids {
+        bool tilt = false;
+        float tiltSteer = 0;
+        bool autoAccelerate = false;
+        bool leftHanded = false;
+        float controlScale = 1;
+        float cameraDistance = 1;
+    };
+    static DriverAids& aids();
+    // A player's throttle with auto-accelerate applied: `throttle` as the controls give it,
+    // `braking` the braking part of them (0, or negative while a brake is held). Without the
+    // aid, `throttle`; with it, full throttle unless braking, and then the brake alone.
+    static float autoThrottle(float throttle, float braking);
     // Throttle (-1..1, negative = brake/reverse) and steering (-1..1) from the on-screen
     // controls of the current mode.
     static float mobileThrottle();

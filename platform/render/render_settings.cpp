@@ -7,8 +7,10 @@ namespace engine {
 
 void RenderSettings::reset() {
     const float scale = renderScale;  // the device's, not the scene's
+    const Quality kept = quality;      // the player's
     *this = RenderSettings();
     renderScale = scale;
+    quality = kept;
 }
 
 void RenderSettings::sceneChanged(Engine&) { reset(); }

@@ -28,6 +28,18 @@ public:
     // set by the window for slow devices, never by scenes.
     float renderScale = 1;
 
+    // How much the renderer draws, set by the game's graphics setting (never by scenes; a
+    // scene switch keeps it). The defaults draw everything: the full look.
+    struct Quality {
+        float resolution = 1;     // multiplies renderScale
+        bool shadows = true;      // the soft blob shadows under things
+        float particles = 1;      // share of each emitter's live particles drawn, 0..1
+        float skidMarks = 1;      // share of each trail's length drawn (newest first), 0..1
+        float fogReach = 1;       // fog distance as a share of the scene's; < 1 also draws
+                                  // nothing past where the fog has hidden it
+    };
+    Quality quality;
+
     void reset();
     void sceneChanged(Engine&) override;
     void sceneBuilt(Engine&) override;

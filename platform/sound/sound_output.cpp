@@ -384,7 +384,8 @@ void SoundOutput::frameEnd(Engine& engine) {
             else alSource3f(p.source, AL_POSITION, 0, 0, 0);
             // Full loudness out to a chase camera's distance, fading beyond it.
             alSourcef(p.source, AL_REFERENCE_DISTANCE, spatial ? kNearDistance : 1.f);
-            alSourcef(p.source, AL_GAIN, audio->voiceVolume(v) * share);
+            // The player's volumes: the music's for the music, the sounds' for the rest.
+            alSourcef(p.source, AL_GAIN, audio->voiceVolume(v) * share * (p.stream ? audio->musicVolume : audio->effectsVolume));
             // A stream loops by queueing the clip's start after its end, not by the source.
             alSourcei(p.source, AL_LOOPING, v.loop && !p.stream ? AL_TRUE : AL_FALSE);
             alSourcef(p.source, AL_PITCH, std::max(pitch, 0.01f));

@@ -25,6 +25,8 @@ void ChoiceGroup::onFrame() { refresh(); }
 
 void ChoiceGroup::Choose(int index) {
     chosen = index;
+    if (writesStore && !storeKey.empty() && index >= 0 && static_cast<size_t>(index) < values.size())
+        PrefsStore::SetInt(storeKey, values[static_cast<size_t>(index)]);
     refresh();
 }
 

@@ -4,8 +4,9 @@
 // options are the buttons' objects. A click on one makes it the choice. With a storeKey, the
 // choice also follows the store: option i is chosen while the key holds values[i] (checked
 // every frame, so a choice stored by any code shows at once); while the key holds none of
-// them the last choice stays. Without one, `chosen` (the scene's starting choice) moves only
-// with clicks. With `shownBy`, option 0 is chosen while that object is shown and option 1
+// them the last choice stays; with `writesStore`, a click also stores its option's value
+// there (a setting with no component of its own). Without a key, `chosen` (the scene's
+// starting choice) moves only with clicks. With `shownBy`, option 0 is chosen while that object is shown and option 1
 // while it is hidden (a music object switched on and off).
 #pragma once
 
@@ -25,6 +26,7 @@ public:
     std::vector<int> values;
     Ref<SceneObject> shownBy;
     int chosen = 0;
+    bool writesStore = false;
 
     void onStart() override;
     void onFrame() override;

@@ -58,6 +58,7 @@ void MenuNavigation::pressable(std::vector<Button*>& out, std::vector<Button*>& 
 }
 
 void MenuNavigationSystem::pointerEvents(Engine& engine) {
+    ++frame_;
     Input& in = engine.service<Input>();
     if (input_ != &in) {
         input_ = &in;
@@ -105,12 +106,16 @@ void MenuNavigationSystem::pointerEvents(Engine& engine) {
         if (&b->object() == selected) current = b;
 
     if (cancel) {
-        if (SceneObject* c = active->cancelButton.get(); pressableNow(c)) c->getComponent<Button>()->click();
+        if (SceneObject* c = active->cancelButton.get(); pressableNow(c) && c->getComponent<Button>()->click())
+            pressedFrame_ = frame_;
         return;
     }
     if (submit) {
-        if (navigating_ && current) current->click();
-        else if (SceneObject* d = active->defaultButton.get(); pressableNow(d)) d->getComponent<Button>()->click();
+        if (navigating_ && current) {
+            if (current->click()) pressedFrame_ = frame_;
+        } else if (SceneObject* d = active->defaultButton.get(); pressableNow(d) && d->getComponent<Button>()->click()) {
+            pressedFrame_ = frame_;
+        }
         return;
     }
     if (!active->arrows || buttons.empty()) return;

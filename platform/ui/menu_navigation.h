@@ -16,6 +16,7 @@
 // panel over its screen).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -47,12 +48,16 @@ public:
     explicit MenuNavigationSystem(Engine& engine) : engine_(engine) {}
     // True while the selection was last moved by keys or the stick.
     bool navigating() const { return navigating_; }
+    // True in a frame where a menu pressed a button for Return or Escape (or a pad's A or B):
+    // the key is spent, so a game's own use of it can stand aside.
+    bool pressedByKeyThisFrame() const { return pressedFrame_ == frame_; }
     void pointerEvents(Engine& engine) override;
     void sceneChanged(Engine&) override { navigating_ = false; }
 
 private:
     Engine& engine_;
     bool navigating_ = false;
+    uint64_t frame_ = 0, pressedFrame_ = ~uint64_t{0};
     int heldX_ = 0, heldY_ = 0;  // stick direction last frame, for edges
     std::vector<Button*> buttons_, candidates_, allButtons_;  // kept room of pointerEvents
     // The stick's axes, resolved once on the engine's Input.

@@ -5,6 +5,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/button_click_sound.h"
 #include "platform/ui/choice_group.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/copy_text.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -61,7 +62,20 @@ void registerUiTypes(TypeRegistry& registry) {
         .field("values", &ChoiceGroup::values)
         .field("shownBy", &ChoiceGroup::shownBy)
         .field("chosen", &ChoiceGroup::chosen)
+        .field("writesStore", &ChoiceGroup::writesStore)
         .op("Choose", &ChoiceGroup::Choose);
+
+    registerType<Slider>(registry, "Slider")
+        .field("storeKey", &Slider::storeKey)
+        .field("minValue", &Slider::minValue)
+        .field("maxValue", &Slider::maxValue)
+        .field("step", &Slider::step)
+        .field("defaultValue", &Slider::defaultValue)
+        .field("fill", &Slider::fill)
+        .field("valueLabel", &Slider::valueLabel)
+        .field("suffix", &Slider::suffix)
+        .op("Increase", &Slider::Increase)
+        .op("Decrease", &Slider::Decrease);
 
     registerType<MenuNavigation>(registry, "MenuNavigation")
         .field("firstSelected", &MenuNavigation::firstSelected)

@@ -28,7 +28,41 @@ float axisValue(Sint16 v) { return std::clamp(v / 32767.f, -1.f, 1.f); }
 }  // namespace
 
 InputBackend::~InputBackend() {
+    if (vibration_) vibration_->setBackend(nullptr);
     for (auto& [id, c] : controllers_) SDL_GameControllerClose(c);
+    if (accelerometer_) SDL_SensorClose(accelerometer_);
+}
+
+void InputBackend::useDevices(DeviceMotion& motion, Vibration& vibration) {
+    motion_ = &motion;
+    vibration_ = &vibration;
+    if (SDL_WasInit(SDL_INIT_SENSOR) || SDL_InitSubSystem(SDL_INIT_SENSOR) == 0)
+        for (int i = 0; i < SDL_NumSensors() && !accelerometer_; ++i)
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer_ = SDL_SensorOpen(i);
+    motion.setAvailable(accelerometer_ != nullptr);
+    updateVibration();
+}
+
+void InputBackend::pollSensors() {
+    if (!accelerometer_ || !motion_) return;
+    float a[3] = {0, 0, 0};
+    if (SDL_SensorGetData(accelerometer_, a, 3) != 0) return;
+    // The sensor reads the push that holds the device up: gravity is its opposite.
+    motion_->setOrientation(DeviceMotion::fromGravity(-a[0], -a[1], -a[2], 0));
+}
+
+void InputBackend::updateVibration() {
+    if (!vibration_) return;
+    bool any = false;
+    for (auto& [id, c] : controllers_) any = any || SDL_GameControllerHasRumble(c);
+    if (!any) {
+        vibration_->setBackend(nullptr);
+        return;
+    }
+    vibration_->setBackend([this](int ms) {
+        for (auto& [id, c] : controllers_)
+            if (SDL_GameControllerHasRumble(c)) SDL_GameControllerRumble(c, 0x6000, 0xC000, static_cast<Uint32>(ms));
+    });
 }
 
 Key InputBackend::keyFor(SDL_Scancode code) {
@@ -148,6 +182,7 @@ bool InputBackend::handle(const SDL_Event& e) {
         case SDL_CONTROLLERDEVICEADDED: {
             if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which))
                 controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
+            updateVibration();
             return true;
         }
         case SDL_CONTROLLERDEVICEREMOVED: {
@@ -156,6 +191,7 @@ bool InputBackend::handle(const SDL_Event& e) {
                 SDL_GameControllerClose(it->second);
                 controllers_.erase(it);
             }
+            updateVibration();
             releaseEverything();
             return true;
         }

@@ -13,6 +13,10 @@
 //   right trigger pushes "Vertical" up (throttle) and the left trigger down (brake), the
 //   larger of stick and triggers winning; A is Pad0 ("Submit", "Fire1"), B Pad1 ("Cancel"),
 //   X Pad2, Y Pad3. Controllers are opened as they are plugged in.
+// - Devices (useDevices): the first accelerometer SDL offers feeds DeviceMotion (the gravity
+//   it reads, as an orientation of a device in its natural portrait); with none the sensor
+//   stays unavailable. Vibration pulses rumble every open controller that can rumble; with
+//   none the motor is unavailable.
 // Window points map to picture pixels, origin bottom-left, through setPicture().
 #pragma once
 
@@ -21,7 +25,9 @@
 #include <map>
 
 #include "platform/gl/picture_layout.h"
+#include "platform/input/device_motion.h"
 #include "platform/input/input.h"
+#include "platform/input/vibration.h"
 
 namespace engine {
 
@@ -39,6 +45,10 @@ public:
 
     // True when the event was input (and used).
     bool handle(const SDL_Event& event);
+    // Connects the device's sensors and motors (see above); `screenAngle` is 0 on a desktop.
+    void useDevices(DeviceMotion& motion, Vibration& vibration);
+    // Reads the accelerometer (once a frame).
+    void pollSensors();
     // Lets go of every key, button and the pointer (focus lost).
     void releaseEverything();
 
@@ -56,6 +66,10 @@ private:
     std::map<SDL_FingerID, int> fingers_;
     float stickY_ = 0, throttle_ = 0, brake_ = 0;
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+    SDL_Sensor* accelerometer_ = nullptr;
+    DeviceMotion* motion_ = nullptr;
+    Vibration* vibration_ = nullptr;
+    void updateVibration();
 };
 
 }  // namespace engine

@@ -191,6 +191,7 @@ bool GameWindow::State::open() {
         if (!sound->isOpen()) sound->open();
     }
     events = std::make_unique<QueuedEvents>(sdl.window, backend);
+    backend.useDevices(engine.service<DeviceMotion>(), engine.service<Vibration>());
     fullscreen = options.fullscreen;
     last = Clock::now();
     capSeconds = (!options.vsync && options.frameCap > 0) ? 1.0 / options.frameCap : 0;
@@ -242,6 +243,7 @@ FrameHost::Pass GameWindow::begin(Engine&) {
             s.backend.handle(e);
         }
     }
+    s.backend.pollSensors();
     if (!pass.open || s.device.quitRequested()) return pass;
     if (s.paused) {
         SDL_WaitEventTimeout(nullptr, 100);

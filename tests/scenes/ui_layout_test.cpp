@@ -21,9 +21,12 @@
 #include "platform/core/log.h"
 #include "platform/gl/font.h"
 #include "platform/gl/icon_font.h"
+#include "platform/input/device_motion.h"
 #include "platform/input/input.h"
+#include "platform/input/vibration.h"
 #include "platform/packages/ad_service.h"
 #include "platform/packages/ad_slots.h"
+#include "platform/packages/mobile_controls.h"
 #include "platform/packages/vehicle_physics.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/button.h"
@@ -184,11 +187,14 @@ protected:
     // A fresh session and engine on the real build list, in the given picture size, with a
     // store that has coins and the first level finished (so the screens show their balance
     // and marks).
-    Opened open(const Entry& scene, Size size, const std::string& store = "") {
+    Opened open(const Entry& scene, Size size, const std::string& store = "", int leftHanded = 0,
+                int controlSize = 100) {
         Opened opened{std::make_unique<Session>(), nullptr};
         app::registerAllTypes(opened.session->types());
         auto mem = std::make_shared<MemoryStore>();
         PrefsStore::use(mem);
+        PrefsStore::SetInt("LeftHanded", leftHanded);
+        PrefsStore::SetInt("ControlSize", controlSize);
         PrefsStore::SetInt("TotalCash", 1500);
         PrefsStore::SetInt("Money", 300);
         PrefsStore::SetInt("Level0", 1);
@@ -200,6 +206,9 @@ protected:
         for (const Entry& s : entries_) list.push_back(scenecheck::fileEntry(s.name, s.file));
         e->setBuildList(std::move(list));
         e->service<Input>().screenSize = {size.w, size.h};
+        // A phone's sensor and motor: the settings panel shows every row.
+        e->service<DeviceMotion>().setAvailable(true);
+        e->service<Vibration>().simulate(true);
         EXPECT_TRUE(e->loadSceneNow(scene.name)) << scene.name;
         return opened;
     }
@@ -287,6 +296,44 @@ TEST_F(UiLayout, PanelsKeepTheirButtonsOutOfTheBannersTheyComeWith) {
             EXPECT_FALSE(AdService::shownBanners().empty());
             expectClean(*e, where);
         }
+}
+
+// The driving overlays for the left hand and the right, at the smallest and largest control
+// size, on a phone's screen held either way: every driving control on screen, clear of the
+// other controls and of the banners. (The rest of each screen is the test above's.)
+TEST_F(UiLayout, DrivingOverlaysForEitherHandAndEverySize) {
+    struct Case {
+        const char* scene;
+        const char* store;
+        double seconds;  // until the driving overlay is up
+    };
+    const Case cases[] = {{"SampleScene", "checkpoints", 9.0}, {"FreeDrive", "", 2.0}};
+    const Size phones[] = {{1560, 720, "landscape 19.5:9"}, {720, 1560, "portrait 9:19.5"}};
+    for (const Case& c : cases)
+        for (int left : {0, 1})
+            for (int controlSize : {75, 150})
+                for (const Size size : phones) {
+                    const std::string where = std::string(c.scene) + (left ? " left-handed " : " right-handed ") +
+                                              std::to_string(controlSize) + "% (" + size.name + ")";
+                    SCOPED_TRACE(where);
+                    auto e = open(*std::find_if(entries_.begin(), entries_.end(),
+                                                [&](const Entry& s) { return s.name == c.scene; }),
+                                  size, c.store, left, controlSize);
+                    run(*e, c.scene, c.seconds);
+                    std::vector<std::string> controls;
+                    e->forEachObject([&](SceneObject& o) {
+                        if (o.activeInHierarchy() && o.getComponent<MobileControlPlacement>()) controls.push_back(o.path());
+                    });
+                    EXPECT_GE(controls.size(), 4u) << "the driving controls are up";
+                    LayoutCheck check(*e);
+                    for (const std::string& line : check.problems())
+                        for (const std::string& path : controls)
+                            if (line.find(path + " ") != std::string::npos || line.find(path + ":") != std::string::npos ||
+                                line.ends_with(path)) {
+                                ADD_FAILURE() << where << ": " << line;
+                                break;
+                            }
+                }
 }
 
 }  // namespace

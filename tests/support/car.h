@@ -102,7 +102,8 @@ inline Car buildCar(engine::Engine& e, const CarOptions& opt = {}) {
     chassis.size = {1.6f, 0.5f, 4.f};
     chassis.center = {0, 0.6f, 0};
 
-    const Vec3 anchors[4] = {{0.8f, 0, 1.3f}, {-0.8f, 0, 1.3f}, {0.8f, 0, -1.3f}, {-0.8f, 0, -1.3f}};
+    const Vec3 anchors[4] = {
+        {0.8f, 0, 1.3f}, {-0.8f, 0, 1.3f}, {0.8f, 0, -1.3f}, {-0.8f, 0, -1.3f}};
     const char* names[4] = {"FR", "FL", "RR", "RL"};
     for (int i = 0; i < 4; ++i) {
         engine::SceneObject& w = e.createObject(std::string("Wheel") + names[i], &root);
@@ -138,9 +139,11 @@ inline Car buildCar(engine::Engine& e, const CarOptions& opt = {}) {
 
     auto& c = root.addComponent<CarController>();
     car.controller = &c;
-    c.colliders = {car.wheels[0]->ref<engine::PhysicsWheel>(), car.wheels[1]->ref<engine::PhysicsWheel>(),
-                   car.wheels[2]->ref<engine::PhysicsWheel>(), car.wheels[3]->ref<engine::PhysicsWheel>()};
-    c.wheelMeshes = {car.meshes[0]->ref(), car.meshes[1]->ref(), car.meshes[2]->ref(), car.meshes[3]->ref()};
+    c.colliders = {
+        car.wheels[0]->ref<engine::PhysicsWheel>(), car.wheels[1]->ref<engine::PhysicsWheel>(),
+        car.wheels[2]->ref<engine::PhysicsWheel>(), car.wheels[3]->ref<engine::PhysicsWheel>()};
+    c.wheelMeshes = {car.meshes[0]->ref(), car.meshes[1]->ref(), car.meshes[2]->ref(),
+                     car.meshes[3]->ref()};
     if (smoke) c.smokeTemplate = smoke->ref();
     if (trail) c.tireTrail = trail->ref();
     c.motorPower = 60;

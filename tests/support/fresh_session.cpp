@@ -18,7 +18,9 @@ std::unique_ptr<engine::Session> gSession;
 // gtest reports a test's start before it makes the fixture, and its end after the fixture is
 // gone: the session spans the whole test, fixture included.
 class FreshSession : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { gSession = std::make_unique<engine::Session>(); }
+    void OnTestStart(const ::testing::TestInfo&) override {
+        gSession = std::make_unique<engine::Session>();
+    }
     void OnTestEnd(const ::testing::TestInfo&) override { gSession.reset(); }
 };
 
@@ -29,7 +31,9 @@ class FreshSession : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-engine::Session& session() { return gSession ? *gSession : engine::Session::current(); }
+engine::Session& session() {
+    return gSession ? *gSession : engine::Session::current();
+}
 
 void freshCase() {
     engine::PrefsStore::use(nullptr);

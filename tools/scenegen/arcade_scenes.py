@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 
 import models  # noqa: E402
 import ui_style as style  # noqa: E402
+from settings_panel import gear_button, settings_panel  # noqa: E402
 from scenelib import (MIDDLE_LEFT, Scene, bind, blob_shadow, button, edge_anchored, icon, image, label,  # noqa: E402
                       material, no_raycast, rect, title)
 
@@ -587,6 +588,7 @@ def road_scene():
     menu_button(pbase, (0, -122))
     sound_toggle(pbase, (0, -248), "GameController")
     pause.add("LaneSelectButton", selectedButton=resume)
+    gear_button(pause, settings_panel(pause, portrait=True), (-290, 480), size=(100, 90))
 
     ends = {}
     for name, title_text, color in (("GameOver", "GAME OVER", "#ff6050"), ("Victory", "YOU WIN!", "#60ff80")):

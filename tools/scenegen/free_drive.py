@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import models  # noqa: E402
 import ui_style as style  # noqa: E402
 from campaign_levels import BUILDINGS, TREES  # noqa: E402
+from settings_panel import gear_button, place_by_hand_and_size, settings_panel  # noqa: E402
 from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, clip, edge_anchored, image,  # noqa: E402
                       label, material, panel, rect, rounded, sound, title, track, tyre_templates,
                       waypoints)
@@ -373,8 +374,11 @@ def build_ui(s, session_target):
     pedal(pedals, "Gas", "GAS", (560, -230), (150, 190), "#30a05080")
     steer = hud.child("Steer")
     rect(steer, size=(1280, 720))
-    pedal(steer, "Left", "<", (-560, -250), (140, 150), style.PEDAL, glyph="left")
-    pedal(steer, "Right", ">", (-400, -250), (140, 150), style.PEDAL, glyph="right")
+    steer_left = pedal(steer, "Left", "<", (-560, -250), (140, 150), style.PEDAL, glyph="left")
+    steer_right = pedal(steer, "Right", ">", (-400, -250), (140, 150), style.PEDAL, glyph="right")
+    # Tilt steering hides the steering buttons; the player's hand and size place them all.
+    steer.add("MobileControlLayout", touchButtons=[steer_left, steer_right], followsControlMode=False)
+    place_by_hand_and_size([pedals.find("Brake"), pedals.find("Gas")], steering_pair=(steer_left, steer_right))
 
     dash = image(hud, "Dash", pos=(0, -270), size=(300, 160), color="#00000090")
     image(dash, "Dial", pos=(0, 10), size=(130, 130), color="#ffffff20")
@@ -415,6 +419,7 @@ def build_ui(s, session_target):
            on_click=[bind(session_target, "Leave", component="FreeDrive")])
     # Escape on the panel resumes.
     pause.add("MenuNavigation", firstSelected=resume, defaultButton=resume, cancelButton=resume)
+    gear_button(pause, settings_panel(pause), (560, 260), size=(80, 80))
     out["pause"] = pause
     edge_anchored(hud)  # any screen shape: the HUD keeps to the safe area's edges
     # The road recovery's fade: black by 0.3 s (the car is moved at 0.35 s), clear by 0.85 s.

@@ -32,6 +32,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 
 import models  # noqa: E402
 import ui_style as style  # noqa: E402
+from settings_panel import gear_button, settings_panel  # noqa: E402
 from scenelib import (MIDDLE_LEFT, MIDDLE_RIGHT, Scene, blob_shadow, bind, block, button, canvas, choice,  # noqa: E402
                       coin_amount, icon, image, label, material, no_raycast, panel, rect, title)
 
@@ -315,6 +316,8 @@ def garage_scene():
     arcade_loading = panel(ui, "ArcadeLoading", color="#05080cf8", active=False)
     title(arcade_loading, "Text", "LOADING THE ARCADE ROAD...", pos=(0, -60), size=(900, 90),
           font_size=style.HEADING + 8)
+    settings = settings_panel(ui, click=click)
+    gear_button(ui, settings, (-590, 240), size=(64, 56), click=click)
 
     fields = dict(
         Panel=panels, Vehicle=vehicles, VehiclePrice=[v["price"] for v in VEHICLES],

@@ -21,6 +21,7 @@ import ui_style as style  # noqa: E402
 from campaign_levels import (CAR_Y, GM, Wiring, build_mode1, build_mode2, camera_rig, figure,  # noqa: E402
                              load_levels, walk_clips)
 from level_data import LevelDataError  # noqa: E402
+from settings_panel import gear_button, place_by_hand_and_size, settings_panel  # noqa: E402
 from scenelib import (MIDDLE_LEFT, SCENES_DIR, Scene, bind, blob_shadow, button, canvas, choice, clip,  # noqa: E402
                       edge_anchor, edge_anchored, icon, image, label, material, no_raycast, panel, rect,
                       sound, title, track, tyre_templates)
@@ -232,6 +233,7 @@ def driving_controls(hud, name, active=True):
     pedal(c, "Brake", 1, (360, -262), (120, 136), "BRAKE", "#f08080d8")
     pedal(c, "Gas", 0, (530, -238), (130, 184), "GAS", "#90e0a0d8")
     c.add("MobileControlLayout", touchButtons=[left, right], steeringWheel=wheel)
+    place_by_hand_and_size([wheel] + [c.find(n) for n in ("Handbrake", "Brake", "Gas")], steering_pair=(left, right))
     return c
 
 
@@ -378,6 +380,7 @@ def build_ui(s, story, wiring):
     button(pause, "QuietMusic", "MUSIC 40%", pos=(410, -76), size=(340, 60), color=style.GREY, glyph="music",
            on_click=[bind(gm, "BgmVolume", component="Gamemanager")])
     pause.add("MenuNavigation", firstSelected=resume, defaultButton=resume, cancelButton=resume)
+    gear_button(pause, settings_panel(pause), (590, 250), size=(72, 72))
     tip = image(ui, "PauseTip", pos=(0, -196), size=(720, 50), color=style.PANEL_SOFT, active=False)
     tip.components[-1]["fields"]["raycastTarget"] = False
     label(tip, "Text", "Drift or simple: pick how the car handles in the pause menu", size=(700, 40), font_size=22)

@@ -7,8 +7,10 @@
 // runs the commands, its raster threads draw the pixels in software (they also spin while they
 // wait, so their share grows when frames come quicker), and the last frame's draw calls, state
 // changes and buffer uploads. Prints one JSON line per figure. Usage: node --experimental-websocket
-// tools/web/page_bench.mjs [--phone] [--visits] [page folder] [seconds per scene]
+// tools/web/page_bench.mjs [--phone] [--visits] [--graphics] [page folder] [seconds per scene]
 // Then a phone's first and second visit on slow 4G (see below); --visits measures those alone.
+// --graphics: a campaign level while driving on the phone profile at each graphics setting,
+// Auto last (with what it picked), in place of the three scenes and the visits.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchChromium } from './cdp.mjs';
@@ -16,9 +18,10 @@ import { serve } from './serve.mjs';
 
 // --phone: the phone profile the page's figures are taken with: 844x390 (the arcade 390x844), device
 // scale 2, touch, and the page's CPU slowed 4x.
-const phone = process.argv.includes('--phone');
+const graphics = process.argv.includes('--graphics');
+const phone = process.argv.includes('--phone') || graphics;
 const visitsOnly = process.argv.includes('--visits');
-const args = process.argv.slice(2).filter((a) => a !== '--phone' && a !== '--visits');
+const args = process.argv.slice(2).filter((a) => a !== '--phone' && a !== '--visits' && a !== '--graphics');
 const dir = args[0] || 'build/web/page';
 const seconds = Number(args[1] || 5);
 // What a first visit downloads: each file as the server sends it to a browser that takes
@@ -80,17 +83,21 @@ function cpuByKind(rootPid) {
 }
 const probe = (page) => page.eval('JSON.parse(Module.ccall("gs_page_probe", "string", [], []))');
 try {
-  const plays = [
-    { name: 'garage', query: 'scene=Garage', settle: 1.5 },
-    { name: 'campaign driving', query: 'demo&scene=SampleScene', settle: 17 },
-    { name: 'arcade run', query: 'demo&scene=CS_Road', settle: 5 },
-  ];
+  const plays = graphics
+    ? [['low', 1], ['medium', 2], ['high', 3], ['auto', 0]].map(([level, value]) => (
+      { name: `campaign driving, graphics ${level}`, query: 'demo&scene=SampleScene', settle: 17, value }))
+    : [
+      { name: 'garage', query: 'scene=Garage', settle: 1.5 },
+      { name: 'campaign driving', query: 'demo&scene=SampleScene', settle: 17 },
+      { name: 'arcade run', query: 'demo&scene=CS_Road', settle: 5 },
+    ];
   for (const play of visitsOnly ? [] : plays) {
     const portrait = play.name === 'arcade run';
     const view = phone ? { width: portrait ? 390 : 844, height: portrait ? 844 : 390, mobile: true, touch: true, dpr: 2 } : {};
     const page = await browser.open(`${server.url}?empty-save&no-sound&${play.query}`, view);
     if (phone) await page.call('Emulation.setCPUThrottlingRate', { rate: 4 });
     await page.waitFor('window.gearshift && window.gearshift.firstFrameAfterMs', 30000);
+    if (play.value !== undefined) await page.eval(`Module.ccall("gs_page_set_int", null, ["string", "number"], ["Graphics", ${play.value}])`);
     const firstFrameMs = await page.eval('window.gearshift.firstFrameAfterMs');
     await new Promise((r) => setTimeout(r, play.settle * 1000));  // past the loading frames
     const a = await probe(page), t0 = Date.now(), cpu0 = cpuByKind(browser.pid);
@@ -103,7 +110,8 @@ try {
       const ms = ((cpu1[k] - (cpu0[k] || 0)) * 1000) / Math.max(frames, 1);
       if (ms >= 0.05) cpuMsPerFrame[k] = Math.round(ms * 10) / 10;
     }
-    console.log(JSON.stringify({ scene: play.name, shown: b.scene, fps: Math.round(fps * 10) / 10, firstFrameMs: Math.round(firstFrameMs), render: b.render, cpuMsPerFrame }));
+    console.log(JSON.stringify({ scene: play.name, shown: b.scene, fps: Math.round(fps * 10) / 10, firstFrameMs: Math.round(firstFrameMs),
+      ...(play.value !== undefined ? { graphics: b.graphics } : {}), render: b.render, cpuMsPerFrame }));
     await page.call('Page.close');
   }
 } finally {
@@ -116,7 +124,7 @@ try {
 // first mode button stands still on screen (takes a tap); bytes as they came over the wire.
 const visitor = await launchChromium();
 try {
-  for (const visit of ['first visit', 'second visit']) {
+  for (const visit of graphics ? [] : ['first visit', 'second visit']) {
     let bytes = 0;
     const page = await visitor.open('about:blank', { width: 844, height: 390, mobile: true, touch: true, dpr: 2 });
     visitor.on((msg) => { if (msg.sessionId === page.sessionId && msg.method === 'Network.loadingFinished') bytes += msg.params.encodedDataLength; });

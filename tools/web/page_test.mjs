@@ -1,17 +1,19 @@
 // The browser build's page tests (test.sh runs them): in headless chromium at 1280x720, the
 // boot screen and the garage are drawn, two fingers hold the gas pedal and tap the steering
 // button at once; on a phone-sized screen with touch, a campaign level is driven with the gas
-// held by one finger while the other steers, an arcade run is played in portrait and its
-// score is still there after a reload (the back key pauses it on the way); the first level's
-// walk is walked by a thumb; the save survives a reload, and a second tab is kept off the
-// save; entries of the browser's storage that cannot be restored are kept aside, and a save
-// that cannot be read is never written over. The published folder: what the server sends
-// (compressed twins, lengths, ETags, caching), the manifest and installability; after one
-// visit the game starts with the server gone (offline); every way the start can fail shows its
-// own message (no WebGL2, no wasm exceptions, a file missing or cut short, out of memory, a
-// crash in play, with a retry that works once the fault is gone), and storage refused shows a
-// short notice that can be dismissed; fullscreen asked again, the orientation locked, the
-// screen kept on in a drive and a gamepad driving.
+// held by one finger while the other steers, and again steered by tilting the phone (the
+// settings panel's tilt switched on, the orientation set through the browser's devtools), an
+// arcade run is played in portrait and its score is still there after a reload (the back key
+// pauses it on the way); the first level's walk is walked by a thumb; the save survives a
+// reload, and a second tab is kept off the save; entries of the browser's storage that cannot
+// be restored are kept aside, and a save that cannot be read is never written over. The
+// published folder: what the server sends (compressed twins, lengths, ETags, caching), the
+// manifest and installability; after one visit the game starts with the server gone
+// (offline); every way the start can fail shows its own message (no WebGL2, no wasm
+// exceptions, a file missing or cut short, out of memory, a crash in play, with a retry that
+// works once the fault is gone), and storage refused shows a short notice that can be
+// dismissed; fullscreen asked again, the orientation locked, the screen kept on in a drive and
+// a gamepad driving.
 // Usage: node --experimental-websocket tools/web/page_test.mjs [page folder]
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -56,6 +58,18 @@ const settled = (page, path, height) => {
     last = at;
     return ok && o;
   }, path);
+};
+// From the garage of a phone held sideways to the first checkpoint level, as a player goes
+// (the checkpoint mode, the levels menu); the name of the player's car there.
+const firstCheckpointLevel = async (page) => {
+  for (const path of ['Canvas/Options/Mode2', 'Canvas/Options/Levels', 'Canvas/Checkpoints', 'Canvas/CheckpointLevels/Levels/Level1']) {
+    await tap(page, centre(await settled(page, path, 390)));
+  }
+  await until(async () => (await probe(page)).scene === 'SampleScene', 'the level');
+  return until(async () => {
+    for (let i = 0; i < 6; ++i) if ((await object(page, `Vehicle${i}`)).shown) return `Vehicle${i}`;
+    return null;
+  }, 'the player\'s car');
 };
 const rotatePromptShown = (page) => page.eval('getComputedStyle(document.getElementById("rotate")).display !== "none"');
 // A phone: small CSS viewport, two device pixels to one (the page caps them at one to keep the
@@ -126,14 +140,7 @@ try {
     const page = await browser.open(`${server.url}?empty-save&no-sound&scene=Garage&dpr=1`, phone(844, 390));
     await started(page);
     check(!(await rotatePromptShown(page)), 'a campaign level held sideways asks for no rotation');
-    for (const path of ['Canvas/Options/Mode2', 'Canvas/Options/Levels', 'Canvas/Checkpoints', 'Canvas/CheckpointLevels/Levels/Level1']) {
-      await tap(page, centre(await settled(page, path, 390)));
-    }
-    await until(async () => (await probe(page)).scene === 'SampleScene', 'the level');
-    const car = await until(async () => {
-      for (let i = 0; i < 6; ++i) if ((await object(page, `Vehicle${i}`)).shown) return `Vehicle${i}`;
-      return null;
-    }, 'the player\'s car');
+    const car = await firstCheckpointLevel(page);
     // The level's intro film holds the driving controls back; they come with the drive.
     await until(async () => (await object(page, 'Canvas/Hud/RaceControls/Gas')).drawn, 'the pedals after the intro');
     const gasButton = await object(page, 'Canvas/Hud/RaceControls/Gas'), rightButton = await object(page, 'Canvas/Hud/RaceControls/Right');
@@ -153,6 +160,47 @@ try {
     check(moved > 2, `the car drives while the gas is held (${moved.toFixed(1)} m)`);
     const turn = turned(straight.heading, end.heading);
     check(turn > 10, `and turns while the other finger steers (${turn.toFixed(0)} degrees)`);
+    await page.call('Page.close');
+  }
+
+  // 3b. The same level steered by tilting the phone, switched on in the garage's settings:
+  // one finger on the gas, the steering buttons gone, the device's orientation turns the car.
+  {
+    const page = await browser.open(`${server.url}?empty-save&no-sound&scene=Garage&dpr=1`, phone(844, 390));
+    await started(page);
+    const angle = await page.eval('(screen.orientation && screen.orientation.angle) || 0');
+    // A tilt of `deg` with the right edge of the screen down, for the way the screen is turned.
+    const tilt = (deg) => page.call('DeviceOrientation.setDeviceOrientationOverride', angle === 90 ? { alpha: 0, beta: deg, gamma: 0 }
+      : angle === 270 ? { alpha: 0, beta: -deg, gamma: 0 } : { alpha: 0, beta: 0, gamma: angle === 180 ? -deg : deg });
+    await tilt(0);
+    await tap(page, centre(await settled(page, 'Canvas/SettingsButton', 390)));
+    await tap(page, centre(await settled(page, 'Canvas/Settings/Panel/Card/TiltSteering/Option1', 390)));
+    await until(async () => (await probe(page)).store.TiltSteering === 1, 'tilt switched on');
+    await tap(page, centre(await settled(page, 'Canvas/Settings/Panel/Card/Done', 390)));
+    const car = await firstCheckpointLevel(page);
+    // The pedals take touches once the level's opening shot is over.
+    const gasButton = await until(async () => {
+      const o = await object(page, 'Canvas/Hud/RaceControls/Gas');
+      return o.drawn && o;
+    }, 'the gas pedal');
+    await sleep(500);
+    const rightButton = await object(page, 'Canvas/Hud/RaceControls/Right');
+    check(gasButton.shown && !rightButton.shown, 'with tilt on the pedals stay and the steering buttons go');
+    const gas = { id: 1, ...centre(gasButton) };
+    const start = await object(page, car);
+    await page.touch('touchStart', [gas]);
+    await sleep(1200);
+    const straight = await object(page, car);
+    await tilt(20);
+    await sleep(1500);
+    const p = await probe(page);
+    check(JSON.stringify(p.pressed) === '["Gas"]' && p.steer > 0.5, `one finger on the gas, the tilt steers right (${p.steer.toFixed(2)})`);
+    const end = await object(page, car);
+    await page.touch('touchEnd', []);
+    const moved = Math.hypot(end.position[0] - start.position[0], end.position[2] - start.position[2]);
+    const turn = turned(straight.heading, end.heading);
+    check(moved > 2 && turn > 10, `the car drives and turns by tilt (${moved.toFixed(1)} m, ${turn.toFixed(0)} degrees)`);
+    await page.call('DeviceOrientation.clearDeviceOrientationOverride');
     await page.call('Page.close');
   }
 
