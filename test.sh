@@ -7,6 +7,8 @@ cd "$(dirname "$0")"
 bash scripts/setup.sh
 # Every include stays inside the allowed edges of docs/architecture.md.
 bash scripts/check-includes.sh
+# Every C++ file is laid out as .clang-format says.
+bash scripts/check-format.sh
 # The committed models are what their generator makes, and each passes the glTF validator.
 bash scripts/check-models.sh
 # The committed scenes are what tools/scenegen makes from the generators and the level files.

@@ -1,5 +1,4 @@
 #include "app/app.h"
-#include "app/window_mode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +15,10 @@
 #include "app/script.h"
 #include "app/stop_signals.h"
 #include "app/types.h"
+#include "app/window_mode.h"
 #include "platform/core/engine.h"
-#include "platform/core/session.h"
 #include "platform/core/registry.h"
+#include "platform/core/session.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/store/prefs_store.h"
 
@@ -213,7 +213,9 @@ std::string parseArgs(int argc, char** argv, Args& a) {
         } else if (opt == "--frames" || opt == "--every" || opt == "--fps") {
             if (!value(v) || !parseNumber(v, d) || d < 0 || d != std::floor(d) || d > 1e7)
                 return std::string(opt) + " needs a whole number of at least 0";
-            (opt == "--frames" ? a.frames : opt == "--every" ? a.every : a.fps) = static_cast<int>(d);
+            (opt == "--frames"  ? a.frames
+             : opt == "--every" ? a.every
+                                : a.fps) = static_cast<int>(d);
         } else if (opt == "--fullscreen") {
             a.fullscreen = true;
         } else if (opt == "--vsync") {
@@ -324,7 +326,9 @@ int main(int argc, char** argv) {
         v.setup.seed = a.seed;
         v.demo = a.mode == "demo";
         v.demoSeconds = a.demoSeconds;
-        if (v.demo) v.setup.coins = a.coins ? a.coins : (v.setup.saveFile ? std::nullopt : std::optional<int>(1500));
+        if (v.demo)
+            v.setup.coins =
+                a.coins ? a.coins : (v.setup.saveFile ? std::nullopt : std::optional<int>(1500));
         v.fullscreen = a.fullscreen;
         v.vsync = a.vsync;
         v.frameCap = a.fps;

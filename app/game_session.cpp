@@ -81,8 +81,8 @@ GameSession::GameSession(const GameSetup& setup, std::ostream& err)
     engine_->setBuildList(std::move(list));
     if (!setup.loadFirstScene) return;
     std::string error;
-    const bool loaded = setup.sceneFile ? loadSceneFile(*setup.sceneFile, error)
-                                        : loadEntry(first, error);
+    const bool loaded =
+        setup.sceneFile ? loadSceneFile(*setup.sceneFile, error) : loadEntry(first, error);
     if (!loaded) {
         err << error << "\n";
         status_ = kExitBadScene;

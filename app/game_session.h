@@ -40,8 +40,8 @@ struct GameSetup {
     bool loadFirstScene = true;                      // false: the caller loads (scenario runner)
     std::optional<std::filesystem::path> saveFile;   // absent: an empty in-memory store
     bool lockSave = true;  // the save is opened as the game's (a second game is kept off it)
-    std::shared_ptr<engine::StoreBackend> store;     // given: this store, not the save file
-    std::optional<int> coins;                        // the campaign's coins to start with
+    std::shared_ptr<engine::StoreBackend> store;  // given: this store, not the save file
+    std::optional<int> coins;                     // the campaign's coins to start with
     uint64_t seed = 0;
     bool openLinks = true;  // false: web addresses are only recorded (offscreen, tests)
     // Run in this one (current while the game is set up, and outliving it); null: its own.

@@ -160,9 +160,9 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
              ++advertsSeen) {
             const AdRequest& r = ads[advertsSeen - dropped];
             if (options.adverts)
-                lines.push_back({r.time, 1,
-                                 jsonLine(r.frame, r.time,
-                                          {{"event", "advert"}, {"operation", r.operation}})});
+                lines.push_back(
+                    {r.time, 1,
+                     jsonLine(r.frame, r.time, {{"event", "advert"}, {"operation", r.operation}})});
         }
         std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
             return a.time != b.time ? a.time < b.time : a.order < b.order;
@@ -176,9 +176,9 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     director.start(plan);
     flush();
 
-    const engine::FrameLoop::Stop stop =
-        playFrames(session, options.dt, std::min(options.seconds.value_or(kDemoSecondsCap), kDemoSecondsCap),
-                   flush, [&](engine::Engine&) { return director.running(); });
+    const engine::FrameLoop::Stop stop = playFrames(
+        session, options.dt, std::min(options.seconds.value_or(kDemoSecondsCap), kDemoSecondsCap),
+        flush, [&](engine::Engine&) { return director.running(); });
 
     int code = kExitOk;
     if (stop == engine::FrameLoop::Stop::Aborted) {
@@ -189,8 +189,9 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     }
     if (director.stuck()) code = kExitExpectation;
     if (code != kExitBadScene)
-        out << jsonLine(game.time().frameCount, game.time().time,
-                        {{"event", "end"}, {"scene", game.sceneName()}, {"played", director.finished()}})
+        out << jsonLine(
+                   game.time().frameCount, game.time().time,
+                   {{"event", "end"}, {"scene", game.sceneName()}, {"played", director.finished()}})
             << "\n";
     director.stop();
     return code;

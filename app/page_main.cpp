@@ -10,20 +10,17 @@
 // and the browser's animation frames drive it.
 #include <emscripten.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/game_session.h"
-#include "platform/web/web_devices.h"
-#include "settings/SettingsSystem.h"
 #include "app/headless.h"
 #include "app/scenario.h"
 #include "demo/DemoDirector.h"
@@ -37,8 +34,10 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_rect.h"
+#include "platform/web/web_devices.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_save.h"
+#include "settings/SettingsSystem.h"
 
 namespace {
 
@@ -71,7 +70,11 @@ void faultForTests() {
 
 void fail(const std::string& message) {
     std::cerr << message << "\n";
-    EM_ASM({ if (Module.onGameError) Module.onGameError(UTF8ToString($0)); }, message.c_str());
+    EM_ASM(
+        {
+            if (Module.onGameError) Module.onGameError(UTF8ToString($0));
+        },
+        message.c_str());
 }
 
 void start() {
@@ -80,16 +83,18 @@ void start() {
     setup.buildList = "scenes/build_list.json";
     if (!gArgs.scene.empty()) setup.sceneName = gArgs.scene;
     if (!gArgs.emptySave) {
-        auto file = std::make_shared<engine::FileStore>(std::string(engine::kWebSaveFolder) + "/save.json",
-                                                        engine::syncedFileLayer());
+        auto file = std::make_shared<engine::FileStore>(
+            std::string(engine::kWebSaveFolder) + "/save.json", engine::syncedFileLayer());
         setup.store = file;
         if (engine::savesOff()) {
             // Nothing reaches the browser's storage this session: play from what could be read,
             // and say so on screen.
             auto copy = std::make_shared<engine::MemoryStore>();
             for (const std::string& key : file->keys()) {
-                if (auto i = file->getInt(key)) copy->setInt(key, *i);
-                else if (auto f = file->getFloat(key)) copy->setFloat(key, *f);
+                if (auto i = file->getInt(key))
+                    copy->setInt(key, *i);
+                else if (auto f = file->getFloat(key))
+                    copy->setFloat(key, *f);
             }
             copy->setNotSaving("the progress this browser kept could not be read");
             setup.store = copy;
@@ -101,7 +106,7 @@ void start() {
     if (gGame->session->status() != app::kExitOk) return fail(why.str());
     engine::Engine& game = gGame->session->engine();
     game.service<SettingsSystem>().measuring = true;  // graphics "Auto" goes by real frames
-    game.service<engine::WebDevices>();               // tilt and vibration, where the device has them
+    game.service<engine::WebDevices>();  // tilt and vibration, where the device has them
 
     engine::WebPageOptions options;
     options.maxPixelRatio = gArgs.maxPixelRatio;
@@ -116,7 +121,9 @@ void start() {
 
     if (gArgs.demo) {
         auto& director = game.service<DemoDirector>();
-        director.onEvent = [](const DemoEvent& ev) { std::cout << app::demoEventLine(ev) << std::endl; };
+        director.onEvent = [](const DemoEvent& ev) {
+            std::cout << app::demoEventLine(ev) << std::endl;
+        };
         DemoDirector::Plan plan;
         plan.followOrientation = false;  // the page turns with the orientation itself
         director.start(plan);
@@ -126,11 +133,17 @@ void start() {
     gGame->loop->afterFrame = [](engine::Engine& e) {
         // A level or a run under way keeps the phone's screen on; menus and pauses do not.
         const std::string& scene = e.sceneName();
-        const bool playing = (scene == "SampleScene" || scene == "FreeDrive" || scene == "CS_Road") && e.timeScale() > 0;
+        const bool playing =
+            (scene == "SampleScene" || scene == "FreeDrive" || scene == "CS_Road") &&
+            e.timeScale() > 0;
         static int told = -1;
         if (static_cast<int>(playing) != told) {
             told = playing;
-            EM_ASM({ if (Module.onPlaying) Module.onPlaying($0); }, playing);
+            EM_ASM(
+                {
+                    if (Module.onPlaying) Module.onPlaying($0);
+                },
+                playing);
         }
         faultForTests();
         const std::string& failure = gGame->session->sceneFailure();
@@ -138,20 +151,25 @@ void start() {
         fail(failure);
         return false;
     };
-    EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
+    EM_ASM({
+        if (Module.onGameStarted) Module.onGameStarted();
+    });
     engine::WebPage::run(*gGame->loop);
 }
 
 }  // namespace
 
 // The page's safe areas (CSS pixels from each screen edge), whenever they change.
-extern "C" EMSCRIPTEN_KEEPALIVE void gs_page_safe_area(float left, float top, float right, float bottom) {
+extern "C" EMSCRIPTEN_KEEPALIVE void gs_page_safe_area(float left, float top, float right,
+                                                       float bottom) {
     if (gGame && gGame->page) gGame->page->setSafeArea(left, top, right, bottom);
 }
 
 // For the page's tests of its failure screens: the next frame runs out of memory (1) or
 // crashes (2), as a fault in play would.
-extern "C" EMSCRIPTEN_KEEPALIVE void gs_page_fault(int kind) { gFault = kind; }
+extern "C" EMSCRIPTEN_KEEPALIVE void gs_page_fault(int kind) {
+    gFault = kind;
+}
 
 // For the page's tests: what the game sees of the pointers, as JSON text.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
@@ -161,26 +179,37 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
     nlohmann::json fingers = nlohmann::json::array(), pressed = nlohmann::json::array();
     const engine::Input& input = game.service<engine::Input>();
     for (const engine::Pointer& p : input.pointers())
-        fingers.push_back({{"id", p.id}, {"down", p.down}, {"x", p.position.x}, {"y", p.position.y}});
+        fingers.push_back(
+            {{"id", p.id}, {"down", p.down}, {"x", p.position.x}, {"y", p.position.y}});
     for (const engine::SceneObject* o : engine::EventSystem::of(game).pressedElements())
         pressed.push_back(o->name());
     nlohmann::json store = nlohmann::json::object();
     const engine::StoreBackend& saved = engine::PrefsStore::backend();
     for (const std::string& key : saved.keys()) {
-        if (auto i = saved.getInt(key)) store[key] = *i;
-        else if (auto f = saved.getFloat(key)) store[key] = *f;
+        if (auto i = saved.getInt(key))
+            store[key] = *i;
+        else if (auto f = saved.getFloat(key))
+            store[key] = *f;
     }
     const SettingsSystem& settings = game.service<SettingsSystem>();
     nlohmann::json render = nlohmann::json::object();
     if (const engine::RenderStats* r = gGame->page ? gGame->page->renderStats() : nullptr)
-        render = {{"draws", r->drawCalls}, {"states", r->stateChanges}, {"uploads", r->bufferUploads}};
-    text = nlohmann::json{{"scene", game.sceneName()}, {"frames", game.time().frameCount},
-                          {"pointers", fingers}, {"pressed", pressed}, {"store", store}, {"render", render},
+        render = {
+            {"draws", r->drawCalls}, {"states", r->stateChanges}, {"uploads", r->bufferUploads}};
+    text = nlohmann::json{{"scene", game.sceneName()},
+                          {"frames", game.time().frameCount},
+                          {"pointers", fingers},
+                          {"pressed", pressed},
+                          {"store", store},
+                          {"render", render},
                           {"graphics", GameSettings::graphicsName(settings.level())},
                           {"steer", VehiclePhysics::aids().tiltSteer},
                           {"screen", {input.screenSize.x, input.screenSize.y}},
-                          {"safe", {{"left", input.safeInsets.left}, {"top", input.safeInsets.top},
-                                    {"right", input.safeInsets.right}, {"bottom", input.safeInsets.bottom}}}}
+                          {"safe",
+                           {{"left", input.safeInsets.left},
+                            {"top", input.safeInsets.top},
+                            {"right", input.safeInsets.right},
+                            {"bottom", input.safeInsets.bottom}}}}
                .dump();
     return text.c_str();
 }
@@ -207,14 +236,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_object(const char* path) {
                    {"heading", o->eulerAngles().y}};
             if (const auto* rect = o->getComponent<engine::UiRect>()) {
                 const engine::Rect r = rect->screenRect();
-                const engine::Vec2 a = gGame->page->toPage({r.min.x, r.max.y}), b = gGame->page->toPage({r.max.x, r.min.y});
+                const engine::Vec2 a = gGame->page->toPage({r.min.x, r.max.y}),
+                                   b = gGame->page->toPage({r.max.x, r.min.y});
                 out["rect"] = {{"x", a.x}, {"y", a.y}, {"width", b.x - a.x}, {"height", b.y - a.y}};
             }
             if (const auto* label = o->getComponent<engine::TextLabel>()) out["text"] = label->text;
             // Whether its picture or text is drawn (a HUD part can be held back while shown).
             const auto* image = o->getComponent<engine::Image>();
             const auto* label = o->getComponent<engine::TextLabel>();
-            out["drawn"] = o->activeInHierarchy() && ((image && image->enabled()) || (label && label->enabled()));
+            out["drawn"] = o->activeInHierarchy() &&
+                           ((image && image->enabled()) || (label && label->enabled()));
         }
     }
     text = out.dump();
@@ -225,22 +256,31 @@ int main(int argc, char** argv) {
     // Out of memory: the page says so (not "the game stopped") before the program ends; what
     // the save had written stays written.
     std::set_new_handler([] {
-        EM_ASM({ if (Module.onOutOfMemory) Module.onOutOfMemory(); });
+        EM_ASM({
+            if (Module.onOutOfMemory) Module.onOutOfMemory();
+        });
         std::abort();
     });
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--demo") gArgs.demo = true;
-        else if (a == "--empty-save") gArgs.emptySave = true;
-        else if (a == "--no-sound") gArgs.sound = false;
-        else if (a == "--adslots") gArgs.adSlots = true;
-        else if (a == "--scene" && i + 1 < argc) gArgs.scene = argv[++i];
+        if (a == "--demo")
+            gArgs.demo = true;
+        else if (a == "--empty-save")
+            gArgs.emptySave = true;
+        else if (a == "--no-sound")
+            gArgs.sound = false;
+        else if (a == "--adslots")
+            gArgs.adSlots = true;
+        else if (a == "--scene" && i + 1 < argc)
+            gArgs.scene = argv[++i];
         else if (a == "--dpr" && i + 1 < argc) {
             const double v = std::atof(argv[++i]);
             if (v >= 0.5 && v <= 4) gArgs.maxPixelRatio = static_cast<float>(v);
         }
     }
-    if (gArgs.emptySave) start();
-    else engine::mountSaveFolder(start);
+    if (gArgs.emptySave)
+        start();
+    else
+        engine::mountSaveFolder(start);
     return 0;
 }

@@ -11,8 +11,9 @@ namespace app {
 
 namespace {
 
-engine::SceneObject& child(engine::Engine& e, engine::SceneObject& parent, const char* name, engine::Vec2 anchorMin,
-                           engine::Vec2 anchorMax, engine::Vec2 position, engine::Vec2 size) {
+engine::SceneObject& child(engine::Engine& e, engine::SceneObject& parent, const char* name,
+                           engine::Vec2 anchorMin, engine::Vec2 anchorMax, engine::Vec2 position,
+                           engine::Vec2 size) {
     engine::SceneObject& o = e.createObject(name, &parent);
     auto& r = o.addComponent<engine::UiRect>();
     r.anchorMin = anchorMin;

@@ -54,7 +54,8 @@ double tidyTime(double t) {
 
 const std::vector<GlobalValue>& globalValues() {
     static const std::vector<GlobalValue> values = {
-        {"Garage._index", []() -> int { return Garage::_index; }, [](int v) { Garage::_index = v; }, 0},
+        {"Garage._index", []() -> int { return Garage::_index; }, [](int v) { Garage::_index = v; },
+         0},
         {"VehicleSelectionN._index", []() -> int { return VehicleSelectionN::_index; },
          [](int v) { VehicleSelectionN::_index = v; }, 0},
         {"LevelSelection.LevelNo", []() -> int { return LevelSelection::LevelNo; },
@@ -78,7 +79,8 @@ const GlobalValue* findGlobal(std::string_view name) {
 
 std::string globalNames() {
     std::string out;
-    for (const GlobalValue& g : globalValues()) out += (out.empty() ? "" : ", ") + std::string(g.name);
+    for (const GlobalValue& g : globalValues())
+        out += (out.empty() ? "" : ", ") + std::string(g.name);
     return out;
 }
 
@@ -89,7 +91,10 @@ std::string secondsText(double s) {
 }
 
 Runner::Runner(const ScenarioOptions& options, std::ostream& out, std::ostream& err)
-    : options_(options), out_(out), err_(err), dt_(options.dt),
+    : options_(options),
+      out_(out),
+      err_(err),
+      dt_(options.dt),
       ownSession_(options.session ? nullptr : std::make_unique<engine::Session>()),
       session_(options.session ? *options.session : *ownSession_) {
     if (options.scriptText) {
@@ -110,16 +115,15 @@ int Runner::run() {
         return f.code;
     }
 
-    engine::log::Sink previousSink =
-        engine::log::setSink([this](const engine::log::Line& line) {
-            if (logLines_.size() >= kMaxLogLines) {  // the latest kept, as the advert record
-                logLines_.erase(logLines_.begin(), logLines_.begin() + kMaxLogLines / 10);
-                droppedLogLines_ += kMaxLogLines / 10;
-            }
-            logLines_.push_back(line);
-            if (line.level != engine::log::Level::Info)
-                err_ << "[" << engine::log::levelName(line.level) << "] " << line.text << "\n";
-        });
+    engine::log::Sink previousSink = engine::log::setSink([this](const engine::log::Line& line) {
+        if (logLines_.size() >= kMaxLogLines) {  // the latest kept, as the advert record
+            logLines_.erase(logLines_.begin(), logLines_.begin() + kMaxLogLines / 10);
+            droppedLogLines_ += kMaxLogLines / 10;
+        }
+        logLines_.push_back(line);
+        if (line.level != engine::log::Level::Info)
+            err_ << "[" << engine::log::levelName(line.level) << "] " << line.text << "\n";
+    });
     int code = kExitOk;
     // Set-up problems (a --scene not in the list) count as a bad command line.
     auto guarded = [](const std::function<void()>& work) {
@@ -157,8 +161,7 @@ std::string Runner::readScript() {
     if (options_.scriptText) return *options_.scriptText;
     // Never waits on what the path names: a FIFO or a device is refused unopened.
     std::string text;
-    if (const std::error_code ec =
-            engine::readRegularFile(options_.script, text, kMaxScriptBytes))
+    if (const std::error_code ec = engine::readRegularFile(options_.script, text, kMaxScriptBytes))
         throw Failure{kExitBadScript,
                       scriptName_ + ": cannot read the script: " +
                           (ec == std::errc::file_too_large
@@ -229,8 +232,7 @@ engine::Key Runner::parseKey(LineReader& r) {
 }
 
 void Runner::checkArg(const std::optional<json>& arg) {
-    if (!arg || arg->is_null() || arg->is_boolean() || arg->is_number() || arg->is_string())
-        return;
+    if (!arg || arg->is_null() || arg->is_boolean() || arg->is_number() || arg->is_string()) return;
     if (arg->is_object() && arg->size() == 1 && arg->contains("object") &&
         (*arg)["object"].is_string())
         return;
@@ -277,9 +279,9 @@ void Runner::loadByName(const std::string& name) {
         return;
     }
     if (!error.empty()) throw Failure{kExitBadScene, error};
-    throw ScriptError("scene '" + name + "' is not in the build list" +
-                      (game_->buildList().empty() ? std::string(" (no build list given)")
-                                                     : std::string()));
+    throw ScriptError(
+        "scene '" + name + "' is not in the build list" +
+        (game_->buildList().empty() ? std::string(" (no build list given)") : std::string()));
 }
 
 void Runner::loadFile(const std::filesystem::path& path) {
@@ -319,8 +321,9 @@ void Runner::place(const std::string& path, engine::Vec3 at, std::optional<engin
 
 void Runner::oneFrame() {
     if (++framesRun_ > options_.maxFrames)
-        throw Failure{kExitBadScript, "the script has run " + std::to_string(options_.maxFrames) +
-                                          " frames, the most one script runs in all (--max-frames)"};
+        throw Failure{kExitBadScript,
+                      "the script has run " + std::to_string(options_.maxFrames) +
+                          " frames, the most one script runs in all (--max-frames)"};
     if (options_.beforeFrame) options_.beforeFrame(*engine_);
     engine_->frame(dt_);
     if (options_.afterFrame) options_.afterFrame(*engine_);
@@ -349,7 +352,9 @@ void Runner::reportScenes() {
     }
 }
 
-engine::Input& Runner::input() { return engine_->service<engine::Input>(); }
+engine::Input& Runner::input() {
+    return engine_->service<engine::Input>();
+}
 
 SceneObject* Runner::findObject(const std::string& path) const {
     std::string_view p = path;
@@ -386,7 +391,7 @@ Arg Runner::makeArg(const std::optional<json>& v) {
 }
 
 void Runner::callOperation(const std::string& path, const std::string& type, const std::string& op,
-                   const std::optional<json>& argJson) {
+                           const std::optional<json>& argJson) {
     SceneObject& o = object(path);
     const Arg arg = makeArg(argJson);
     if (!type.empty()) {
@@ -410,7 +415,7 @@ void Runner::click(const std::string& path) {
 }
 
 void Runner::setField(int line, const std::string& path, const std::string& type,
-              const std::string& field, const json& value) {
+                      const std::string& field, const json& value) {
     Component& c = component(object(path), type);
     const engine::FieldInfo* f = c.type() ? c.type()->field(field) : nullptr;
     if (!f || !f->read) throw ScriptError(type + " has no field '" + field + "'");

@@ -22,7 +22,7 @@
 namespace engine {
 class Engine;
 class Session;
-}
+}  // namespace engine
 
 namespace app {
 
@@ -54,7 +54,8 @@ struct ScenarioOptions {
 
 int runScenario(const ScenarioOptions& options, std::ostream& out, std::ostream& err);
 
-// The names of the script commands, as a line's first word (docs/scenario-runner.md lists the same).
+// The names of the script commands, as a line's first word (docs/scenario-runner.md lists the
+// same).
 std::vector<std::string> scenarioCommands();
 
 }  // namespace app

@@ -138,7 +138,8 @@ Work Runner::saveFileCommand(LineReader& r, const std::string&) {
     endOfLine(r);
     return [path, share = options_.shareSave] {
         engine::PrefsStore::use(nullptr);  // the last save lets go of its lock first
-        engine::PrefsStore::use(share ? std::make_shared<engine::FileStore>(path) : engine::openSaveStore(path));
+        engine::PrefsStore::use(share ? std::make_shared<engine::FileStore>(path)
+                                      : engine::openSaveStore(path));
     };
 }
 
@@ -173,7 +174,8 @@ Work Runner::setCommand(LineReader& r, const std::string&) {
     const engine::TypeInfo* t = requireType(type);
     if (!t->field(field)) {
         if (t->stateEntry(field))
-            throw ScriptError(type + "." + field + " is run-time state: it can be printed, not set");
+            throw ScriptError(type + "." + field +
+                              " is run-time state: it can be printed, not set");
         throw ScriptError(type + " has no field '" + field + "'");
     }
     auto value = parseValue(r.rest());
@@ -349,7 +351,8 @@ Work Runner::pointerCommand(LineReader& r, const std::string&) {
         endOfLine(r);
         return [this] { input().pointerUp(); };
     }
-    if (what != "down" && what != "move") throw ScriptError("pointer takes down X Y, move X Y or up");
+    if (what != "down" && what != "move")
+        throw ScriptError("pointer takes down X Y, move X Y or up");
     const double x = numberArg(r.word("x"), "a pixel position");
     const double y = numberArg(r.word("y"), "a pixel position");
     endOfLine(r);
@@ -366,10 +369,11 @@ Work Runner::echoCommand(LineReader& r, const std::string&) {
 Work Runner::clearCommand(LineReader& r, const std::string&) {
     const std::string what = r.word("log, sounds or adverts");
     endOfLine(r);
-    if (what == "log") return [this] {
-        logLines_.clear();
-        droppedLogLines_ = 0;
-    };
+    if (what == "log")
+        return [this] {
+            logLines_.clear();
+            droppedLogLines_ = 0;
+        };
     if (what == "sounds") return [this] { engine_->service<engine::AudioSystem>().clearEvents(); };
     if (what == "adverts") return [] { AdService::reset(); };
     throw ScriptError("clear takes log, sounds or adverts");

@@ -42,9 +42,12 @@ json storeValue(const engine::StoreBackend& store, const std::string& key) {
 
 const char* kindName(engine::DeviceKind k) {
     switch (k) {
-        case engine::DeviceKind::Handheld: return "handheld";
-        case engine::DeviceKind::Console: return "console";
-        case engine::DeviceKind::Desktop: return "desktop";
+        case engine::DeviceKind::Handheld:
+            return "handheld";
+        case engine::DeviceKind::Console:
+            return "console";
+        case engine::DeviceKind::Desktop:
+            return "desktop";
     }
     return "desktop";
 }
@@ -63,15 +66,13 @@ Query Runner::parseQuery(LineReader& r, bool forExpect) {
     // 0: nothing more; 1: an object path; 2: a path and Component.field; 3: a name;
     // 4: a path and Component.state; 5: a path and an optional index range; -1: store.
     static const std::map<std::string, int> kinds = {
-        {"scene", 0},    {"scene-index", 0}, {"scene-file", 0}, {"time", 0},
-        {"realtime", 0}, {"timescale", 0},   {"frame", 0},      {"adverts", 0},
-        {"sounds", 0},   {"log", 0},         {"device", 0},     {"urls", 0},
-        {"tree", 0},     {"selected", 0},    {"object", 1},     {"text", 1},
-        {"active", 1},   {"exists", 1},      {"axis", 3},       {"button", 3},
-        {"key", 3},      {"field", 2},       {"store", -1},     {"global", 3},
-        {"globals", 0},  {"state", 4},       {"banners", 0},    {"render", 0},
-        {"light", 1},    {"particles", 1},   {"audio", 1},      {"vertices", 5},
-        {"animation", 1}, {"traffic", 1},
+        {"scene", 0},     {"scene-index", 0}, {"scene-file", 0}, {"time", 0},     {"realtime", 0},
+        {"timescale", 0}, {"frame", 0},       {"adverts", 0},    {"sounds", 0},   {"log", 0},
+        {"device", 0},    {"urls", 0},        {"tree", 0},       {"selected", 0}, {"object", 1},
+        {"text", 1},      {"active", 1},      {"exists", 1},     {"axis", 3},     {"button", 3},
+        {"key", 3},       {"field", 2},       {"store", -1},     {"global", 3},   {"globals", 0},
+        {"state", 4},     {"banners", 0},     {"render", 0},     {"light", 1},    {"particles", 1},
+        {"audio", 1},     {"vertices", 5},    {"animation", 1},  {"traffic", 1},
     };
     auto it = kinds.find(q.kind);
     if (it == kinds.end()) throw ScriptError("cannot print or expect '" + q.kind + "'");
@@ -344,8 +345,10 @@ json Runner::objectValue(const Query& q, SceneObject& target) {
         if (!player) return nullptr;
         json states = json::array();
         for (const engine::AnimationState& st : player->states())
-            states.push_back(
-                {{"name", st.name}, {"playing", st.playing}, {"time", st.time}, {"speed", st.speed}});
+            states.push_back({{"name", st.name},
+                              {"playing", st.playing},
+                              {"time", st.time},
+                              {"speed", st.speed}});
         json v = {{"clip", player->clip ? json(player->clip->name) : json(nullptr)},
                   {"playing", player->isPlaying()},
                   {"states", std::move(states)}};
@@ -357,9 +360,9 @@ json Runner::objectValue(const Query& q, SceneObject& target) {
         auto* car = o->getComponent<TrafficCar>();
         if (!car) return nullptr;
         const TrafficCar::Inputs& m = car->lastMove();
-        json v = {{"accel", m.accel},       {"footbrake", m.footbrake}, {"handbrake", m.handbrake},
-                  {"steering", m.steering}, {"moves", car->moveCount()},
-                  {"speed", car->currentSpeed()}};
+        json v = {{"accel", m.accel},          {"footbrake", m.footbrake},
+                  {"handbrake", m.handbrake},  {"steering", m.steering},
+                  {"moves", car->moveCount()}, {"speed", car->currentSpeed()}};
         engine::tidyNumbers(v);
         return v;
     }
@@ -393,7 +396,8 @@ void Runner::noteDropped(const Query& q, json& line) const {
         line["dropped"] = AdService::droppedRequests();
     if (q.kind == "log" && droppedLogLines_ > 0) line["dropped"] = droppedLogLines_;
     if (q.kind == "sounds" && engine_) {
-        if (const uint64_t n = engine_->service<engine::AudioSystem>().droppedEvents()) line["dropped"] = n;
+        if (const uint64_t n = engine_->service<engine::AudioSystem>().droppedEvents())
+            line["dropped"] = n;
     }
 }
 
@@ -434,7 +438,8 @@ void Runner::waitUntil(const Expectation& x, double maxSeconds) {
           {"waited", tidyTime(engine_->time().realTime - start)}});
 }
 
-void Runner::fail(const char* what, const Expectation& x, const json& actual, const std::string& note) {
+void Runner::fail(const char* what, const Expectation& x, const json& actual,
+                  const std::string& note) {
     json line = {{what, x.label}, {"ok", false}, {"expected", *x.expected}, {"actual", actual}};
     noteDropped(x.q, line);
     emitObject(line, {what, "ok", "expected", "actual", "dropped"});

@@ -12,14 +12,13 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/game_session.h"
 #include "app/scenario.h"
@@ -116,11 +115,11 @@ struct Command {
 std::span<const Command> commands();
 
 class Runner {
-public:
+  public:
     Runner(const ScenarioOptions& options, std::ostream& out, std::ostream& err);
     int run();
 
-private:
+  private:
     // Reading the script (scenario.cpp).
     std::string readScript();
     std::vector<Step> parseScript(const std::string& text);

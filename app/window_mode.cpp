@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "app/headless.h"
-#include "settings/SettingsSystem.h"
 #include "app/scenario.h"
 #include "app/script.h"
 #include "app/stop_signals.h"
 #include "app/types.h"
-#include "demo/DemoDirector.h"
 #include "common/progress_keys.h"
+#include "demo/DemoDirector.h"
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/frame_loop.h"
@@ -29,6 +28,7 @@
 #include "platform/store/prefs_store.h"
 #include "platform/window/offscreen.h"
 #include "platform/window/window.h"
+#include "settings/SettingsSystem.h"
 
 namespace app {
 
@@ -64,7 +64,9 @@ int demoCode(engine::Engine& e) {
 
 // --- The window ------------------------------------------------------------------------------
 
-bool windowAvailable() { return engine::displayAvailable(); }
+bool windowAvailable() {
+    return engine::displayAvailable();
+}
 
 int runGameWindow(const VisualOptions& options, std::ostream& out, std::ostream& err) {
     GameSession session(options.setup, err);

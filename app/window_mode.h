@@ -38,7 +38,7 @@ namespace app {
 struct VisualOptions {
     GameSetup setup;
     bool demo = false;
-    std::optional<double> demoSeconds;              // the demo stops after this much play
+    std::optional<double> demoSeconds;               // the demo stops after this much play
     std::optional<std::filesystem::path> scenario;   // screenshots only: a script to play...
     std::optional<std::filesystem::path> sceneFile;  // ...starting in this scene file
     bool adBanners = false;                          // outlined frames where banners would sit

@@ -7,7 +7,9 @@
 
 namespace app {
 
-bool windowAvailable() { return false; }
+bool windowAvailable() {
+    return false;
+}
 
 int runGameWindow(const VisualOptions&, std::ostream&, std::ostream& err) {
     err << "gearshift: this build has no window (the browser build plays in its page)\n";

@@ -6,11 +6,14 @@
 
 namespace LaneRun {
 
-float LaneAnimateUI::realNow() const { return static_cast<float>(engine().time().realTime); }
+float LaneAnimateUI::realNow() const {
+    return static_cast<float>(engine().time().realTime);
+}
 
 void LaneAnimateUI::onCreate() {
     currentTime = previousTime = realNow();
-    if (auto* player = getComponent<engine::AnimationPlayer>()) animationObject = player->ref<engine::AnimationPlayer>();
+    if (auto* player = getComponent<engine::AnimationPlayer>())
+        animationObject = player->ref<engine::AnimationPlayer>();
 }
 
 void LaneAnimateUI::onShow() {
@@ -32,7 +35,8 @@ void LaneAnimateUI::onFrame() {
 
     engine::AnimationPlayer& player = engine::need(animationObject, "animationObject");
     engine::AnimationState* st = player.state(introAnimation->name);
-    if (!st) throw engine::SceneError("animation player has no clip '" + introAnimation->name + "'");
+    if (!st)
+        throw engine::SceneError("animation player has no clip '" + introAnimation->name + "'");
     st->time = animationTime;
     player.sample();
     animationTime += deltaTime;

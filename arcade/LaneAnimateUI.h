@@ -14,13 +14,13 @@ class AnimationPlayer;
 namespace LaneRun {
 
 class LaneAnimateUI : public engine::Component {
-public:
+  public:
     float currentTime = 0;   // internal: real time at the last step
     float previousTime = 0;  // internal
     float deltaTime = 0;     // internal: real seconds since the previous step
     engine::AnimationClipPtr introAnimation;
     engine::Ref<engine::AnimationPlayer> animationObject;  // internal: the own player
-    float animationTime = 0;  // internal: position in the clip, real seconds
+    float animationTime = 0;   // internal: position in the clip, real seconds
     bool isAnimating = false;  // internal
     bool playOnEnabled = true;
 
@@ -29,7 +29,7 @@ public:
     void onFrame() override;
     void PlayAnimation();
 
-private:
+  private:
     float realNow() const;
 };
 

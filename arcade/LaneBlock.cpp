@@ -8,9 +8,13 @@
 
 namespace LaneRun {
 
-void LaneBlock::onStart() { isRemovable = removeAfterTouches > 0; }
+void LaneBlock::onStart() {
+    isRemovable = removeAfterTouches > 0;
+}
 
-void LaneBlock::onTriggerEnter(engine::Collider& other) { touch(other.object()); }
+void LaneBlock::onTriggerEnter(engine::Collider& other) {
+    touch(other.object());
+}
 
 void LaneBlock::touch(engine::SceneObject& other) {
     if (other.tag() != touchTargetTag) return;
@@ -18,7 +22,9 @@ void LaneBlock::touch(engine::SceneObject& other) {
     for (const Types::TouchFunction& fn : touchFunctions) {
         if (fn.targetTag.empty() || fn.functionName.empty()) continue;
         engine::SceneObject* target = engine().findWithTag(fn.targetTag);
-        if (!target) throw engine::SceneError("touch function '" + fn.functionName + "': no active object tagged '" + fn.targetTag + "'");
+        if (!target)
+            throw engine::SceneError("touch function '" + fn.functionName +
+                                     "': no active object tagged '" + fn.targetTag + "'");
         engine().sendMessage(*target, fn.functionName, engine::Arg(fn.functionParameter));
     }
 
@@ -31,7 +37,8 @@ void LaneBlock::touch(engine::SceneObject& other) {
     if (isRemovable) {
         removeAfterTouches -= 1;
         if (removeAfterTouches <= 0) {
-            if (deathEffect) engine().instantiate(*deathEffect, object().position(), engine::kIdentity);
+            if (deathEffect)
+                engine().instantiate(*deathEffect, object().position(), engine::kIdentity);
             engine().destroy(object());
         }
     }

@@ -16,7 +16,7 @@
 namespace LaneRun {
 
 class LaneBlock : public engine::Component {
-public:
+  public:
     std::string touchTargetTag = "Player";
     std::vector<Types::TouchFunction> touchFunctions;
     int removeAfterTouches = 0;

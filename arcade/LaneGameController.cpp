@@ -7,8 +7,6 @@
 #include "arcade/LanePlayer.h"
 #include "common/progress_keys.h"
 #include "platform/anim/animation_player.h"
-#include "platform/input/vibration.h"
-#include "platform/ui/menu_navigation.h"
 #include "platform/core/engine.h"
 #include "platform/core/format.h"
 #include "platform/core/log.h"
@@ -16,10 +14,12 @@
 #include "platform/core/random.h"
 #include "platform/core/scene_error.h"
 #include "platform/input/input.h"
+#include "platform/input/vibration.h"
 #include "platform/packages/ad_service.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/store/prefs_store.h"
+#include "platform/ui/menu_navigation.h"
 #include "platform/ui/text_label.h"
 
 namespace LaneRun {
@@ -87,8 +87,10 @@ void LaneGameController::onStart() {
 
 void LaneGameController::createSection(int sectionCount) {
     for (int n = 0; n < sectionCount; ++n) {
-        if (!previousWasATurn && roadTurn) buildTurn();
-        else if (roadStraight) buildStraightRun();
+        if (!previousWasATurn && roadTurn)
+            buildTurn();
+        else if (roadStraight)
+            buildStraightRun();
     }
 }
 
@@ -145,12 +147,15 @@ void LaneGameController::placeDetail(const SceneObject& piece) {
     const int k = engine::randomIndex(static_cast<int>(groundDetails.size()));
     const SceneObject& tpl = engine::need(groundDetails, k, "groundDetails");
     const Vec3 p = piece.position();
-    SceneObject& d = engine().instantiate(tpl, Vec3(p.x, p.y + groundObject->position().y, p.z), tpl.rotation());
+    SceneObject& d =
+        engine().instantiate(tpl, Vec3(p.x, p.y + groundObject->position().y, p.z), tpl.rotation());
 
     const auto* mesh = d.getComponentInChildren<engine::MeshRenderer>();
-    const float w = (mesh ? mesh->worldBounds().size().x : 0.f) + static_cast<float>(defaultRoadSize);
+    const float w =
+        (mesh ? mesh->worldBounds().size().x : 0.f) + static_cast<float>(defaultRoadSize);
     auto& rnd = engine::random();
-    const float r = roadDirection == 90 ? rnd.range(w, w + detailsOffset) : rnd.range(-w, -w - detailsOffset);
+    const float r =
+        roadDirection == 90 ? rnd.range(w, w + detailsOffset) : rnd.range(-w, -w - detailsOffset);
     d.translate(piece.right() * r, engine::Space::World);
     d.rotate(Vec3(0, 1, 0), static_cast<float>(rnd.range(0, 360)), engine::Space::World);
 }
@@ -185,7 +190,8 @@ void LaneGameController::LevelUpEffect() {
         if (auto* anim = messageObject->getComponent<engine::AnimationPlayer>()) anim->play();
         if (!levelUpMessages.empty()) {
             const int k = engine::randomIndex(static_cast<int>(levelUpMessages.size()));
-            detail::labelAt(*messageObject, "Base/Text").text = levelUpMessages[static_cast<size_t>(k)];
+            detail::labelAt(*messageObject, "Base/Text").text =
+                levelUpMessages[static_cast<size_t>(k)];
         }
     }
     detail::playOnTagged(engine(), soundSourceTag, soundLevelUp);
@@ -194,7 +200,8 @@ void LaneGameController::LevelUpEffect() {
 // --- Car -------------------------------------------------------------------------------------
 
 SceneObject* LaneGameController::activeCar() const {
-    if (currentPlayer < 0 || currentPlayer >= static_cast<int>(playerObjects.size())) return nullptr;
+    if (currentPlayer < 0 || currentPlayer >= static_cast<int>(playerObjects.size()))
+        return nullptr;
     return playerObjects[static_cast<size_t>(currentPlayer)].get();
 }
 
@@ -208,7 +215,9 @@ void LaneGameController::TurnPlayer() {
     if (isPaused) return;
     SceneObject* car = activeCar();
     if (!car || turnDirections.empty()) return;
-    turnDirectionIndex = turnDirectionIndex + 1 >= static_cast<int>(turnDirections.size()) ? 0 : turnDirectionIndex + 1;
+    turnDirectionIndex = turnDirectionIndex + 1 >= static_cast<int>(turnDirections.size())
+                             ? 0
+                             : turnDirectionIndex + 1;
     turnDirection = turnDirections[static_cast<size_t>(turnDirectionIndex)];
     engine().sendMessage(*car, "SetTurn", engine::Arg(turnDirection));
 }
@@ -227,7 +236,8 @@ void LaneGameController::onFrame() {
         bool menuShown = menus && menus->pressedByKeyThisFrame();
         for (const engine::MenuNavigation* m : engine().liveComponents<engine::MenuNavigation>())
             menuShown = menuShown || (m->enabled() && m->object().activeInHierarchy());
-        if (!menuShown && (input.getButtonDown(pauseButton) || input.getButtonDown(confirmButton))) Unpause();
+        if (!menuShown && (input.getButtonDown(pauseButton) || input.getButtonDown(confirmButton)))
+            Unpause();
     } else {
         if (input.getButtonDown(turnButton)) TurnPlayer();
         if (input.getButtonDown(pauseButton)) Pause();
@@ -240,7 +250,8 @@ void LaneGameController::onFrame() {
         // The plane follows the camera; scrolling its texture keeps the pattern put in the world.
         if (auto* renderer = groundObject->getComponent<engine::Renderer>())
             if (auto material = renderer->material())
-                material->mainTextureOffset = engine::Vec2(playerPos.x * -0.4f, playerPos.z * -0.4f);
+                material->mainTextureOffset =
+                    engine::Vec2(playerPos.x * -0.4f, playerPos.z * -0.4f);
         playerPrevPos = playerPos;
     }
 }
@@ -253,10 +264,12 @@ void LaneGameController::onLateFrame() {
     if (isPaused && !isGameOver)
         if (auto* player = car->getComponent<LanePlayer>()) player->speed = 0;
     const Vec3 carPos = car->position();
-    if (engine::math::magnitude(carPos - engine::need(nextRoadSection, "nextRoadSection").position()) <
+    if (engine::math::magnitude(carPos -
+                                engine::need(nextRoadSection, "nextRoadSection").position()) <
         kBuildAheadDistance)
         createSection(1);
-    if (cameraObject) cameraObject->setPosition(Vec3(carPos.x, cameraObject->position().y, carPos.z));
+    if (cameraObject)
+        cameraObject->setPosition(Vec3(carPos.x, cameraObject->position().y, carPos.z));
     if (messageObject) messageObject->setPosition(carPos);
 }
 
@@ -271,7 +284,8 @@ void LaneGameController::Pause() {
     showIfSet(pauseCanvas, true);
     engine::need(adsspanel, "adsspanel").setActive(true);
     showIfSet(gameCanvas, false);
-    if (SceneObject* car = activeCar()) detail::componentOf<LanePlayer>(*car, "LanePlayer").speed = 0;
+    if (SceneObject* car = activeCar())
+        detail::componentOf<LanePlayer>(*car, "LanePlayer").speed = 0;
 }
 
 void LaneGameController::Unpause() {
@@ -287,7 +301,9 @@ void LaneGameController::Unpause() {
     AdService::HideTopBanner();
 }
 
-void LaneGameController::Stop00() { engine().setTimeScale(0); }
+void LaneGameController::Stop00() {
+    engine().setTimeScale(0);
+}
 
 engine::Routine LaneGameController::GameOver(float delay) {
     co_await engine::WaitSeconds{delay};
@@ -320,14 +336,19 @@ void LaneGameController::endRun(const ObjectRef& canvas, const engine::AudioClip
             highScore = score;
             engine::PrefsStore::SetInt(keys::highScoreKey(engine().sceneName()), score);
         }
-        detail::labelAt(*canvas, "Base/TextHighScore").text = "HIGH SCORE " + engine::decimalText(highScore);
+        detail::labelAt(*canvas, "Base/TextHighScore").text =
+            "HIGH SCORE " + engine::decimalText(highScore);
     }
     detail::playOnTagged(engine(), soundSourceTag, sound);
 }
 
-void LaneGameController::Restart() { startRoutine("DEaly0"); }
+void LaneGameController::Restart() {
+    startRoutine("DEaly0");
+}
 
-void LaneGameController::MainMenu() { engine().loadScene(mainMenuLevelName); }
+void LaneGameController::MainMenu() {
+    engine().loadScene(mainMenuLevelName);
+}
 
 engine::Routine LaneGameController::AdsCall() {
     co_await engine::WaitSeconds{0.5};

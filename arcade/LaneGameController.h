@@ -29,7 +29,7 @@
 namespace LaneRun {
 
 class LaneGameController : public engine::Component {
-public:
+  public:
     using ObjectRef = engine::Ref<engine::SceneObject>;
 
     ObjectRef cameraObject;
@@ -116,7 +116,7 @@ public:
     // The car at currentPlayer, or null once it has been removed.
     engine::SceneObject* activeCar() const;
 
-private:
+  private:
     void buildTurn();
     void buildStraightRun();
     void placeItem(const engine::SceneObject& piece, float sideOffset);

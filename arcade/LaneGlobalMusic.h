@@ -10,14 +10,14 @@
 namespace LaneRun {
 
 class LaneGlobalMusic : public engine::Component {
-public:
+  public:
     std::string musicTag = "Music";
     float instanceTime = 0;  // internal: compared at creation; nothing sets it
 
     void onCreate() override;
     void onStart() override;
 
-private:
+  private:
     bool staying_ = false;  // this object's creation step found no music object before it
 };
 

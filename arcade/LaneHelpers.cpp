@@ -29,7 +29,8 @@ engine::TextLabel& labelOf(engine::SceneObject& object) {
 engine::TextLabel& labelAt(engine::SceneObject& object, std::string_view path) {
     engine::SceneObject* child = object.find(path);
     if (!child)
-        throw engine::SceneError("object '" + object.path() + "' has no child '" + std::string(path) + "'");
+        throw engine::SceneError("object '" + object.path() + "' has no child '" +
+                                 std::string(path) + "'");
     return labelOf(*child);
 }
 

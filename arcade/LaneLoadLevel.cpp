@@ -16,7 +16,8 @@ void LaneLoadLevel::onStart() {
 void LaneLoadLevel::request(bool sceneChange) {
     engine().setTimeScale(1);
     if (soundSource && soundLoad)
-        detail::componentOf<engine::AudioSource>(*soundSource, "audio source").playOneShot(soundLoad);
+        detail::componentOf<engine::AudioSource>(*soundSource, "audio source")
+            .playOneShot(soundLoad);
     if (sceneChange && transition) engine().instantiate(*transition);
 }
 
@@ -47,8 +48,12 @@ void LaneLoadLevel::ExecuteLoadURL() {
     engine().service<engine::Device>().openURL(urlName);
 }
 
-void LaneLoadLevel::ExecuteLoadLevel() { engine().loadScene(levelName); }
+void LaneLoadLevel::ExecuteLoadLevel() {
+    engine().loadScene(levelName);
+}
 
-void LaneLoadLevel::ExecuteRestartLevel() { engine().loadScene(engine().sceneName()); }
+void LaneLoadLevel::ExecuteRestartLevel() {
+    engine().loadScene(engine().sceneName());
+}
 
 }  // namespace LaneRun

@@ -13,7 +13,7 @@
 namespace LaneRun {
 
 class LaneLoadLevel : public engine::Component {
-public:
+  public:
     float loadDelay = 1;
     std::string urlName;
     std::string levelName;
@@ -33,7 +33,7 @@ public:
     void ExecuteLoadLevel();
     void ExecuteRestartLevel();
 
-private:
+  private:
     void request(bool sceneChange);
 };
 

@@ -9,6 +9,8 @@ void LaneLockRotation::onStart() {
     initialRotation = object().rotation();
 }
 
-void LaneLockRotation::onLateFrame() { object().setRotation(initialRotation); }
+void LaneLockRotation::onLateFrame() {
+    object().setRotation(initialRotation);
+}
 
 }  // namespace LaneRun

@@ -8,8 +8,8 @@
 namespace LaneRun {
 
 class LaneLockRotation : public engine::Component {
-public:
-    engine::Ref<engine::SceneObject> thisTransform;  // internal
+  public:
+    engine::Ref<engine::SceneObject> thisTransform;    // internal
     engine::Quat initialRotation = engine::kIdentity;  // internal
 
     void onStart() override;

@@ -19,7 +19,8 @@ void LanePlaySound::PlaySound() {
 
 void LanePlaySound::PlaySound(int soundIndex) {
     if (audioSourceTag.empty() || audioList.empty()) return;
-    detail::taggedSource(engine(), audioSourceTag).playOneShot(engine::need(audioList, soundIndex, "audioList"));
+    detail::taggedSource(engine(), audioSourceTag)
+        .playOneShot(engine::need(audioList, soundIndex, "audioList"));
 }
 
 void LanePlaySound::PlaySound(const engine::AudioClipPtr& clip) {

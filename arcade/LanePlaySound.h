@@ -13,7 +13,7 @@
 namespace LaneRun {
 
 class LanePlaySound : public engine::Component {
-public:
+  public:
     std::vector<engine::AudioClipPtr> audioList;
     std::string audioSourceTag = "Sound";
     bool playOnStart = true;

@@ -29,14 +29,16 @@ void LanePlayer::onFrame() {
 
     const float yaw = car.eulerAngles().y;
     const float d = engine::math::deltaAngle(yaw, turnDirection);
-    const float newYaw = std::fabs(d) > 5 ? engine::math::lerpAngle(yaw, turnDirection, t) : turnDirection;
+    const float newYaw =
+        std::fabs(d) > 5 ? engine::math::lerpAngle(yaw, turnDirection, t) : turnDirection;
     detail::setWorldYaw(car, newYaw);
 
     car.translate(engine::Vec3(0, 0, speed * dt), engine::Space::Self);
 
     for (int i = 0; i < 2; ++i) {
         SceneObject& wheel = engine::need(wheels, i, "wheels");
-        detail::setWorldYaw(wheel, engine::math::lerpAngle(wheel.eulerAngles().y, turnDirection, t));
+        detail::setWorldYaw(wheel,
+                            engine::math::lerpAngle(wheel.eulerAngles().y, turnDirection, t));
     }
 }
 
@@ -60,7 +62,8 @@ void LanePlayer::Die(int /*deathType*/) {
     // Two killing blocks in one frame both call this before the removal takes effect.
     if (dead_) return;
     dead_ = true;
-    engine().sendMessage(engine::need(gameController, "gameController"), "GameOver", engine::Arg(2));
+    engine().sendMessage(engine::need(gameController, "gameController"), "GameOver",
+                         engine::Arg(2));
     if (deathEffect) engine().instantiate(*deathEffect, object().position(), object().rotation());
     leaveWreck();
     engine().destroy(object());
@@ -68,7 +71,8 @@ void LanePlayer::Die(int /*deathType*/) {
 
 void LanePlayer::leaveWreck() {
     if (!wreckEffect) return;
-    SceneObject& wreck = engine().instantiate(*wreckEffect, object().position(), object().rotation());
+    SceneObject& wreck =
+        engine().instantiate(*wreckEffect, object().position(), object().rotation());
     SceneObject* pivot = wreck.find("Tumble");
     if (!pivot) pivot = &wreck;
     for (const ObjectRef& part : wreckParts)

@@ -20,7 +20,7 @@
 namespace LaneRun {
 
 class LanePlayer : public engine::Component {
-public:
+  public:
     using ObjectRef = engine::Ref<engine::SceneObject>;
 
     ObjectRef thisTransform;   // internal
@@ -47,7 +47,7 @@ public:
     void Die(int deathType);
     void PlayerSpeed();
 
-private:
+  private:
     void leaveWreck();
     bool dead_ = false;  // Die ran: the car is being removed
 };

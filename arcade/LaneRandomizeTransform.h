@@ -12,7 +12,7 @@
 namespace LaneRun {
 
 class LaneRandomizeTransform : public engine::Component {
-public:
+  public:
     engine::Vec2 rotationRangeX{0, 360};
     engine::Vec2 rotationRangeY{0, 360};
     engine::Vec2 rotationRangeZ{0, 360};

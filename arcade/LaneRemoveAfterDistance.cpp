@@ -12,7 +12,8 @@ void LaneRemoveAfterDistance::onStart() {
 
 void LaneRemoveAfterDistance::onFrame() {
     const float camX = engine::need(cameraObject, "cameraObject").position().x;
-    if (object().position().x < camX - distance && !object().removalPending()) engine().destroy(object());
+    if (object().position().x < camX - distance && !object().removalPending())
+        engine().destroy(object());
 }
 
 }  // namespace LaneRun

@@ -8,7 +8,7 @@
 namespace LaneRun {
 
 class LaneRemoveAfterDistance : public engine::Component {
-public:
+  public:
     engine::Ref<engine::SceneObject> thisTransform;  // internal
     engine::Ref<engine::SceneObject> cameraObject;   // internal: the "MainCamera" object
     float distance = 10;

@@ -7,7 +7,7 @@
 namespace LaneRun {
 
 class LaneRemoveAfterTime : public engine::Component {
-public:
+  public:
     float removeAfter = 1;
 
     void onFrame() override;

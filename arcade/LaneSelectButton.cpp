@@ -6,7 +6,8 @@ namespace LaneRun {
 
 void LaneSelectButton::onShow() {
     if (!selectedButton) return;
-    if (auto* events = engine().findService<engine::EventSystem>()) events->setSelected(selectedButton.get());
+    if (auto* events = engine().findService<engine::EventSystem>())
+        events->setSelected(selectedButton.get());
 }
 
 }  // namespace LaneRun

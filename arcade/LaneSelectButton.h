@@ -6,7 +6,7 @@
 namespace LaneRun {
 
 class LaneSelectButton : public engine::Component {
-public:
+  public:
     engine::Ref<engine::SceneObject> selectedButton;
 
     void onShow() override;

@@ -20,7 +20,8 @@ void LaneShop::onStart() {
 }
 
 void LaneShop::showMoney() {
-    detail::labelOf(engine::need(moneyText, "moneyText")).text = engine::decimalText(moneyLeft) + moneyTextSuffix;
+    detail::labelOf(engine::need(moneyText, "moneyText")).text =
+        engine::decimalText(moneyLeft) + moneyTextSuffix;
 }
 
 void LaneShop::UpdateItems() {
@@ -31,7 +32,8 @@ void LaneShop::UpdateItems() {
         auto& image = detail::componentOf<engine::Image>(button, "image");
         image.color = unselectedColor;
         engine::SceneObject* price = button.find("TextPrice");
-        if (!price) throw engine::SceneError("object '" + button.path() + "' has no child 'TextPrice'");
+        if (!price)
+            throw engine::SceneError("object '" + button.path() + "' has no child 'TextPrice'");
         if (item.lockState >= 1) {
             price->setActive(false);
             if (static_cast<int>(i) == currentItem) image.color = selectedColor;

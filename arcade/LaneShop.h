@@ -14,7 +14,7 @@
 namespace LaneRun {
 
 class LaneShop : public engine::Component {
-public:
+  public:
     int moneyLeft = 0;
     engine::Ref<engine::SceneObject> moneyText;
     std::string moneyTextSuffix = "$";
@@ -35,7 +35,7 @@ public:
     // Chooses a car whatever its lock state; leaves the buttons as they are.
     void SelectItem(int itemNumber);
 
-private:
+  private:
     void showMoney();
 };
 

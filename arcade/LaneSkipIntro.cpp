@@ -13,7 +13,9 @@ void toEnd(engine::AnimationPlayer& player) {
 }
 }  // namespace
 
-void LaneSkipIntro::onStart() { AdService::ShowBannerBottom(); }
+void LaneSkipIntro::onStart() {
+    AdService::ShowBannerBottom();
+}
 
 void LaneSkipIntro::onFrame() {
     engine::AnimationPlayer* intro = introAnimation.get();

@@ -14,7 +14,7 @@ class AnimationPlayer;
 namespace LaneRun {
 
 class LaneSkipIntro : public engine::Component {
-public:
+  public:
     engine::Ref<engine::AnimationPlayer> introAnimation;
     std::string skipButton = "Fire1";
     engine::Ref<engine::AnimationPlayer> menuAnimation;

@@ -11,7 +11,7 @@
 namespace LaneRun {
 
 class LaneSwitchObjects : public engine::Component {
-public:
+  public:
     std::vector<engine::Ref<engine::SceneObject>> switchObjects;
     int switchIndex = 0;  // internal
     std::string storeKeyName = "TimesOfDay";

@@ -10,7 +10,7 @@
 namespace LaneRun {
 
 class LaneTextByPlatform : public engine::Component {
-public:
+  public:
     std::string computerText = "CLICK TO START";
     std::string mobileText = "TAP TO START";
     std::string consoleText = "PRESS 'A' TO START";

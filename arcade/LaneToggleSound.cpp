@@ -15,9 +15,10 @@ void LaneToggleSound::findSoundObject() {
 
 void LaneToggleSound::onCreate() {
     findSoundObject();
-    const float fallback = soundObject
-        ? detail::componentOf<engine::AudioSource>(*soundObject, "audio source").volume()
-        : currentState;
+    const float fallback =
+        soundObject
+            ? detail::componentOf<engine::AudioSource>(*soundObject, "audio source").volume()
+            : currentState;
     currentState = engine::PrefsStore::GetFloat(soundStoreKey, fallback);
     SetSound();
 }
@@ -29,7 +30,8 @@ void LaneToggleSound::SetSound() {
     const engine::Color m = image.materialColor();
     image.color = engine::Color(m.r, m.g, m.b, currentState == 1 ? 1.f : 0.5f);
     if (soundObject)
-        detail::componentOf<engine::AudioSource>(*soundObject, "audio source").setVolume(currentState);
+        detail::componentOf<engine::AudioSource>(*soundObject, "audio source")
+            .setVolume(currentState);
 }
 
 void LaneToggleSound::ToggleSound() {

@@ -11,7 +11,7 @@
 namespace LaneRun {
 
 class LaneToggleSound : public engine::Component {
-public:
+  public:
     std::string soundObjectTag = "Sound";
     engine::Ref<engine::SceneObject> soundObject;
     std::string soundStoreKey = "SoundVolume";
@@ -22,7 +22,7 @@ public:
     void ToggleSound();
     void StartSound();
 
-private:
+  private:
     void findSoundObject();
 };
 

@@ -207,7 +207,8 @@ void registerInterface(engine::TypeRegistry& reg) {
         .state("animationTime", &LaneAnimateUI::animationTime)
         .op("PlayAnimation", &LaneAnimateUI::PlayAnimation);
 
-    registerType<LaneGlobalMusic>(reg, "LaneGlobalMusic").field("musicTag", &LaneGlobalMusic::musicTag);
+    registerType<LaneGlobalMusic>(reg, "LaneGlobalMusic")
+        .field("musicTag", &LaneGlobalMusic::musicTag);
 
     registerType<LaneToggleSound>(reg, "LaneToggleSound")
         .field("soundObjectTag", &LaneToggleSound::soundObjectTag)

@@ -3,6 +3,8 @@
 // operations that scenes, messages and delayed calls reach by name.
 #pragma once
 
-namespace engine { class TypeRegistry; }
+namespace engine {
+class TypeRegistry;
+}
 
 void registerArcadeTypes(engine::TypeRegistry& registry);

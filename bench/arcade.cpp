@@ -1,7 +1,6 @@
 // Costs of the arcade mode: building one road section, and a long headless run with the car
 // turning every second, whose live object count must stay bounded.
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <algorithm>
@@ -77,7 +76,8 @@ LaneGameController* buildRun(Engine& e, float runLength) {
         block.soundHit = AudioClip::named("coin", 0.2f);
         coin.addComponent<LaneRemoveAfterDistance>();
         SceneObject& tree = meshObject(en, "Tree", &templates, {0.8f, 2, 0.8f});
-        tree.addComponent<LaneRandomizeTransform>().colorList = {Color(0.2f, 0.6f, 0.2f), Color(0.5f, 0.4f, 0.1f)};
+        tree.addComponent<LaneRandomizeTransform>().colorList = {Color(0.2f, 0.6f, 0.2f),
+                                                                 Color(0.5f, 0.4f, 0.1f)};
         tree.addComponent<LaneRemoveAfterDistance>();
 
         SceneObject& road0 = meshObject(en, "Road0", nullptr, {1, 0.1f, 1});
@@ -86,7 +86,8 @@ LaneGameController* buildRun(Engine& e, float runLength) {
         car.addComponent<RigidBody>().isKinematic = true;
         car.addComponent<BoxCollider>().size = {0.6f, 0.5f, 1};
         auto& player = car.addComponent<LanePlayer>();
-        player.wheels = {en.createObject("WheelL", &car).ref(), en.createObject("WheelR", &car).ref()};
+        player.wheels = {en.createObject("WheelL", &car).ref(),
+                         en.createObject("WheelR", &car).ref()};
         SceneObject& opening = en.createObject("OpeningCam", &car);
         SceneObject& running = en.createObject("RunningCam", &car);
         running.setActive(false);
@@ -217,7 +218,12 @@ void BM_HeadlessRun(benchmark::State& state) {
     }
     log::setSink(log::stderrSink());
 }
-BENCHMARK(BM_HeadlessRun)->Args({100000, 0})->Args({100000, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessRun)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

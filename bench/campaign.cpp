@@ -87,7 +87,8 @@ void BM_DrivingFrame(benchmark::State& state) {
         freshRun(mode, level);
         e.loadSceneNow("SampleScene");
         // Through the intro and any walk, into the drive, and up to speed.
-        for (int i = 0; i < 64 * 60 && !(demoOf(e) && demoOf(e)->activity() == "driving"); ++i) e.frame(kDt);
+        for (int i = 0; i < 64 * 60 && !(demoOf(e) && demoOf(e)->activity() == "driving"); ++i)
+            e.frame(kDt);
         e.runFor(2, kDt);
     };
     start();

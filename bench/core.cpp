@@ -35,7 +35,8 @@ void BM_FrameOf1000Steppers(benchmark::State& state) {
     registerBenchTypes();
     Engine e;
     e.buildScene("Bench", [](Engine& en) {
-        for (int i = 0; i < 1000; ++i) en.createObject("O" + std::to_string(i)).addComponent<Spinner>();
+        for (int i = 0; i < 1000; ++i)
+            en.createObject("O" + std::to_string(i)).addComponent<Spinner>();
     });
     e.frame(1.0 / 64);
     for (auto _ : state) e.frame(1.0 / 1024);  // short frames: no physics step in most
@@ -49,7 +50,8 @@ void BM_PlainLoopOf1000VirtualCalls(benchmark::State& state) {
     registerBenchTypes();
     Engine e;
     e.buildScene("Bench", [](Engine& en) {
-        for (int i = 0; i < 1000; ++i) en.createObject("O" + std::to_string(i)).addComponent<Spinner>();
+        for (int i = 0; i < 1000; ++i)
+            en.createObject("O" + std::to_string(i)).addComponent<Spinner>();
     });
     std::vector<Component*> list;
     e.forEachObject([&](SceneObject& o) { list.push_back(o.components().front().get()); });
@@ -76,7 +78,8 @@ void BM_ResumeWithManyWaiting(benchmark::State& state) {
     const double frame = 1.0 / 64;
     // Periods spread so that about 64 routines fall due per frame.
     const double period = frame * waiting / 64.0;
-    for (int i = 0; i < waiting; ++i) ws[i]->startRoutine(ws[i]->Loop(period * (1.0 + 0.001 * (i % 97))));
+    for (int i = 0; i < waiting; ++i)
+        ws[i]->startRoutine(ws[i]->Loop(period * (1.0 + 0.001 * (i % 97))));
     e.runFor(period * 1.2, frame);  // every routine has resumed at least once
     long before = 0;
     for (auto* w : ws) before += w->resumed;
@@ -84,8 +87,8 @@ void BM_ResumeWithManyWaiting(benchmark::State& state) {
     long after = 0;
     for (auto* w : ws) after += w->resumed;
     state.SetItemsProcessed(after - before);  // items = resumed routines
-    state.counters["resumed_per_frame"] =
-        benchmark::Counter(static_cast<double>(after - before) / static_cast<double>(state.iterations()));
+    state.counters["resumed_per_frame"] = benchmark::Counter(
+        static_cast<double>(after - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ResumeWithManyWaiting)->Arg(1000)->Arg(10000)->Arg(100000);
 

@@ -1,10 +1,10 @@
 // Label formatting runs for several labels every frame (revolutions, drift scores), so it
 // should cost well under a microsecond per call.
+#include "platform/core/format.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-
-#include "platform/core/format.h"
 
 namespace {
 

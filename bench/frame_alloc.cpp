@@ -8,12 +8,12 @@
 // counted, frames that allocated anything, allocations per frame (mean and the largest
 // frame). The test drive's lap is counted too. The time is one whole playthrough.
 #include <benchmark/benchmark.h>
+#include <execinfo.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <execinfo.h>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -63,14 +63,19 @@ void* countedAligned(std::size_t n, std::align_val_t a) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     trace(n);
     const std::size_t align = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(align, (std::max<std::size_t>(n, 1) + align - 1) / align * align))
+    if (void* p =
+            std::aligned_alloc(align, (std::max<std::size_t>(n, 1) + align - 1) / align * align))
         return p;
     throw std::bad_alloc();
 }
 }  // namespace
 
-void* operator new(std::size_t n) { return counted(n); }
-void* operator new[](std::size_t n) { return counted(n); }
+void* operator new(std::size_t n) {
+    return counted(n);
+}
+void* operator new[](std::size_t n) {
+    return counted(n);
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     try {
         return counted(n);
@@ -78,23 +83,46 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void* operator new(std::size_t n, std::align_val_t a) { return countedAligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return countedAligned(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
+    return operator new(n, t);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    return countedAligned(n, a);
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return countedAligned(n, a);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
 constexpr double kDt = 1.0 / 64;
 constexpr int kSettleFrames = 64;  // frames after a switch that are not counted
-constexpr std::size_t kLogRoom = 1024;  // lines made ready in the log capture (a playthrough writes far fewer)
+constexpr std::size_t kLogRoom =
+    1024;  // lines made ready in the log capture (a playthrough writes far fewer)
 
 struct Tally {
     uint64_t frames = 0, allocatingFrames = 0, allocations = 0, most = 0;
@@ -118,7 +146,8 @@ void printTraces() {
     for (int i = 0; i < gTraceCount; ++i) {
         bool found = false;
         for (auto& [first, count] : seen)
-            if (gTraces[first].depth == gTraces[i].depth && gTraces[first].kind == gTraces[i].kind &&
+            if (gTraces[first].depth == gTraces[i].depth &&
+                gTraces[first].kind == gTraces[i].kind &&
                 gTraces[first].bytes == gTraces[i].bytes &&
                 std::equal(gTraces[i].frames, gTraces[i].frames + gTraces[i].depth,
                            gTraces[first].frames)) {
@@ -129,8 +158,8 @@ void printTraces() {
         if (!found) seen.emplace_back(i, 1);
     }
     for (auto& [first, count] : seen) {
-        std::fprintf(stderr, "=== %d allocations, kind %d, %zu bytes\n", count,
-                     gTraces[first].kind, gTraces[first].bytes);
+        std::fprintf(stderr, "=== %d allocations, kind %d, %zu bytes\n", count, gTraces[first].kind,
+                     gTraces[first].bytes);
         backtrace_symbols_fd(gTraces[first].frames, gTraces[first].depth, 2);
     }
 }
@@ -158,9 +187,9 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
             if (const auto* gc = e.findComponent<LaneRun::LaneGameController>();
                 gc && gc->activeCar() && !gc->isGameOver)
                 return Kind::ArcadeRun;
-            if (const auto* fd = e.findComponent<FreeDrive>(); fd && !fd->paused() &&
-                                                               !director.events().empty() &&
-                                                               director.events().back().kind == "drive-start")
+            if (const auto* fd = e.findComponent<FreeDrive>();
+                fd && !fd->paused() && !director.events().empty() &&
+                director.events().back().kind == "drive-start")
                 return Kind::TestDrive;
             return Kind::Other;
         };

@@ -23,7 +23,8 @@ void BM_TestDriveHeadlessFrame(benchmark::State& state) {
     engine::PrefsStore::use(std::make_shared<engine::MemoryStore>());
     engine::Session::current().seedRandom(3);
     engine::Engine e;
-    e.setBuildList({{"FreeDrive", engine::sceneFileSource(std::string(GS_SOURCE_DIR) + "/scenes/free_drive.json")}});
+    e.setBuildList({{"FreeDrive", engine::sceneFileSource(std::string(GS_SOURCE_DIR) +
+                                                          "/scenes/free_drive.json")}});
     if (!e.loadSceneNow("FreeDrive")) {
         state.SkipWithError("the test-drive scene did not load");
         engine::log::setSink(quiet);

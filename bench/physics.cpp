@@ -51,7 +51,9 @@ struct CountedSteps {
 } gCounted;
 
 // 40 m apart: room for each car's circle.
-Vec3 slot(int i) { return {(i % 10) * 40.f - 180, 1, (i / 10) * 40.f - 80}; }
+Vec3 slot(int i) {
+    return {(i % 10) * 40.f - 180, 1, (i / 10) * 40.f - 80};
+}
 
 // The mesh floor: a flat road of 100 x 100 squares of 5 m, two triangles each, its top at y = 0
 // like the box floor's, centred on the cars.
@@ -62,7 +64,8 @@ std::shared_ptr<Mesh> roadMesh() {
     const float origin = -kFloorCells * kFloorCell / 2;
     for (int z = 0; z <= kFloorCells; ++z)
         for (int x = 0; x <= kFloorCells; ++x)
-            mesh->positions.push_back({origin + x * kFloorCell - 20, 0, origin + z * kFloorCell + 20});
+            mesh->positions.push_back(
+                {origin + x * kFloorCell - 20, 0, origin + z * kFloorCell + 20});
     const uint32_t row = kFloorCells + 1;
     for (uint32_t z = 0; z < kFloorCells; ++z)
         for (uint32_t x = 0; x < kFloorCells; ++x) {
@@ -204,8 +207,8 @@ struct PeerScene {
             vehicle->setCoordinateSystem(0, 1, 2);
             for (int k = 0; k < 4; ++k) {
                 const Vec3& a = kWheelAt[k];
-                vehicle->addWheel(btVector3(a.x, a.y, a.z), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f,
-                                  0.35f, tuning, k < 2);
+                vehicle->addWheel(btVector3(a.x, a.y, a.z), btVector3(0, -1, 0),
+                                  btVector3(-1, 0, 0), 0.3f, 0.35f, tuning, k < 2);
             }
             world.addVehicle(vehicle.get());
             bodies.push_back(std::move(body));

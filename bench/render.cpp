@@ -55,13 +55,16 @@ SceneObject& car(Engine& e, Vec3 pos, Color paint) {
     SceneObject& root = e.createObject("Car");
     root.setPosition(pos);
     mesh(e, primitives::box(), mat(paint), {0, 0.6f, 0}, {1.8f, 0.6f, 4.2f}, &root);
-    mesh(e, primitives::box(), mat(Color(0.2f, 0.25f, 0.3f)), {0, 1.1f, -0.3f}, {1.6f, 0.5f, 2.0f}, &root);
+    mesh(e, primitives::box(), mat(Color(0.2f, 0.25f, 0.3f)), {0, 1.1f, -0.3f}, {1.6f, 0.5f, 2.0f},
+         &root);
     auto brake = mat(Color(0.5f, 0, 0));
     brake->enableKeyword("_EMISSION");
     brake->setColor("_EmissionColor", Color(2, 0, 0));
     mesh(e, primitives::box(), brake, {0, 0.7f, -2.11f}, {1.4f, 0.15f, 0.05f}, &root);
     for (float x : {-0.9f, 0.9f})
-        for (float z : {-1.4f, 1.4f}) mesh(e, primitives::wheel(), mat(Color(0.1f, 0.1f, 0.1f)), {x, 0.35f, z}, {1, 1, 1}, &root);
+        for (float z : {-1.4f, 1.4f})
+            mesh(e, primitives::wheel(), mat(Color(0.1f, 0.1f, 0.1f)), {x, 0.35f, z}, {1, 1, 1},
+                 &root);
     return root;
 }
 
@@ -74,7 +77,8 @@ void light(Engine& e) {
     e.service<RenderSettings>().ambientLight = Color(0.4f, 0.4f, 0.45f);
 }
 
-SceneObject& label(Engine& e, SceneObject& parent, const char* text, Vec2 aMin, Vec2 aMax, Vec2 pos, Vec2 size, int fontSize) {
+SceneObject& label(Engine& e, SceneObject& parent, const char* text, Vec2 aMin, Vec2 aMax, Vec2 pos,
+                   Vec2 size, int fontSize) {
     SceneObject& o = e.createObject("Label", &parent);
     UiRect& r = o.addComponent<UiRect>();
     r.anchorMin = aMin;
@@ -89,7 +93,8 @@ SceneObject& label(Engine& e, SceneObject& parent, const char* text, Vec2 aMin, 
     return o;
 }
 
-SceneObject& button(Engine& e, SceneObject& parent, const char* text, Vec2 anchor, Vec2 pos, Vec2 size) {
+SceneObject& button(Engine& e, SceneObject& parent, const char* text, Vec2 anchor, Vec2 pos,
+                    Vec2 size) {
     SceneObject& o = e.createObject("Button", &parent);
     UiRect& r = o.addComponent<UiRect>();
     r.anchorMin = r.anchorMax = anchor;
@@ -135,10 +140,13 @@ void garage(Engine& e) {
         cam.lookAt({0, 0.8f, 0});
         cam.addComponent<Camera>();
         mesh(en, primitives::plane(30, 30, 6), mat(Color(0.5f, 0.5f, 0.55f), "grid"), {0, 0, 0});
-        SceneObject& table = mesh(en, primitives::cylinder(3.5f, 0.2f, 48), mat(Color(0.3f, 0.3f, 0.3f)), {0, 0.1f, 0});
+        SceneObject& table = mesh(en, primitives::cylinder(3.5f, 0.2f, 48),
+                                  mat(Color(0.3f, 0.3f, 0.3f)), {0, 0.1f, 0});
         table.addComponent<Spin>();
         car(en, {0, 0.2f, 0}, Color(0.9f, 0.2f, 0.1f)).setParent(&table);
-        for (int i = 0; i < 6; ++i) mesh(en, primitives::box(), mat(Color(0.6f, 0.6f, 0.6f)), {-9.f + 3.6f * i, 2, 8}, {0.5f, 4, 0.5f});
+        for (int i = 0; i < 6; ++i)
+            mesh(en, primitives::box(), mat(Color(0.6f, 0.6f, 0.6f)), {-9.f + 3.6f * i, 2, 8},
+                 {0.5f, 4, 0.5f});
         SceneObject& ui = canvas(en, {1280, 720});
         label(en, ui, "$ 12,500", {0.5f, 1}, {0.5f, 1}, {0, -60}, {600, 80}, 56);
         label(en, ui, "Coins 3,450", {1, 1}, {1, 1}, {-180, -40}, {320, 60}, 30);
@@ -157,11 +165,12 @@ void campaign(Engine& e) {
         auto grass = mat(Color(0.5f, 0.8f, 0.4f), "grass");
         grass->mainTextureScale = {20, 20};
         mesh(en, primitives::plane(400, 2400, 8), grass, {0, -0.01f, 1000});
-        for (int i = 0; i < 100; ++i) mesh(en, primitives::plane(12, 20, 1), road, {0, 0, i * 20.f});
+        for (int i = 0; i < 100; ++i)
+            mesh(en, primitives::plane(12, 20, 1), road, {0, 0, i * 20.f});
         for (int i = 0; i < 150; ++i) {
             const float side = i % 2 ? 1.f : -1.f;
-            mesh(en, primitives::box(), mat(Color(0.5f + 0.1f * (i % 4), 0.5f, 0.5f)), {side * (14 + (i * 7) % 20), 4, i * 13.f},
-                 {6, 8 + (i * 5) % 12, 6});
+            mesh(en, primitives::box(), mat(Color(0.5f + 0.1f * (i % 4), 0.5f, 0.5f)),
+                 {side * (14 + (i * 7) % 20), 4, i * 13.f}, {6, 8 + (i * 5) % 12, 6});
         }
         SceneObject& player = car(en, {0, 0, 5}, Color(0.1f, 0.3f, 0.9f));
         player.addComponent<Drive>();
@@ -174,7 +183,10 @@ void campaign(Engine& e) {
             w.setLocalPosition({x, 0.02f, -1.4f});
             w.addComponent<Trail>().width = 0.3f;
         }
-        for (int i = 0; i < 10; ++i) car(en, {i % 2 ? 3.f : -3.f, 0, 40.f + 60 * i}, Color(0.8f, 0.8f, 0.1f)).addComponent<Drive>().speed = 12;
+        for (int i = 0; i < 10; ++i)
+            car(en, {i % 2 ? 3.f : -3.f, 0, 40.f + 60 * i}, Color(0.8f, 0.8f, 0.1f))
+                .addComponent<Drive>()
+                .speed = 12;
         SceneObject& cam = en.createObject("Camera");
         cam.addComponent<Camera>();
         cam.addComponent<Follow>().target = &player;
@@ -208,10 +220,13 @@ void arcade(Engine& e) {
         light(en);
         auto road = mat(Color::white(), "road");
         road->mainTextureScale = {3, 12};
-        mesh(en, primitives::plane(9, 140, 4), road, {0, 0, 55}).addComponent<Scroll>().material = road;
-        mesh(en, primitives::plane(80, 140, 4), mat(Color(0.9f, 0.85f, 0.6f), "sand"), {0, -0.02f, 55});
+        mesh(en, primitives::plane(9, 140, 4), road, {0, 0, 55}).addComponent<Scroll>().material =
+            road;
+        mesh(en, primitives::plane(80, 140, 4), mat(Color(0.9f, 0.85f, 0.6f), "sand"),
+             {0, -0.02f, 55});
         for (int i = 0; i < 40; ++i)
-            mesh(en, primitives::box(), mat(Color(0.9f, 0.3f + 0.01f * i, 0.2f)), {-3.f + 3 * (i % 3), 0.75f, 3.f * i}, {2, 1.5f, 2})
+            mesh(en, primitives::box(), mat(Color(0.9f, 0.3f + 0.01f * i, 0.2f)),
+                 {-3.f + 3 * (i % 3), 0.75f, 3.f * i}, {2, 1.5f, 2})
                 .addComponent<Block>();
         car(en, {0, 0, 0}, Color(0.95f, 0.95f, 0.95f));
         SceneObject& cam = en.createObject("Camera");
@@ -258,21 +273,33 @@ void runScene(benchmark::State& state, void (*build)(Engine&)) {
 }
 
 // Baselines: an empty picture (clears only), and the sky alone.
-void nothing(Engine& e) { e.buildScene("Empty", [](Engine&) {}); }
+void nothing(Engine& e) {
+    e.buildScene("Empty", [](Engine&) {});
+}
 void skyOnly(Engine& e) {
     e.buildScene("Sky", [](Engine& en) {
         light(en);
         en.createObject("Camera").addComponent<Camera>();
     });
 }
-void BM_EmptyFrame(benchmark::State& state) { runScene(state, nothing); }
-void BM_SkyFrame(benchmark::State& state) { runScene(state, skyOnly); }
+void BM_EmptyFrame(benchmark::State& state) {
+    runScene(state, nothing);
+}
+void BM_SkyFrame(benchmark::State& state) {
+    runScene(state, skyOnly);
+}
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_GarageFrame(benchmark::State& state) { runScene(state, garage); }
-void BM_CampaignDrivingFrame(benchmark::State& state) { runScene(state, campaign); }
-void BM_ArcadePortraitFrame(benchmark::State& state) { runScene(state, arcade); }
+void BM_GarageFrame(benchmark::State& state) {
+    runScene(state, garage);
+}
+void BM_CampaignDrivingFrame(benchmark::State& state) {
+    runScene(state, campaign);
+}
+void BM_ArcadePortraitFrame(benchmark::State& state) {
+    runScene(state, arcade);
+}
 BENCHMARK(BM_GarageFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_CampaignDrivingFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_ArcadePortraitFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
@@ -325,7 +352,6 @@ void BM_WindowFirstFrame(benchmark::State& state) {
     log::setSink(quiet);
 }
 BENCHMARK(BM_WindowFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-
 
 }  // namespace
 

@@ -5,16 +5,16 @@
 // - the second checkpoint level with the car driven along its route by the demo driver;
 // - an arcade run in portrait, turned at every corner so it never ends;
 // each with the 3-D pass at full size and at three quarters (scaled up);
-// then the process's peak memory, the time to read every model file, and the time from nothing to the first picture: offscreen
-// (set-up, context, shaders, first upload and frame) and, where a display exists, in the
-// window (from the call to the first frame shown).
+// then the process's peak memory, the time to read every model file, and the time from nothing to
+// the first picture: offscreen (set-up, context, shaders, first upload and frame) and, where a
+// display exists, in the window (from the call to the first frame shown).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -22,8 +22,8 @@
 #include "app/window_mode.h"
 #include "arcade/LaneGameController.h"
 #include "demo/ArcadeTapper.h"
-#include "demo/DriveLapper.h"
 #include "demo/DemoDriver.h"
+#include "demo/DriveLapper.h"
 #include "frontend/LevelSelectionM2.h"
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
@@ -106,12 +106,13 @@ void runScene(benchmark::State& state, const Play& play) {
         state.SetItemsProcessed(state.iterations());  // items per second = frames per second
         // Every thread's time (the rasteriser's too) per frame: steadier than the wall clock
         // on a busy machine, and what a phone pays in battery.
-        state.counters["cpu_ms"] = (processCpuSeconds() - cpu0) * 1000 / std::max<double>(1, state.iterations());
+        state.counters["cpu_ms"] =
+            (processCpuSeconds() - cpu0) * 1000 / std::max<double>(1, state.iterations());
         state.counters["draws"] = shots().renderer().stats().drawCalls;
         state.counters["states"] = shots().renderer().stats().stateChanges;
         state.counters["uploads"] = shots().renderer().stats().bufferUploads;
-    state.counters["states"] = shots().renderer().stats().stateChanges;
-    state.counters["uploads"] = shots().renderer().stats().bufferUploads;
+        state.counters["states"] = shots().renderer().stats().stateChanges;
+        state.counters["uploads"] = shots().renderer().stats().bufferUploads;
         state.counters["triangles"] = shots().renderer().stats().triangles;
     }
     DemoDriver::demoMode = false;
@@ -152,8 +153,18 @@ void BM_ArcadeRunFrame(benchmark::State& state) {
     state.counters["turns"] = tapper.turns();  // corners taken by the end, warm-up included
 }
 
-BENCHMARK(BM_GarageFrame)->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(BM_CampaignDrivingFrame)->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_GarageFrame)
+    ->Arg(100)
+    ->Arg(75)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseRealTime();
+BENCHMARK(BM_CampaignDrivingFrame)
+    ->Arg(100)
+    ->Arg(75)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseRealTime();
 DriveLapper lapper;
 
 // The test drive: the own car lapping the plaza (the demo's driver), traffic on the ring.
@@ -163,7 +174,12 @@ void BM_TestDriveFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TestDriveFrame)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(BM_ArcadeRunFrame)->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_ArcadeRunFrame)
+    ->Arg(100)
+    ->Arg(75)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseRealTime();
 
 // Peak resident memory of the process after playing the three scenes above (reported, not
 // timed); it runs before the start-up benchmarks, which make more contexts.
@@ -181,7 +197,8 @@ void BM_AllModelsLoaded(benchmark::State& state) {
     std::vector<std::string> files;
     const std::filesystem::path root = std::filesystem::path(GS_SOURCE_DIR) / "assets";
     for (const auto& f : std::filesystem::recursive_directory_iterator(root / "models"))
-        if (f.path().extension() == ".glb") files.push_back(std::filesystem::relative(f.path(), root).string());
+        if (f.path().extension() == ".glb")
+            files.push_back(std::filesystem::relative(f.path(), root).string());
     size_t vertices = 0;
     for (auto _ : state) {
         ModelLibrary::current().clear();
@@ -189,7 +206,8 @@ void BM_AllModelsLoaded(benchmark::State& state) {
         for (const std::string& f : files) {
             std::string error;
             const ModelPtr m = ModelLibrary::current().get(f, error);
-            if (!m) state.SkipWithError(error.c_str());
+            if (!m)
+                state.SkipWithError(error.c_str());
             else
                 for (const ModelNode& n : m->nodes) vertices += n.mesh ? n.mesh->vertexCount() : 0;
         }

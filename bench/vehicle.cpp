@@ -118,7 +118,8 @@ void BM_Deform10kVertices4Contacts(benchmark::State& state) {
     }
     Collision hit;
     hit.impulse = {0, 0, 50};
-    for (Vec3 p : {Vec3(0.3f, 0, 0.5f), Vec3(-0.4f, 0, 0.2f), Vec3(0.1f, 0, -0.6f), Vec3(0.7f, 0, 0.7f)})
+    for (Vec3 p :
+         {Vec3(0.3f, 0, 0.5f), Vec3(-0.4f, 0, 0.2f), Vec3(0.1f, 0, -0.6f), Vec3(0.7f, 0, 0.7f)})
         hit.contacts.push_back({body->transformPoint(p), {0, 1, 0}, 0});
     for (auto _ : state) deform->onCollisionStart(hit);
     state.SetItemsProcessed(state.iterations() * 4 * 10000);

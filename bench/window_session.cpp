@@ -8,16 +8,17 @@
 // Reported: the process's peak resident memory over the session (peak_MB), and the peak
 // reached by the time each scene was left (the first visit of each name; MB_<scene>), so a
 // climb shows where it happens. The log line adds, per scene left, the resident memory at that
-// moment and the heap in use, so a peak made of passing allocations shows apart from what stays. Where no display is set, a private Xvfb is started; with
-// neither the benchmark skips with a message.
+// moment and the heap in use, so a peak made of passing allocations shows apart from what stays.
+// Where no display is set, a private Xvfb is started; with neither the benchmark skips with a
+// message.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
-#include <fstream>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -47,7 +48,9 @@ double residentMegabytes() {
     return 0;
 }
 
-double heapMegabytes() { return mallinfo2().uordblks / (1024.0 * 1024.0); }
+double heapMegabytes() {
+    return mallinfo2().uordblks / (1024.0 * 1024.0);
+}
 
 struct Left {
     std::string scene;
@@ -58,7 +61,8 @@ void BM_WindowSessionPeakMemory(benchmark::State& state) {
     // Read by the drivers when they load, so before the first window.
     setenv("LP_NUM_THREADS", "2", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
-    testsupport::PrivateDisplay display;  // for as long as the benchmark runs, when no display is set
+    testsupport::PrivateDisplay
+        display;  // for as long as the benchmark runs, when no display is set
     display.start(161, 200, "1280x1024x24");
     if (!engine::displayAvailable()) {
         state.SkipWithError("no display and no Xvfb: the window session cannot be measured here");
@@ -79,13 +83,16 @@ void BM_WindowSessionPeakMemory(benchmark::State& state) {
         std::string scene;
         o.beforeFrame = [&](engine::Engine& e, engine::WindowEvents&, uint64_t) {
             if (e.sceneName() == scene) return;
-            if (!scene.empty()) leaving.push_back({scene, peakMegabytes(), residentMegabytes(), heapMegabytes()});
+            if (!scene.empty())
+                leaving.push_back({scene, peakMegabytes(), residentMegabytes(), heapMegabytes()});
             scene = e.sceneName();
         };
         std::ostringstream out, err;
         const int code = app::runGameWindow(o, out, err);
-        if (!scene.empty()) leaving.push_back({scene, peakMegabytes(), residentMegabytes(), heapMegabytes()});
-        if (code != 0) stuck = "the session ended with code " + std::to_string(code) + ": " + err.str();
+        if (!scene.empty())
+            leaving.push_back({scene, peakMegabytes(), residentMegabytes(), heapMegabytes()});
+        if (code != 0)
+            stuck = "the session ended with code " + std::to_string(code) + ": " + err.str();
     }
     engine::log::setSink(quiet);
     if (!stuck.empty()) {
@@ -102,8 +109,8 @@ void BM_WindowSessionPeakMemory(benchmark::State& state) {
     // The climb in the order it happened, for the eye: peak / resident / heap in use, in MB.
     std::cout << "memory when each scene was left (peak/resident/heap MB):";
     for (const Left& l : leaving)
-        std::cout << " " << l.scene << " " << static_cast<int>(l.peak + 0.5) << "/" << static_cast<int>(l.resident + 0.5)
-                  << "/" << static_cast<int>(l.heap + 0.5);
+        std::cout << " " << l.scene << " " << static_cast<int>(l.peak + 0.5) << "/"
+                  << static_cast<int>(l.resident + 0.5) << "/" << static_cast<int>(l.heap + 0.5);
     std::cout << "\n";
 }
 BENCHMARK(BM_WindowSessionPeakMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -14,13 +14,14 @@ namespace keys {
 
 // Campaign, garage and settings.
 inline constexpr std::string_view TotalCash = "TotalCash";
-inline constexpr std::string_view VehiclePrefix = "Vehicle";   // + vehicle index: 1 = owned
-inline constexpr std::string_view SelectMode = "SelectMode";   // 0 = mode 1, 1 = mode 2
-inline constexpr std::string_view ModeChange = "ModeChange";   // 1 = drift, 2 = simple
-inline constexpr std::string_view MyControl = "MyControl";     // 1 = steering wheel, 0 = buttons
-inline constexpr std::string_view LevelPrefix = "Level";       // + mode-1 level index: 1 = finished
-inline constexpr std::string_view LevelM2Prefix = "LevelM2";   // + mode-2 level index: 1 = finished
-inline constexpr std::string_view FreeDriveBest = "FreeDriveBest";  // best drift total of a test drive
+inline constexpr std::string_view VehiclePrefix = "Vehicle";  // + vehicle index: 1 = owned
+inline constexpr std::string_view SelectMode = "SelectMode";  // 0 = mode 1, 1 = mode 2
+inline constexpr std::string_view ModeChange = "ModeChange";  // 1 = drift, 2 = simple
+inline constexpr std::string_view MyControl = "MyControl";    // 1 = steering wheel, 0 = buttons
+inline constexpr std::string_view LevelPrefix = "Level";      // + mode-1 level index: 1 = finished
+inline constexpr std::string_view LevelM2Prefix = "LevelM2";  // + mode-2 level index: 1 = finished
+inline constexpr std::string_view FreeDriveBest =
+    "FreeDriveBest";  // best drift total of a test drive
 
 // Arcade mode (defaults of the components' key-name settings).
 inline constexpr std::string_view HighScoreSuffix = "_HighScore";  // scene name + suffix

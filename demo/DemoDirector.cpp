@@ -7,10 +7,10 @@
 #include "arcade/LaneGameController.h"
 #include "arcade/LaneLoadLevel.h"
 #include "arcade/LaneSkipIntro.h"
+#include "common/progress_keys.h"
 #include "demo/DemoDriver.h"
 #include "flow/FreeDrive.h"
 #include "flow/Gamemanager.h"
-#include "common/progress_keys.h"
 #include "frontend/Garage.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/LevelSelectionM2.h"
@@ -591,7 +591,8 @@ void DemoDirector::testDrive() {
             .with("shiftedUp", lapper_.topGear() >= 2 ? 1 : 0)
             .with("shiftedDown", lapper_.shiftedDown() ? 1 : 0)
             .with("drifted", banked > 0 ? 1 : 0)
-            .with("bestSaved", banked > 0 && PrefsStore::GetInt(keys::FreeDriveBest) == banked ? 1 : 0);
+            .with("bestSaved",
+                  banked > 0 && PrefsStore::GetInt(keys::FreeDriveBest) == banked ? 1 : 0);
     }
     // Out through the pause panel, as a player leaves.
     if (!paced() || visit_.leaving) return;

@@ -84,11 +84,11 @@ class DemoDirector : public engine::System {
     struct Plan {
         int vehicle = -1;     // garage index to play with; -1: the dearest affordable or owned
         int arcadeTurns = 6;  // corners taken before the car is left to crash
-        Stage lastStage = Stage::Drive;   // the demo ends when this stage is over
-        double pace = 0.5;                // s of real time before each tap
-        double coveredFor = 3;    // s a wanted button may stay covered before a direct click
-        double levelLimit = 300;  // s of game time a campaign level may take
-        double sceneLimit = 120;  // s of real time any other scene may take
+        Stage lastStage = Stage::Drive;  // the demo ends when this stage is over
+        double pace = 0.5;               // s of real time before each tap
+        double coveredFor = 3;           // s a wanted button may stay covered before a direct click
+        double levelLimit = 300;         // s of game time a campaign level may take
+        double sceneLimit = 120;         // s of real time any other scene may take
         // Headless play has no window to turn: the director gives the input the screen size
         // of the device's orientation, as a player turns the phone.
         bool followOrientation = false;

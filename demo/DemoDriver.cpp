@@ -28,12 +28,17 @@ constexpr float kStuckTime = 2;       // s stuck before backing off
 constexpr float kReverseTime = 1.5f;  // s of backing off
 constexpr float kStopped = 1;         // km/h
 
-Vec2 flat(const Vec3& v) { return {v.x, v.z}; }
+Vec2 flat(const Vec3& v) {
+    return {v.x, v.z};
+}
 
 // Heading of a direction on the ground, degrees (0 = +z, 90 = +x).
-float headingOf(Vec2 d) { return m::atan2(d.x, d.y) * m::kRad2Deg; }
+float headingOf(Vec2 d) {
+    return m::atan2(d.x, d.y) * m::kRad2Deg;
+}
 
-engine::Button* pressable(const engine::Ref<SceneObject>& ref, engine::KeptComponent<engine::Button>& found) {
+engine::Button* pressable(const engine::Ref<SceneObject>& ref,
+                          engine::KeptComponent<engine::Button>& found) {
     SceneObject* o = ref.get();
     if (!o || !o->activeInHierarchy()) return nullptr;
     engine::Button* b = found.of(*o, o->engine().structureVersion());
@@ -89,7 +94,8 @@ void DemoDriver::pressButtons() {
                 input.pointerUp();
                 engine::log::info("demo: tap " + o.path());
             } else {
-                engine::log::warning("demo: '" + o.path() + "' is covered or has no rect; clicking it directly");
+                engine::log::warning("demo: '" + o.path() +
+                                     "' is covered or has no rect; clicking it directly");
                 events.click(*button);
             }
             return true;
@@ -118,8 +124,8 @@ void DemoDriver::loadPath(SceneObject* level, const char* child, Path& path, Sce
     if (!holder) return;
     for (const auto& c : holder->children()) {
         const Vec2 p = flat(c->position());
-        path.along.push_back(path.points.empty() ? 0.f
-                                                 : path.along.back() + glm::length(p - path.points.back()));
+        path.along.push_back(
+            path.points.empty() ? 0.f : path.along.back() + glm::length(p - path.points.back()));
         path.points.push_back(p);
     }
 }
@@ -149,7 +155,8 @@ float DemoDriver::cornerLimit(float s, float kmh) const {
         const float d = p.along[i] - s;
         if (d < -lookAhead || d > reach) continue;
         const float turn = std::fabs(m::deltaAngle(headingOf(p.points[i] - p.points[i - 1]),
-                                                   headingOf(p.points[i + 1] - p.points[i]))) * m::kDeg2Rad;
+                                                   headingOf(p.points[i + 1] - p.points[i]))) *
+                           m::kDeg2Rad;
         if (turn < 1e-3f) continue;
         const float stretch = (p.along[i + 1] - p.along[i - 1]) / 2;
         const float radius = std::min(stretch / turn, lookAhead / (2 * m::sin(turn / 2)));
@@ -165,7 +172,8 @@ bool DemoDriver::walk(SceneObject& walker) {
     loadPath(shownLevel(), "WalkRoute", walkPath_, walkFrom_);
     if (walkPath_.points.empty()) return false;
     const Vec2 pos = flat(walker.position());
-    while (walkNext_ < walkPath_.points.size() && glm::length(walkPath_.points[walkNext_] - pos) < walkReach)
+    while (walkNext_ < walkPath_.points.size() &&
+           glm::length(walkPath_.points[walkNext_] - pos) < walkReach)
         ++walkNext_;
     if (walkNext_ >= walkPath_.points.size()) {
         setActivity("arrived", &walker);
@@ -251,12 +259,16 @@ bool DemoDriver::drive(SceneObject& vehicle) {
 
     const float wanted = cornerLimit(s, kmh);
     float throttle;
-    if (kmh < wanted - 2) throttle = m::clamp((wanted - kmh) / 8.f, 0.35f, 1.f);
-    else if (kmh > wanted + 4) throttle = -m::clamp((kmh - wanted) / 10.f, 0.3f, 1.f);
-    else throttle = 0.2f;
+    if (kmh < wanted - 2)
+        throttle = m::clamp((wanted - kmh) / 8.f, 0.35f, 1.f);
+    else if (kmh > wanted + 4)
+        throttle = -m::clamp((kmh - wanted) / 10.f, 0.3f, 1.f);
+    else
+        throttle = 0.2f;
     // Ease off the power while turning hard, and off it altogether in a slide, steering into
     // the slide once the tail is well out, so the rear tyres can grip again.
-    if (throttle > 0) throttle = std::min(throttle, m::lerp(1.f, 0.1f, (std::fabs(steer) - 0.3f) / 0.5f));
+    if (throttle > 0)
+        throttle = std::min(throttle, m::lerp(1.f, 0.1f, (std::fabs(steer) - 0.3f) / 0.5f));
     const Vec2 vel = body ? flat(body->velocity()) : Vec2(0);
     if (kmh > 10 && glm::length(vel) > 0.1f) {
         const float slip = m::deltaAngle(headingOf(fwd), headingOf(vel));
@@ -327,6 +339,10 @@ void DemoDriver::setActivity(std::string_view what, const SceneObject* subject) 
     engine::log::info(line_);
 }
 
-void DemoDriver::onHide() { releaseAxes(); }
+void DemoDriver::onHide() {
+    releaseAxes();
+}
 
-void DemoDriver::onRemove() { releaseAxes(); }
+void DemoDriver::onRemove() {
+    releaseAxes();
+}

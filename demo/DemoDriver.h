@@ -36,10 +36,10 @@ class VehicleController;
 namespace engine {
 class Button;
 class RigidBody;
-}
+}  // namespace engine
 
 class DemoDriver : public engine::Component {
-public:
+  public:
     using ObjectList = std::vector<engine::Ref<engine::SceneObject>>;
 
     // The session's: true while the game plays itself. Starts false in every session.
@@ -52,14 +52,14 @@ public:
     ObjectList buttons;
     ObjectList nextButtons;
     bool pressNext = true;
-    float pressDelay = 1.5f;   // s of real time a button is left alone after it shows
-    float cruiseSpeed = 70;    // km/h on straights
-    float cornerSpeed = 15;    // km/h: the slowest it takes any corner
-    float cornerGrip = 4;      // m/s² of sideways acceleration it allows itself in a bend
-    float braking = 5;         // m/s² counted on when slowing for a bend
-    float lookAhead = 7;       // m along the route to the steering point, at least
-    float steerAngle = 20;     // degrees off the steering point that ask for full lock
-    float walkReach = 0.5f;    // m: a walking point counts as reached this close
+    float pressDelay = 1.5f;  // s of real time a button is left alone after it shows
+    float cruiseSpeed = 70;   // km/h on straights
+    float cornerSpeed = 15;   // km/h: the slowest it takes any corner
+    float cornerGrip = 4;     // m/s² of sideways acceleration it allows itself in a bend
+    float braking = 5;        // m/s² counted on when slowing for a bend
+    float lookAhead = 7;      // m along the route to the steering point, at least
+    float steerAngle = 20;    // degrees off the steering point that ask for full lock
+    float walkReach = 0.5f;   // m: a walking point counts as reached this close
 
     void StartDemo() { demoMode = true; }
     void StopDemo() { demoMode = false; }
@@ -71,7 +71,7 @@ public:
     // What the driver is doing, for tests and logs: "idle", "walking", "driving", "arrived".
     std::string_view activity() const { return activity_; }
 
-private:
+  private:
     struct Path {
         std::vector<engine::Vec2> points;  // x, z
         std::vector<float> along;          // distance from the first point
@@ -79,7 +79,7 @@ private:
     };
     struct Watch {
         engine::Ref<engine::SceneObject> button;
-        double since = -1;   // real time it became pressable, -1 while it is not
+        double since = -1;    // real time it became pressable, -1 while it is not
         bool tapped = false;  // tapped during this showing
         engine::KeptComponent<engine::Button> found;  // its Button, asked every frame
     };
@@ -93,7 +93,8 @@ private:
     // The driven car's parts, asked every frame.
     mutable engine::KeptComponent<VehicleController> car_;
     engine::KeptComponent<engine::RigidBody> carBody_;
-    void loadPath(engine::SceneObject* level, const char* child, Path& path, engine::SceneObject*& from);
+    void loadPath(engine::SceneObject* level, const char* child, Path& path,
+                  engine::SceneObject*& from);
     float cornerLimit(float s, float kmh) const;  // the speed allowed by the corners ahead, km/h
     engine::Vec2 pointAt(float s) const;
     void setAxes(float vertical, float horizontal);
@@ -108,9 +109,9 @@ private:
     engine::SceneObject* walkFrom_ = nullptr;   // the level the walk path was read from
     engine::SceneObject* driveFrom_ = nullptr;  // the level the route was read from
     size_t walkNext_ = 0;
-    size_t segment_ = 0;        // route segment the vehicle is on
-    float stuckFor_ = 0;        // s at a standstill under throttle
-    float reverseFor_ = 0;      // s left of backing off
+    size_t segment_ = 0;    // route segment the vehicle is on
+    float stuckFor_ = 0;    // s at a standstill under throttle
+    float reverseFor_ = 0;  // s left of backing off
     float lastSteer_ = 0;
     bool axesSet_ = false;
     std::string_view activity_ = "idle";

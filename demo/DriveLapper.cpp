@@ -23,7 +23,9 @@ constexpr float kDriftEntry = 40;   // km/h: fast enough to throw the car into a
 constexpr float kFullSteer = 30;    // degrees of aim that give full steering
 constexpr double kHandbrake = 0.8;  // s of handbrake per slide
 
-float heading(Vec2 d) { return m::atan2(d.x, d.y) * 57.29578f; }
+float heading(Vec2 d) {
+    return m::atan2(d.x, d.y) * 57.29578f;
+}
 }  // namespace
 
 bool DriveLapper::begin(engine::Engine& e) {
@@ -47,7 +49,9 @@ int DriveLapper::gear() const {
     return c->currentGear + 1;
 }
 
-float DriveLapper::banked() const { return drift_ ? drift_->totalScore : 0.f; }
+float DriveLapper::banked() const {
+    return drift_ ? drift_->totalScore : 0.f;
+}
 
 bool DriveLapper::done() const {
     if (laps_ >= laps) return true;
@@ -108,7 +112,8 @@ void DriveLapper::beforeFrame(engine::Engine& e) {
     float turn = 0, run = -glm::length(points_[(best + 1) % n] - points_[best]) * bestT;
     for (int i = 0; i < n && run < kBendLook; ++i) {
         const int k = (best + i) % n;
-        turn = std::max(turn, std::fabs(m::deltaAngle(here, heading(points_[(k + 1) % n] - points_[k]))));
+        turn = std::max(turn,
+                        std::fabs(m::deltaAngle(here, heading(points_[(k + 1) % n] - points_[k]))));
         run += glm::length(points_[(k + 1) % n] - points_[k]);
     }
 

@@ -9,7 +9,7 @@
 class Gamemanager;
 
 class AnimationsEvent : public engine::Component {
-public:
+  public:
     engine::Ref<Gamemanager> gamee;
     engine::Ref<engine::SceneObject> L1Skip;  // this cutscene's own skip button
 

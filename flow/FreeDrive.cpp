@@ -27,7 +27,8 @@ void FreeDrive::onStart() {
 }
 
 void FreeDrive::showBest() {
-    if (engine::TextLabel* t = bestText.get()) t->text = "Best: " + engine::formatNumber(best_, "###,###,000");
+    if (engine::TextLabel* t = bestText.get())
+        t->text = "Best: " + engine::formatNumber(best_, "###,###,000");
 }
 
 void FreeDrive::onFrame() {
@@ -48,7 +49,8 @@ void FreeDrive::onCollisionStart(const engine::Collision& collision) {
     if (engine::SceneObject* cam = followCamera.get()) {
         auto& rng = engine::random();
         const float size = shakeDistance * std::min(impulse / hardHit, kMaxJolt);
-        const engine::Vec3 dir = glm::normalize(engine::Vec3(rng.range(-1.f, 1.f), 0.6f, rng.range(-1.f, 1.f)));
+        const engine::Vec3 dir =
+            glm::normalize(engine::Vec3(rng.range(-1.f, 1.f), 0.6f, rng.range(-1.f, 1.f)));
         cam->setPosition(cam->position() + dir * size);
     }
 }

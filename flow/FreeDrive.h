@@ -23,7 +23,7 @@ class DriftManager;
 class camshake;
 
 class FreeDrive : public engine::Component {
-public:
+  public:
     engine::Ref<DriftManager> drift;
     engine::Ref<engine::TextLabel> bestText;
     engine::Ref<engine::SceneObject> hud;
@@ -47,7 +47,7 @@ public:
     void onFrame() override;
     void onCollisionStart(const engine::Collision& collision) override;
 
-private:
+  private:
     void showBest();
 
     int best_ = 0;

@@ -43,17 +43,20 @@ engine::SceneObject& Gamemanager::chosenVehicle() const {
     return flow::entry(player, selections::Garage::_index, "player");
 }
 
-VehicleController& Gamemanager::controllerOf(engine::SceneObject& vehicle, const char* field) const {
+VehicleController& Gamemanager::controllerOf(engine::SceneObject& vehicle,
+                                             const char* field) const {
     if (VehicleController* vc = controller_.of(vehicle, engine().structureVersion())) return *vc;
     return flow::componentOf<VehicleController>(vehicle, field, "VehicleController");
 }
 
 ChaseCamera& Gamemanager::chaseCamera() const {
-    return flow::componentOf<ChaseCamera>(engine::need(chaseCam, "chaseCam"), "chaseCam", "ChaseCamera");
+    return flow::componentOf<ChaseCamera>(engine::need(chaseCam, "chaseCam"), "chaseCam",
+                                          "ChaseCamera");
 }
 
 void Gamemanager::setMusicVolume(float volume) const {
-    flow::componentOf<engine::AudioSource>(engine::need(bgm, "bgm"), "bgm", "AudioSource").setVolume(volume);
+    flow::componentOf<engine::AudioSource>(engine::need(bgm, "bgm"), "bgm", "AudioSource")
+        .setVolume(volume);
 }
 
 void Gamemanager::placeChosenVehicle(const ObjectList& points, long long index, const char* field) {
@@ -88,15 +91,23 @@ void Gamemanager::onStart() {
     }
 
     switch (PrefsStore::GetInt(keys::ModeChange)) {
-        case 1: SetDriveBehaviorAndControls(VehiclePhysics::BehaviorDrift, true, false); break;
-        case 2: SetDriveBehaviorAndControls(VehiclePhysics::BehaviorSimple, false, true); break;
-        default: break;
+        case 1:
+            SetDriveBehaviorAndControls(VehiclePhysics::BehaviorDrift, true, false);
+            break;
+        case 2:
+            SetDriveBehaviorAndControls(VehiclePhysics::BehaviorSimple, false, true);
+            break;
+        default:
+            break;
     }
 
-    engine::need(totalCoins, "totalCoins").text = engine::decimalText(PrefsStore::GetInt(keys::TotalCash));
+    engine::need(totalCoins, "totalCoins").text =
+        engine::decimalText(PrefsStore::GetInt(keys::TotalCash));
 }
 
-void Gamemanager::Mode01() { mode01(); }
+void Gamemanager::Mode01() {
+    mode01();
+}
 
 bool Gamemanager::mode01() {
     const int n = selections::LevelSelection::LevelNo;
@@ -107,11 +118,20 @@ bool Gamemanager::mode01() {
     setShown(bgm, "bgm", true);
     setMusicVolume(0.1f);
     switch (n) {
-        case 0: setMusicVolume(0.2f); break;
-        case 1: SetupLevel1(); break;
-        case 3: SetupLevel3(); break;
-        case 4: SetupLevel4(); break;
-        default: break;
+        case 0:
+            setMusicVolume(0.2f);
+            break;
+        case 1:
+            SetupLevel1();
+            break;
+        case 3:
+            SetupLevel3();
+            break;
+        case 4:
+            SetupLevel4();
+            break;
+        default:
+            break;
     }
     UpdateLevelNoText();
     startRoutine("AdsDelay");
@@ -219,7 +239,9 @@ void Gamemanager::Touch() {
     VehiclePhysics::SetMobileController(VehiclePhysics::ControllerTouchButtons);
 }
 
-void Gamemanager::BgmVolume() { setMusicVolume(0.4f); }
+void Gamemanager::BgmVolume() {
+    setMusicVolume(0.4f);
+}
 
 // ---- finish sequences ---------------------------------------------------------------------
 
@@ -286,16 +308,22 @@ engine::Routine Gamemanager::ResumeAdsDelay() {
     AdService::ShowBannerTopLeft();
 }
 
-void Gamemanager::Restart() { engine().loadScene(engine().sceneIndex()); }
+void Gamemanager::Restart() {
+    engine().loadScene(engine().sceneIndex());
+}
 
-void Gamemanager::GarageScene() { engine().loadScene("Garage"); }
+void Gamemanager::GarageScene() {
+    engine().loadScene("Garage");
+}
 
 void Gamemanager::Homme() {
     AdService::HideAllBanners();
     invoke("HomeDelay", 1);
 }
 
-void Gamemanager::HomeDelay() { engine().loadScene("Loading 1"); }
+void Gamemanager::HomeDelay() {
+    engine().loadScene("Loading 1");
+}
 
 void Gamemanager::next() {
     const int mode = PrefsStore::GetInt(keys::SelectMode);

@@ -28,7 +28,7 @@ class VehicleController;
 class ChaseCamera;
 
 class Gamemanager : public engine::Component {
-public:
+  public:
     using ObjectRef = engine::Ref<engine::SceneObject>;
     using ObjectList = std::vector<ObjectRef>;
 
@@ -39,23 +39,23 @@ public:
     ObjectList start_Position;   // mode-1 start points (0; 1 = fixed vehicle of level 1; 2..4)
     ObjectList start_Position1;  // mode-2 start points, by LevelSelectionM2::LevelNo
     ObjectList choor;
-    ObjectList finishscene;      // 0, 1, 5: finish scenes of levels 0, 1, 4; 2, 3, 4: intros
-    ObjectList panels;           // 0: level complete; 1: pause; 2: shown with pause
-    ObjectList insts;            // instructions
+    ObjectList finishscene;  // 0, 1, 5: finish scenes of levels 0, 1, 4; 2, 3, 4: intros
+    ObjectList panels;       // 0: level complete; 1: pause; 2: shown with pause
+    ObjectList insts;        // instructions
     ObjectList start_cams;
     ObjectList move_btn;
     ObjectList arrow;
     ObjectList m2_Cams;
-    ObjectList finishPosM2;      // mode-2 finish glide targets, by LevelSelectionM2::LevelNo
-    ObjectList controlimg;       // 0: race controls overlay; 1: drift controls overlay
-    ObjectRef chaseCam;          // chase camera rig; camera on first child of first child
+    ObjectList finishPosM2;  // mode-2 finish glide targets, by LevelSelectionM2::LevelNo
+    ObjectList controlimg;   // 0: race controls overlay; 1: drift controls overlay
+    ObjectRef chaseCam;      // chase camera rig; camera on first child of first child
     ObjectRef chaseCanvas;
     ObjectRef drift_Canvas;
-    ObjectRef ui;                // driving HUD
+    ObjectRef ui;  // driving HUD
     ObjectRef fade_panel, fade_panel0, fade_panel1, fade_panel2;
     ObjectRef navigationn;
-    ObjectRef third_person;      // the on-foot character
-    ObjectRef bgm;               // music object (its AudioSource is the music)
+    ObjectRef third_person;  // the on-foot character
+    ObjectRef bgm;           // music object (its AudioSource is the music)
     ObjectRef l4_building;
     ObjectRef counting;
     ObjectRef l4skipbtn;
@@ -76,7 +76,8 @@ public:
     void onStart() override;  // the start sequence
     void Mode01();
     void Mode02();
-    void SetDriveBehaviorAndControls(int behaviorMode, bool raceControlActive, bool driftControlActive);
+    void SetDriveBehaviorAndControls(int behaviorMode, bool raceControlActive,
+                                     bool driftControlActive);
     void DrifrMode();
     void SimpleMode();
     void SetupLevel1();
@@ -123,8 +124,9 @@ public:
     ChaseCamera& chaseCamera() const;
     void setMusicVolume(float volume) const;
 
-private:
-    mutable engine::KeptComponent<VehicleController> controller_;  // asked every frame while driving
+  private:
+    mutable engine::KeptComponent<VehicleController>
+        controller_;  // asked every frame while driving
     // Mode-1 set-up; false when the level number is invalid (the start sequence stops).
     bool mode01();
     void placeChosenVehicle(const ObjectList& points, long long index, const char* field);

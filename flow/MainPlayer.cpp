@@ -19,8 +19,8 @@ namespace {
 constexpr int kFinishReward = 500;
 
 void payReward() {
-    PrefsStore::SetInt(keys::TotalCash,
-                       engine::math::saturatingAdd(PrefsStore::GetInt(keys::TotalCash), kFinishReward));
+    PrefsStore::SetInt(keys::TotalCash, engine::math::saturatingAdd(
+                                            PrefsStore::GetInt(keys::TotalCash), kFinishReward));
 }
 
 engine::RigidBody& bodyOf(engine::SceneObject& o, const char* what) {
@@ -34,12 +34,18 @@ void MainPlayer::onTriggerEnter(engine::Collider& other) {
     const std::string& tag = entered.tag();
     const bool finish = tag == "Finish" || tag == "FinishL2" || tag == "FinishM2";
     // The player feels a checkpoint and the end of the run (where the device vibrates).
-    if (finish) engine::Vibration::pulseOn(engine(), engine::Vibration::kEnd);
-    else if (tag == "CheckPoint") engine::Vibration::pulseOn(engine(), engine::Vibration::kTap);
-    if (tag == "Finish") enterFinish(entered);
-    else if (tag == "FinishL2") enterFinishL2();
-    else if (tag == "CheckPoint") enterCheckPoint(entered);
-    else if (tag == "FinishM2") enterFinishM2(entered);
+    if (finish)
+        engine::Vibration::pulseOn(engine(), engine::Vibration::kEnd);
+    else if (tag == "CheckPoint")
+        engine::Vibration::pulseOn(engine(), engine::Vibration::kTap);
+    if (tag == "Finish")
+        enterFinish(entered);
+    else if (tag == "FinishL2")
+        enterFinishL2();
+    else if (tag == "CheckPoint")
+        enterCheckPoint(entered);
+    else if (tag == "FinishM2")
+        enterFinishM2(entered);
 }
 
 void MainPlayer::onCollisionStart(const engine::Collision& collision) {
@@ -92,7 +98,8 @@ void MainPlayer::enterCheckPoint(engine::SceneObject& entered) {
 void MainPlayer::enterFinishM2(engine::SceneObject& entered) {
     Gamemanager& gm = engine::need(gamee, "gamee");
     payReward();
-    PrefsStore::SetInt(keys::composed(keys::LevelM2Prefix, selections::LevelSelectionM2::LevelNo), 1);
+    PrefsStore::SetInt(keys::composed(keys::LevelM2Prefix, selections::LevelSelectionM2::LevelNo),
+                       1);
     ChaseCamera& cam = gm.chaseCamera();
     cam.target.reset();
     cam.setEnabled(false);
@@ -116,7 +123,8 @@ engine::Routine MainPlayer::FinishM2Delay() {
 void MainPlayer::onFrame() {
     if (!finishLevel_) return;
     Gamemanager& gm = engine::need(gamee, "gamee");
-    engine::SceneObject& target = flow::entry(gm.finishPosM2, selections::LevelSelectionM2::LevelNo, "gamee.finishPosM2");
+    engine::SceneObject& target =
+        flow::entry(gm.finishPosM2, selections::LevelSelectionM2::LevelNo, "gamee.finishPosM2");
     const float dt = deltaTime();
     engine::SceneObject& self = object();
     const engine::Vec3 pos = self.position();

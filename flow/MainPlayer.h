@@ -11,7 +11,7 @@
 class Gamemanager;
 
 class MainPlayer : public engine::Component {
-public:
+  public:
     engine::Ref<Gamemanager> gamee;
 
     void onTriggerEnter(engine::Collider& other) override;
@@ -21,7 +21,7 @@ public:
     engine::Routine FinishM2Delay();
     bool finishLevel() const { return finishLevel_; }
 
-private:
+  private:
     void enterFinish(engine::SceneObject& entered);
     void enterFinishL2();
     void enterCheckPoint(engine::SceneObject& entered);

@@ -8,7 +8,7 @@
 class Gamemanager;
 
 class MyThirdPerson : public engine::Component {
-public:
+  public:
     engine::Ref<Gamemanager> gameee;
 
     void onTriggerEnter(engine::Collider& other) override;

@@ -20,4 +20,6 @@ engine::Routine Splash::Delay() {
     engine().loadScene("Garage");
 }
 
-void Splash::DelayScene() { engine().loadScene("Garage"); }
+void Splash::DelayScene() {
+    engine().loadScene("Garage");
+}

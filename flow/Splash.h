@@ -5,7 +5,7 @@
 #include "platform/core/component.h"
 
 class Splash : public engine::Component {
-public:
+  public:
     void onStart() override;
 
     // Timed: interstitial at 2 s, banners (shown and hidden in one frame) at 2.5 s, the

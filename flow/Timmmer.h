@@ -5,10 +5,12 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 
-namespace engine { class TextLabel; }
+namespace engine {
+class TextLabel;
+}
 
 class Timmmer : public engine::Component {
-public:
+  public:
     engine::Ref<engine::TextLabel> timer;
     bool timmer = false;
     static inline Timmmer* instancee = nullptr;  // kept for scenes; never set or read
@@ -19,6 +21,6 @@ public:
     void UpdateLevelTimer(float totalSeconds);
     float totalTime() const { return totalTime_; }
 
-private:
+  private:
     float totalTime_ = 0;
 };

@@ -1,6 +1,8 @@
 // Registers the campaign's component types with the engine's type registry.
 #pragma once
 
-namespace engine { class TypeRegistry; }
+namespace engine {
+class TypeRegistry;
+}
 
 void registerFlowTypes(engine::TypeRegistry& registry);

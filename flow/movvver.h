@@ -5,6 +5,6 @@
 #include "platform/core/component.h"
 
 class movvver : public engine::Component {
-public:
+  public:
     void onFrame() override;
 };

@@ -16,7 +16,8 @@ namespace flow {
 
 using ObjectList = std::vector<engine::Ref<engine::SceneObject>>;
 
-inline engine::SceneObject& childAt(engine::SceneObject& parent, size_t index, std::string_view field) {
+inline engine::SceneObject& childAt(engine::SceneObject& parent, size_t index,
+                                    std::string_view field) {
     engine::SceneObject* c = parent.child(index);
     if (!c)
         throw engine::SceneError("field '" + std::string(field) + "': object '" + parent.path() +
@@ -33,7 +34,8 @@ T& componentOf(engine::SceneObject& object, std::string_view field, std::string_
     return *t;
 }
 
-inline void setShown(const engine::Ref<engine::SceneObject>& ref, std::string_view field, bool shown) {
+inline void setShown(const engine::Ref<engine::SceneObject>& ref, std::string_view field,
+                     bool shown) {
     engine::need(ref, field).setActive(shown);
 }
 

@@ -8,7 +8,7 @@
 #include "platform/core/handle.h"
 
 class speedd : public engine::Component {
-public:
+  public:
     std::vector<engine::Ref<engine::SceneObject>> barreier;
 
     void onTriggerEnter(engine::Collider& other) override;

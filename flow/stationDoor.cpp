@@ -16,13 +16,15 @@ void stationDoor::onTriggerEnter(engine::Collider& other) {
             flow::componentOf<engine::Animator>(flow::entry(prisoners, i, "prisoners"), "prisoners",
                                                 "Animator")
                 .setBool("walk", true);
-        flow::componentOf<engine::Animator>(flow::entry(prisoners, 2, "prisoners"), "prisoners", "Animator")
+        flow::componentOf<engine::Animator>(flow::entry(prisoners, 2, "prisoners"), "prisoners",
+                                            "Animator")
             .setEnabled(false);
         flow::setShown(prisoners, 6, "prisoners", false);
         startRoutine(Dealy0());
     } else if (tag == "stationdoor") {
         engine::SceneObject& door = flow::childAt(object(), 0, "station door (child 0)");
-        flow::componentOf<engine::Animator>(door, "station door (child 0)", "Animator").setEnabled(true);
+        flow::componentOf<engine::Animator>(door, "station door (child 0)", "Animator")
+            .setEnabled(true);
     }
 }
 

@@ -12,7 +12,7 @@
 #include "platform/core/handle.h"
 
 class stationDoor : public engine::Component {
-public:
+  public:
     std::vector<engine::Ref<engine::SceneObject>> prisoners;
     engine::Ref<engine::SceneObject> completePanel;
     engine::Ref<engine::SceneObject> inst;

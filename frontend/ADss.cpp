@@ -7,7 +7,9 @@ void ADss::onShow() {
     startRoutine("DelayAds");
 }
 
-void ADss::onHide() { AdService::HideAllBanners(); }
+void ADss::onHide() {
+    AdService::HideAllBanners();
+}
 
 engine::Routine ADss::DelayAds() {
     co_await engine::WaitSeconds{1};

@@ -8,7 +8,7 @@
 #include "platform/core/component.h"
 
 class ADss : public engine::Component {
-public:
+  public:
     void onShow() override;
     void onHide() override;
     engine::Routine DelayAds();

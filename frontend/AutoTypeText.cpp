@@ -15,7 +15,11 @@ engine::TextLabel& ownLabel(const engine::Component& c) {
 // Length in bytes of the UTF-8 character that starts at text[at]; a stray byte counts as one.
 size_t characterLength(std::string_view text, size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    size_t n = lead < 0x80           ? 1
+               : (lead >> 5) == 0x6  ? 2
+               : (lead >> 4) == 0xE  ? 3
+               : (lead >> 3) == 0x1E ? 4
+                                     : 1;
     if (at + n > text.size()) return 1;
     for (size_t k = 1; k < n; ++k)
         if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 1;
@@ -31,11 +35,14 @@ void AutoTypeText::onShow() {
     startRoutine("TypeText");
 }
 
-void AutoTypeText::onHide() { ownLabel(*this).text.assign(word.data(), word.size()); }
+void AutoTypeText::onHide() {
+    ownLabel(*this).text.assign(word.data(), word.size());
+}
 
 engine::Routine AutoTypeText::TypeText() {
     music = true;
-    const engine::recycle::String full = word;  // a later showing takes a new text; this run keeps its own
+    const engine::recycle::String full =
+        word;  // a later showing takes a new text; this run keeps its own
     for (size_t at = 0; at < full.size();) {
         const size_t n = characterLength(full, at);
         ownLabel(*this).text.append(full.data() + at, n);
@@ -43,7 +50,8 @@ engine::Routine AutoTypeText::TypeText() {
         if (sound) {
             auto* source = getComponent<engine::AudioSource>();
             if (!source)
-                throw engine::SceneError("field 'sound': object '" + object().path() + "' has no AudioSource");
+                throw engine::SceneError("field 'sound': object '" + object().path() +
+                                         "' has no AudioSource");
             source->playOneShot(sound);
         }
         co_await engine::WaitSeconds{letterPause};

@@ -15,7 +15,7 @@ struct AudioClip;
 }
 
 class AutoTypeText : public engine::Component {
-public:
+  public:
     float letterPause = 0.2f;
     std::shared_ptr<engine::AudioClip> sound;  // may be empty
     bool music = true;                         // set when typing starts; nothing reads it
@@ -24,6 +24,6 @@ public:
     void onHide() override;
     engine::Routine TypeText();
 
-private:
+  private:
     engine::recycle::String word;  // the label's full text, taken at each showing
 };

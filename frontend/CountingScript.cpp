@@ -19,8 +19,8 @@ void CountingScript::onStart() {
 void CountingScript::onFrame() {
     if (currentNumber >= targetNumber) return;
     const float step = countSpeed * deltaTime();
-    const float moved =
-        engine::math::moveTowards(static_cast<float>(currentNumber), static_cast<float>(targetNumber), step);
+    const float moved = engine::math::moveTowards(static_cast<float>(currentNumber),
+                                                  static_cast<float>(targetNumber), step);
     currentNumber = engine::math::toIntSaturated(std::trunc(moved));
     engine::need(countingText, "countingText").text = engine::decimalText(currentNumber);
     const float before = engine::math::roundToEven(static_cast<float>(currentNumber) - step);

@@ -15,7 +15,7 @@ class TextLabel;
 }  // namespace engine
 
 class CountingScript : public engine::Component {
-public:
+  public:
     int targetNumber = 0;
     float countSpeed = 0;  // units per second
     int currentNumber = 0;

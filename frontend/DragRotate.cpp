@@ -15,7 +15,8 @@ void DragRotate::onFrame() {
     }
     if (isDragging) {
         const engine::Vec3 moved = pointer - previousMousePosition;
-        object().rotate(engine::Vec3(0, -1, 0), (moved.x + moved.y) * deltaTime() * 5.f, engine::Space::Self);
+        object().rotate(engine::Vec3(0, -1, 0), (moved.x + moved.y) * deltaTime() * 5.f,
+                        engine::Space::Self);
     }
     previousMousePosition = pointer;
 }

@@ -9,7 +9,7 @@
 #include "platform/core/types.h"
 
 class DragRotate : public engine::Component {
-public:
+  public:
     bool isDragging = false;
     engine::Vec3 previousMousePosition{0, 0, 0};  // pixels, at the end of the previous frame
 

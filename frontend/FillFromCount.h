@@ -12,7 +12,7 @@ class TextLabel;
 }  // namespace engine
 
 class FillFromCount : public engine::Component {
-public:
+  public:
     engine::Ref<engine::TextLabel> count;
     engine::Ref<engine::Image> fill;
     float maximum = 100;

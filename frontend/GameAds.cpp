@@ -7,7 +7,9 @@ void GameAds::onShow() {
     startRoutine("DelayAds");
 }
 
-void GameAds::onHide() { AdService::HideAllBanners(); }
+void GameAds::onHide() {
+    AdService::HideAllBanners();
+}
 
 engine::Routine GameAds::DelayAds() {
     co_await engine::WaitSeconds{1};

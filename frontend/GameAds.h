@@ -9,7 +9,7 @@
 #include "platform/core/component.h"
 
 class GameAds : public engine::Component {
-public:
+  public:
     void onShow() override;
     void onHide() override;
     engine::Routine DelayAds();

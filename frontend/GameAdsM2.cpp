@@ -7,7 +7,9 @@ void GameAdsM2::onShow() {
     startRoutine("DelayAds");
 }
 
-void GameAdsM2::onHide() { AdService::HideBottomLeftBanner(); }
+void GameAdsM2::onHide() {
+    AdService::HideBottomLeftBanner();
+}
 
 engine::Routine GameAdsM2::DelayAds() {
     co_await engine::WaitSeconds{1};

@@ -10,7 +10,7 @@
 #include "platform/core/component.h"
 
 class GameAdsM2 : public engine::Component {
-public:
+  public:
     void onShow() override;
     void onHide() override;
     engine::Routine DelayAds();

@@ -32,11 +32,13 @@ void Garage::onStart() {
     AdService::ShowAdaptiveBannerTop();
 }
 
-void Garage::onFrame() { easeStatBars(); }
+void Garage::onFrame() {
+    easeStatBars();
+}
 
 void Garage::easeStatBars() {
-    front::easeBars({Speedfill, handlingfill, Gripfill, Brakefill, speed, handling, grip, brake}, _index,
-                    deltaTime(), Bar_speed);
+    front::easeBars({Speedfill, handlingfill, Gripfill, Brakefill, speed, handling, grip, brake},
+                    _index, deltaTime(), Bar_speed);
 }
 
 void Garage::SetVehicle() {
@@ -46,7 +48,8 @@ void Garage::SetVehicle() {
         front::setShown(selectButton, "selectButton", true);
         front::setShown(lockimage, "lockimage", false);
     } else {
-        front::setText(price, "price", engine::decimalText(engine::need(VehiclePrice, _index, "VehiclePrice")));
+        front::setText(price, "price",
+                       engine::decimalText(engine::need(VehiclePrice, _index, "VehiclePrice")));
         front::setShown(buyButton, "buyButton", true);
         front::setShown(selectButton, "selectButton", false);
         front::setShown(lockimage, "lockimage", true);
@@ -79,17 +82,29 @@ void Garage::Buy() {
     SetVehicle();
 }
 
-void Garage::SelectVehicle() { engine().loadScene("SampleScene"); }
+void Garage::SelectVehicle() {
+    engine().loadScene("SampleScene");
+}
 
-void Garage::Back() { engine().loadScene("MainMenu"); }
+void Garage::Back() {
+    engine().loadScene("MainMenu");
+}
 
-void Garage::DisableAllVehicles() { front::hideAll(Vehicle); }
+void Garage::DisableAllVehicles() {
+    front::hideAll(Vehicle);
+}
 
-void Garage::MOdess(int a) { PrefsStore::SetInt(keys::SelectMode, a); }
+void Garage::MOdess(int a) {
+    PrefsStore::SetInt(keys::SelectMode, a);
+}
 
-void Garage::ShowCar(int CarIndex) { _index = CarIndex; }
+void Garage::ShowCar(int CarIndex) {
+    _index = CarIndex;
+}
 
-void Garage::QuitGame() { engine().service<engine::Device>().quit(); }
+void Garage::QuitGame() {
+    engine().service<engine::Device>().quit();
+}
 
 void Garage::Steering() {
     PrefsStore::SetInt(keys::MyControl, 1);
@@ -101,21 +116,30 @@ void Garage::Touch() {
     VehiclePhysics::SetMobileController(0);
 }
 
-void Garage::MusicOff() { front::setShown(bgm, "bgm", false); }
+void Garage::MusicOff() {
+    front::setShown(bgm, "bgm", false);
+}
 
-void Garage::MusicOnn() { front::setShown(bgm, "bgm", true); }
+void Garage::MusicOnn() {
+    front::setShown(bgm, "bgm", true);
+}
 
 void Garage::setClickVolume(float volume) {
     engine::SceneObject& o = engine::need(clicksound, "clicksound");
     auto* source = o.getComponent<engine::AudioSource>();
     if (!source)
-        throw engine::SceneError("field 'clicksound': object '" + o.path() + "' has no AudioSource");
+        throw engine::SceneError("field 'clicksound': object '" + o.path() +
+                                 "' has no AudioSource");
     source->setVolume(volume);
 }
 
-void Garage::SoundOff() { setClickVolume(0); }
+void Garage::SoundOff() {
+    setClickVolume(0);
+}
 
-void Garage::SoundOnn() { setClickVolume(1); }
+void Garage::SoundOnn() {
+    setClickVolume(1);
+}
 
 void Garage::NewMode() {
     front::setShown(loading00, "loading00", true);

@@ -22,7 +22,7 @@ class TextLabel;
 }  // namespace engine
 
 class Garage : public engine::Component {
-public:
+  public:
     // The session's selection (common/selections.h): keeps its value across scene loads.
     static constexpr auto& _index = selections::Garage::_index;
 
@@ -63,7 +63,7 @@ public:
     void SetVehicle();     // price, buttons, lock, balance and the visible vehicle for `_index`
     void Back();
     void DisableAllVehicles();
-    void MOdess(int a);         // stores the game mode: 0 campaign, 1 checkpoint mode
+    void MOdess(int a);          // stores the game mode: 0 campaign, 1 checkpoint mode
     void ShowCar(int CarIndex);  // only moves `_index`; the bars follow, nothing else changes
     void QuitGame();
     void Steering();
@@ -75,7 +75,7 @@ public:
     void NewMode();  // the arcade mode, after its advert sequence (6 s of game time)
     engine::Routine NewModeDelay();
 
-private:
+  private:
     void easeStatBars();
     void setClickVolume(float volume);
 };

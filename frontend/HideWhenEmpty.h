@@ -14,13 +14,13 @@ class TextLabel;
 }  // namespace engine
 
 class HideWhenEmpty : public engine::Component {
-public:
+  public:
     engine::Ref<engine::TextLabel> source;
     std::vector<engine::Ref<engine::SceneObject>> targets;
 
     void onShow() override { apply(); }
     void onFrame() override { apply(); }
 
-private:
+  private:
     void apply();
 };

@@ -25,8 +25,14 @@ void LevelSelection::selectlevel(int Level) {
     AdService::HideAllBanners();
 }
 
-void LevelSelection::levelback() { startRoutine("wait"); }
+void LevelSelection::levelback() {
+    startRoutine("wait");
+}
 
-engine::Routine LevelSelection::SceneLoading() { return front::campaignLoadSequence(engine()); }
+engine::Routine LevelSelection::SceneLoading() {
+    return front::campaignLoadSequence(engine());
+}
 
-engine::Routine LevelSelection::wait() { return front::menuLoadSequence(engine()); }
+engine::Routine LevelSelection::wait() {
+    return front::menuLoadSequence(engine());
+}

@@ -1,7 +1,8 @@
-// LevelSelection: the level-selection screen of the campaign (mode 1). Its start-up opens the button of every
-// finished level (key "Level" + i); choosing a level stores it in the session's
-// `LevelSelection::LevelNo`, which the campaign scene reads, applies the preset the player chose ("ModeChange": 1 drift, 2 simple; anything else leaves it),
-// and loads the campaign scene after an advert sequence of 6 s of game time.
+// LevelSelection: the level-selection screen of the campaign (mode 1). Its start-up opens the
+// button of every finished level (key "Level" + i); choosing a level stores it in the session's
+// `LevelSelection::LevelNo`, which the campaign scene reads, applies the preset the player chose
+// ("ModeChange": 1 drift, 2 simple; anything else leaves it), and loads the campaign scene after an
+// advert sequence of 6 s of game time.
 #pragma once
 
 #include <vector>
@@ -10,7 +11,7 @@
 #include "platform/core/component.h"
 
 class LevelSelection : public engine::Component {
-public:
+  public:
     // The session's selection (common/selections.h): keeps its value across scene loads.
     static constexpr auto& LevelNo = selections::LevelSelection::LevelNo;
 

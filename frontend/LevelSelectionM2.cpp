@@ -20,8 +20,14 @@ void LevelSelectionM2::selectlevel(int Level) {
     AdService::HideAllBanners();
 }
 
-void LevelSelectionM2::levelback() { startRoutine("wait"); }
+void LevelSelectionM2::levelback() {
+    startRoutine("wait");
+}
 
-engine::Routine LevelSelectionM2::SceneLoading() { return front::campaignLoadSequence(engine()); }
+engine::Routine LevelSelectionM2::SceneLoading() {
+    return front::campaignLoadSequence(engine());
+}
 
-engine::Routine LevelSelectionM2::wait() { return front::menuLoadSequence(engine()); }
+engine::Routine LevelSelectionM2::wait() {
+    return front::menuLoadSequence(engine());
+}

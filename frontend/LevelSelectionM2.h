@@ -1,7 +1,7 @@
-// LevelSelectionM2: the level-selection screen of the checkpoint mode (mode 2). Its start-up opens the button of every
-// finished level (key "LevelM2" + i); choosing a level stores it in the session's
-// `LevelSelectionM2::LevelNo`, which the campaign scene reads, applies always the drift preset,
-// and loads the campaign scene after an advert sequence of 6 s of game time.
+// LevelSelectionM2: the level-selection screen of the checkpoint mode (mode 2). Its start-up opens
+// the button of every finished level (key "LevelM2" + i); choosing a level stores it in the
+// session's `LevelSelectionM2::LevelNo`, which the campaign scene reads, applies always the drift
+// preset, and loads the campaign scene after an advert sequence of 6 s of game time.
 #pragma once
 
 #include <vector>
@@ -10,7 +10,7 @@
 #include "platform/core/component.h"
 
 class LevelSelectionM2 : public engine::Component {
-public:
+  public:
     // The session's selection (common/selections.h): keeps its value across scene loads.
     static constexpr auto& LevelNo = selections::LevelSelectionM2::LevelNo;
 

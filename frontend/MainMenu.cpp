@@ -17,10 +17,18 @@ void MainMenu::open(const std::string& url, const char* field) {
     engine().service<engine::Device>().openURL(url);
 }
 
-void MainMenu::MG() { open(developerPageUrl, "developerPageUrl"); }
+void MainMenu::MG() {
+    open(developerPageUrl, "developerPageUrl");
+}
 
-void MainMenu::PP() { open(privacyPolicyUrl, "privacyPolicyUrl"); }
+void MainMenu::PP() {
+    open(privacyPolicyUrl, "privacyPolicyUrl");
+}
 
-void MainMenu::RU() { open(gamePageUrl, "gamePageUrl"); }
+void MainMenu::RU() {
+    open(gamePageUrl, "gamePageUrl");
+}
 
-void MainMenu::OGL() { open(otherGameUrl, "otherGameUrl"); }
+void MainMenu::OGL() {
+    open(otherGameUrl, "otherGameUrl");
+}

@@ -14,7 +14,7 @@ class TextLabel;
 }
 
 class MainMenu : public engine::Component {
-public:
+  public:
     std::vector<engine::Ref<engine::TextLabel>> totalCoins;  // all five are written
     std::string developerPageUrl;
     std::string privacyPolicyUrl;
@@ -28,6 +28,6 @@ public:
     void RU();   // this game's store page
     void OGL();  // another game's store page
 
-private:
+  private:
     void open(const std::string& url, const char* field);
 };

@@ -8,7 +8,9 @@
 void NumberCounter::onStart() {
     engine::SceneObject* o = engine().find("CountText");
     engine::TextLabel* label = o ? o->getComponent<engine::TextLabel>() : nullptr;
-    if (!label) throw engine::SceneError("field 'countText': no active object 'CountText' with a TextLabel");
+    if (!label)
+        throw engine::SceneError(
+            "field 'countText': no active object 'CountText' with a TextLabel");
     countText = label->ref<engine::TextLabel>();
     CountUp();
 }

@@ -10,7 +10,7 @@ class TextLabel;
 }
 
 class NumberCounter : public engine::Component {
-public:
+  public:
     engine::Ref<engine::TextLabel> countText;  // replaced at start-up
     int currentCount = 0;                      // the next value to show
 

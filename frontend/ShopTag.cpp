@@ -16,9 +16,11 @@ void ShopTag::onFrame() {
     const bool owned = front::vehicleOwned(index);
     if (engine::SceneObject* o = ownedTag.get(); o && o->activeSelf() != owned) o->setActive(owned);
     if (engine::SceneObject* o = price.get(); o && o->activeSelf() == owned) o->setActive(!owned);
-    if (engine::TextLabel* l = shortLabel.get(); l && index >= 0 && static_cast<size_t>(index) < prices.size()) {
+    if (engine::TextLabel* l = shortLabel.get();
+        l && index >= 0 && static_cast<size_t>(index) < prices.size()) {
         const long long missing = static_cast<long long>(prices[static_cast<size_t>(index)]) -
                                   engine::PrefsStore::GetInt(keys::TotalCash);
-        l->text = engine::decimalText(static_cast<int>(std::clamp(missing, 1LL, 2147483647LL))) + " MORE COINS NEEDED";
+        l->text = engine::decimalText(static_cast<int>(std::clamp(missing, 1LL, 2147483647LL))) +
+                  " MORE COINS NEEDED";
     }
 }

@@ -21,7 +21,7 @@ class TextLabel;
 }  // namespace engine
 
 class ShopTag : public engine::Component {
-public:
+  public:
     bool selectionScreen = false;
     std::vector<int> prices;
     engine::Ref<engine::SceneObject> price;

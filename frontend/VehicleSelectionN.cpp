@@ -23,17 +23,20 @@ void VehicleSelectionN::onStart() {
     SetVehicle();
 }
 
-void VehicleSelectionN::onFrame() { easeStatBars(); }
+void VehicleSelectionN::onFrame() {
+    easeStatBars();
+}
 
 void VehicleSelectionN::easeStatBars() {
-    front::easeBars({Speedfill, handlingfill, Gripfill, Brakefill, speed, handling, grip, brake}, _index,
-                    deltaTime(), Bar_speed);
+    front::easeBars({Speedfill, handlingfill, Gripfill, Brakefill, speed, handling, grip, brake},
+                    _index, deltaTime(), Bar_speed);
 }
 
 void VehicleSelectionN::SetVehicle() {
     const bool owned = front::vehicleOwned(_index);
-    front::setText(price, "price",
-                   owned ? "0" : engine::decimalText(engine::need(VehiclePrice, _index, "VehiclePrice")));
+    front::setText(
+        price, "price",
+        owned ? "0" : engine::decimalText(engine::need(VehiclePrice, _index, "VehiclePrice")));
     front::setShown(buyButton, "buyButton", !owned);
     front::setShown(selectButton, "selectButton", owned);
     front::showOnly(Vehicle, _index);
@@ -69,10 +72,18 @@ void VehicleSelectionN::Ok() {
     engine::need(Panel, 1, "Panel").setActive(false);
 }
 
-void VehicleSelectionN::SelectVehicle() { engine().loadScene("Mainmanu"); }
+void VehicleSelectionN::SelectVehicle() {
+    engine().loadScene("Mainmanu");
+}
 
-void VehicleSelectionN::DisableAllVehicles() { front::hideAll(Vehicle); }
+void VehicleSelectionN::DisableAllVehicles() {
+    front::hideAll(Vehicle);
+}
 
-void VehicleSelectionN::Back() { engine().loadScene("Mainmanu"); }
+void VehicleSelectionN::Back() {
+    engine().loadScene("Mainmanu");
+}
 
-void VehicleSelectionN::ShowCar(int CarIndex) { _index = CarIndex; }
+void VehicleSelectionN::ShowCar(int CarIndex) {
+    _index = CarIndex;
+}

@@ -16,7 +16,7 @@ class TextLabel;
 }  // namespace engine
 
 class VehicleSelectionN : public engine::Component {
-public:
+  public:
     // The session's (0 when it starts): keeps its value across scene loads; reset to 0 at each
     // start-up.
     struct Chosen {
@@ -56,6 +56,6 @@ public:
     void Back();
     void ShowCar(int CarIndex);  // only moves `_index`; the bars follow, nothing else changes
 
-private:
+  private:
     void easeStatBars();
 };

@@ -28,9 +28,13 @@ engine::SceneObject& childAt(engine::SceneObject& parent, size_t index, std::str
     return *c;
 }
 
-bool vehicleOwned(int index) { return PrefsStore::GetInt(keys::composed(keys::VehiclePrefix, index)) == 1; }
+bool vehicleOwned(int index) {
+    return PrefsStore::GetInt(keys::composed(keys::VehiclePrefix, index)) == 1;
+}
 
-std::string coinText() { return engine::decimalText(PrefsStore::GetInt(keys::TotalCash)); }
+std::string coinText() {
+    return engine::decimalText(PrefsStore::GetInt(keys::TotalCash));
+}
 
 void easeBar(const engine::Ref<engine::Image>& bar, std::string_view barField,
              const std::vector<float>& stats, std::string_view statsField, int index, float t) {
@@ -62,7 +66,8 @@ void buyVehicle(const ObjectList& panels, int index, const std::vector<int>& pri
 }
 
 void hideAll(const ObjectList& vehicles) {
-    for (size_t i = 0; i < vehicles.size(); ++i) engine::need(vehicles, static_cast<long long>(i), "Vehicle").setActive(false);
+    for (size_t i = 0; i < vehicles.size(); ++i)
+        engine::need(vehicles, static_cast<long long>(i), "Vehicle").setActive(false);
 }
 
 void showOnly(const ObjectList& vehicles, int index) {

@@ -16,13 +16,14 @@ template <class T>
 T& componentOf(engine::SceneObject& o, std::string_view field, std::string_view typeName) {
     T* t = o.getComponent<T>();
     if (!t)
-        throw engine::SceneError("field '" + std::string(field) + "': object '" + o.path() + "' has no " +
-                                 std::string(typeName));
+        throw engine::SceneError("field '" + std::string(field) + "': object '" + o.path() +
+                                 "' has no " + std::string(typeName));
     return *t;
 }
 }  // namespace
 
-void openFinishedLevels(const std::vector<engine::Ref<engine::SceneObject>>& buttons, std::string_view prefix) {
+void openFinishedLevels(const std::vector<engine::Ref<engine::SceneObject>>& buttons,
+                        std::string_view prefix) {
     for (size_t i = 0; i < buttons.size(); ++i) {
         if (engine::PrefsStore::GetInt(keys::composed(prefix, static_cast<int>(i))) != 1) continue;
         engine::SceneObject& b = engine::need(buttons, static_cast<long long>(i), "LevelButton");

@@ -18,7 +18,8 @@ namespace front {
 // For each i, when "<prefix><i>" holds 1: enables the button's image, makes it interactable
 // and hides its child 1 (the lock marker). Buttons of unfinished levels are left as the scene
 // has them.
-void openFinishedLevels(const std::vector<engine::Ref<engine::SceneObject>>& buttons, std::string_view prefix);
+void openFinishedLevels(const std::vector<engine::Ref<engine::SceneObject>>& buttons,
+                        std::string_view prefix);
 
 // 1 s, interstitial, 0.5 s, bottom-left rectangle and top banners, 4 s, banners down, 0.5 s,
 // then "SampleScene" loads: 6 s of game time in all.

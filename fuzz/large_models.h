@@ -77,7 +77,8 @@ inline std::uint32_t adler32(const std::vector<std::uint8_t>& d) {
 // A side x side black grey-scale PNG, a few bytes per 258 pixels: its deflate stream is one
 // fixed-Huffman block of a zero and back-references of 258 bytes at distance 1.
 inline std::vector<std::uint8_t> greyPng(std::uint32_t side) {
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(side) * (side + 1), 0);  // filter 0, grey 0
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(side) * (side + 1),
+                                  0);  // filter 0, grey 0
     std::vector<std::uint8_t> z{0x78, 0x01};
     std::uint32_t bits = 0;
     int nbits = 0;
@@ -93,8 +94,8 @@ inline std::vector<std::uint8_t> greyPng(std::uint32_t side) {
     auto putRev = [&](std::uint32_t code, int n) {  // Huffman codes go MSB first
         for (int i = n - 1; i >= 0; --i) put((code >> i) & 1, 1);
     };
-    put(1, 1);  // the last block
-    put(1, 2);  // fixed Huffman
+    put(1, 1);            // the last block
+    put(1, 2);            // fixed Huffman
     putRev(0x30 + 0, 8);  // literal 0
     std::size_t left = raw.size() - 1;
     while (left > 0) {
@@ -105,15 +106,18 @@ inline std::vector<std::uint8_t> greyPng(std::uint32_t side) {
             continue;
         }
         // length codes: 258 is code 285 (no extra bits); shorter runs use 257..284
-        static const std::uint16_t base[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
-                                             35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-        static const std::uint8_t extra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-                                             3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        static const std::uint16_t base[] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                             15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                             67, 83, 99, 115, 131, 163, 195, 227, 258};
+        static const std::uint8_t extra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                             2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
         int code = 28;
         while (base[code] > len) --code;
         const std::uint32_t sym = 257 + code;
-        if (sym <= 279) putRev(sym - 256, 7);
-        else putRev(0xC0 + (sym - 280), 8);
+        if (sym <= 279)
+            putRev(sym - 256, 7);
+        else
+            putRev(0xC0 + (sym - 280), 8);
         put(static_cast<std::uint32_t>(len - base[code]), extra[code]);
         putRev(0, 5);  // distance code 0: distance 1
         left -= len;
@@ -153,28 +157,35 @@ inline std::vector<std::uint8_t> glb(const Counts& c) {
         std::memcpy(bin.data() + 12 * i, p, 12);
     }
     const std::size_t pngAt = bin.size();
-    const std::vector<std::uint8_t> png = c.pictures ? detail::greyPng(c.side) : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> png =
+        c.pictures ? detail::greyPng(c.side) : std::vector<std::uint8_t>{};
     bin.insert(bin.end(), png.begin(), png.end());
     while (bin.size() % 4) bin.push_back(0);
 
-    std::string js = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"Root","mesh":0,"children":[)";
+    std::string js =
+        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"Root","mesh":0,"children":[)";
     for (std::uint32_t i = 1; i < c.nodes; ++i) js += (i > 1 ? "," : "") + std::to_string(i);
     js += "]}";
     for (std::uint32_t i = 1; i < c.nodes; ++i) js += c.meshNodes ? R"(,{"mesh":0})" : ",{}";
     js += R"(],"meshes":[{"primitives":[)";
     for (std::uint32_t i = 0; i < c.primitives; ++i)
-        js += std::string(i ? "," : "") + R"({"attributes":{"POSITION":0})" + (c.pictures ? R"(,"material":0})" : "}");
+        js += std::string(i ? "," : "") + R"({"attributes":{"POSITION":0})" +
+              (c.pictures ? R"(,"material":0})" : "}");
     js += "]}]";
-    js += R"(,"accessors":[{"bufferView":0,"componentType":5126,"count":)" + std::to_string(c.vertices) +
-          R"(,"type":"VEC3","min":[0,0,0],"max":[2,0,6]}])";
-    js += R"(,"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" + std::to_string(pngAt) + "}";
+    js += R"(,"accessors":[{"bufferView":0,"componentType":5126,"count":)" +
+          std::to_string(c.vertices) + R"(,"type":"VEC3","min":[0,0,0],"max":[2,0,6]}])";
+    js +=
+        R"(,"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" + std::to_string(pngAt) + "}";
     if (c.pictures)
-        js += R"(,{"buffer":0,"byteOffset":)" + std::to_string(pngAt) + R"(,"byteLength":)" + std::to_string(png.size()) + "}";
+        js += R"(,{"buffer":0,"byteOffset":)" + std::to_string(pngAt) + R"(,"byteLength":)" +
+              std::to_string(png.size()) + "}";
     js += "]";
     if (c.pictures) {
         js += R"(,"images":[)";
-        for (std::uint32_t i = 0; i < c.pictures; ++i) js += std::string(i ? "," : "") + R"({"bufferView":1,"mimeType":"image/png"})";
-        js += R"(],"textures":[{"source":0}],"materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}])";
+        for (std::uint32_t i = 0; i < c.pictures; ++i)
+            js += std::string(i ? "," : "") + R"({"bufferView":1,"mimeType":"image/png"})";
+        js +=
+            R"(],"textures":[{"source":0}],"materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}])";
     }
     js += R"(,"buffers":[{"byteLength":)" + std::to_string(bin.size()) + "}]}";
     while (js.size() % 4) js += ' ';

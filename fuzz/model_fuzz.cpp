@@ -26,9 +26,11 @@ void check(const engine::Mesh& m, const std::string& where) {
     for (uint32_t i : m.indices)
         if (i >= m.positions.size()) failed("an index past the vertices", where);
     if (m.normals.size() != m.positions.size()) failed("normals out of step", where);
-    if (!m.colors.empty() && m.colors.size() != m.positions.size()) failed("colours out of step", where);
+    if (!m.colors.empty() && m.colors.size() != m.positions.size())
+        failed("colours out of step", where);
     for (const auto& s : m.submeshes)
-        if (s.first + static_cast<uint64_t>(s.count) > m.indices.size()) failed("a submesh past its indices", where);
+        if (s.first + static_cast<uint64_t>(s.count) > m.indices.size())
+            failed("a submesh past its indices", where);
     if (m.materials.size() != m.submeshes.size()) failed("a submesh without a material", where);
 }
 
@@ -46,16 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string error;
         engine::ModelPtr model = engine::loadModelFromMemory(data, size, "fuzz.glb", error);
         if (!model) {
-            if (error.rfind("fuzz.glb: ", 0) != 0) failed("a refusal that does not name the file", error);
+            if (error.rfind("fuzz.glb: ", 0) != 0)
+                failed("a refusal that does not name the file", error);
         } else {
             for (const engine::ModelNode& n : model->nodes) {
                 if (n.mesh) check(*n.mesh, n.name);
                 for (int c : n.children)
-                    if (c < 0 || static_cast<size_t>(c) >= model->nodes.size()) failed("a child outside the tree", n.name);
-                if (engine::MeshPtr merged = model->mergedMesh(n)) check(*merged, n.name + " (merged)");
+                    if (c < 0 || static_cast<size_t>(c) >= model->nodes.size())
+                        failed("a child outside the tree", n.name);
+                if (engine::MeshPtr merged = model->mergedMesh(n))
+                    check(*merged, n.name + " (merged)");
             }
             for (const std::string& t : model->textureNames)
-                if (!engine::TextureLibrary::current().find(t)) failed("a texture named but not held", t);
+                if (!engine::TextureLibrary::current().find(t))
+                    failed("a texture named but not held", t);
         }
     }
     // Every picture a model put in the library left with it.

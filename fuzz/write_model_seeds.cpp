@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
         std::ofstream(dir + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     };
     using large_models::Counts;
     Counts nodes;

@@ -81,7 +81,8 @@ GameSettings GameSettings::Reader::read() {
 float GameSettings::tiltSteering(float roll, float centre, float deadZone, int sensitivityPercent) {
     // Past the centre, wrapped so that a centre near one end still turns both ways.
     float a = std::remainder(roll - centre, 360.f);
-    const float fullLock = 30.f * 100.f / static_cast<float>(std::clamp(sensitivityPercent, 1, 1000));
+    const float fullLock =
+        30.f * 100.f / static_cast<float>(std::clamp(sensitivityPercent, 1, 1000));
     const float dz = std::max(0.f, deadZone);
     const float mag = std::fabs(a);
     if (mag <= dz) return 0;
@@ -91,17 +92,24 @@ float GameSettings::tiltSteering(float roll, float centre, float deadZone, int s
 
 float GameSettings::cameraFactor(int camera) {
     switch (camera) {
-        case Near: return 0.75f;
-        case Far: return 1.35f;
-        default: return 1.f;
+        case Near:
+            return 0.75f;
+        case Far:
+            return 1.35f;
+        default:
+            return 1.f;
     }
 }
 
 const char* GameSettings::graphicsName(int graphics) {
     switch (graphics) {
-        case Low: return "LOW";
-        case Medium: return "MEDIUM";
-        case High: return "HIGH";
-        default: return "AUTO";
+        case Low:
+            return "LOW";
+        case Medium:
+            return "MEDIUM";
+        case High:
+            return "HIGH";
+        default:
+            return "AUTO";
     }
 }

@@ -56,10 +56,10 @@ struct GameSettings {
 
     // Reads the store, logging each bad value once.
     class Reader {
-    public:
+      public:
         GameSettings read();
 
-    private:
+      private:
         int whole(std::string_view key, int lo, int hi, int def, int slot);
         float real(std::string_view key, float lo, float hi, float def, int slot);
         // The last bad value logged for each key (so that it is logged once).

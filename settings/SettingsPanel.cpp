@@ -14,14 +14,18 @@ void show(engine::SceneObject* o, bool on) {
 }
 }  // namespace
 
-void SettingsPanel::onCreate() { system_ = &engine().service<SettingsSystem>(); }
+void SettingsPanel::onCreate() {
+    system_ = &engine().service<SettingsSystem>();
+}
 
 void SettingsPanel::Open() {
     refresh();
     show(panel.get(), true);
 }
 
-void SettingsPanel::Close() { show(panel.get(), false); }
+void SettingsPanel::Close() {
+    show(panel.get(), false);
+}
 
 void SettingsPanel::CentreTilt() {
     engine::PrefsStore::SetFloat(settings_keys::TiltCentre, system_->lastRoll());

@@ -21,7 +21,7 @@
 class SettingsSystem;
 
 class SettingsPanel : public engine::Component {
-public:
+  public:
     engine::Ref<engine::SceneObject> panel;
     std::vector<engine::Ref<engine::SceneObject>> tiltRows;
     std::vector<engine::Ref<engine::SceneObject>> vibrationRows;
@@ -33,7 +33,7 @@ public:
     void Close();
     void CentreTilt();
 
-private:
+  private:
     void refresh();
     SettingsSystem* system_ = nullptr;
 };

@@ -7,8 +7,8 @@
 #include "platform/packages/vehicle_physics.h"
 
 namespace {
-constexpr double kWindow = 2.0;      // seconds of frames per measurement
-constexpr double kSettle = 0.5;      // seconds left out after a scene switch
+constexpr double kWindow = 2.0;  // seconds of frames per measurement
+constexpr double kSettle = 0.5;  // seconds left out after a scene switch
 constexpr double kSlowFrame = 1.0 / 50;
 }  // namespace
 
@@ -76,7 +76,8 @@ void SettingsSystem::frameStart(engine::Engine& engine, float realDelta) {
     const auto& motion = engine.service<engine::DeviceMotion>();
     aids.tilt = s.tilt && motion.available();
     if (motion.hasReading()) lastRoll_ = engine::DeviceMotion::screenRoll(motion.orientation());
-    aids.tiltSteer = aids.tilt ? GameSettings::tiltSteering(lastRoll_, s.tiltCentre, static_cast<float>(s.tiltDeadZone),
+    aids.tiltSteer = aids.tilt ? GameSettings::tiltSteering(lastRoll_, s.tiltCentre,
+                                                            static_cast<float>(s.tiltDeadZone),
                                                             s.tiltSensitivity)
                                : 0.f;
     aids.autoAccelerate = s.autoAccelerate;

@@ -23,7 +23,7 @@
 #include "settings/GameSettings.h"
 
 class SettingsSystem : public engine::System {
-public:
+  public:
     explicit SettingsSystem(engine::Engine& engine) : engine_(engine) {}
 
     bool measuring = false;
@@ -39,7 +39,7 @@ public:
     // The renderer's quality at each level.
     static engine::RenderSettings::Quality qualityFor(int level);
 
-private:
+  private:
     void measure(float realDelta);
     engine::Engine& engine_;
     GameSettings::Reader reader_;

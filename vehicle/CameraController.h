@@ -14,7 +14,7 @@ class SceneObject;
 }  // namespace engine
 
 class CameraController : public engine::Component {
-public:
+  public:
     engine::Ref<engine::SceneObject> player;
     engine::Ref<engine::RigidBody> playerRB;
     engine::Vec3 Offset{0, 0, 0};

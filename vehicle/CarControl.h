@@ -15,11 +15,11 @@ class TrafficCar;
 class TrafficRoute;
 
 class CarControl : public engine::Component {
-public:
+  public:
     void onCreate() override;
     void onPhysicsStep() override;
 
-private:
+  private:
     engine::Ref<TrafficCar> m_Car;
     engine::Ref<TrafficRoute> m_Axes;  // the car's own virtual axes, when it has them
 };

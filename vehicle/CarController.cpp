@@ -69,7 +69,8 @@ void CarController::CheckInput() {
     if (brake.isPressed) gasInput -= brake.dampenPress;
     // The player's driving aids: auto-accelerate holds the gas unless a brake is held.
     const float axisBraking = std::min(input.getAxis("Vertical"), 0.f);
-    gasInput = VehiclePhysics::autoThrottle(gasInput, brake.isPressed ? axisBraking - brake.dampenPress : axisBraking);
+    gasInput = VehiclePhysics::autoThrottle(
+        gasInput, brake.isPressed ? axisBraking - brake.dampenPress : axisBraking);
 
     if (gasInput != 0 && isEngineRunning == 0) {
         EngineAudio* audio = getComponent<EngineAudio>();
@@ -101,7 +102,8 @@ void CarController::CheckInput() {
             break;
         case GearState::Running:
         case GearState::CheckingChange:
-            clutch = input.getKey(engine::Key::LeftShift) ? 0.f : math::lerp(clutch, 1.f, deltaTime());
+            clutch =
+                input.getKey(engine::Key::LeftShift) ? 0.f : math::lerp(clutch, 1.f, deltaTime());
             break;
         case GearState::Neutral:
             clutch = 0;
@@ -145,7 +147,8 @@ float CarController::CalculateTorque() {
     // of a hold, and every frame at frame times of 0.1 s or more.
     if (clutch < 0.1f || handrbake) {
         // Declutched: free-rev towards the throttle's share of the red line, with some jitter.
-        const float target = std::max(idleRPM, redLine * gasInput) + engine::random().range(-50, 50);
+        const float target =
+            std::max(idleRPM, redLine * gasInput) + engine::random().range(-50, 50);
         RPM = math::lerp(RPM, target, dt);
         return 0;
     }
@@ -266,10 +269,14 @@ void CarController::CheckParticles() {
 }
 
 void CarController::ApplyWheelPositions() {
-    UpdateWheel(need(colliders.FRWheel, "colliders.FRWheel"), need(wheelMeshes.FRWheel, "wheelMeshes.FRWheel"));
-    UpdateWheel(need(colliders.FLWheel, "colliders.FLWheel"), need(wheelMeshes.FLWheel, "wheelMeshes.FLWheel"));
-    UpdateWheel(need(colliders.RRWheel, "colliders.RRWheel"), need(wheelMeshes.RRWheel, "wheelMeshes.RRWheel"));
-    UpdateWheel(need(colliders.RLWheel, "colliders.RLWheel"), need(wheelMeshes.RLWheel, "wheelMeshes.RLWheel"));
+    UpdateWheel(need(colliders.FRWheel, "colliders.FRWheel"),
+                need(wheelMeshes.FRWheel, "wheelMeshes.FRWheel"));
+    UpdateWheel(need(colliders.FLWheel, "colliders.FLWheel"),
+                need(wheelMeshes.FLWheel, "wheelMeshes.FLWheel"));
+    UpdateWheel(need(colliders.RRWheel, "colliders.RRWheel"),
+                need(wheelMeshes.RRWheel, "wheelMeshes.RRWheel"));
+    UpdateWheel(need(colliders.RLWheel, "colliders.RLWheel"),
+                need(wheelMeshes.RLWheel, "wheelMeshes.RLWheel"));
 }
 
 void CarController::UpdateWheel(engine::PhysicsWheel& coll, engine::SceneObject& wheelMesh) {
@@ -281,7 +288,7 @@ void CarController::UpdateWheel(engine::PhysicsWheel& coll, engine::SceneObject&
 
 void CarController::InitiateParticles() {
     const engine::Ref<engine::PhysicsWheel>* wheels[] = {&colliders.FRWheel, &colliders.FLWheel,
-                                                        &colliders.RRWheel, &colliders.RLWheel};
+                                                         &colliders.RRWheel, &colliders.RLWheel};
     const char* names[] = {"colliders.FRWheel", "colliders.FLWheel", "colliders.RRWheel",
                            "colliders.RLWheel"};
     // Each copy hangs under its wheel's object, at the tyre's contact patch; it follows the
@@ -294,16 +301,19 @@ void CarController::InitiateParticles() {
     };
 
     if (engine::SceneObject* smoke = smokeTemplate.get()) {
-        engine::Ref<engine::ParticleEmitter>* out[] = {&wheelParticles.FRWheel, &wheelParticles.FLWheel,
-                                                      &wheelParticles.RRWheel, &wheelParticles.RLWheel};
+        engine::Ref<engine::ParticleEmitter>* out[] = {
+            &wheelParticles.FRWheel, &wheelParticles.FLWheel, &wheelParticles.RRWheel,
+            &wheelParticles.RLWheel};
         for (int i = 0; i < 4; ++i) {
             engine::ParticleEmitter* e = place(*smoke, i).getComponent<engine::ParticleEmitter>();
-            *out[i] = e ? e->ref<engine::ParticleEmitter>() : engine::Ref<engine::ParticleEmitter>();
+            *out[i] =
+                e ? e->ref<engine::ParticleEmitter>() : engine::Ref<engine::ParticleEmitter>();
         }
     }
     if (engine::SceneObject* trailTemplate = tireTrail.get()) {
-        engine::Ref<engine::Trail>* out[] = {&wheelParticles.FRWheelTrail, &wheelParticles.FLWheelTrail,
-                                            &wheelParticles.RRWheelTrail, &wheelParticles.RLWheelTrail};
+        engine::Ref<engine::Trail>* out[] = {
+            &wheelParticles.FRWheelTrail, &wheelParticles.FLWheelTrail,
+            &wheelParticles.RRWheelTrail, &wheelParticles.RLWheelTrail};
         for (int i = 0; i < 4; ++i) {
             engine::Trail* t = place(*trailTemplate, i).getComponent<engine::Trail>();
             *out[i] = t ? t->ref<engine::Trail>() : engine::Ref<engine::Trail>();

@@ -100,7 +100,7 @@ enum class GearState : int32_t {
 };
 
 class CarController : public engine::Component {
-public:
+  public:
     engine::Ref<engine::RigidBody> playerRB;
     WheelColliders colliders;
     WheelMeshes wheelMeshes;
@@ -154,7 +154,7 @@ public:
     void onStart() override;
     void onFrame() override;
 
-private:
+  private:
     void CheckInput();
     void ApplyMotor();
     float CalculateTorque();

@@ -23,14 +23,17 @@ constexpr float kHighRevFrom = 0.55f, kHighRevFull = 0.95f;
 float slideAmount(const engine::PhysicsWheel& wheel, float peakShare) {
     engine::WheelHit hit;
     if (!wheel.getGroundHit(hit)) return 0;
-    const float side = std::fabs(hit.sidewaysSlip) / std::max(1e-4f, wheel.sidewaysFriction.extremumSlip * peakShare);
-    const float locked = hit.forwardSlip / std::max(1e-4f, wheel.forwardFriction.extremumSlip * peakShare);
+    const float side = std::fabs(hit.sidewaysSlip) /
+                       std::max(1e-4f, wheel.sidewaysFriction.extremumSlip * peakShare);
+    const float locked =
+        hit.forwardSlip / std::max(1e-4f, wheel.forwardFriction.extremumSlip * peakShare);
     return std::clamp(std::max(side, locked) - 1, 0.f, 1.f);
 }
 
 float CarSounds::impactVolume(float impulse) const {
     if (!(impulse > minImpulse)) return 0;
-    const float t = std::clamp((impulse - minImpulse) / std::max(1.f, hardImpulse - minImpulse), 0.f, 1.f);
+    const float t =
+        std::clamp((impulse - minImpulse) / std::max(1.f, hardImpulse - minImpulse), 0.f, 1.f);
     return math::lerp(0.25f, 1.f, t);
 }
 
@@ -44,7 +47,8 @@ void CarSounds::onStart() {
 void CarSounds::onFrame() {
     float slide = 0;
     for (const auto& w : wheels)
-        if (const engine::PhysicsWheel* wheel = w.get()) slide = std::max(slide, slideAmount(*wheel, peakShare));
+        if (const engine::PhysicsWheel* wheel = w.get())
+            slide = std::max(slide, slideAmount(*wheel, peakShare));
     const float target = squealVolume * slide;
     const float dt = std::max(0.f, deltaTime());
     const float k = 1 - std::exp(-dt / (target > squeal_ ? kSquealRise : kSquealFall));
@@ -59,7 +63,8 @@ void CarSounds::onFrame() {
         const EngineAudio* audio = engineAudio_.get();
         float level = 0;
         if (audio && audio->isEngineRunning) {
-            const float t = std::clamp((audio->speedRatio - kHighRevFrom) / (kHighRevFull - kHighRevFrom), 0.f, 1.f);
+            const float t = std::clamp(
+                (audio->speedRatio - kHighRevFrom) / (kHighRevFull - kHighRevFrom), 0.f, 1.f);
             level = t * t * (3 - 2 * t);
             s->pitch = math::lerp(0.85f, 1.25f, audio->speedRatio);
         }
@@ -74,6 +79,7 @@ void CarSounds::onCollisionStart(const engine::Collision& collision) {
     const float third = minImpulse + (hardImpulse - minImpulse) / 3;
     const engine::AudioClipPtr& clip = impulse < third ? lightImpact : heavyImpact;
     if (!clip) return;
-    const engine::Vec3 at = collision.contacts.empty() ? object().position() : collision.contacts.front().point;
+    const engine::Vec3 at =
+        collision.contacts.empty() ? object().position() : collision.contacts.front().point;
     engine::AudioSource::playAtPoint(engine(), clip, at, volume);
 }

@@ -34,14 +34,14 @@ class EngineAudio;
 float slideAmount(const engine::PhysicsWheel& wheel, float peakShare = 1);
 
 class CarSounds : public engine::Component {
-public:
+  public:
     std::vector<engine::Ref<engine::PhysicsWheel>> wheels;
     engine::Ref<engine::AudioSource> squealSound;
     float squealVolume = 0.7f;
     float peakShare = 1;
     engine::AudioClipPtr lightImpact;
     engine::AudioClipPtr heavyImpact;
-    float minImpulse = 400;   // N·s
+    float minImpulse = 400;    // N·s
     float hardImpulse = 6000;  // N·s: full volume from here
     engine::Ref<engine::AudioSource> highRevSound;
     float highRevVolume = 0.5f;
@@ -55,7 +55,7 @@ public:
     void onFrame() override;
     void onCollisionStart(const engine::Collision& collision) override;
 
-private:
+  private:
     float squeal_ = 0;
     engine::Ref<EngineAudio> engineAudio_;
 };

@@ -2,4 +2,6 @@
 
 #include "platform/core/scene_object.h"
 
-void CustonController::onFrame() { object().setRotation(engine::kIdentity); }
+void CustonController::onFrame() {
+    object().setRotation(engine::kIdentity);
+}

@@ -11,7 +11,7 @@ class SceneObject;
 }
 
 class CustonController : public engine::Component {
-public:
+  public:
     engine::Ref<engine::SceneObject> target;
     engine::Ref<engine::SceneObject> WrongPark;
     engine::Ref<engine::SceneObject> ad;

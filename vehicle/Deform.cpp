@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "platform/audio/audio_source.h"
-#include "platform/input/vibration.h"
 #include "platform/core/mathf.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_error.h"
 #include "platform/core/scene_object.h"
+#include "platform/input/vibration.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh_holder.h"
@@ -51,7 +51,8 @@ void Deform::onCollisionStart(const engine::Collision& collision) {
             const float d2 = glm::distance(startingVerticies[j], vertex);
             if (!(d2 < maxDeform)) continue;
             const float f = 1 - (d1 / deformRadius) * damageFalloff;
-            const Vec3 push(math::clamp(p.x * f, 0.f, maxDeform), math::clamp(p.y * f, 0.f, maxDeform),
+            const Vec3 push(math::clamp(p.x * f, 0.f, maxDeform),
+                            math::clamp(p.y * f, 0.f, maxDeform),
                             math::clamp(p.z * f, 0.f, maxDeform));
             vertex -= push * damageMultiplier;
         }

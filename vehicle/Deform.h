@@ -22,7 +22,7 @@ class RigidBody;
 }  // namespace engine
 
 class Deform : public engine::Component {
-public:
+  public:
     float deformRadius = 0.2f;
     float maxDeform = 0.1f;
     float damageFalloff = 1;
@@ -37,7 +37,7 @@ public:
     void onStart() override;
     void onCollisionStart(const engine::Collision& collision) override;
 
-private:
+  private:
     void UpdateMeshVerticies();
 
     engine::Ref<engine::RigidBody> physics;  // looked up at start; nothing reads it

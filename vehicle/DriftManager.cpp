@@ -11,7 +11,9 @@ namespace math = engine::math;
 using engine::need;
 using engine::Vec3;
 
-void DriftManager::onStart() { need(driftingObject, "driftingObject").setActive(false); }
+void DriftManager::onStart() {
+    need(driftingObject, "driftingObject").setActive(false);
+}
 
 void DriftManager::onFrame() {
     ManageDrift();
@@ -46,12 +48,15 @@ void DriftManager::ManageUI() {
     need(totalScoreText, "totalScoreText").text =
         "Total: " + engine::formatNumber(totalScore, "###,###,000");
     need(factorText, "factorText").text = engine::formatNumber(driftFactor, "###,###,##0.0") + "X";
-    need(currentScoreText, "currentScoreText").text = engine::formatNumber(currentScore, "###,###,000");
+    need(currentScoreText, "currentScoreText").text =
+        engine::formatNumber(currentScore, "###,###,000");
     need(driftAngleText, "driftAngleText").text =
         engine::formatNumber(driftAngle, "###,##0") + "\u00B0";
 }
 
-void DriftManager::StartDrift() { startAsync(StartDriftAsync()); }
+void DriftManager::StartDrift() {
+    startAsync(StartDriftAsync());
+}
 
 engine::Routine DriftManager::StartDriftAsync() {
     if (!isDrifting) {
@@ -70,7 +75,9 @@ engine::Routine DriftManager::StartDriftAsync() {
     isDrifting = true;
 }
 
-void DriftManager::StopDrift() { stopDriftingRoutine = startRoutine(StoppingDrift()); }
+void DriftManager::StopDrift() {
+    stopDriftingRoutine = startRoutine(StoppingDrift());
+}
 
 engine::Routine DriftManager::StoppingDrift() {
     co_await engine::WaitSeconds{0.1};

@@ -25,7 +25,7 @@ class TextLabel;
 }  // namespace engine
 
 class DriftManager : public engine::Component {
-public:
+  public:
     engine::Ref<engine::RigidBody> playerRB;
     engine::Ref<engine::TextLabel> totalScoreText;
     engine::Ref<engine::TextLabel> currentScoreText;
@@ -51,7 +51,7 @@ public:
     void onStart() override;
     void onFrame() override;
 
-private:
+  private:
     void ManageDrift();
     void ManageUI();
     void StartDrift();

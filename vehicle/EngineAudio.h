@@ -16,7 +16,7 @@ class AudioSource;
 class CarController;
 
 class EngineAudio : public engine::Component {
-public:
+  public:
     engine::Ref<engine::AudioSource> runningSound;
     float runningMaxVolume = 0;
     float runningMaxPitch = 0;

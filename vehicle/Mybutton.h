@@ -9,7 +9,7 @@
 #include "platform/core/component.h"
 
 class Mybutton : public engine::Component {
-public:
+  public:
     bool isPressed = false;
     float dampenPress = 0;
     float sensitivity = 2;

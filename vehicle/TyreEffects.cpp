@@ -30,7 +30,8 @@ void TyreEffects::onStart() {
         const engine::Vec3 contact = at.position() - engine::Vec3(0, 1, 0) * wheel.radius;
         if (engine::SceneObject* t = smokeTemplate.get()) {
             engine::SceneObject& copy = engine().instantiate(*t, contact, engine::kIdentity, &at);
-            if (auto* e = copy.getComponent<engine::ParticleEmitter>()) smokes_[i] = e->ref<engine::ParticleEmitter>();
+            if (auto* e = copy.getComponent<engine::ParticleEmitter>())
+                smokes_[i] = e->ref<engine::ParticleEmitter>();
         }
         if (engine::SceneObject* t = skidTemplate.get()) {
             engine::SceneObject& copy = engine().instantiate(*t, contact, engine::kIdentity, &at);
@@ -48,8 +49,10 @@ void TyreEffects::onFrame() {
         const bool sliding = grounded && tyreSlides(*wheel, peakShare);
         if (engine::ParticleEmitter* smoke = smokes_[i].get()) {
             if (grounded) smoke->object().setPosition(hit.point + hit.normal * kMarkLift);
-            if (sliding) smoke->play();
-            else smoke->stop();
+            if (sliding)
+                smoke->play();
+            else
+                smoke->stop();
         }
         if (engine::Trail* skid = skids_[i].get()) {
             if (grounded) skid->object().setPosition(hit.point + hit.normal * kMarkLift);

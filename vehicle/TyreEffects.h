@@ -32,7 +32,7 @@ class Trail;
 bool tyreSlides(const engine::PhysicsWheel& wheel, float peakShare = 1);
 
 class TyreEffects : public engine::Component {
-public:
+  public:
     std::vector<engine::Ref<engine::PhysicsWheel>> wheels;
     engine::Ref<engine::SceneObject> smokeTemplate;
     engine::Ref<engine::SceneObject> skidTemplate;
@@ -46,7 +46,7 @@ public:
     const std::vector<engine::Ref<engine::ParticleEmitter>>& smokes() const { return smokes_; }
     const std::vector<engine::Ref<engine::Trail>>& skids() const { return skids_; }
 
-private:
+  private:
     std::vector<engine::Ref<engine::ParticleEmitter>> smokes_;
     std::vector<engine::Ref<engine::Trail>> skids_;
 };

@@ -2,7 +2,9 @@
 
 #include "platform/physics/rigid_body.h"
 
-void camshake::update() { startRoutine("FixShakeDelayed"); }
+void camshake::update() {
+    startRoutine("FixShakeDelayed");
+}
 
 engine::Routine camshake::FixShakeDelayed() {
     engine::RigidBody* found = getComponent<engine::RigidBody>();

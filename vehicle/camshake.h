@@ -7,7 +7,7 @@
 #include "platform/core/routine.h"
 
 class camshake : public engine::Component {
-public:
+  public:
     void update();
     engine::Routine FixShakeDelayed();
 };

@@ -1,8 +1,8 @@
 #include "platform/anim/animation_clip.h"
 
-#include "platform/core/session.h"
-
 #include <algorithm>
+
+#include "platform/core/session.h"
 
 namespace engine {
 
@@ -13,11 +13,14 @@ void AnimationClip::addEvent(AnimationEvent e) {
 }
 
 void AnimationClip::sortEvents() {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+    std::stable_sort(
+        events.begin(), events.end(),
+        [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
 }
 
-AnimationLibrary& AnimationLibrary::current() { return Session::current().part<AnimationLibrary>(); }
+AnimationLibrary& AnimationLibrary::current() {
+    return Session::current().part<AnimationLibrary>();
+}
 
 void AnimationLibrary::add(AnimationClipPtr clip) {
     if (!clip) return;

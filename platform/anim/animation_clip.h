@@ -36,7 +36,7 @@ struct AnimationTrack {
 };
 
 class AnimationClip {
-public:
+  public:
     std::string name;
     float length = 1;  // seconds
     bool loop = false;
@@ -56,14 +56,14 @@ public:
 using AnimationClipPtr = std::shared_ptr<AnimationClip>;
 
 class AnimationLibrary {
-public:
+  public:
     // The current session's library (a part of engine::Session).
     static AnimationLibrary& current();
     void add(AnimationClipPtr clip);  // replaces one of the same name
     AnimationClipPtr find(std::string_view name) const;
     void clear() { clips_.clear(); }
 
-private:
+  private:
     std::map<std::string, AnimationClipPtr, std::less<>> clips_;
 };
 

@@ -1,7 +1,5 @@
 #include "platform/anim/animation_player.h"
 
-#include "platform/core/scratch.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +9,7 @@
 #include "platform/core/mathf.h"
 #include "platform/core/registry_builder.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/scratch.h"
 
 namespace engine {
 
@@ -19,7 +18,7 @@ namespace {
 // Prepares, once the scene is built, the players that were not active then (their creation
 // step comes later, in some frame).
 class AnimationPreparation : public System {
-public:
+  public:
     void sceneBuilt(Engine& e) override {
         for (const auto& root : e.roots()) {
             root->getComponentsInChildren(players_, true);
@@ -28,7 +27,7 @@ public:
         players_.clear();
     }
 
-private:
+  private:
     std::vector<AnimationPlayer*> players_;
 };
 
@@ -40,12 +39,19 @@ void joinPreparation() {
 
 }  // namespace
 
-AnimationPlayer::AnimationPlayer() { joinPreparation(); }
+AnimationPlayer::AnimationPlayer() {
+    joinPreparation();
+}
 
 AnimationPlayer::AnimationPlayer(const AnimationPlayer& other)
-    : Component(other), clip(other.clip), clips(other.clips), playAutomatically(other.playAutomatically) {}
+    : Component(other),
+      clip(other.clip),
+      clips(other.clips),
+      playAutomatically(other.playAutomatically) {}
 
-void AnimationPlayer::onCreate() { prepare(); }
+void AnimationPlayer::onCreate() {
+    prepare();
+}
 
 void AnimationPlayer::prepare() {
     syncStates();
@@ -161,7 +167,8 @@ void AnimationPlayer::stop(std::string_view name) {
 
 bool AnimationPlayer::isPlaying() const {
     syncStates();
-    return std::any_of(states_.begin(), states_.end(), [](const AnimationState& s) { return s.playing; });
+    return std::any_of(states_.begin(), states_.end(),
+                       [](const AnimationState& s) { return s.playing; });
 }
 
 bool AnimationPlayer::isPlaying(std::string_view name) const {
@@ -173,7 +180,9 @@ void AnimationPlayer::onShow() {
     if (playAutomatically && clip) play();
 }
 
-void AnimationPlayer::onHide() { stop(); }
+void AnimationPlayer::onHide() {
+    stop();
+}
 
 void AnimationPlayer::sample() {
     syncStates();
@@ -272,7 +281,8 @@ namespace {
 // "head.rest": what comes before the first dot and after it (empty without a dot).
 std::pair<std::string_view, std::string_view> splitAtDot(std::string_view s) {
     const size_t dot = s.find('.');
-    return {s.substr(0, dot), dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1)};
+    return {s.substr(0, dot),
+            dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1)};
 }
 
 int axisIndex(std::string_view part) {
@@ -351,7 +361,8 @@ void AnimationPlayer::applyTrackSlow(const AnimationTrack& t, float v, EulerEdit
             s[i] = v;
             target->setLocalScale(s);
         } else {
-            auto it = std::find_if(eulers.begin(), eulers.end(), [&](const EulerEdit& e) { return e.target == target; });
+            auto it = std::find_if(eulers.begin(), eulers.end(),
+                                   [&](const EulerEdit& e) { return e.target == target; });
             if (it == eulers.end()) {
                 eulers.push_back({target, {false, false, false}, {0, 0, 0}});
                 it = eulers.end() - 1;
@@ -368,7 +379,8 @@ void AnimationPlayer::applyTrackSlow(const AnimationTrack& t, float v, EulerEdit
     }
     Component* comp = target->getComponent(head);
     if (!comp) {
-        warnOnce("'" + target->path() + "' has no " + std::string(head) + " for '" + t.property + "'");
+        warnOnce("'" + target->path() + "' has no " + std::string(head) + " for '" + t.property +
+                 "'");
         return;
     }
     const auto [field, part] = splitAtDot(rest);
@@ -378,7 +390,8 @@ void AnimationPlayer::applyTrackSlow(const AnimationTrack& t, float v, EulerEdit
         return;
     }
     std::string error;
-    if (!setComponentValue(*comp, field, part, v, error)) warnOnce("property '" + t.property + "': " + error);
+    if (!setComponentValue(*comp, field, part, v, error))
+        warnOnce("property '" + t.property + "': " + error);
 }
 
 const Animator* AnimationPlayer::animator() {
@@ -419,7 +432,9 @@ const AnimationPlayer::ClipBinding& AnimationPlayer::bindingOf(const AnimationCl
         if ((head == "position" || head == "scale" || head == "rotation") && axisIndex(rest) >= 0 &&
             axisIndex(rest) < 3) {
             b.axis = axisIndex(rest);
-            b.kind = head == "position" ? Kind::Position : head == "scale" ? Kind::Scale : Kind::Rotation;
+            b.kind = head == "position" ? Kind::Position
+                     : head == "scale"  ? Kind::Scale
+                                        : Kind::Rotation;
             continue;
         }
         if (rest.empty()) continue;
@@ -492,7 +507,8 @@ void AnimationPlayer::applyPose(const AnimationClip& c, float time) {
             case Kind::Field:
                 if (!b.field->setReal(*b.component, b.axis, v)) applyTrackSlow(t, v, eulers);
                 break;
-            case Kind::Slow: break;
+            case Kind::Slow:
+                break;
         }
         // A show or hide may run steps that change the scene: the rest is found afresh.
         if ((b.kind == Kind::Active || b.kind == Kind::Enabled) &&

@@ -35,7 +35,6 @@ namespace engine {
 class Animator;
 struct FieldInfo;
 
-
 struct AnimationState {
     std::string name;
     AnimationClipPtr clip;
@@ -48,9 +47,9 @@ struct AnimationState {
 };
 
 class AnimationPlayer : public Component {
-public:
-    AnimationClipPtr clip;                 // the default clip
-    std::vector<AnimationClipPtr> clips;   // every clip it can play
+  public:
+    AnimationClipPtr clip;                // the default clip
+    std::vector<AnimationClipPtr> clips;  // every clip it can play
     bool playAutomatically = true;
 
     AnimationPlayer();
@@ -88,7 +87,7 @@ public:
 
     void onHide() override;
 
-private:
+  private:
     void syncStates() const;
     void warnOnce(const std::string& what);
     std::vector<std::string> warned_;
@@ -150,7 +149,8 @@ private:
         Bindings(const Bindings&) {}
         Bindings& operator=(const Bindings&) { return *this; }
         // One per clip posed, never moved.
-        std::vector<std::unique_ptr<ClipBinding>, recycle::Allocator<std::unique_ptr<ClipBinding>>> clips;
+        std::vector<std::unique_ptr<ClipBinding>, recycle::Allocator<std::unique_ptr<ClipBinding>>>
+            clips;
         uint64_t animatorVersion = ~uint64_t(0);
         const Animator* animator = nullptr;
     };

@@ -9,7 +9,8 @@
 namespace engine {
 
 bool Animator::hasParameter(std::string_view name) const {
-    return std::any_of(parameters.begin(), parameters.end(), [&](const AnimatorParameter& p) { return p.name == name; });
+    return std::any_of(parameters.begin(), parameters.end(),
+                       [&](const AnimatorParameter& p) { return p.name == name; });
 }
 
 void Animator::addParameter(std::string name, bool value) {
@@ -22,9 +23,11 @@ void Animator::addParameter(std::string name, bool value) {
 }
 
 void Animator::setBool(std::string_view name, bool value) {
-    auto it = std::find_if(parameters.begin(), parameters.end(), [&](const AnimatorParameter& p) { return p.name == name; });
+    auto it = std::find_if(parameters.begin(), parameters.end(),
+                           [&](const AnimatorParameter& p) { return p.name == name; });
     if (it == parameters.end()) {
-        log::warning("animator on '" + object().path() + "' has no parameter '" + std::string(name) + "'");
+        log::warning("animator on '" + object().path() + "' has no parameter '" +
+                     std::string(name) + "'");
         return;
     }
     if (it->value == value) return;
@@ -35,7 +38,8 @@ void Animator::setBool(std::string_view name, bool value) {
 bool Animator::getBool(std::string_view name) const {
     for (const AnimatorParameter& p : parameters)
         if (p.name == name) return p.value;
-    log::warning("animator on '" + object().path() + "' has no parameter '" + std::string(name) + "'");
+    log::warning("animator on '" + object().path() + "' has no parameter '" + std::string(name) +
+                 "'");
     return false;
 }
 
@@ -57,7 +61,8 @@ void Animator::applyBindings() {
 
 void Animator::onShow() {
     if (!entryClip.empty())
-        if (AnimationPlayer* player = object().getComponent<AnimationPlayer>()) player->play(entryClip);
+        if (AnimationPlayer* player = object().getComponent<AnimationPlayer>())
+            player->play(entryClip);
     applyBindings();
 }
 

@@ -38,7 +38,7 @@ struct AnimatorBinding {
 };
 
 class Animator : public Component {
-public:
+  public:
     std::vector<AnimatorParameter> parameters;
     std::vector<AnimatorBinding> bindings;
     std::string entryClip;  // played on the object's AnimationPlayer when shown, may be empty
@@ -52,7 +52,7 @@ public:
     void onShow() override;
     void onHide() override;
 
-private:
+  private:
     void applyBindings();
 };
 

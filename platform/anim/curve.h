@@ -22,7 +22,7 @@ struct Keyframe {
 };
 
 class Curve {
-public:
+  public:
     Curve() = default;
     Curve(std::initializer_list<Keyframe> keys);
     explicit Curve(std::vector<Keyframe> keys);
@@ -42,7 +42,7 @@ public:
     float startTime() const;
     float endTime() const;
 
-private:
+  private:
     std::vector<Keyframe> keys_;
 };
 

@@ -10,8 +10,10 @@ namespace {
 bool readNumber(const json& j, float& out, LoadContext& c) {
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
-        if (s == "inf" || s == "+inf" || s == "Infinity") out = std::numeric_limits<float>::infinity();
-        else if (s == "-inf" || s == "-Infinity") out = -std::numeric_limits<float>::infinity();
+        if (s == "inf" || s == "+inf" || s == "Infinity")
+            out = std::numeric_limits<float>::infinity();
+        else if (s == "-inf" || s == "-Infinity")
+            out = -std::numeric_limits<float>::infinity();
         else {
             c.fail("expected a number or \"inf\", got \"" + s + "\"");
             return false;
@@ -69,10 +71,12 @@ bool readKey(const json& k, Keyframe& key, LoadContext& c) {
 void FieldCodec<Curve>::read(const json& j, Curve& v, LoadContext& c) {
     const json* list = &j;
     if (j.is_object()) {
-        if (!j.contains("keys") || j.size() != 1) return c.fail("a curve object holds only \"keys\"");
+        if (!j.contains("keys") || j.size() != 1)
+            return c.fail("a curve object holds only \"keys\"");
         list = &j["keys"];
     }
-    if (!list->is_array()) return c.fail(std::string("expected a list of keys, got ") + jsonTypeName(*list));
+    if (!list->is_array())
+        return c.fail(std::string("expected a list of keys, got ") + jsonTypeName(*list));
     std::vector<Keyframe> keys;
     for (const json& k : *list) {
         Keyframe key;
@@ -85,7 +89,8 @@ void FieldCodec<Curve>::read(const json& j, Curve& v, LoadContext& c) {
 json FieldCodec<Curve>::write(const Curve& v) {
     json out = json::array();
     for (const Keyframe& k : v.keys())
-        out.push_back(json::array({k.time, k.value, numberJson(k.inTangent), numberJson(k.outTangent)}));
+        out.push_back(
+            json::array({k.time, k.value, numberJson(k.inTangent), numberJson(k.outTangent)}));
     return out;
 }
 

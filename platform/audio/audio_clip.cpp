@@ -5,7 +5,9 @@
 
 namespace engine {
 
-AudioLibrary& AudioLibrary::current() { return Session::current().part<AudioLibrary>(); }
+AudioLibrary& AudioLibrary::current() {
+    return Session::current().part<AudioLibrary>();
+}
 
 AudioClipPtr AudioLibrary::get(std::string_view name, float length) {
     auto it = clips_.find(name);
@@ -33,6 +35,8 @@ std::shared_ptr<AudioClip> AudioClip::named(std::string_view name, float length)
     return AudioLibrary::current().get(name, length);
 }
 
-std::shared_ptr<AudioClip> AudioClip::find(std::string_view name) { return AudioLibrary::current().find(name); }
+std::shared_ptr<AudioClip> AudioClip::find(std::string_view name) {
+    return AudioLibrary::current().find(name);
+}
 
 }  // namespace engine

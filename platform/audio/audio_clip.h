@@ -24,7 +24,7 @@ struct AudioClip {
 using AudioClipPtr = std::shared_ptr<AudioClip>;
 
 class AudioLibrary {
-public:
+  public:
     // The current session's library (a part of engine::Session).
     static AudioLibrary& current();
     AudioClipPtr get(std::string_view name, float length = -1);
@@ -34,7 +34,7 @@ public:
     bool inUse(std::string_view name) const;
     void clear() { clips_.clear(); }
 
-private:
+  private:
     std::map<std::string, AudioClipPtr, std::less<>> clips_;
 };
 

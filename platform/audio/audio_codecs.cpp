@@ -32,15 +32,20 @@ void FieldCodec<AudioClipPtr>::read(const json& j, AudioClipPtr& v, LoadContext&
         std::string name;
         float length = -1;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if (it.key() == "name") readField(it.value(), name, c);
-            else if (it.key() == "length") readField(it.value(), length, c);
-            else c.fail("unknown audio clip field '" + it.key() + "' (expected name, length)");
+            if (it.key() == "name")
+                readField(it.value(), name, c);
+            else if (it.key() == "length")
+                readField(it.value(), length, c);
+            else
+                c.fail("unknown audio clip field '" + it.key() + "' (expected name, length)");
         }
         if (name.empty()) return c.fail("an audio clip needs a name");
-        if (length < 0 && j.contains("length")) return c.fail("an audio clip's length cannot be negative");
+        if (length < 0 && j.contains("length"))
+            return c.fail("an audio clip's length cannot be negative");
         v = clipNamed(name, length, c);
     } else {
-        c.fail(std::string("expected an audio clip name or {\"name\", \"length\"}, got ") + jsonTypeName(j));
+        c.fail(std::string("expected an audio clip name or {\"name\", \"length\"}, got ") +
+               jsonTypeName(j));
     }
 }
 

@@ -9,10 +9,18 @@
 namespace engine {
 
 AudioSource::AudioSource(const AudioSource& other)
-    : Component(other), clip(other.clip), pitch(other.pitch), loop(other.loop), playOnStart(other.playOnStart),
-      mute(other.mute), spatialBlend(other.spatialBlend), volume_(other.volume_) {}
+    : Component(other),
+      clip(other.clip),
+      pitch(other.pitch),
+      loop(other.loop),
+      playOnStart(other.playOnStart),
+      mute(other.mute),
+      spatialBlend(other.spatialBlend),
+      volume_(other.volume_) {}
 
-void AudioSource::setVolume(float v) { volume_ = std::clamp(v, 0.f, 1.f); }
+void AudioSource::setVolume(float v) {
+    volume_ = std::clamp(v, 0.f, 1.f);
+}
 
 void AudioSource::play() {
     if (!isActiveAndEnabled() || !clip) return;
@@ -45,7 +53,8 @@ void AudioSource::playOneShot(const AudioClipPtr& c, float volumeScale) {
     engine().service<AudioSystem>().startOneShot(*this, c, volumeScale);
 }
 
-SceneObject* AudioSource::playAtPoint(Engine& engine, const AudioClipPtr& c, Vec3 position, float volume) {
+SceneObject* AudioSource::playAtPoint(Engine& engine, const AudioClipPtr& c, Vec3 position,
+                                      float volume) {
     if (!c) return nullptr;
     SceneObject& o = engine.createObject(std::string(kOneShotName));
     o.setPosition(position);

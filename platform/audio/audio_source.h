@@ -26,7 +26,7 @@ class Engine;
 class SceneObject;
 
 class AudioSource : public Component {
-public:
+  public:
     // The name of the object playAtPoint makes for its sound.
     static constexpr std::string_view kOneShotName = "One shot audio";
     AudioClipPtr clip;
@@ -57,7 +57,7 @@ public:
     void onHide() override;
     void onRemove() override;
 
-private:
+  private:
     float volume_ = 1;
 };
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <string_view>
-#include <memory>
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/scene_object.h"
@@ -13,16 +13,22 @@ namespace engine {
 
 const char* audioEventKindName(AudioEventKind k) {
     switch (k) {
-        case AudioEventKind::Play: return "play";
-        case AudioEventKind::OneShot: return "oneshot";
-        case AudioEventKind::Stop: return "stop";
-        case AudioEventKind::End: return "end";
+        case AudioEventKind::Play:
+            return "play";
+        case AudioEventKind::OneShot:
+            return "oneshot";
+        case AudioEventKind::Stop:
+            return "stop";
+        case AudioEventKind::End:
+            return "end";
     }
     return "?";
 }
 
 namespace {
-float clampedPitch(float p) { return std::clamp(p, -3.f, 3.f); }
+float clampedPitch(float p) {
+    return std::clamp(p, -3.f, 3.f);
+}
 }  // namespace
 
 float AudioSystem::voiceVolume(const Voice& v) const {
@@ -55,8 +61,9 @@ struct AudioTexts {
     }
     const std::string& get(std::string_view text) {
         std::lock_guard<std::mutex> lock(guard);
-        auto at = std::lower_bound(sorted.begin(), sorted.end(), text,
-                                   [](const std::string* s, std::string_view t) { return std::string_view(*s) < t; });
+        auto at = std::lower_bound(
+            sorted.begin(), sorted.end(), text,
+            [](const std::string* s, std::string_view t) { return std::string_view(*s) < t; });
         if (at != sorted.end() && **at == text) return **at;
         std::unique_ptr<std::string> made;
         if (!spare.empty() && text.size() <= spare.back()->capacity()) {
@@ -80,7 +87,9 @@ AudioTexts& audioTexts() {
 
 }  // namespace
 
-const std::string& audioText(std::string_view text) { return audioTexts().get(text); }
+const std::string& audioText(std::string_view text) {
+    return audioTexts().get(text);
+}
 
 AudioSystem::AudioSystem(Engine& engine) : engine_(engine) {
     events_.reserve(4096);  // the record grows in big steps, seldom inside a frame
@@ -91,7 +100,8 @@ AudioSystem::AudioSystem(Engine& engine) : engine_(engine) {
     audioText(AudioSource::kOneShotName);
 }
 
-void AudioSystem::record(AudioEventKind kind, const AudioSource& source, const AudioClip* clip, float volume) {
+void AudioSystem::record(AudioEventKind kind, const AudioSource& source, const AudioClip* clip,
+                         float volume) {
     pathScratch_.clear();
     source.object().appendPath(pathScratch_);
     if (events_.size() >= kMaxEvents) {
@@ -152,7 +162,8 @@ void AudioSystem::startOneShot(AudioSource& source, const AudioClipPtr& clip, fl
     v.volumeScale = scale;
     v.oneShot = true;
     voices_.push_back(std::move(v));
-    record(AudioEventKind::OneShot, source, clip.get(), std::clamp(source.volume() * scale, 0.f, 1.f));
+    record(AudioEventKind::OneShot, source, clip.get(),
+           std::clamp(source.volume() * scale, 0.f, 1.f));
 }
 
 void AudioSystem::stopAll(AudioSource& source) {
@@ -216,7 +227,8 @@ void AudioSystem::frameStart(Engine& engine, float realDelta) {
 void AudioSystem::componentRemoved(Component& component) {
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
                                  [&](const Voice& v) {
-                                     return !v.source || static_cast<const Component*>(v.source.get()) == &component;
+                                     return !v.source || static_cast<const Component*>(
+                                                             v.source.get()) == &component;
                                  }),
                   voices_.end());
 }
@@ -234,8 +246,9 @@ void AudioSystem::sceneBuilt(Engine& engine) {
 }
 
 void AudioSystem::sceneChanged(Engine&) {
-    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.source; }),
-                  voices_.end());
+    voices_.erase(
+        std::remove_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.source; }),
+        voices_.end());
 }
 
 }  // namespace engine

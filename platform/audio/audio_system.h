@@ -30,10 +30,10 @@ const std::string& audioText(std::string_view text);
 struct AudioEvent {
     AudioEventKind kind = AudioEventKind::Play;
     double realTime = 0;
-    double time = 0;  // scaled
+    double time = 0;                // scaled
     const std::string& objectPath;  // as it was when the sound was recorded
     const std::string& clip;        // its name; empty without a clip
-    float volume = 1;  // the voice's volume (source volume x one-shot scale)
+    float volume = 1;               // the voice's volume (source volume x one-shot scale)
     float pitch = 1;
 };
 
@@ -48,7 +48,7 @@ struct Voice {
 };
 
 class AudioSystem : public System {
-public:
+  public:
     explicit AudioSystem(Engine& engine);
 
     // The latest kMaxEvents events; the oldest are dropped beyond that, and counted.
@@ -82,8 +82,9 @@ public:
     void sceneChanged(Engine& engine) override;
     void sceneBuilt(Engine& engine) override;
 
-private:
-    void record(AudioEventKind kind, const AudioSource& source, const AudioClip* clip, float volume);
+  private:
+    void record(AudioEventKind kind, const AudioSource& source, const AudioClip* clip,
+                float volume);
 
     struct Temporary {
         Ref<SceneObject> object;

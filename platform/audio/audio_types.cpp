@@ -16,7 +16,9 @@ void registerAudioTypes(TypeRegistry& registry) {
         readField(j, v, ctx);
         static_cast<AudioSource&>(c).setVolume(v);
     };
-    volume.write = [](const Component& c) { return json(static_cast<const AudioSource&>(c).volume()); };
+    volume.write = [](const Component& c) {
+        return json(static_cast<const AudioSource&>(c).volume());
+    };
     b.info().fields.push_back(std::move(volume));
     b.field("pitch", &AudioSource::pitch)
         .field("loop", &AudioSource::loop)

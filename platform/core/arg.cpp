@@ -18,32 +18,46 @@ int saturatingTruncate(double value) {
 
 int Arg::asInt() const {
     switch (kind) {
-        case ArgKind::Int: return i;
-        case ArgKind::Float: return saturatingTruncate(f);
-        case ArgKind::Bool: return b ? 1 : 0;
-        default: return 0;
+        case ArgKind::Int:
+            return i;
+        case ArgKind::Float:
+            return saturatingTruncate(f);
+        case ArgKind::Bool:
+            return b ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
 float Arg::asFloat() const {
     switch (kind) {
-        case ArgKind::Int: return static_cast<float>(i);
-        case ArgKind::Float: return f;
-        case ArgKind::Bool: return b ? 1.f : 0.f;
-        default: return 0;
+        case ArgKind::Int:
+            return static_cast<float>(i);
+        case ArgKind::Float:
+            return f;
+        case ArgKind::Bool:
+            return b ? 1.f : 0.f;
+        default:
+            return 0;
     }
 }
 
 bool Arg::asBool() const {
     switch (kind) {
-        case ArgKind::Int: return i != 0;
-        case ArgKind::Float: return f != 0;
-        case ArgKind::Bool: return b;
-        default: return false;
+        case ArgKind::Int:
+            return i != 0;
+        case ArgKind::Float:
+            return f != 0;
+        case ArgKind::Bool:
+            return b;
+        default:
+            return false;
     }
 }
 
-std::string Arg::asText() const { return kind == ArgKind::Text ? s : describe(); }
+std::string Arg::asText() const {
+    return kind == ArgKind::Text ? s : describe();
+}
 
 bool Arg::convertibleTo(ArgKind k) const {
     auto numeric = [](ArgKind x) {
@@ -56,16 +70,21 @@ bool Arg::convertibleTo(ArgKind k) const {
 
 std::string Arg::describe() const {
     switch (kind) {
-        case ArgKind::None: return "(none)";
-        case ArgKind::Int: return std::to_string(i);
+        case ArgKind::None:
+            return "(none)";
+        case ArgKind::Int:
+            return std::to_string(i);
         case ArgKind::Float: {
             char buf[32];
             std::snprintf(buf, sizeof buf, "%g", static_cast<double>(f));
             return buf;
         }
-        case ArgKind::Bool: return b ? "true" : "false";
-        case ArgKind::Text: return s;
-        case ArgKind::Object: return obj ? obj->path() : "(missing object)";
+        case ArgKind::Bool:
+            return b ? "true" : "false";
+        case ArgKind::Text:
+            return s;
+        case ArgKind::Object:
+            return obj ? obj->path() : "(missing object)";
     }
     return "";
 }

@@ -9,7 +9,9 @@ namespace engine {
 
 Component::~Component() = default;
 
-void* Component::operator new(std::size_t bytes) { return recycle::allocate(bytes); }
+void* Component::operator new(std::size_t bytes) {
+    return recycle::allocate(bytes);
+}
 void Component::operator delete(void* block, std::size_t bytes) noexcept {
     recycle::release(block, bytes);
 }
@@ -22,7 +24,9 @@ void Component::refreshLive() {
     live_ = started_ && enabled_ && !removed_ && object_ && object_->activeInHierarchy();
 }
 
-Engine& Component::engine() const { return object_->engine(); }
+Engine& Component::engine() const {
+    return object_->engine();
+}
 
 std::string_view Component::typeName() const {
     return type_ ? std::string_view(type_->name) : std::string_view("Component");
@@ -42,7 +46,9 @@ RoutineHandle Component::startRoutine(Routine routine) {
     return engine().startRoutineFor(*this, std::move(routine), {}, false);
 }
 
-RoutineHandle Component::startRoutine(std::string_view name) { return startRoutine(name, Arg()); }
+RoutineHandle Component::startRoutine(std::string_view name) {
+    return startRoutine(name, Arg());
+}
 
 RoutineHandle Component::startRoutine(std::string_view name, const Arg& arg) {
     const OperationInfo* op = type_ ? type_->operation(name) : nullptr;
@@ -62,10 +68,18 @@ RoutineHandle Component::startAsync(Routine routine) {
     return engine().startRoutineFor(*this, std::move(routine), {}, true);
 }
 
-void Component::stopRoutine(RoutineHandle handle) { engine().stopRoutine(*this, handle); }
-void Component::stopRoutine(std::string_view name) { engine().stopRoutinesNamed(*this, name); }
-void Component::stopAllRoutines() { engine().stopAllRoutines(*this, false); }
-bool Component::isRunning(RoutineHandle handle) const { return engine().isRoutineRunning(handle); }
+void Component::stopRoutine(RoutineHandle handle) {
+    engine().stopRoutine(*this, handle);
+}
+void Component::stopRoutine(std::string_view name) {
+    engine().stopRoutinesNamed(*this, name);
+}
+void Component::stopAllRoutines() {
+    engine().stopAllRoutines(*this, false);
+}
+bool Component::isRunning(RoutineHandle handle) const {
+    return engine().isRoutineRunning(handle);
+}
 
 void Component::invoke(std::string_view operation, double seconds) {
     engine().addDelayedCall(*this, operation, seconds);
@@ -73,12 +87,18 @@ void Component::invoke(std::string_view operation, double seconds) {
 void Component::cancelInvoke(std::string_view operation) {
     engine().cancelDelayedCalls(*this, operation);
 }
-void Component::cancelInvoke() { engine().cancelDelayedCalls(*this, std::nullopt); }
+void Component::cancelInvoke() {
+    engine().cancelDelayedCalls(*this, std::nullopt);
+}
 bool Component::isInvoking(std::string_view operation) const {
     return engine().hasDelayedCall(*this, operation);
 }
 
-float Component::deltaTime() const { return engine().time().deltaTime; }
-double Component::time() const { return engine().time().time; }
+float Component::deltaTime() const {
+    return engine().time().deltaTime;
+}
+double Component::time() const {
+    return engine().time().time;
+}
 
 }  // namespace engine

@@ -34,7 +34,7 @@ class Collider;    // platform/physics
 struct Collision;  // platform/physics
 
 class Component {
-public:
+  public:
     virtual ~Component();
 
     SceneObject& object() const { return *object_; }
@@ -106,13 +106,13 @@ public:
         ::operator delete(block, align);
     }
 
-protected:
+  protected:
     Component() = default;
     // Copies of templates copy the fields; identity and run state start afresh.
     Component(const Component& other) : enabled_(other.enabled_) {}
     Component& operator=(const Component&) = delete;
 
-private:
+  private:
     friend class Engine;
     friend class SceneObject;
     void refreshLive();
@@ -148,7 +148,7 @@ T* Component::getComponent() const {
 // one getComponent would give.
 template <class T>
 class KeptComponent {
-public:
+  public:
     T* of(const SceneObject& object, uint64_t structureVersion) {
         if (&object != object_ || structureVersion != version_) {
             object_ = &object;
@@ -158,7 +158,7 @@ public:
         return found_;
     }
 
-private:
+  private:
     const SceneObject* object_ = nullptr;
     uint64_t version_ = ~uint64_t(0);
     T* found_ = nullptr;

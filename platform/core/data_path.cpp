@@ -22,8 +22,8 @@ bool inside(const fs::path& p, const fs::path& root) {
 
 }  // namespace
 
-fs::path resolveDataFile(std::string_view name, const std::vector<fs::path>& roots, std::string& why,
-                         fs::path* rootOut) {
+fs::path resolveDataFile(std::string_view name, const std::vector<fs::path>& roots,
+                         std::string& why, fs::path* rootOut) {
     why.clear();
     if (name.empty()) {
         why = "an empty path";

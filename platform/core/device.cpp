@@ -10,11 +10,16 @@ namespace engine {
 
 const char* orientationName(ScreenOrientation o) {
     switch (o) {
-        case ScreenOrientation::Portrait: return "Portrait";
-        case ScreenOrientation::LandscapeLeft: return "LandscapeLeft";
-        case ScreenOrientation::LandscapeRight: return "LandscapeRight";
-        case ScreenOrientation::PortraitUpsideDown: return "PortraitUpsideDown";
-        case ScreenOrientation::AutoRotation: return "AutoRotation";
+        case ScreenOrientation::Portrait:
+            return "Portrait";
+        case ScreenOrientation::LandscapeLeft:
+            return "LandscapeLeft";
+        case ScreenOrientation::LandscapeRight:
+            return "LandscapeRight";
+        case ScreenOrientation::PortraitUpsideDown:
+            return "PortraitUpsideDown";
+        case ScreenOrientation::AutoRotation:
+            return "AutoRotation";
     }
     return "?";
 }
@@ -52,10 +57,10 @@ bool isLayoutControl(long cp) {
 // variation, tag and other invisible format characters.
 bool isInvisible(long cp) {
     static constexpr long kRanges[][2] = {
-        {0x00A0, 0x00A0}, {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x115F, 0x1160},
-        {0x1680, 0x1680}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2000, 0x200D},
-        {0x202F, 0x202F}, {0x205F, 0x2064}, {0x206A, 0x206F}, {0x3000, 0x3000},
-        {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0},
+        {0x00A0, 0x00A0}, {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x115F, 0x1160},
+        {0x1680, 0x1680}, {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x2000, 0x200D},
+        {0x202F, 0x202F}, {0x205F, 0x2064},   {0x206A, 0x206F},   {0x3000, 0x3000},
+        {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
         {0xFFF0, 0xFFFB}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
     };
     for (const auto& r : kRanges)
@@ -67,9 +72,12 @@ bool isInvisible(long cp) {
 
 std::string Device::urlRefusal(std::string_view url) {
     std::string_view rest;
-    if (url.substr(0, 7) == "http://") rest = url.substr(7);
-    else if (url.substr(0, 8) == "https://") rest = url.substr(8);
-    else return "only http:// and https:// addresses are opened";
+    if (url.substr(0, 7) == "http://")
+        rest = url.substr(7);
+    else if (url.substr(0, 8) == "https://")
+        rest = url.substr(8);
+    else
+        return "only http:// and https:// addresses are opened";
     for (size_t i = 0; i < url.size();) {
         const auto [cp, len] = decodeUtf8(url.substr(i));
         if (cp < 0) return "it is not valid UTF-8";

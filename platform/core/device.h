@@ -16,13 +16,19 @@
 
 namespace engine {
 
-enum class ScreenOrientation { Portrait, LandscapeLeft, LandscapeRight, PortraitUpsideDown, AutoRotation };
+enum class ScreenOrientation {
+    Portrait,
+    LandscapeLeft,
+    LandscapeRight,
+    PortraitUpsideDown,
+    AutoRotation
+};
 enum class DeviceKind { Handheld, Desktop, Console };
 
 const char* orientationName(ScreenOrientation o);
 
 class Device {
-public:
+  public:
     static constexpr int NeverSleep = -1;
     static constexpr int SystemSetting = -2;
 
@@ -53,7 +59,7 @@ public:
     const std::string& platformName() const { return platform_; }
     void setPlatformName(std::string name) { platform_ = std::move(name); }
 
-private:
+  private:
     ScreenOrientation orientation_ = ScreenOrientation::LandscapeLeft;
     int sleepTimeout_ = SystemSetting;
     bool quitRequested_ = false;

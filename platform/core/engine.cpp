@@ -60,7 +60,8 @@ Engine::Engine(Session& session)
 void Engine::keepFrameRoom() {
     keepRoom(routines_, kListRoom);
     keepRoom(delayedCalls_, kListRoom);
-    for (auto* list : {&nextFrameWaits_, &physicsWaits_, &untilWaits_, &waitScratch_}) keepRoom(*list, kListRoom);
+    for (auto* list : {&nextFrameWaits_, &physicsWaits_, &untilWaits_, &waitScratch_})
+        keepRoom(*list, kListRoom);
     keepRoom(dueTimers_, kListRoom);
     keepRoom(earlyTimers_, kListRoom);
     keepRoom(removals_, kListRoom);
@@ -298,8 +299,10 @@ void Engine::runStartups() {
 
 void Engine::compactStepLists() {
     auto dead = [](Component* c) { return c == nullptr || c->removed_; };
-    for (auto& list : steppers_) list.erase(std::remove_if(list.begin(), list.end(), dead), list.end());
-    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), dead), startQueue_.end());
+    for (auto& list : steppers_)
+        list.erase(std::remove_if(list.begin(), list.end(), dead), list.end());
+    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), dead),
+                      startQueue_.end());
     steppersDirty_ = false;
 }
 
@@ -308,7 +311,8 @@ void Engine::compactStepLists() {
 void Engine::addStepper(Component& c) {
     const unsigned hooks = c.type_ ? c.type_->stepHooks : Component::kAllStepHooks;
     static constexpr unsigned kBits[kHookLists] = {Component::kFrameHook, Component::kLateHook,
-                                                   Component::kPhysicsHook, Component::kAnimateHook};
+                                                   Component::kPhysicsHook,
+                                                   Component::kAnimateHook};
     for (int i = 0; i < kHookLists; ++i)
         if (hooks & kBits[i]) steppers_[i].push_back(&c);
 }
@@ -395,7 +399,8 @@ bool Engine::sendMessage(SceneObject& target, std::string_view name, const Arg& 
         }
     }
     if (!received)
-        log::error("message '" + std::string(name) + "' to '" + target.path() + "' has no receiver");
+        log::error("message '" + std::string(name) + "' to '" + target.path() +
+                   "' has no receiver");
     return received;
 }
 

@@ -47,10 +47,10 @@ size_t of() {
 }  // namespace type_slot
 
 struct TimeState {
-    double time = 0;            // scaled seconds since start, at frame start
-    double fixedTime = 0;       // time of the last physics step
-    double realTime = 0;        // real seconds since start (sum of real frame deltas)
-    float deltaTime = 0;        // scaled frame time, capped (= fixedDeltaTime inside a step)
+    double time = 0;       // scaled seconds since start, at frame start
+    double fixedTime = 0;  // time of the last physics step
+    double realTime = 0;   // real seconds since start (sum of real frame deltas)
+    float deltaTime = 0;   // scaled frame time, capped (= fixedDeltaTime inside a step)
     float unscaledDeltaTime = 0;
     float fixedDeltaTime = 0.02f;
     float maxDeltaTime = 1.f / 3.f;
@@ -62,14 +62,14 @@ struct TimeState {
 
 // A phase hook for engine modules. All hooks have empty defaults.
 class System {
-public:
+  public:
     virtual ~System() = default;
     virtual void frameStart(Engine&, float /*realDelta*/) {}  // input sampling
-    virtual void beforePhysicsStep(Engine&) {}                 // push set poses to bodies
-    virtual void physicsStep(Engine&, float /*h*/) {}          // simulate, deliver contacts
-    virtual void pointerEvents(Engine&) {}                      // UI events, start of update
+    virtual void beforePhysicsStep(Engine&) {}                // push set poses to bodies
+    virtual void physicsStep(Engine&, float /*h*/) {}         // simulate, deliver contacts
+    virtual void pointerEvents(Engine&) {}                    // UI events, start of update
     virtual void animate(Engine&, float /*dt*/) {}
-    virtual void frameEnd(Engine&) {}                           // after removals: render, audio
+    virtual void frameEnd(Engine&) {}  // after removals: render, audio
     virtual void objectRemoved(SceneObject&) {}
     virtual void componentRemoved(Component&) {}
     virtual void sceneChanged(Engine&) {}  // the old scene is gone, the new one not built yet
@@ -84,7 +84,7 @@ struct BuildEntry {
 };
 
 class Engine {
-public:
+  public:
     // Runs in `session` (the current one by default), which must outlive it.
     explicit Engine(Session& session = Session::current());
     ~Engine();
@@ -117,7 +117,9 @@ public:
                              const Quat& rotation, SceneObject* parent = nullptr);
     // A live budget of a module (the particles its emitters keep): called with the template
     // before each copy; throws SceneError when what the copy brings would pass the budget.
-    void addCopyCheck(std::function<void(const SceneObject&)> check) { copyChecks_.push_back(std::move(check)); }
+    void addCopyCheck(std::function<void(const SceneObject&)> check) {
+        copyChecks_.push_back(std::move(check));
+    }
     // Removal at the end of the frame (or of the frame the delay falls due in).
     void destroy(SceneObject& object, double delay = 0);
     void destroy(Component& component, double delay = 0);
@@ -179,7 +181,8 @@ public:
     bool loadSceneNow(std::string_view name);
     // Builds a scene in code as a load would (creation + on-enable of all, then start-ups
     // queued), replacing the current one.
-    void buildScene(std::string name, const std::function<void(Engine&)>& build, int buildIndex = -1);
+    void buildScene(std::string name, const std::function<void(Engine&)>& build,
+                    int buildIndex = -1);
     const std::string& sceneName() const { return sceneName_; }
     int sceneIndex() const { return sceneIndex_; }
     bool loadPending() const { return pendingLoad_.has_value(); }
@@ -209,13 +212,14 @@ public:
     uint64_t objectsMade() const { return objectsMade_; }  // created or copied, ever
     size_t pendingDelayedCallCount() const;
 
-private:
+  private:
     // Used by Component, SceneObject and the routine machinery only.
     friend class Component;
     friend class SceneObject;
     friend void detail::scheduleWait(RoutineState* state, WaitRequest request);
     void recycleName(std::string& name);  // a freed object's name, for the next copy's
-    RoutineHandle startRoutineFor(Component& owner, Routine routine, std::string_view name, bool async);
+    RoutineHandle startRoutineFor(Component& owner, Routine routine, std::string_view name,
+                                  bool async);
     void stopRoutine(Component& owner, RoutineHandle handle);
     void stopRoutinesNamed(Component& owner, std::string_view name);
     void stopAllRoutines(Component& owner, bool includeAsync);
@@ -377,9 +381,10 @@ private:
     uint64_t droppedLoadRecords_ = 0;
 
     // Services and systems.
-    std::vector<std::pair<size_t, std::shared_ptr<void>>> services_;  // (type_slot, service), as made
+    std::vector<std::pair<size_t, std::shared_ptr<void>>>
+        services_;                     // (type_slot, service), as made
     std::vector<void*> serviceSlots_;  // by type_slot; null where none was made
-    std::vector<System*> systems_;  // index loops: a hook may make a new service
+    std::vector<System*> systems_;     // index loops: a hook may make a new service
     void addService(size_t slot, std::shared_ptr<void> service, System* system);
     void* lookupService(size_t slot) const {
         return slot < serviceSlots_.size() ? serviceSlots_[slot] : nullptr;

@@ -40,7 +40,7 @@ struct RoutineState {
 struct Engine::TimerEntry {
     double due;
     uint64_t seq;
-    uint64_t id;       // routine id or delayed-call id
+    uint64_t id;  // routine id or delayed-call id
     bool delayedCall;
 };
 

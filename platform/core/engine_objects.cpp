@@ -111,8 +111,10 @@ void Engine::hideSubtree(SceneObject& o) {
 
 void Engine::objectActivationChanged(SceneObject& o, bool nowActive) {
     if (building_) return;
-    if (nowActive) showSubtree(o);
-    else hideSubtree(o);
+    if (nowActive)
+        showSubtree(o);
+    else
+        hideSubtree(o);
 }
 
 void Engine::componentEnabledChanged(Component& c, bool enabled) {
@@ -146,12 +148,16 @@ void Engine::reparented(SceneObject& o, SceneObject* newParent) {
     auto owned = detach(o);
     if (!owned) return;
     o.parent_ = newParent;
-    if (newParent) newParent->children_.push_back(std::move(owned));
-    else addRoot(std::move(owned));
+    if (newParent)
+        newParent->children_.push_back(std::move(owned));
+    else
+        addRoot(std::move(owned));
     if (!o.inScene_ || building_) return;
     const bool nowActive = o.activeSelf_ && (!newParent || newParent->activeInHierarchy_);
-    if (nowActive && !wasActive) showSubtree(o);
-    else if (!nowActive && wasActive) hideSubtree(o);
+    if (nowActive && !wasActive)
+        showSubtree(o);
+    else if (!nowActive && wasActive)
+        hideSubtree(o);
 }
 
 void Engine::keepAcrossLoads(SceneObject& o) {
@@ -241,8 +247,10 @@ SceneObject& Engine::instantiate(const SceneObject& original, const Vec3& positi
     SceneObject& o = *copy;
     ++structureVersion_;
     o.parent_ = parent;
-    if (parent) parent->children_.push_back(std::move(copy));
-    else addRoot(std::move(copy));
+    if (parent)
+        parent->children_.push_back(std::move(copy));
+    else
+        addRoot(std::move(copy));
     o.setPosition(position);
     o.setRotation(rotation);
 
@@ -321,7 +329,8 @@ void Engine::freeRetired() {
 }
 
 void Engine::pruneRetired(SceneObject& x) {
-    x.children_.erase(std::remove_if(x.children_.begin(), x.children_.end(), isRemoved), x.children_.end());
+    x.children_.erase(std::remove_if(x.children_.begin(), x.children_.end(), isRemoved),
+                      x.children_.end());
     for (auto& ch : x.children_) pruneRetired(*ch);
 }
 

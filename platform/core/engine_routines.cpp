@@ -23,7 +23,9 @@ bool Engine::TimerOrder::operator()(const TimerEntry& a, const TimerEntry& b) co
     return a.seq > b.seq;
 }
 
-void* Routine::promise_type::operator new(std::size_t bytes) { return recycle::allocate(bytes); }
+void* Routine::promise_type::operator new(std::size_t bytes) {
+    return recycle::allocate(bytes);
+}
 void Routine::promise_type::operator delete(void* frame, std::size_t bytes) noexcept {
     recycle::release(frame, bytes);
 }
@@ -32,8 +34,9 @@ void Routine::promise_type::unhandled_exception() {
     // The routine ends here; the frame goes on.
     std::string who = "routine";
     if (state && state->owner && !state->ownerLife.expired())
-        who = "routine " + (state->name.empty() ? std::string() : "'" + std::string(state->name) + "' ") + "of " +
-              describe(*state->owner);
+        who = "routine " +
+              (state->name.empty() ? std::string() : "'" + std::string(state->name) + "' ") +
+              "of " + describe(*state->owner);
     try {
         throw;
     } catch (const std::exception& e) {
@@ -52,7 +55,8 @@ void scheduleWait(RoutineState* state, WaitRequest request) {
 
 // --- Routines ------------------------------------------------------------------------------
 
-RoutineHandle Engine::startRoutineFor(Component& owner, Routine routine, std::string_view name, bool async) {
+RoutineHandle Engine::startRoutineFor(Component& owner, Routine routine, std::string_view name,
+                                      bool async) {
     if (!routine) return {};
     if (routines_.size() >= budget::kRoutines)
         throw SceneError("more than " + std::to_string(budget::kRoutines) +
@@ -118,13 +122,18 @@ void Engine::scheduleWait(RoutineState& st, WaitRequest req) {
     st.requestFrame = time_.frameCount;
     st.requestStep = time_.physicsStepCount;
     switch (req.kind) {
-        case WaitKind::NextFrame: nextFrameWaits_.push_back(st.id); break;
-        case WaitKind::PhysicsStep: physicsWaits_.push_back(st.id); break;
+        case WaitKind::NextFrame:
+            nextFrameWaits_.push_back(st.id);
+            break;
+        case WaitKind::PhysicsStep:
+            physicsWaits_.push_back(st.id);
+            break;
         case WaitKind::Seconds:
             scaledTimers_->push({time_.time + std::max(0.0, req.amount), nextSeq_++, st.id, false});
             break;
         case WaitKind::RealSeconds:
-            realTimers_->push({time_.realTime + std::max(0.0, req.amount), nextSeq_++, st.id, false});
+            realTimers_->push(
+                {time_.realTime + std::max(0.0, req.amount), nextSeq_++, st.id, false});
             break;
         case WaitKind::Until:
             st.until = std::move(req.until);
@@ -184,14 +193,18 @@ void Engine::addDelayedCall(Component& owner, std::string_view name, double seco
 }
 
 void Engine::cancelDelayedCalls(Component& owner, std::optional<std::string_view> name) {
-    delayedCalls_.eraseIf([&](const DelayedCall& c) { return c.owner == &owner && (!name || c.name == *name); });
+    delayedCalls_.eraseIf(
+        [&](const DelayedCall& c) { return c.owner == &owner && (!name || c.name == *name); });
 }
 
 bool Engine::hasDelayedCall(const Component& owner, std::string_view name) const {
-    return delayedCalls_.any([&](const DelayedCall& c) { return c.owner == &owner && c.name == name; });
+    return delayedCalls_.any(
+        [&](const DelayedCall& c) { return c.owner == &owner && c.name == name; });
 }
 
-size_t Engine::pendingDelayedCallCount() const { return delayedCalls_.size(); }
+size_t Engine::pendingDelayedCallCount() const {
+    return delayedCalls_.size();
+}
 
 void Engine::resumeDue() {
     // Next-frame waits asked in an earlier frame.
@@ -217,7 +230,8 @@ void Engine::resumeDue() {
             due.push_back(q.top());
             q.pop();
         }
-        std::sort(due.begin(), due.end(), [](const TimerEntry& a, const TimerEntry& b) { return a.seq < b.seq; });
+        std::sort(due.begin(), due.end(),
+                  [](const TimerEntry& a, const TimerEntry& b) { return a.seq < b.seq; });
     };
     {
         std::vector<TimerEntry>& due = dueTimers_;
@@ -281,8 +295,10 @@ void Engine::resumeDue() {
                     ready = true;
                 }
             }
-            if (ready) resume(id);
-            else untilWaits_.push_back(id);
+            if (ready)
+                resume(id);
+            else
+                untilWaits_.push_back(id);
         }
         waiting.clear();
     }

@@ -10,7 +10,9 @@ using core_detail::guarded;
 
 // --- Scenes --------------------------------------------------------------------------------
 
-void Engine::setBuildList(std::vector<BuildEntry> list) { buildList_ = std::move(list); }
+void Engine::setBuildList(std::vector<BuildEntry> list) {
+    buildList_ = std::move(list);
+}
 
 void Engine::loadScene(std::string_view name) {
     for (size_t i = 0; i < buildList_.size(); ++i)
@@ -43,9 +45,10 @@ void Engine::clearScene(bool keepSurvivors) {
         if (!(keepSurvivors && r->survives_) && !r->removed_) doomed.push_back(r.get());
     for (SceneObject* o : doomed) retire(*o);
     freeRetired();
-    removals_.erase(std::remove_if(removals_.begin(), removals_.end(),
-                                   [](const PendingRemoval& r) { return !r.object && !r.component; }),
-                    removals_.end());
+    removals_.erase(
+        std::remove_if(removals_.begin(), removals_.end(),
+                       [](const PendingRemoval& r) { return !r.object && !r.component; }),
+        removals_.end());
 }
 
 void Engine::switchScene() {
@@ -57,16 +60,21 @@ void Engine::switchScene() {
     if (!entry) return;
     SceneSource source = entry->source;  // the source may replace the build list
     lastLoadOk_ = true;
-    buildScene(req.name, [&](Engine& e) {
-        std::string error;
-        if (!source || !source(e, error)) {
-            lastLoadOk_ = false;
-            log::error("scene '" + req.name + "' failed to load: " + (error.empty() ? "no source" : error));
-        }
-    }, req.index);
+    buildScene(
+        req.name,
+        [&](Engine& e) {
+            std::string error;
+            if (!source || !source(e, error)) {
+                lastLoadOk_ = false;
+                log::error("scene '" + req.name +
+                           "' failed to load: " + (error.empty() ? "no source" : error));
+            }
+        },
+        req.index);
 }
 
-void Engine::buildScene(std::string name, const std::function<void(Engine&)>& build, int buildIndex) {
+void Engine::buildScene(std::string name, const std::function<void(Engine&)>& build,
+                        int buildIndex) {
     const Phase saved = phase_;
     phase_ = Phase::SceneSwitch;
     clearScene(true);

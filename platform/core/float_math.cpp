@@ -47,18 +47,36 @@ double fromBits(uint64_t u) {
     return d;
 }
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-bool isNan(float f) { return (bitsOf(f) & 0x7fffffffu) > 0x7f800000u; }
-bool isInf(float f) { return (bitsOf(f) & 0x7fffffffu) == 0x7f800000u; }
-float absf(float f) { return f < 0 ? -f : (f == 0 ? 0.f : f); }
-double absd(double d) { return d < 0 ? -d : d; }
-double copySign(double mag, float sign) { return (bitsOf(sign) >> 31) ? -absd(mag) : absd(mag); }
+bool isNan(float f) {
+    return (bitsOf(f) & 0x7fffffffu) > 0x7f800000u;
+}
+bool isInf(float f) {
+    return (bitsOf(f) & 0x7fffffffu) == 0x7f800000u;
+}
+float absf(float f) {
+    return f < 0 ? -f : (f == 0 ? 0.f : f);
+}
+double absd(double d) {
+    return d < 0 ? -d : d;
+}
+double copySign(double mag, float sign) {
+    return (bitsOf(sign) >> 31) ? -absd(mag) : absd(mag);
+}
 
 // 2^k for the exponents a double holds in normal form.
-double pow2(int k) { return fromBits(static_cast<uint64_t>(k + 1023) << 52); }
+double pow2(int k) {
+    return fromBits(static_cast<uint64_t>(k + 1023) << 52);
+}
 // d * 2^k for any k (two steps keep the intermediate normal; the last may round a subnormal).
 double scale(double d, int k) {
-    while (k > 1000) { d *= pow2(1000); k -= 1000; }
-    while (k < -1000) { d *= pow2(-1000); k += 1000; }
+    while (k > 1000) {
+        d *= pow2(1000);
+        k -= 1000;
+    }
+    while (k < -1000) {
+        d *= pow2(-1000);
+        k += 1000;
+    }
     return d * pow2(k);
 }
 // Nearest integer, halves to even; |d| < 2^51.
@@ -67,7 +85,9 @@ double roundHalfEven(double d) {
     return d >= 0 ? (d + kShift) - kShift : (d - kShift) + kShift;
 }
 // The square root is correctly rounded on every IEEE target (one instruction on both).
-double sqrtD(double d) { return __builtin_sqrt(d); }
+double sqrtD(double d) {
+    return __builtin_sqrt(d);
+}
 
 // sin and cos of r, |r| <= pi/4 (a little beyond is fine): Taylor series to r^17 and r^16,
 // far below double rounding there.
@@ -76,14 +96,17 @@ double sinPoly(double r) {
     constexpr double c3 = -1.0 / 6, c5 = 1.0 / 120, c7 = -1.0 / 5040, c9 = 1.0 / 362880,
                      c11 = -1.0 / 39916800, c13 = 1.0 / 6227020800, c15 = -1.0 / 1307674368000,
                      c17 = 1.0 / 355687428096000;
-    return r + r * z * (c3 + z * (c5 + z * (c7 + z * (c9 + z * (c11 + z * (c13 + z * (c15 + z * c17)))))));
+    return r +
+           r * z *
+               (c3 + z * (c5 + z * (c7 + z * (c9 + z * (c11 + z * (c13 + z * (c15 + z * c17)))))));
 }
 double cosPoly(double r) {
     const double z = r * r;
     constexpr double c2 = -1.0 / 2, c4 = 1.0 / 24, c6 = -1.0 / 720, c8 = 1.0 / 40320,
                      c10 = -1.0 / 3628800, c12 = 1.0 / 479001600, c14 = -1.0 / 87178291200,
                      c16 = 1.0 / 20922789888000;
-    return 1 + z * (c2 + z * (c4 + z * (c6 + z * (c8 + z * (c10 + z * (c12 + z * (c14 + z * c16)))))));
+    return 1 +
+           z * (c2 + z * (c4 + z * (c6 + z * (c8 + z * (c10 + z * (c12 + z * (c14 + z * c16)))))));
 }
 
 // x = q * pi/2 + r, |r| <= about pi/4, for finite x. Returns q mod 4.
@@ -104,8 +127,8 @@ int reduce(float x, double& r) {
     const uint32_t bits = bitsOf(ax);
     const int e = static_cast<int>(bits >> 23) - 150;
     const uint64_t m = (bits & 0x7fffffu) | 0x800000u;
-    const int start = e - 1 > 1 ? e - 1 : 1;      // first bit of 2/pi used (1 = first after the point)
-    const int fractionBits = start + 95 - e;      // of the product m * window
+    const int start = e - 1 > 1 ? e - 1 : 1;  // first bit of 2/pi used (1 = first after the point)
+    const int fractionBits = start + 95 - e;  // of the product m * window
     const int word = (start - 1) / 32, shift = (start - 1) % 32;
     unsigned __int128 t = 0;
     for (int i = 0; i < 4; ++i) t = (t << 32) | kTwoOverPiBits[word + i];
@@ -136,7 +159,7 @@ int reduce(float x, double& r) {
 double atanSmall(double t) {
     t = t / (1 + sqrtD(1 + t * t));
     t = t / (1 + sqrtD(1 + t * t));
-    constexpr double c[12] = {1.0,       -1.0 / 3,  1.0 / 5,  -1.0 / 7,  1.0 / 9,  -1.0 / 11,
+    constexpr double c[12] = {1.0,      -1.0 / 3,  1.0 / 5,  -1.0 / 7,  1.0 / 9,  -1.0 / 11,
                               1.0 / 13, -1.0 / 15, 1.0 / 17, -1.0 / 19, 1.0 / 21, -1.0 / 23};
     const double z = t * t;
     double p = c[11];
@@ -150,16 +173,39 @@ double atanRatio(double a, double b) {
 }
 
 // atan(k/32), k = 0..32, each the nearest double.
-constexpr double kAtanOf32nds[33] = {
-    0.0,                   0x1.ffd55bba97625p-6, 0x1.ff55bb72cfdeap-5, 0x1.7ee182602f10fp-4,
-    0x1.fd5ba9aac2f6ep-4,  0x1.3d6eee8c6626cp-3, 0x1.7b97b4bce5b02p-3, 0x1.b90d7529260a2p-3,
-    0x1.f5b75f92c80ddp-3,  0x1.18bf5a30bf178p-2, 0x1.362773707ebccp-2, 0x1.530ad9951cd4ap-2,
-    0x1.6f61941e4def1p-2,  0x1.8b24d394a1b25p-2, 0x1.a64eec3cc23fdp-2, 0x1.c0db4c94ec9f0p-2,
-    0x1.dac670561bb4fp-2,  0x1.f40dd0b541418p-2, 0x1.0657e94db30d0p-1, 0x1.1255d9bfbd2a9p-1,
-    0x1.1e00babdefeb4p-1,  0x1.2958e59308e31p-1, 0x1.345f01cce37bbp-1, 0x1.3f13fb89e96f4p-1,
-    0x1.4978fa3269ee1p-1,  0x1.538f57b89061fp-1, 0x1.5d58987169b18p-1, 0x1.66d663923e087p-1,
-    0x1.700a7c5784634p-1,  0x1.78f6bbd5d315ep-1, 0x1.819d0b7158a4dp-1, 0x1.89ff5ff57f1f8p-1,
-    0x1.921fb54442d18p-1};
+constexpr double kAtanOf32nds[33] = {0.0,
+                                     0x1.ffd55bba97625p-6,
+                                     0x1.ff55bb72cfdeap-5,
+                                     0x1.7ee182602f10fp-4,
+                                     0x1.fd5ba9aac2f6ep-4,
+                                     0x1.3d6eee8c6626cp-3,
+                                     0x1.7b97b4bce5b02p-3,
+                                     0x1.b90d7529260a2p-3,
+                                     0x1.f5b75f92c80ddp-3,
+                                     0x1.18bf5a30bf178p-2,
+                                     0x1.362773707ebccp-2,
+                                     0x1.530ad9951cd4ap-2,
+                                     0x1.6f61941e4def1p-2,
+                                     0x1.8b24d394a1b25p-2,
+                                     0x1.a64eec3cc23fdp-2,
+                                     0x1.c0db4c94ec9f0p-2,
+                                     0x1.dac670561bb4fp-2,
+                                     0x1.f40dd0b541418p-2,
+                                     0x1.0657e94db30d0p-1,
+                                     0x1.1255d9bfbd2a9p-1,
+                                     0x1.1e00babdefeb4p-1,
+                                     0x1.2958e59308e31p-1,
+                                     0x1.345f01cce37bbp-1,
+                                     0x1.3f13fb89e96f4p-1,
+                                     0x1.4978fa3269ee1p-1,
+                                     0x1.538f57b89061fp-1,
+                                     0x1.5d58987169b18p-1,
+                                     0x1.66d663923e087p-1,
+                                     0x1.700a7c5784634p-1,
+                                     0x1.78f6bbd5d315ep-1,
+                                     0x1.819d0b7158a4dp-1,
+                                     0x1.89ff5ff57f1f8p-1,
+                                     0x1.921fb54442d18p-1};
 
 // The quick atan(t), 0 <= t <= 1: atan(t) = atan(c) + atan(u), c the nearest k/32 and
 // u = (t - c) / (1 + t c), |u| <= 1/64, with the series to u^7 (the first term left out is
@@ -296,10 +342,14 @@ template <Ratio ratio>
 double atan2Value(float y, float x) {
     const bool left = (bitsOf(x) >> 31) != 0;  // x < 0 or x is -0
     double a;
-    if (y == 0) a = left ? kPiD : 0;
-    else if (isInf(y)) a = isInf(x) ? (left ? 3 * kPiD / 4 : kPiD / 4) : kHalfPiD;
-    else if (isInf(x)) a = left ? kPiD : 0;
-    else if (x == 0) a = kHalfPiD;
+    if (y == 0)
+        a = left ? kPiD : 0;
+    else if (isInf(y))
+        a = isInf(x) ? (left ? 3 * kPiD / 4 : kPiD / 4) : kHalfPiD;
+    else if (isInf(x))
+        a = left ? kPiD : 0;
+    else if (x == 0)
+        a = kHalfPiD;
     else {
         a = ratio(absd(y), absd(x));
         if (left) a = kPiD - a;
@@ -391,10 +441,14 @@ double atan2DoubleValue(double y, double x, bool& ratioUsed) {
     const bool left = (bitsOf(x) >> 63) != 0;
     const bool yInf = absd(y) == inf, xInf = absd(x) == inf;
     double a;
-    if (y == 0) a = left ? kPiD : 0;
-    else if (yInf) a = xInf ? (left ? 3 * kPiD / 4 : kPiD / 4) : kHalfPiD;
-    else if (xInf) a = left ? kPiD : 0;
-    else if (x == 0) a = kHalfPiD;
+    if (y == 0)
+        a = left ? kPiD : 0;
+    else if (yInf)
+        a = xInf ? (left ? 3 * kPiD / 4 : kPiD / 4) : kHalfPiD;
+    else if (xInf)
+        a = left ? kPiD : 0;
+    else if (x == 0)
+        a = kHalfPiD;
     else {
         a = ratio(absd(y), absd(x));
         ratioUsed = true;
@@ -461,7 +515,8 @@ float pow(float x, float y) {
     if (y == 0 || x == 1) return 1;
     if (isNan(x) || isNan(y)) return kNan;
     const float ay = absf(y);
-    const bool integer = ay >= 0x1p24f || (!isInf(y) && static_cast<float>(static_cast<int64_t>(ay)) == ay);
+    const bool integer =
+        ay >= 0x1p24f || (!isInf(y) && static_cast<float>(static_cast<int64_t>(ay)) == ay);
     const bool odd = integer && ay < 0x1p24f && (static_cast<int64_t>(ay) & 1);
     const bool negativeX = (bitsOf(x) >> 31) != 0;
     const float sign = negativeX && odd ? -1.f : 1.f;
@@ -486,11 +541,25 @@ float pow(float x, float y) {
 // program, they come before the C library's: the desktop's shared physics library binds to
 // them when it is loaded, the browser build links them in place of its library's.
 extern "C" {
-float sinf(float x) noexcept { return engine::math::sin(x); }
-float cosf(float x) noexcept { return engine::math::cos(x); }
-void sincosf(float x, float* s, float* c) noexcept { engine::math::sincos(x, *s, *c); }
-float atan2f(float y, float x) noexcept { return engine::math::atan2(y, x); }
-float asinf(float x) noexcept { return engine::math::asin(x); }
-float acosf(float x) noexcept { return engine::math::acos(x); }
-float powf(float x, float y) noexcept { return engine::math::pow(x, y); }
+float sinf(float x) noexcept {
+    return engine::math::sin(x);
+}
+float cosf(float x) noexcept {
+    return engine::math::cos(x);
+}
+void sincosf(float x, float* s, float* c) noexcept {
+    engine::math::sincos(x, *s, *c);
+}
+float atan2f(float y, float x) noexcept {
+    return engine::math::atan2(y, x);
+}
+float asinf(float x) noexcept {
+    return engine::math::asin(x);
+}
+float acosf(float x) noexcept {
+    return engine::math::acos(x);
+}
+float powf(float x, float y) noexcept {
+    return engine::math::pow(x, y);
+}
 }

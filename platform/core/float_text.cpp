@@ -96,7 +96,8 @@ char* shortestFloat(char* first, char* last, float value) {
             for (int step : {-1, 1}) {
                 Digits h = g;
                 if (nudge(h, step) && readsBack(h, value)) {
-                    if (!found || std::fabs(valueOf(h) - exact) < std::fabs(valueOf(best) - exact)) best = h;
+                    if (!found || std::fabs(valueOf(h) - exact) < std::fabs(valueOf(best) - exact))
+                        best = h;
                     found = true;
                 }
             }
@@ -116,7 +117,8 @@ char* shortestFloat(char* first, char* last, float value) {
         sci[sl++] = '.';
         for (int i = 1; i < n; ++i) sci[sl++] = best.d[i];
     }
-    sl += static_cast<size_t>(std::snprintf(sci + sl, sizeof sci - sl, "e%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e));
+    sl += static_cast<size_t>(
+        std::snprintf(sci + sl, sizeof sci - sl, "e%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e));
 
     std::string fixed;
     if (e + 1 >= n) {

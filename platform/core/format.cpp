@@ -15,9 +15,9 @@ namespace {
 constexpr int kMaxDigits = 64;
 
 struct NumberSpec {
-    int minInt = 1;        // integer digits always shown (leading zeros)
-    int decimals = 0;      // rounding position: digits after the point
-    int minDecimals = 0;   // decimals kept even when they are trailing zeros
+    int minInt = 1;       // integer digits always shown (leading zeros)
+    int decimals = 0;     // rounding position: digits after the point
+    int minDecimals = 0;  // decimals kept even when they are trailing zeros
     bool grouping = false;
 };
 
@@ -123,17 +123,21 @@ bool isStandard(std::string_view p) {
     return true;
 }
 
-int clampDigits(int n) { return n < 0 ? 0 : (n > kMaxDigits ? kMaxDigits : n); }
+int clampDigits(int n) {
+    return n < 0 ? 0 : (n > kMaxDigits ? kMaxDigits : n);
+}
 
 NumberSpec standardSpec(std::string_view p) {
     int n = -1;
     if (p.size() > 1) std::from_chars(p.data() + 1, p.data() + p.size(), n);
     NumberSpec s;
     switch (p[0]) {
-        case 'D': case 'd':
+        case 'D':
+        case 'd':
             s.minInt = clampDigits(n < 0 ? 1 : n);
             break;
-        case 'N': case 'n':
+        case 'N':
+        case 'n':
             s.grouping = true;
             [[fallthrough]];
         default:  // F
@@ -143,7 +147,9 @@ NumberSpec standardSpec(std::string_view p) {
     return s;
 }
 
-bool isPlaceholder(char c) { return c == '0' || c == '#'; }
+bool isPlaceholder(char c) {
+    return c == '0' || c == '#';
+}
 
 // A custom pattern split into literal prefix, number and literal suffix.
 struct Custom {
@@ -160,8 +166,10 @@ void scan(std::string_view p, F&& f) {
     for (size_t i = 0; i < p.size(); ++i) {
         char c = p[i];
         if (quote) {
-            if (c == quote) quote = 0;
-            else f(i, c, true);
+            if (c == quote)
+                quote = 0;
+            else
+                f(i, c, true);
         } else if (c == '\'' || c == '"') {
             quote = c;
         } else if (c == '\\') {
@@ -225,9 +233,12 @@ void appendLiterals(std::string& out, std::string_view p, size_t from, size_t to
 }
 
 bool special(float v, std::string& out) {
-    if (std::isnan(v)) out = "NaN";
-    else if (std::isinf(v)) out = v < 0 ? "-Infinity" : "Infinity";
-    else return false;
+    if (std::isnan(v))
+        out = "NaN";
+    else if (std::isinf(v))
+        out = v < 0 ? "-Infinity" : "Infinity";
+    else
+        return false;
     return true;
 }
 
@@ -279,7 +290,8 @@ struct LayoutCache {
     KeptLayout* find(std::string_view pattern) {
         if (pattern.size() > sizeof slots[0].text) return nullptr;
         for (size_t i = 0; i < used; ++i)
-            if (slots[i].size == pattern.size() && std::memcmp(slots[i].text, pattern.data(), pattern.size()) == 0)
+            if (slots[i].size == pattern.size() &&
+                std::memcmp(slots[i].text, pattern.data(), pattern.size()) == 0)
                 return &slots[i];
         KeptLayout& k = slots[next];
         next = (next + 1) % kKeptLayouts;
@@ -307,7 +319,8 @@ void formatLaidOut(const Digits& d, const Layout& l, std::string& out) {
 }
 
 template <class MakeDigits>
-std::string formatKept(bool isInt, uint32_t valueBits, std::string_view pattern, MakeDigits&& digits) {
+std::string formatKept(bool isInt, uint32_t valueBits, std::string_view pattern,
+                       MakeDigits&& digits) {
     thread_local LayoutCache cache;
     KeptLayout* k = cache.find(pattern);
     if (!k) {
@@ -341,7 +354,8 @@ std::string formatNumber(double value, std::string_view pattern) {
 
 std::string formatNumber(int value, std::string_view pattern) {
     if (pattern.empty() || pattern == "G" || pattern == "g") return decimalText(value);
-    return formatKept(true, static_cast<uint32_t>(value), pattern, [&] { return intDigits(value); });
+    return formatKept(true, static_cast<uint32_t>(value), pattern,
+                      [&] { return intDigits(value); });
 }
 
 std::string decimalText(int value) {
@@ -390,6 +404,8 @@ std::string decimalText(float value) {
     return std::string(buf, len);
 }
 
-std::string decimalText(double value) { return decimalText(static_cast<float>(value)); }
+std::string decimalText(double value) {
+    return decimalText(static_cast<float>(value));
+}
 
 }  // namespace engine

@@ -38,10 +38,14 @@ bool FrameLoop::step() {
     engine_.frame(dt);
     ++frames_;
     if (host_) host_->present(engine_);
-    if (afterFrame && !afterFrame(engine_)) stop(Stop::Aborted);
-    else if (device.quitRequested()) stop(Stop::Quit);
-    else if (interrupted && interrupted()) stop(Stop::Interrupted);
-    else if (maxFrames > 0 && frames_ >= maxFrames) stop(Stop::Frames);
+    if (afterFrame && !afterFrame(engine_))
+        stop(Stop::Aborted);
+    else if (device.quitRequested())
+        stop(Stop::Quit);
+    else if (interrupted && interrupted())
+        stop(Stop::Interrupted);
+    else if (maxFrames > 0 && frames_ >= maxFrames)
+        stop(Stop::Frames);
     return running();
 }
 

@@ -9,7 +9,8 @@
 // A step, in order: the keep-going check and the time limit; beforeFrame; the host's events
 // (closed ends the loop, paused skips the frame); a quit request ends the loop; one engine
 // frame; the host presents it; afterFrame (false ends the loop); then a quit request, an
-// interruption (a stop signal) or the frame limit ends it. Once ended, step() returns false and does nothing.
+// interruption (a stop signal) or the frame limit ends it. Once ended, step() returns false and
+// does nothing.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@ namespace engine {
 class Engine;
 
 class FrameHost {
-public:
+  public:
     virtual ~FrameHost() = default;
     struct Pass {
         bool open = true;     // false: the host was closed
@@ -34,7 +35,7 @@ public:
 };
 
 class FrameLoop {
-public:
+  public:
     // Why the loop ended: the host closed, the game quit, the frame or time limit, keepGoing
     // said no (Finished), afterFrame said no (Aborted), interrupted said yes (Interrupted), or
     // stop() was called with a reason.
@@ -42,10 +43,10 @@ public:
 
     explicit FrameLoop(Engine& engine, FrameHost* host = nullptr) : engine_(engine), host_(host) {}
 
-    double fixedDt = 1.0 / 64;  // without a host always; with one only when above 0
-    uint64_t maxFrames = 0;     // > 0: end after this many frames
-    double maxRealSeconds = 0;  // > 0: end once the game's real time reaches this
-    std::function<bool(Engine&)> keepGoing;   // checked first; false ends the loop
+    double fixedDt = 1.0 / 64;               // without a host always; with one only when above 0
+    uint64_t maxFrames = 0;                  // > 0: end after this many frames
+    double maxRealSeconds = 0;               // > 0: end once the game's real time reaches this
+    std::function<bool(Engine&)> keepGoing;  // checked first; false ends the loop
     std::function<void(Engine&)> beforeFrame;
     std::function<bool(Engine&)> afterFrame;  // false ends the loop
     std::function<bool()> interrupted;        // true ends the loop (checked after each frame)
@@ -61,7 +62,7 @@ public:
     uint64_t frames() const { return frames_; }
     Engine& engine() { return engine_; }
 
-private:
+  private:
     Engine& engine_;
     FrameHost* host_;
     Stop stop_ = Stop::Running;

@@ -23,9 +23,12 @@ std::function<double()>& realClock() {
 
 const char* levelName(Level level) {
     switch (level) {
-        case Level::Info: return "info";
-        case Level::Warning: return "warning";
-        case Level::Error: return "error";
+        case Level::Info:
+            return "info";
+        case Level::Warning:
+            return "warning";
+        case Level::Error:
+            return "error";
     }
     return "info";
 }
@@ -60,9 +63,15 @@ void write(Level level, std::string_view text) {
     s(line);
 }
 
-void info(std::string_view text) { write(Level::Info, text); }
-void warning(std::string_view text) { write(Level::Warning, text); }
-void error(std::string_view text) { write(Level::Error, text); }
+void info(std::string_view text) {
+    write(Level::Info, text);
+}
+void warning(std::string_view text) {
+    write(Level::Warning, text);
+}
+void error(std::string_view text) {
+    write(Level::Error, text);
+}
 
 Sink setSink(Sink s) {
     Sink old = std::move(sink());
@@ -93,7 +102,9 @@ void Capture::record(const Line& line) {
     to.realTime = line.realTime;
 }
 
-Capture::~Capture() { setSink(std::move(previous_)); }
+Capture::~Capture() {
+    setSink(std::move(previous_));
+}
 
 bool Capture::contains(std::string_view text) const {
     for (const Line& l : lines())

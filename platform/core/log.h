@@ -44,7 +44,7 @@ const char* levelName(Level level);
 // keep their room: after clear(), and within the `room` lines made ready up front, recording
 // a line of up to kLineRoom bytes allocates nothing (a run that logs in its frames).
 class Capture {
-public:
+  public:
     static constexpr std::size_t kLineRoom = 160;
     explicit Capture(std::size_t room = 0);
     ~Capture();
@@ -54,7 +54,7 @@ public:
     bool contains(std::string_view text) const;
     void clear() { count_ = 0; }
 
-private:
+  private:
     void record(const Line& line);
     std::vector<Line> lines_;  // the first count_ are recorded; the rest are kept room
     std::size_t count_ = 0;

@@ -20,7 +20,9 @@ float roundWrapped(double r) {
     const float f = static_cast<float>(r);
     return f >= 360.f ? 0.f : f + 0.f;
 }
-float wrap360(double deg) { return roundWrapped(wrapDegrees(deg)); }
+float wrap360(double deg) {
+    return roundWrapped(wrapDegrees(deg));
+}
 
 constexpr double kToDeg = 180 / 3.14159265358979323846;
 
@@ -45,16 +47,24 @@ bool wrapQuick(QuickValue radians, float& out) {
 
 }  // namespace
 
-Vec2 lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * clamp01(t); }
-Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * clamp01(t); }
-Vec3 lerpUnclamped(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+Vec2 lerp(Vec2 a, Vec2 b, float t) {
+    return a + (b - a) * clamp01(t);
+}
+Vec3 lerp(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * clamp01(t);
+}
+Vec3 lerpUnclamped(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * t;
+}
 Color lerp(Color a, Color b, float t) {
     t = clamp01(t);
     return {lerpUnclamped(a.r, b.r, t), lerpUnclamped(a.g, b.g, t), lerpUnclamped(a.b, b.b, t),
             lerpUnclamped(a.a, b.a, t)};
 }
 
-float magnitude(Vec3 v) { return std::sqrt(glm::dot(v, v)); }
+float magnitude(Vec3 v) {
+    return std::sqrt(glm::dot(v, v));
+}
 
 Vec3 normalize(Vec3 v) {
     const float d = glm::dot(v, v);
@@ -110,20 +120,25 @@ Vec3 eulerFromQuat(Quat q) {
     const double n = w * w + x * x + y * y + z * z;
     if (!(n > 0)) return Vec3(0.f);
     const double s = 2 / n;
-    const double r00 = 1 - s * (y * y + z * z), r02 = s * (x * z + w * y), r10 = s * (x * y + w * z);
-    const double r11 = 1 - s * (x * x + z * z), r12 = s * (y * z - w * x), r20 = s * (x * z - w * y);
+    const double r00 = 1 - s * (y * y + z * z), r02 = s * (x * z + w * y),
+                 r10 = s * (x * y + w * z);
+    const double r11 = 1 - s * (x * x + z * z), r12 = s * (y * z - w * x),
+                 r20 = s * (x * z - w * y);
     const double r22 = 1 - s * (x * x + y * y);
     // Quick arc tangents where they round to the reference's angle, the reference elsewhere.
     Vec3 out;
     // Within about 0.1° of a pole y and z turn about the same axis; keep it all in y.
     if (std::fabs(r12) > 0.999999) {
         out.x = wrap360(r12 < 0 ? 90 : -90);
-        if (!wrapQuick(atan2DoubleQuick(-r20, r00), out.y)) out.y = wrap360(atan2Double(-r20, r00) * kToDeg);
+        if (!wrapQuick(atan2DoubleQuick(-r20, r00), out.y))
+            out.y = wrap360(atan2Double(-r20, r00) * kToDeg);
         out.z = wrap360(0);
     } else {
         if (!wrapQuick(asinDoubleQuick(-r12), out.x)) out.x = wrap360(asinDouble(-r12) * kToDeg);
-        if (!wrapQuick(atan2DoubleQuick(r02, r22), out.y)) out.y = wrap360(atan2Double(r02, r22) * kToDeg);
-        if (!wrapQuick(atan2DoubleQuick(r10, r11), out.z)) out.z = wrap360(atan2Double(r10, r11) * kToDeg);
+        if (!wrapQuick(atan2DoubleQuick(r02, r22), out.y))
+            out.y = wrap360(atan2Double(r02, r22) * kToDeg);
+        if (!wrapQuick(atan2DoubleQuick(r10, r11), out.z))
+            out.z = wrap360(atan2Double(r10, r11) * kToDeg);
     }
     return out;
 }
@@ -155,9 +170,13 @@ Quat lookRotation(Vec3 forward, Vec3 up) {
     return glm::normalize(glm::quat_cast(Mat3(x, y, z)));
 }
 
-Vec3 rotateVector(Quat q, Vec3 v) { return q * v; }
+Vec3 rotateVector(Quat q, Vec3 v) {
+    return q * v;
+}
 
-Quat inverse(Quat q) { return glm::inverse(q); }
+Quat inverse(Quat q) {
+    return glm::inverse(q);
+}
 
 Quat slerp(Quat a, Quat b, float t) {
     t = clamp01(t);

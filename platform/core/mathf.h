@@ -23,14 +23,24 @@ inline constexpr float kEpsilon = 1.401298e-45f;  // smallest positive (denormal
 
 // ---- scalars ------------------------------------------------------------------------
 
-inline float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline float clamp01(float v) { return clamp(v, 0.f, 1.f); }
+inline float clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+inline float clamp01(float v) {
+    return clamp(v, 0.f, 1.f);
+}
 
 // +1 for x ≥ 0 (zero included), −1 otherwise.
-inline float sign(float x) { return x >= 0.f ? 1.f : -1.f; }
+inline float sign(float x) {
+    return x >= 0.f ? 1.f : -1.f;
+}
 
-inline float lerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
-inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
+inline float lerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+inline float lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 // Where v lies between a and b, clamped to [0, 1]; 0 when a == b.
 inline float inverseLerp(float a, float b, float v) {
     return a != b ? clamp01((v - a) / (b - a)) : 0.f;
@@ -42,9 +52,13 @@ inline float moveTowards(float c, float t, float d) {
 }
 
 // t wrapped into [0, L] (the clamp guards the rounding of t − floor(t/L)·L).
-inline float repeat(float t, float L) { return clamp(t - std::floor(t / L) * L, 0.f, L); }
+inline float repeat(float t, float L) {
+    return clamp(t - std::floor(t / L) * L, 0.f, L);
+}
 // Goes 0 → L → 0 as t runs through [0, 2L].
-inline float pingPong(float t, float L) { return L - std::fabs(repeat(t, L * 2.f) - L); }
+inline float pingPong(float t, float L) {
+    return L - std::fabs(repeat(t, L * 2.f) - L);
+}
 
 // Shortest signed difference from c to t, in (−180, 180].
 inline float deltaAngle(float c, float t) {
@@ -54,7 +68,9 @@ inline float deltaAngle(float c, float t) {
 }
 // a + deltaAngle(a, b)·t: turns the short way and does not wrap the result (350→10 at
 // 0.5 gives 360).
-inline float lerpAngle(float a, float b, float t) { return a + deltaAngle(a, b) * clamp01(t); }
+inline float lerpAngle(float a, float b, float t) {
+    return a + deltaAngle(a, b) * clamp01(t);
+}
 // Like moveTowards, but the short way round; lands exactly on t once within d of it.
 inline float moveTowardsAngle(float c, float t, float d) {
     float delta = deltaAngle(c, t);
@@ -69,7 +85,9 @@ inline bool approximately(float a, float b) {
 }
 
 // Nearest whole value, halves to the even neighbour (10.5 → 10, 11.5 → 12).
-inline float roundToEven(float x) { return std::nearbyint(x); }
+inline float roundToEven(float x) {
+    return std::nearbyint(x);
+}
 
 // Real → int32 like the engine converts: saturating, NaN → 0.
 inline int toIntSaturated(float x) {
@@ -90,9 +108,15 @@ inline int saturatingSub(int a, int b) {
     if (!__builtin_sub_overflow(a, b, &diff)) return diff;
     return b < 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
 }
-inline int floorToInt(float x) { return toIntSaturated(std::floor(x)); }
-inline int ceilToInt(float x) { return toIntSaturated(std::ceil(x)); }
-inline int roundToInt(float x) { return toIntSaturated(roundToEven(x)); }
+inline int floorToInt(float x) {
+    return toIntSaturated(std::floor(x));
+}
+inline int ceilToInt(float x) {
+    return toIntSaturated(std::ceil(x));
+}
+inline int roundToInt(float x) {
+    return toIntSaturated(roundToEven(x));
+}
 
 // ---- vectors and colours ------------------------------------------------------------
 

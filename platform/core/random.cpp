@@ -28,7 +28,8 @@ int RandomSource::range(int a, int b) {
     if (a == b) return a;
     int64_t lo = a < b ? a : int64_t{b} + 1;
     int64_t span = a < b ? int64_t{b} - a : int64_t{a} - b;
-    auto k = static_cast<int64_t>(std::floor(static_cast<double>(value()) * static_cast<double>(span)));
+    auto k =
+        static_cast<int64_t>(std::floor(static_cast<double>(value()) * static_cast<double>(span)));
     if (k >= span) k = span - 1;  // value() may return exactly 1
     return static_cast<int>(lo + k);
 }
@@ -39,12 +40,15 @@ struct SeededRandom::Engine {
     std::mt19937_64 gen;
 };
 
-SeededRandom::SeededRandom(uint64_t seed) : engine_(std::make_unique<Engine>(Engine{std::mt19937_64(seed)})) {}
+SeededRandom::SeededRandom(uint64_t seed)
+    : engine_(std::make_unique<Engine>(Engine{std::mt19937_64(seed)})) {}
 SeededRandom::~SeededRandom() = default;
 SeededRandom::SeededRandom(SeededRandom&&) noexcept = default;
 SeededRandom& SeededRandom::operator=(SeededRandom&&) noexcept = default;
 
-uint64_t SeededRandom::next() { return engine_->gen(); }
+uint64_t SeededRandom::next() {
+    return engine_->gen();
+}
 
 float SeededRandom::value() {
     // 24 random bits over 2^24 − 1: every float step of [0, 1] at that spacing, 1 included.
@@ -97,8 +101,10 @@ float ScriptedRandom::range(float a, float b) {
 int ScriptedRandom::range(int a, int b) {
     if (ints_.empty()) return fallback_.range(a, b);
     int lo = a, hi = a;
-    if (a < b) hi = b - 1;
-    else if (a > b) lo = b + 1;
+    if (a < b)
+        hi = b - 1;
+    else if (a > b)
+        lo = b + 1;
     return popClamped(ints_, lo, hi, "whole number");
 }
 
@@ -113,8 +119,12 @@ uint64_t entropySeed() {
     }
 }
 
-RandomSource& random() { return Session::current().random(); }
+RandomSource& random() {
+    return Session::current().random();
+}
 
-int randomIndex(int count) { return count <= 0 ? 0 : random().range(0, count); }
+int randomIndex(int count) {
+    return count <= 0 ? 0 : random().range(0, count);
+}
 
 }  // namespace engine

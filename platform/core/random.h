@@ -15,7 +15,7 @@
 namespace engine {
 
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource();
     // Uniform in [0, 1], both ends included.
     virtual float value() = 0;
@@ -25,7 +25,7 @@ public:
 };
 
 class SeededRandom : public RandomSource {
-public:
+  public:
     explicit SeededRandom(uint64_t seed);
     ~SeededRandom() override;
     SeededRandom(SeededRandom&&) noexcept;
@@ -34,7 +34,7 @@ public:
     int range(int a, int b) override;
     uint64_t next();  // the raw 64-bit draw
 
-private:
+  private:
     struct Engine;  // the standard 64-bit Mersenne twister, kept out of this header
     std::unique_ptr<Engine> engine_;
 };
@@ -46,7 +46,7 @@ private:
 // a call falls back to a SeededRandom (seed from the constructor), so a script may cover
 // just the first few draws and the rest stays deterministic.
 class ScriptedRandom : public RandomSource {
-public:
+  public:
     explicit ScriptedRandom(uint64_t fallbackSeed = 0);
     void pushFloat(float v) { floats_.push_back(v); }
     void pushInt(int v) { ints_.push_back(v); }
@@ -57,7 +57,7 @@ public:
     float range(float a, float b) override;
     int range(int a, int b) override;
 
-private:
+  private:
     std::deque<float> floats_;
     std::deque<int> ints_;
     SeededRandom fallback_;

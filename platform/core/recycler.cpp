@@ -15,8 +15,12 @@ namespace engine::recycle {
 
 #ifdef GS_RECYCLE_OFF
 
-void* allocate(std::size_t bytes) { return ::operator new(bytes); }
-void release(void* block, std::size_t) noexcept { ::operator delete(block); }
+void* allocate(std::size_t bytes) {
+    return ::operator new(bytes);
+}
+void release(void* block, std::size_t) noexcept {
+    ::operator delete(block);
+}
 void keep(std::size_t, std::size_t) {}
 
 #else

@@ -82,15 +82,23 @@ void LoadContext::finish() {
 
 const char* jsonTypeName(const json& j) {
     switch (j.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::object: return "an object";
-        case json::value_t::array: return "a list";
-        case json::value_t::string: return "text";
-        case json::value_t::boolean: return "a flag";
+        case json::value_t::null:
+            return "null";
+        case json::value_t::object:
+            return "an object";
+        case json::value_t::array:
+            return "a list";
+        case json::value_t::string:
+            return "text";
+        case json::value_t::boolean:
+            return "a flag";
         case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "a whole number";
-        case json::value_t::number_float: return "a real number";
-        default: return "an unknown value";
+        case json::value_t::number_unsigned:
+            return "a whole number";
+        case json::value_t::number_float:
+            return "a real number";
+        default:
+            return "an unknown value";
     }
 }
 
@@ -122,10 +130,12 @@ void FieldCodec<double>::read(const json& j, double& v, LoadContext& c) {
 }
 
 void FieldCodec<bool>::read(const json& j, bool& v, LoadContext& c) {
-    if (j.is_boolean()) v = j.get<bool>();
+    if (j.is_boolean())
+        v = j.get<bool>();
     else if (j.is_number_integer() && (j.get<long long>() == 0 || j.get<long long>() == 1))
         v = j.get<long long>() == 1;
-    else c.fail(std::string("expected true or false, got ") + jsonTypeName(j));
+    else
+        c.fail(std::string("expected true or false, got ") + jsonTypeName(j));
 }
 
 void FieldCodec<std::string>::read(const json& j, std::string& v, LoadContext& c) {
@@ -136,7 +146,8 @@ void FieldCodec<std::string>::read(const json& j, std::string& v, LoadContext& c
 // --- Vectors -------------------------------------------------------------------------------
 
 namespace {
-bool readFloats(const json& j, float* out, size_t n, size_t nMax, LoadContext& c, size_t* got = nullptr) {
+bool readFloats(const json& j, float* out, size_t n, size_t nMax, LoadContext& c,
+                size_t* got = nullptr) {
     if (!j.is_array() || j.size() < n || j.size() > nMax) {
         c.fail("expected a list of " + std::to_string(n) +
                (nMax != n ? " to " + std::to_string(nMax) : std::string()) + " numbers");
@@ -170,8 +181,10 @@ void FieldCodec<Quat>::read(const json& j, Quat& v, LoadContext& c) {
     float f[4];
     size_t n = 0;
     if (!readFloats(j, f, 3, 4, c, &n)) return;
-    if (n == 3) v = math::quatFromEuler({f[0], f[1], f[2]});
-    else v = glm::normalize(Quat(f[3], f[0], f[1], f[2]));
+    if (n == 3)
+        v = math::quatFromEuler({f[0], f[1], f[2]});
+    else
+        v = glm::normalize(Quat(f[3], f[0], f[1], f[2]));
 }
 json FieldCodec<Quat>::write(const Quat& v) {
     Vec3 e = math::eulerFromQuat(v);
@@ -238,42 +251,60 @@ void readObjectPath(const json& j, LoadContext& c, std::function<void(SceneObjec
 // --- Arguments and bindings ----------------------------------------------------------------
 
 void FieldCodec<Arg>::read(const json& j, Arg& v, LoadContext& c) {
-    if (j.is_null()) v = Arg();
-    else if (j.is_boolean()) v = Arg(j.get<bool>());
+    if (j.is_null())
+        v = Arg();
+    else if (j.is_boolean())
+        v = Arg(j.get<bool>());
     else if (j.is_number_integer()) {
         int i = 0;
         FieldCodec<int>::read(j, i, c);
         v = Arg(i);
-    } else if (j.is_number()) v = Arg(j.get<float>());
-    else if (j.is_string()) v = Arg(j.get<std::string>());
+    } else if (j.is_number())
+        v = Arg(j.get<float>());
+    else if (j.is_string())
+        v = Arg(j.get<std::string>());
     else if (j.is_object() && j.contains("object")) {
         v = Arg(Ref<SceneObject>());
-        readObjectPath(j["object"], c, [&v](SceneObject* o) { v.obj = o ? o->ref() : Ref<SceneObject>(); });
-    } else c.fail(std::string("expected an argument value, got ") + jsonTypeName(j));
+        readObjectPath(j["object"], c,
+                       [&v](SceneObject* o) { v.obj = o ? o->ref() : Ref<SceneObject>(); });
+    } else
+        c.fail(std::string("expected an argument value, got ") + jsonTypeName(j));
 }
 
 json FieldCodec<Arg>::write(const Arg& v) {
     switch (v.kind) {
-        case ArgKind::None: return nullptr;
-        case ArgKind::Int: return v.i;
-        case ArgKind::Float: return v.f;
-        case ArgKind::Bool: return v.b;
-        case ArgKind::Text: return v.s;
-        case ArgKind::Object: return json{{"object", v.obj ? json(v.obj->path()) : json(nullptr)}};
+        case ArgKind::None:
+            return nullptr;
+        case ArgKind::Int:
+            return v.i;
+        case ArgKind::Float:
+            return v.f;
+        case ArgKind::Bool:
+            return v.b;
+        case ArgKind::Text:
+            return v.s;
+        case ArgKind::Object:
+            return json{{"object", v.obj ? json(v.obj->path()) : json(nullptr)}};
     }
     return nullptr;
 }
 
 void FieldCodec<Binding>::read(const json& j, Binding& v, LoadContext& c) {
-    if (!j.is_object()) return c.fail(std::string("expected a binding object, got ") + jsonTypeName(j));
+    if (!j.is_object())
+        return c.fail(std::string("expected a binding object, got ") + jsonTypeName(j));
     const std::string outer = c.field;
     for (auto it = j.begin(); it != j.end(); ++it) {
         c.field = outer + "." + it.key();
-        if (it.key() == "target") FieldCodec<Ref<SceneObject>>::read(it.value(), v.target, c);
-        else if (it.key() == "component") FieldCodec<std::string>::read(it.value(), v.component, c);
-        else if (it.key() == "operation") FieldCodec<std::string>::read(it.value(), v.operation, c);
-        else if (it.key() == "argument") FieldCodec<Arg>::read(it.value(), v.argument, c);
-        else c.fail("unknown field (expected target, component, operation, argument)");
+        if (it.key() == "target")
+            FieldCodec<Ref<SceneObject>>::read(it.value(), v.target, c);
+        else if (it.key() == "component")
+            FieldCodec<std::string>::read(it.value(), v.component, c);
+        else if (it.key() == "operation")
+            FieldCodec<std::string>::read(it.value(), v.operation, c);
+        else if (it.key() == "argument")
+            FieldCodec<Arg>::read(it.value(), v.argument, c);
+        else
+            c.fail("unknown field (expected target, component, operation, argument)");
     }
     c.field = outer;
     if (!j.contains("operation")) c.fail("a binding needs an operation");

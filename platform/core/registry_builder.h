@@ -36,7 +36,7 @@ using json = nlohmann::json;
 
 // Errors and deferred work while reading field values (a scene file, a copy, a runner step).
 class LoadContext {
-public:
+  public:
     std::string file;        // the scene file, or "<runtime>"
     std::string objectPath;  // the object being read
     std::string field;       // the field being read
@@ -73,7 +73,7 @@ public:
     void finish();
     std::string where() const;
 
-private:
+  private:
     std::map<std::string, std::shared_ptr<void>, std::less<>> defined_;
 };
 
@@ -81,7 +81,9 @@ template <class T, class Enable = void>
 struct FieldCodec;
 
 template <class T>
-concept CodecReadable = requires(const json& j, T& v, LoadContext& c) { FieldCodec<T>::read(j, v, c); };
+concept CodecReadable = requires(const json& j, T& v, LoadContext& c) {
+    FieldCodec<T>::read(j, v, c);
+};
 
 template <class T>
 void readField(const json& j, T& v, LoadContext& c) {
@@ -97,7 +99,9 @@ void remapField(T& v, const RefRemap& m) {
 }
 template <class T>
 constexpr bool fieldHasRefs() {
-    return requires(T& v, const RefRemap& m) { FieldCodec<T>::remap(v, m); };
+    return requires(T & v, const RefRemap& m) {
+        FieldCodec<T>::remap(v, m);
+    };
 }
 
 const char* jsonTypeName(const json& j);
@@ -177,9 +181,7 @@ struct FieldCodec<Ref<SceneObject>> {
     static void read(const json& j, Ref<SceneObject>& v, LoadContext& c) {
         readObjectPath(j, c, [&v](SceneObject* o) { v = o ? o->ref() : Ref<SceneObject>(); });
     }
-    static json write(const Ref<SceneObject>& v) {
-        return v ? json(v->path()) : json(nullptr);
-    }
+    static json write(const Ref<SceneObject>& v) { return v ? json(v->path()) : json(nullptr); }
     static void remap(Ref<SceneObject>& v, const RefRemap& m) {
         if (auto it = m.objects.find(v.get()); it != m.objects.end()) v = it->second->ref();
     }
@@ -201,9 +203,7 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
             }
         });
     }
-    static json write(const Ref<T>& v) {
-        return v ? json(v->object().path()) : json(nullptr);
-    }
+    static json write(const Ref<T>& v) { return v ? json(v->object().path()) : json(nullptr); }
     static void remap(Ref<T>& v, const RefRemap& m) {
         if (auto it = m.components.find(v.get()); it != m.components.end())
             v = static_cast<T*>(it->second)->template ref<T>();
@@ -224,9 +224,7 @@ struct FieldCodec<std::vector<T>> {
         for (const T& e : v) out.push_back(writeField(e));
         return out;
     }
-    static void remap(std::vector<T>& v, const RefRemap& m)
-        requires(fieldHasRefs<T>())
-    {
+    static void remap(std::vector<T>& v, const RefRemap& m) requires(fieldHasRefs<T>()) {
         for (T& e : v) remapField(e, m);
     }
 };
@@ -234,7 +232,7 @@ struct FieldCodec<std::vector<T>> {
 // --- Records -------------------------------------------------------------------------------
 template <class T>
 class RecordFields {
-public:
+  public:
     struct Entry {
         std::string name;
         std::function<void(const json&, T&, LoadContext&)> read;
@@ -256,7 +254,9 @@ public:
 };
 
 template <class T>
-concept DescribedRecord = requires(RecordFields<T>& r) { T::describe(r); };
+concept DescribedRecord = requires(RecordFields<T>& r) {
+    T::describe(r);
+};
 
 template <DescribedRecord T>
 const RecordFields<T>& recordFields() {
@@ -271,7 +271,8 @@ const RecordFields<T>& recordFields() {
 template <DescribedRecord T>
 struct FieldCodec<T> {
     static void read(const json& j, T& v, LoadContext& c) {
-        if (!j.is_object()) return c.fail(std::string("expected an object, got ") + jsonTypeName(j));
+        if (!j.is_object())
+            return c.fail(std::string("expected an object, got ") + jsonTypeName(j));
         const std::string outer = c.field;
         for (auto it = j.begin(); it != j.end(); ++it) {
             c.field = outer + "." + it.key();
@@ -322,25 +323,38 @@ namespace detail {
 template <class A>
 constexpr ArgKind argKindOf() {
     using D = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<D, bool>) return ArgKind::Bool;
-    else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) return ArgKind::Int;
-    else if constexpr (std::is_floating_point_v<D>) return ArgKind::Float;
+    if constexpr (std::is_same_v<D, bool>)
+        return ArgKind::Bool;
+    else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>)
+        return ArgKind::Int;
+    else if constexpr (std::is_floating_point_v<D>)
+        return ArgKind::Float;
     else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>)
         return ArgKind::Text;
-    else return ArgKind::Object;
+    else
+        return ArgKind::Object;
 }
 template <class A>
 decltype(auto) argAs(const Arg& a) {
     using D = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<D, bool>) return a.asBool();
-    else if constexpr (std::is_enum_v<D>) return static_cast<D>(a.asInt());
-    else if constexpr (std::is_integral_v<D>) return static_cast<D>(a.asInt());
-    else if constexpr (std::is_floating_point_v<D>) return static_cast<D>(a.asFloat());
-    else if constexpr (std::is_same_v<D, std::string>) return a.asText();
-    else if constexpr (std::is_same_v<D, std::string_view>) return std::string_view(a.s);
-    else if constexpr (std::is_same_v<D, SceneObject*>) return a.obj.get();
-    else if constexpr (std::is_same_v<D, Ref<SceneObject>>) return a.obj;
-    else static_assert(sizeof(D) == 0, "unsupported operation parameter type");
+    if constexpr (std::is_same_v<D, bool>)
+        return a.asBool();
+    else if constexpr (std::is_enum_v<D>)
+        return static_cast<D>(a.asInt());
+    else if constexpr (std::is_integral_v<D>)
+        return static_cast<D>(a.asInt());
+    else if constexpr (std::is_floating_point_v<D>)
+        return static_cast<D>(a.asFloat());
+    else if constexpr (std::is_same_v<D, std::string>)
+        return a.asText();
+    else if constexpr (std::is_same_v<D, std::string_view>)
+        return std::string_view(a.s);
+    else if constexpr (std::is_same_v<D, SceneObject*>)
+        return a.obj.get();
+    else if constexpr (std::is_same_v<D, Ref<SceneObject>>)
+        return a.obj;
+    else
+        static_assert(sizeof(D) == 0, "unsupported operation parameter type");
 }
 
 // For fields with a range: a number, or each part of a vector, in [lo, hi] (NaN never is).
@@ -375,7 +389,8 @@ std::string rangeText(const F& lo, const F& hi) {
 template <class T>
 concept KeepsFrameHook = std::is_same_v<decltype(&T::onFrame), decltype(&Component::onFrame)>;
 template <class T>
-concept KeepsLateHook = std::is_same_v<decltype(&T::onLateFrame), decltype(&Component::onLateFrame)>;
+concept KeepsLateHook =
+    std::is_same_v<decltype(&T::onLateFrame), decltype(&Component::onLateFrame)>;
 template <class T>
 concept KeepsPhysicsHook =
     std::is_same_v<decltype(&T::onPhysicsStep), decltype(&Component::onPhysicsStep)>;
@@ -392,7 +407,7 @@ constexpr unsigned stepHooksOf() {
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     TypeBuilder(TypeRegistry& registry, std::string name) : registry_(registry) {
         TypeInfo info;
         info.name = std::move(name);
@@ -444,7 +459,8 @@ public:
                              std::is_same_v<F, Vec4> || std::is_same_v<F, Color>) {
             f.setReal = [member](Component& c, int part, float v) {
                 F& field = static_cast<T&>(c).*member;
-                constexpr int parts = std::is_same_v<F, Color> ? 4 : static_cast<int>(sizeof(F) / sizeof(float));
+                constexpr int parts =
+                    std::is_same_v<F, Color> ? 4 : static_cast<int>(sizeof(F) / sizeof(float));
                 if (part < 0 || part >= parts) return false;
                 if constexpr (std::is_same_v<F, Color>) {
                     float* p[4] = {&field.r, &field.g, &field.b, &field.a};
@@ -464,7 +480,8 @@ public:
     template <class F>
     TypeBuilder& field(std::string name, F T::*member, F lo, F hi) {
         field(name, member);
-        info_->fields.back().read = [member, lo, hi](Component& c, const json& j, LoadContext& ctx) {
+        info_->fields.back().read = [member, lo, hi](Component& c, const json& j,
+                                                     LoadContext& ctx) {
             F v = static_cast<T&>(c).*member;
             const size_t before = ctx.errors.size();
             readField(j, v, ctx);
@@ -487,8 +504,7 @@ public:
         return *this;
     }
     template <class Fn>
-        requires std::is_invocable_v<Fn, const T&>
-    TypeBuilder& state(std::string name, Fn read) {
+    requires std::is_invocable_v<Fn, const T&> TypeBuilder& state(std::string name, Fn read) {
         info_->state.push_back({std::move(name), [read](const Component& c) {
                                     return writeField(read(static_cast<const T&>(c)));
                                 }});
@@ -528,7 +544,7 @@ public:
 
     TypeInfo& info() { return *info_; }
 
-private:
+  private:
     TypeRegistry& registry_;
     TypeInfo* info_;
 };

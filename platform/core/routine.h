@@ -14,11 +14,12 @@
 // their owner; they are for waits in real time that must resume on the main thread.
 #pragma once
 
-#include "platform/core/coroutine.h"
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
+
+#include "platform/core/coroutine.h"
 
 namespace engine {
 
@@ -38,7 +39,7 @@ void scheduleWait(RoutineState* state, WaitRequest request);
 }  // namespace detail
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineState* state = nullptr;
         Routine get_return_object() {
@@ -73,7 +74,7 @@ public:
     explicit operator bool() const { return static_cast<bool>(h_); }
     Handle release() { return std::exchange(h_, {}); }
 
-private:
+  private:
     Handle h_;
 };
 
@@ -109,9 +110,7 @@ struct WaitPhysicsStep {
 // Waits `seconds` of real time, whatever the time scale.
 struct WaitRealSeconds {
     double seconds = 0;
-    detail::WaitAwaiter operator co_await() const {
-        return {{WaitKind::RealSeconds, seconds, {}}};
-    }
+    detail::WaitAwaiter operator co_await() const { return {{WaitKind::RealSeconds, seconds, {}}}; }
 };
 // Waits until `condition` holds, checked once per frame in the update phase.
 struct WaitUntil {

@@ -16,7 +16,7 @@ struct RoutineState;
 
 template <class State>
 class SlotPool {
-public:
+  public:
     uint64_t insert(State state) {
         uint32_t index;
         if (!free_.empty()) {
@@ -83,7 +83,7 @@ public:
         return false;
     }
 
-private:
+  private:
     struct Slot {
         uint32_t generation = 0;
         bool used = false;
@@ -96,7 +96,7 @@ private:
 
 template <class State>
 class SlotTable {
-public:
+  public:
     // Stores `state` and returns its id (never 0).
     uint64_t insert(std::unique_ptr<State> state) { return pool_.insert(std::move(state)); }
     State* find(uint64_t id) const {
@@ -118,7 +118,7 @@ public:
     }
     void clear() { pool_.clear(); }
 
-private:
+  private:
     SlotPool<std::unique_ptr<State>> pool_;
 };
 

@@ -31,12 +31,14 @@ struct SceneError : std::runtime_error {
 // The list entry, or the step ends.
 template <class T>
 T& need(std::vector<T>& list, long long index, std::string_view field) {
-    if (index < 0 || static_cast<size_t>(index) >= list.size()) missingEntry(field, index, list.size());
+    if (index < 0 || static_cast<size_t>(index) >= list.size())
+        missingEntry(field, index, list.size());
     return list[static_cast<size_t>(index)];
 }
 template <class T>
 const T& need(const std::vector<T>& list, long long index, std::string_view field) {
-    if (index < 0 || static_cast<size_t>(index) >= list.size()) missingEntry(field, index, list.size());
+    if (index < 0 || static_cast<size_t>(index) >= list.size())
+        missingEntry(field, index, list.size());
     return list[static_cast<size_t>(index)];
 }
 // The referenced object or component, or the step ends.
@@ -55,7 +57,8 @@ T& need(std::vector<Ref<T>>& list, long long index, std::string_view field) {
 }
 template <class T>
 T& need(const std::vector<Ref<T>>& list, long long index, std::string_view field) {
-    if (index < 0 || static_cast<size_t>(index) >= list.size()) missingEntry(field, index, list.size());
+    if (index < 0 || static_cast<size_t>(index) >= list.size())
+        missingEntry(field, index, list.size());
     T* t = list[static_cast<size_t>(index)].get();
     if (!t) missingReference(std::string(field) + "[" + std::to_string(index) + "]");
     return *t;

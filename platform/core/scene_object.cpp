@@ -4,8 +4,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/core/recycler.h"
 #include "platform/core/mathf.h"
+#include "platform/core/recycler.h"
 
 namespace engine {
 
@@ -38,7 +38,9 @@ SceneObject::~SceneObject() {
     engine_->recycleName(name_);
 }
 
-void* SceneObject::operator new(std::size_t bytes) { return recycle::allocate(bytes); }
+void* SceneObject::operator new(std::size_t bytes) {
+    return recycle::allocate(bytes);
+}
 void SceneObject::operator delete(void* block, std::size_t bytes) noexcept {
     recycle::release(block, bytes);
 }
@@ -81,7 +83,8 @@ SceneObject* SceneObject::root() {
 void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
     if (parent == parent_) return;
     if (parent && parent->isChildOf(*this)) {
-        log::error("cannot move '" + path() + "' under its own descendant '" + parent->path() + "'");
+        log::error("cannot move '" + path() + "' under its own descendant '" + parent->path() +
+                   "'");
         return;
     }
     if (parent && &parent->engine() != engine_) return;
@@ -138,7 +141,9 @@ int SceneObject::siblingIndex() const {
 
 // --- Transform -----------------------------------------------------------------------------
 
-void SceneObject::touchPose() { poseStamp_ = nextPoseStamp(); }
+void SceneObject::touchPose() {
+    poseStamp_ = nextPoseStamp();
+}
 
 uint64_t SceneObject::poseStamp() const {
     uint64_t s = poseStamp_;
@@ -158,10 +163,16 @@ void SceneObject::setLocalScale(const Vec3& s) {
     localScale_ = s;
     touchPose();
 }
-Vec3 SceneObject::localEulerAngles() const { return math::eulerFromQuat(localRotation_); }
-void SceneObject::setLocalEulerAngles(const Vec3& d) { setLocalRotation(math::quatFromEuler(d)); }
+Vec3 SceneObject::localEulerAngles() const {
+    return math::eulerFromQuat(localRotation_);
+}
+void SceneObject::setLocalEulerAngles(const Vec3& d) {
+    setLocalRotation(math::quatFromEuler(d));
+}
 
-Quat SceneObject::parentRotation() const { return parent_ ? parent_->rotation() : kIdentity; }
+Quat SceneObject::parentRotation() const {
+    return parent_ ? parent_->rotation() : kIdentity;
+}
 
 Vec3 SceneObject::position() const {
     if (!parent_) return localPosition_;
@@ -196,12 +207,24 @@ void SceneObject::setPositionAndRotation(const Vec3& p, const Quat& q) {
     setPosition(p);
     setRotation(q);
 }
-Vec3 SceneObject::eulerAngles() const { return math::eulerFromQuat(rotation()); }
-void SceneObject::setEulerAngles(const Vec3& d) { setRotation(math::quatFromEuler(d)); }
-Vec3 SceneObject::forward() const { return rotation() * Vec3(0, 0, 1); }
-Vec3 SceneObject::right() const { return rotation() * Vec3(1, 0, 0); }
-Vec3 SceneObject::up() const { return rotation() * Vec3(0, 1, 0); }
-void SceneObject::setForward(const Vec3& d) { setRotation(math::lookRotation(d)); }
+Vec3 SceneObject::eulerAngles() const {
+    return math::eulerFromQuat(rotation());
+}
+void SceneObject::setEulerAngles(const Vec3& d) {
+    setRotation(math::quatFromEuler(d));
+}
+Vec3 SceneObject::forward() const {
+    return rotation() * Vec3(0, 0, 1);
+}
+Vec3 SceneObject::right() const {
+    return rotation() * Vec3(1, 0, 0);
+}
+Vec3 SceneObject::up() const {
+    return rotation() * Vec3(0, 1, 0);
+}
+void SceneObject::setForward(const Vec3& d) {
+    setRotation(math::lookRotation(d));
+}
 
 Vec3 SceneObject::transformPoint(const Vec3& p) const {
     Vec3 q = localPosition_ + localRotation_ * (localScale_ * p);
@@ -219,7 +242,9 @@ Vec3 SceneObject::inverseTransformVector(const Vec3& v) const {
     Vec3 q = parent_ ? parent_->inverseTransformVector(v) : v;
     return safeDivide(inverseOf(localRotation_) * q, localScale_);
 }
-Vec3 SceneObject::transformDirection(const Vec3& v) const { return rotation() * v; }
+Vec3 SceneObject::transformDirection(const Vec3& v) const {
+    return rotation() * v;
+}
 Vec3 SceneObject::inverseTransformDirection(const Vec3& v) const {
     return inverseOf(rotation()) * v;
 }
@@ -234,13 +259,17 @@ void SceneObject::translate(const Vec3& v, Space space) {
 }
 void SceneObject::rotate(const Vec3& euler, Space space) {
     Quat q = math::quatFromEuler(euler);
-    if (space == Space::Self) setLocalRotation(localRotation_ * q);
-    else setRotation(q * rotation());
+    if (space == Space::Self)
+        setLocalRotation(localRotation_ * q);
+    else
+        setRotation(q * rotation());
 }
 void SceneObject::rotate(const Vec3& axis, float degrees, Space space) {
     Quat q = math::axisAngle(degrees, axis);
-    if (space == Space::Self) setLocalRotation(localRotation_ * q);
-    else setRotation(q * rotation());
+    if (space == Space::Self)
+        setLocalRotation(localRotation_ * q);
+    else
+        setRotation(q * rotation());
 }
 void SceneObject::lookAt(const Vec3& target, const Vec3& up) {
     Vec3 d = target - position();

@@ -30,13 +30,15 @@ class Engine;
 class SceneObject;
 
 // Child and component lists: their room comes recycled (copies make and drop many).
-using ObjectList = std::vector<std::unique_ptr<SceneObject>, recycle::Allocator<std::unique_ptr<SceneObject>>>;
-using ComponentList = std::vector<std::unique_ptr<Component>, recycle::Allocator<std::unique_ptr<Component>>>;
+using ObjectList =
+    std::vector<std::unique_ptr<SceneObject>, recycle::Allocator<std::unique_ptr<SceneObject>>>;
+using ComponentList =
+    std::vector<std::unique_ptr<Component>, recycle::Allocator<std::unique_ptr<Component>>>;
 
 enum class Space { Self, World };
 
 class SceneObject {
-public:
+  public:
     SceneObject(Engine& engine, std::string name);
     ~SceneObject();
     SceneObject(const SceneObject&) = delete;
@@ -145,7 +147,7 @@ public:
     // By registered type name ("AudioSource").
     Component* getComponent(std::string_view typeName) const;
 
-private:
+  private:
     friend class Engine;
     friend class Component;
 

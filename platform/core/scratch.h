@@ -14,7 +14,7 @@ namespace engine {
 
 template <class T>
 class Scratch {
-public:
+  public:
     Scratch(T& kept, bool& busy) : busy_(busy), nested_(busy), use_(nested_ ? own_ : kept) {
         busy_ = true;
     }
@@ -27,7 +27,7 @@ public:
     T& operator*() { return use_; }
     T* operator->() { return &use_; }
 
-private:
+  private:
     bool& busy_;
     const bool nested_;
     T own_;

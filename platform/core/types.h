@@ -28,7 +28,9 @@ struct Color {
     static constexpr Color fromBytes(int r, int g, int b, int a = 255) {
         return {r / 255.f, g / 255.f, b / 255.f, a / 255.f};
     }
-    friend constexpr Color operator*(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
+    friend constexpr Color operator*(Color c, float k) {
+        return {c.r * k, c.g * k, c.b * k, c.a * k};
+    }
     friend constexpr Color operator*(float k, Color c) { return c * k; }
     friend constexpr Color operator*(Color x, Color y) {
         return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a};

@@ -52,7 +52,8 @@ void GlRenderer::Impl::drawTrails(Engine& engine) {
             auto v = [&](Vec3 p, float a) {
                 return SpriteVertex{p.x, p.y, p.z, 0.5f, 0.5f, c.r, c.g, c.b, c.a * a};
             };
-            const SpriteVertex a0 = v(pts[i] - side + lift, alpha[i]), a1 = v(pts[i] + side + lift, alpha[i]);
+            const SpriteVertex a0 = v(pts[i] - side + lift, alpha[i]),
+                               a1 = v(pts[i] + side + lift, alpha[i]);
             const SpriteVertex b0 = v(pts[i + 1] - side + lift, alpha[i + 1]),
                                b1 = v(pts[i + 1] + side + lift, alpha[i + 1]);
             batch.triangle(a0, a1, b1);
@@ -73,7 +74,8 @@ void GlRenderer::Impl::drawParticles(const SceneView& view, float share) {
         size_t index = 0;
         for (const Particle& p : e->particles()) {
             if (index++ % stride != 0) continue;
-            const float life = p.lifetime > 0 ? std::clamp(1.f - p.age / p.lifetime, 0.f, 1.f) : 1.f;
+            const float life =
+                p.lifetime > 0 ? std::clamp(1.f - p.age / p.lifetime, 0.f, 1.f) : 1.f;
             const Color c(p.color.r, p.color.g, p.color.b, p.color.a * life);
             const Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
             auto v = [&](Vec3 q, float uu, float vv) {

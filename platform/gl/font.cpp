@@ -21,7 +21,7 @@
 namespace engine {
 
 class FontFace {
-public:
+  public:
     std::vector<unsigned char> data;
     stbtt_fontinfo info{};
 };
@@ -34,15 +34,18 @@ namespace {
 
 // The characters every atlas holds, as inclusive ranges.
 constexpr std::pair<char32_t, char32_t> kRanges[] = {
-    {0x20, 0x7E}, {0xA0, 0xFF}, {0x2013, 0x2014}, {0x2018, 0x201D}, {0x2022, 0x2022}, {0x2026, 0x2026},
-    {0x20AC, 0x20AC}, {0x2190, 0x2193}, {0x00D7, 0x00D7},
+    {0x20, 0x7E},     {0xA0, 0xFF},     {0x2013, 0x2014}, {0x2018, 0x201D}, {0x2022, 0x2022},
+    {0x2026, 0x2026}, {0x20AC, 0x20AC}, {0x2190, 0x2193}, {0x00D7, 0x00D7},
 };
 
-bool isSpace(char32_t c) { return c == U' ' || c == U'\t'; }
+bool isSpace(char32_t c) {
+    return c == U' ' || c == U'\t';
+}
 
 // Installed by the setup script (fonts-bebas-neue, fonts-material-design-icons-iconfont).
-constexpr const char* kTitleFonts[] = {"/usr/share/fonts/opentype/bebas-neue/BebasNeue-Bold.otf",
-                                       "/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf"};
+constexpr const char* kTitleFonts[] = {
+    "/usr/share/fonts/opentype/bebas-neue/BebasNeue-Bold.otf",
+    "/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf"};
 constexpr const char* kIconFonts[] = {
     "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"};
 
@@ -53,7 +56,11 @@ std::u32string decodeUtf8(std::string_view s) {
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        const int extra = c < 0x80         ? 0
+                          : (c >> 5) == 6  ? 1
+                          : (c >> 4) == 14 ? 2
+                          : (c >> 3) == 30 ? 3
+                                           : -1;
         if (extra <= 0) {
             out.push_back(extra == 0 ? c : 0xFFFD);
             ++i;
@@ -63,8 +70,10 @@ std::u32string decodeUtf8(std::string_view s) {
         bool bad = i + size_t(extra) >= s.size();  // cut short at the end
         for (int k = 1; k <= extra && !bad; ++k) {
             const unsigned char cc = static_cast<unsigned char>(s[i + size_t(k)]);
-            if ((cc >> 6) != 2) bad = true;
-            else cp = (cp << 6) | (cc & 0x3F);
+            if ((cc >> 6) != 2)
+                bad = true;
+            else
+                cp = (cp << 6) | (cc & 0x3F);
         }
         if (bad) {
             out.push_back(0xFFFD);
@@ -108,8 +117,8 @@ FontAtlas::FontAtlas(std::shared_ptr<const FontFace> face, float pixelHeight,
     stbtt_pack_context probe;
     if (!stbtt_PackBegin(&probe, nullptr, 4096, 4096, 0, 1, nullptr)) return;
     std::vector<stbrp_rect> rects(count);
-    const int n = stbtt_PackFontRangesGatherRects(&probe, &face_->info, ranges.data(), static_cast<int>(ranges.size()),
-                                                  rects.data());
+    const int n = stbtt_PackFontRangesGatherRects(&probe, &face_->info, ranges.data(),
+                                                  static_cast<int>(ranges.size()), rects.data());
     stbtt_PackEnd(&probe);
     rects.resize(static_cast<size_t>(n));
     double area = 0;
@@ -122,10 +131,11 @@ FontAtlas::FontAtlas(std::shared_ptr<const FontFace> face, float pixelHeight,
         if (!stbtt_PackBegin(&pack, bitmap.data(), side, side, 0, 1, nullptr)) break;
         std::vector<stbrp_rect> placed = rects;
         stbtt_PackFontRangesPackRects(&pack, placed.data(), static_cast<int>(placed.size()));
-        const bool fits = std::all_of(placed.begin(), placed.end(), [](const stbrp_rect& r) { return r.was_packed != 0; });
+        const bool fits = std::all_of(placed.begin(), placed.end(),
+                                      [](const stbrp_rect& r) { return r.was_packed != 0; });
         if (fits)
-            stbtt_PackFontRangesRenderIntoRects(&pack, &face_->info, ranges.data(), static_cast<int>(ranges.size()),
-                                                placed.data());
+            stbtt_PackFontRangesRenderIntoRects(&pack, &face_->info, ranges.data(),
+                                                static_cast<int>(ranges.size()), placed.data());
         stbtt_PackEnd(&pack);
         if (!fits) continue;
         width_ = height_ = side;
@@ -211,8 +221,10 @@ TextLayout FontAtlas::layout(std::string_view utf8, float boxW, float boxH, Text
     };
     for (char32_t c : text) {
         if (c == U'\r') continue;
-        if (c == U'\n') flushParagraph();
-        else para.push_back(c);
+        if (c == U'\n')
+            flushParagraph();
+        else
+            para.push_back(c);
     }
     flushParagraph();
 
@@ -226,7 +238,8 @@ TextLayout FontAtlas::layout(std::string_view utf8, float boxW, float boxH, Text
         for (char32_t c : lines[li]) w += advance(c);
         // Trailing spaces do not push a centred or right-aligned line.
         float trail = 0;
-        for (size_t k = lines[li].size(); k > 0 && isSpace(lines[li][k - 1]); --k) trail += advance(lines[li][k - 1]);
+        for (size_t k = lines[li].size(); k > 0 && isSpace(lines[li][k - 1]); --k)
+            trail += advance(lines[li][k - 1]);
         const float visible = w - trail;
         out.lineWidths.push_back(visible);
         out.width = std::max(out.width, visible);
@@ -263,8 +276,10 @@ std::shared_ptr<const FontFace> FontLibrary::face(std::string_view name) {
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const bool bold = lower.find("bold") != std::string::npos || lower == "title";
     if (const char* dir = std::getenv("GS_FONT_DIR")) {
-        if (!name.empty()) candidates.push_back(std::filesystem::path(dir) / (std::string(name) + ".ttf"));
-        candidates.push_back(std::filesystem::path(dir) / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf"));
+        if (!name.empty())
+            candidates.push_back(std::filesystem::path(dir) / (std::string(name) + ".ttf"));
+        candidates.push_back(std::filesystem::path(dir) /
+                             (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf"));
     }
     if (lower == "title")
         for (const char* p : kTitleFonts) candidates.push_back(p);
@@ -286,14 +301,17 @@ std::shared_ptr<const FontFace> FontLibrary::face(std::string_view name) {
         auto face = std::make_shared<FontFace>();
         face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (face->data.empty() ||
-            !stbtt_InitFont(&face->info, face->data.data(), stbtt_GetFontOffsetForIndex(face->data.data(), 0)))
+            !stbtt_InitFont(&face->info, face->data.data(),
+                            stbtt_GetFontOffsetForIndex(face->data.data(), 0)))
             continue;
         f = face;
         break;
     }
     if (!f && !warned_) {
         warned_ = true;
-        log::error("fonts: no font file found (install fonts-dejavu-core or set GS_FONT_DIR); text is not drawn");
+        log::error(
+            "fonts: no font file found (install fonts-dejavu-core or set GS_FONT_DIR); text is not "
+            "drawn");
     }
     faces_.emplace(std::string(name), f);
     return f;
@@ -308,8 +326,9 @@ const FontAtlas* FontLibrary::atlas(std::string_view fontName, float pixelHeight
     }
     auto f = face(fontName);
     if (!f) return nullptr;
-    auto a = std::make_unique<FontAtlas>(f, static_cast<float>(px), isIconFont(fontName) ? iconCodepoints()
-                                                                                        : std::vector<std::pair<char32_t, char32_t>>{});
+    auto a = std::make_unique<FontAtlas>(
+        f, static_cast<float>(px),
+        isIconFont(fontName) ? iconCodepoints() : std::vector<std::pair<char32_t, char32_t>>{});
     if (!a->ok()) return nullptr;
     ++generation_;
     const FontAtlas* raw = a.get();
@@ -325,7 +344,8 @@ void FontLibrary::releaseCoverage(const FontAtlas& atlas) {
         }
 }
 
-size_t FontLibrary::forgetUnusedSince(uint64_t frame, const std::function<void(const FontAtlas&)>& dropping) {
+size_t FontLibrary::forgetUnusedSince(uint64_t frame,
+                                      const std::function<void(const FontAtlas&)>& dropping) {
     size_t dropped = 0;
     for (auto it = atlases_.begin(); it != atlases_.end();) {
         if (it->second.lastUsed >= frame) {

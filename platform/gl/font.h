@@ -45,7 +45,7 @@ struct TextLayout {
 class FontFace;
 
 class FontAtlas {
-public:
+  public:
     // codepoints: the characters to hold, as inclusive ranges; empty for the text set.
     FontAtlas(std::shared_ptr<const FontFace> face, float pixelHeight,
               std::vector<std::pair<char32_t, char32_t>> codepoints = {});
@@ -67,10 +67,10 @@ public:
     bool draws(char32_t c) const { return index_.count(c) != 0 && hasGlyph(c); }
     // Width of one line of text (no line breaks considered).
     float measure(std::string_view utf8) const;
-    TextLayout layout(std::string_view utf8, float boxWidth, float boxHeight, TextAlignment alignment,
-                      bool wrap = true) const;
+    TextLayout layout(std::string_view utf8, float boxWidth, float boxHeight,
+                      TextAlignment alignment, bool wrap = true) const;
 
-private:
+  private:
     friend class FontLibrary;
     struct Packed;
     const Packed* glyph(char32_t c) const;
@@ -86,7 +86,7 @@ private:
 };
 
 class FontLibrary {
-public:
+  public:
     // The atlas of a face at a pixel height (rounded to whole pixels, within 4..256); nullptr
     // when no font file can be read (the error is logged once).
     const FontAtlas* atlas(std::string_view fontName, float pixelHeight);
@@ -99,10 +99,11 @@ public:
     void releaseCoverage(const FontAtlas& atlas);
     // Drops every atlas not asked for since `frame`; `dropping` sees each one first (the
     // renderer frees its texture). Returns how many went.
-    size_t forgetUnusedSince(uint64_t frame, const std::function<void(const FontAtlas&)>& dropping = {});
+    size_t forgetUnusedSince(uint64_t frame,
+                             const std::function<void(const FontAtlas&)>& dropping = {});
     size_t atlasCount() const { return atlases_.size(); }
 
-private:
+  private:
     struct Entry {
         std::unique_ptr<FontAtlas> atlas;
         uint64_t lastUsed = 0;

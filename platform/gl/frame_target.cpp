@@ -6,9 +6,14 @@
 
 namespace engine {
 
-FrameTarget::FrameTarget(int width, int height) : width_(std::max(1, width)), height_(std::max(1, height)) { create(); }
+FrameTarget::FrameTarget(int width, int height)
+    : width_(std::max(1, width)), height_(std::max(1, height)) {
+    create();
+}
 
-FrameTarget::~FrameTarget() { release(); }
+FrameTarget::~FrameTarget() {
+    release();
+}
 
 void FrameTarget::create() {
     glGenFramebuffers(1, &fbo_);
@@ -41,9 +46,13 @@ void FrameTarget::resize(int width, int height) {
     create();
 }
 
-void FrameTarget::bind() const { glBindFramebuffer(GL_FRAMEBUFFER, fbo_); }
+void FrameTarget::bind() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
 
-void FrameTarget::finish() const { glFinish(); }
+void FrameTarget::finish() const {
+    glFinish();
+}
 
 PixelImage FrameTarget::read() const {
     PixelImage img(width_, height_);

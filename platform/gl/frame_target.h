@@ -10,7 +10,7 @@
 namespace engine {
 
 class FrameTarget {
-public:
+  public:
     FrameTarget(int width, int height);
     ~FrameTarget();
     FrameTarget(const FrameTarget&) = delete;
@@ -25,7 +25,7 @@ public:
     // Waits until everything drawn so far is in the picture.
     void finish() const;
 
-private:
+  private:
     void create();
     void release();
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;

@@ -20,8 +20,9 @@ inline std::string shaderSource(const char* src) {
 #if defined(__EMSCRIPTEN__)
     constexpr const char* kDesktop = "#version 330 core";
     if (std::strncmp(src, kDesktop, std::strlen(kDesktop)) == 0)
-        return std::string("#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                           "precision highp sampler2D;") +
+        return std::string(
+                   "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                   "precision highp sampler2D;") +
                (src + std::strlen(kDesktop));
 #endif
     return src;

@@ -1,11 +1,9 @@
 // Internals shared by the renderer's scene and interface passes.
 #pragma once
 
-#include "platform/gl/gl_api.h"
-
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -13,6 +11,7 @@
 
 #include "platform/core/types.h"
 #include "platform/gl/font.h"
+#include "platform/gl/gl_api.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/render/mesh.h"
 
@@ -39,14 +38,14 @@ extern const char* const kSpriteVertex;
 extern const char* const kSpriteFragment;  // without its #version line: SPRITE_MODE per program
 
 class Program {
-public:
+  public:
     bool build(const char* name, const char* vertex, const char* fragment, std::string& error);
     ~Program();
     void use() const { glUseProgram(id_); }
     // Callers pass string literals: the cache is keyed by their address.
     GLint loc(const char* name);
 
-private:
+  private:
     GLuint id_ = 0;
     std::unordered_map<const char*, GLint> locations_;
 };
@@ -74,7 +73,7 @@ inline constexpr int kSpriteModes = 4;
 // same pixels; ones that overlap keep theirs. Without it (the 3-D effects) the order is the
 // order of the calls.
 class SpriteBatch {
-public:
+  public:
     void init();
     ~SpriteBatch();
     // programs: one per SpriteMode. Textured sprites with `plainTexture` (1x1 white) draw Flat.
@@ -89,10 +88,12 @@ public:
     int* stateChanges = nullptr;  // counted into the frame's stats when set
     int* bufferUploads = nullptr;
 
-private:
+  private:
     struct Box {
         float x0, y0, x1, y1;
-        bool overlaps(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+        bool overlaps(const Box& o) const {
+            return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+        }
     };
     struct Run {
         GLuint texture;
@@ -197,10 +198,10 @@ struct DrawItem {
     float depth;
     GLsizei first = 0, count = 0;  // the run of indices drawn
     const SceneObject* object = nullptr;
-    uint32_t part = 0;     // which of the mesh's parts
-    bool visible = true;   // in view (opaque parts out of view are gathered too)
-    bool inert = false;    // nothing on the object or above it moves, shows or hides it
-    int32_t batch = -1;    // the static batch that draws it this frame
+    uint32_t part = 0;    // which of the mesh's parts
+    bool visible = true;  // in view (opaque parts out of view are gathered too)
+    bool inert = false;   // nothing on the object or above it moves, shows or hides it
+    int32_t batch = -1;   // the static batch that draws it this frame
 };
 
 // Opaque parts that stood still since a scene began, merged per picture into one vertex
@@ -225,7 +226,9 @@ struct PartKey {
 };
 
 struct PartKeyHash {
-    size_t operator()(const PartKey& k) const { return std::hash<const void*>()(k.object) * 31 + k.part; }
+    size_t operator()(const PartKey& k) const {
+        return std::hash<const void*>()(k.object) * 31 + k.part;
+    }
 };
 
 // One step of the opaque pass: a run of instanced parts or a static batch.
@@ -316,7 +319,7 @@ struct GlRenderer::Impl {
     std::unordered_map<const Material*, LookEntry> looks;
     std::vector<std::pair<const std::type_info*, int>> componentKinds;  // see componentKind()
     gldetail::SceneGather gathered;
-    std::vector<gldetail::Instance> instances;  // this frame's, for one upload
+    std::vector<gldetail::Instance> instances;            // this frame's, for one upload
     std::vector<uint32_t> opaqueOrder, transparentOrder;  // this frame's drawing order
     std::vector<gldetail::Instance> opaqueInstances;      // by gathered opaque item
     std::vector<gldetail::OpaqueStep> opaqueSteps;
@@ -339,7 +342,7 @@ struct GlRenderer::Impl {
         std::unordered_map<gldetail::PartKey, Tracked, gldetail::PartKeyHash> parts;
         std::vector<gldetail::StaticBatch> batches;
     } statics;
-    std::vector<uint32_t> groupOf, groupCounts;           // scratch of the opaque grouping
+    std::vector<uint32_t> groupOf, groupCounts;  // scratch of the opaque grouping
     std::unordered_map<gldetail::DrawKey, uint32_t, gldetail::DrawKeyHash> drawKeys;
     struct SkyEntry {
         const Material* material = nullptr;
@@ -351,7 +354,7 @@ struct GlRenderer::Impl {
     gldetail::Program* boundProgram = nullptr;
     GLuint boundTexture = 0, boundVao = 0;
     GLuint instanceBuffer = 0;
-    size_t instanceCapacity = 0;  // bytes
+    size_t instanceCapacity = 0;                          // bytes
     std::map<std::string, GLuint, std::less<>> textures;  // 0: unknown name, drawn plain
     std::set<std::string> modelTextures;                  // the ones uploaded from models
     FontLibrary fonts;
@@ -363,7 +366,7 @@ struct GlRenderer::Impl {
         Vec2 offset{0, 0}, scale{1, 1};
     };
     struct FontPage {
-        GLuint texture = 0;  // 0: free
+        GLuint texture = 0;           // 0: free
         int x = 0, y = 0, shelf = 0;  // the shelf being filled: its corner and height
         int atlases = 0;
     };
@@ -386,9 +389,9 @@ struct GlRenderer::Impl {
     } adaptive;
     int seenInterstitials = 0;
     uint64_t seenSceneLoads = 0;
-    uint64_t sceneStartFrame = 0;  // the frame the current scene was first drawn
+    uint64_t sceneStartFrame = 0;             // the frame the current scene was first drawn
     uint64_t fontsDroppedFor = ~uint64_t(0);  // the scene (by start frame) whose leftovers went
-    double sceneShownAt = -1;  // real time the current scene was first drawn
+    double sceneShownAt = -1;                 // real time the current scene was first drawn
     bool adBanners = false;
 
     bool init();
@@ -417,8 +420,8 @@ struct GlRenderer::Impl {
     void drawParticles(const gldetail::SceneView& view, float share = 1);
     // Draws `items[i]` for i in `order` grouped into instanced draws: consecutive entries of
     // one mesh part and texture share a call. Their instances start at `base` in the buffer.
-    void drawItems(const std::vector<gldetail::DrawItem>& items, const std::vector<uint32_t>& order, size_t from,
-                   size_t to, size_t base);
+    void drawItems(const std::vector<gldetail::DrawItem>& items, const std::vector<uint32_t>& order,
+                   size_t from, size_t to, size_t base);
     void uploadInstances();
     // Static batches: watches the opaque parts, builds the batches once a scene has settled,
     // marks the items a batch draws this frame and gives up a batch when a member changes.
@@ -431,8 +434,8 @@ struct GlRenderer::Impl {
     void endScaledScene(const PixelRect& picture);
     void adaptScale(Engine& engine, const RendererSettings& s);
     void drawInterface(Engine& engine, const PixelRect& picture);
-    void drawCanvasTree(Engine& engine, const SceneObject& object, const Canvas& canvas, bool isRoot,
-                        const gldetail::UiPass& pass);
+    void drawCanvasTree(Engine& engine, const SceneObject& object, const Canvas& canvas,
+                        bool isRoot, const gldetail::UiPass& pass);
     void drawText(std::string_view text, const std::string& font, float pixelSize, Color color,
                   float x0, float y0, float x1, float y1, int alignment, bool outline = false,
                   const gldetail::UiPass* turn = nullptr);

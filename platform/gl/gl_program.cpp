@@ -1,12 +1,10 @@
 // The renderer's GL helpers: shader programs, the sprite batch, texture uploads.
 #include <algorithm>
-
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/gl/gl_internal.h"
 
 namespace engine::gldetail {
-
 
 namespace {
 GLuint compile(GLenum kind, const char* src, std::string& log) {
@@ -28,7 +26,8 @@ GLuint compile(GLenum kind, const char* src, std::string& log) {
 }
 }  // namespace
 
-bool Program::build(const char* name, const char* vertex, const char* fragment, std::string& error) {
+bool Program::build(const char* name, const char* vertex, const char* fragment,
+                    std::string& error) {
     std::string why;
     GLuint vs = compile(GL_VERTEX_SHADER, vertex, why);
     GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, why) : 0;
@@ -75,9 +74,11 @@ void SpriteBatch::init() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(5 * sizeof(float)));
     glBindVertexArray(0);
 }
 
@@ -135,7 +136,8 @@ SpriteBatch::Run& SpriteBatch::runFor(const Box& box) {
     if (reorder_) {
         target->boxes.push_back(box);
         Box& b = target->bounds;
-        b = {std::min(b.x0, box.x0), std::min(b.y0, box.y0), std::max(b.x1, box.x1), std::max(b.y1, box.y1)};
+        b = {std::min(b.x0, box.x0), std::min(b.y0, box.y0), std::max(b.x1, box.x1),
+             std::max(b.y1, box.y1)};
     }
     return *target;
 }
@@ -145,7 +147,8 @@ void SpriteBatch::quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, Color c) {
     const SpriteVertex b{p1.x, p0.y, 0, uv1.x, uv0.y, c.r, c.g, c.b, c.a};
     const SpriteVertex d{p1.x, p1.y, 0, uv1.x, uv1.y, c.r, c.g, c.b, c.a};
     const SpriteVertex e{p0.x, p1.y, 0, uv0.x, uv1.y, c.r, c.g, c.b, c.a};
-    const Box box{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)};
+    const Box box{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x),
+                  std::max(p0.y, p1.y)};
     std::vector<SpriteVertex>& verts = runFor(box).verts;
     verts.insert(verts.end(), {a, b, d, a, d, e});
 }
@@ -195,13 +198,15 @@ void SpriteBatch::flush() {
             glUniformMatrix4fv(program->loc("uMvp"), 1, GL_FALSE, glm::value_ptr(mvp_));
             mvpSet_ |= 1u << mode;
         }
-        if (run.mode != SpriteMode::Flat && run.mode != SpriteMode::SoftDisc && run.texture != boundTexture) {
+        if (run.mode != SpriteMode::Flat && run.mode != SpriteMode::SoftDisc &&
+            run.texture != boundTexture) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, run.texture);
             boundTexture = run.texture;
             count(stateChanges, 1);
         }
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.verts.size()));
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first),
+                     static_cast<GLsizei>(run.verts.size()));
         ++drawCalls;
     }
     used_ = 0;

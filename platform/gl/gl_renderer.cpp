@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/log.h"
@@ -102,8 +101,9 @@ void GlRenderer::Impl::endScaledScene(const PixelRect& picture) {
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(outerFramebuffer));
-    glBlitFramebuffer(0, 0, sceneTarget.width, sceneTarget.height, picture.x, picture.y, picture.x + picture.width,
-                      picture.y + picture.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitFramebuffer(0, 0, sceneTarget.width, sceneTarget.height, picture.x, picture.y,
+                      picture.x + picture.width, picture.y + picture.height, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(outerFramebuffer));
     stats.stateChanges += 3;
     glViewport(picture.x, picture.y, picture.width, picture.height);
@@ -157,9 +157,15 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
 
 GlRenderer::~GlRenderer() = default;
 
-bool GlRenderer::ok() const { return impl_->error.empty(); }
-const std::string& GlRenderer::error() const { return impl_->error; }
-const RenderStats& GlRenderer::stats() const { return impl_->stats; }
+bool GlRenderer::ok() const {
+    return impl_->error.empty();
+}
+const std::string& GlRenderer::error() const {
+    return impl_->error;
+}
+const RenderStats& GlRenderer::stats() const {
+    return impl_->stats;
+}
 
 void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, int fbHeight) {
     Impl& r = *impl_;
@@ -218,7 +224,8 @@ void GlRenderer::render(Engine& engine, const PixelRect& picture, int fbWidth, i
         r.sceneShownAt = now;
     }
     if (settings.sceneFadeSeconds > 0 && r.sceneShownAt >= 0) {
-        const float k = 1.f - static_cast<float>((now - r.sceneShownAt) / settings.sceneFadeSeconds);
+        const float k =
+            1.f - static_cast<float>((now - r.sceneShownAt) / settings.sceneFadeSeconds);
         if (k > 0) {
             glDisable(GL_DEPTH_TEST);
             glEnable(GL_BLEND);

@@ -60,7 +60,7 @@ struct RenderStats {
 };
 
 class GlRenderer {
-public:
+  public:
     GlRenderer();
     ~GlRenderer();
     GlRenderer(const GlRenderer&) = delete;
@@ -70,14 +70,15 @@ public:
     bool ok() const;
     const std::string& error() const;
 
-    void render(Engine& engine, const PixelRect& picture, int framebufferWidth, int framebufferHeight);
+    void render(Engine& engine, const PixelRect& picture, int framebufferWidth,
+                int framebufferHeight);
 
     RendererSettings settings;
     const RenderStats& stats() const;
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

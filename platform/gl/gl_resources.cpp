@@ -45,7 +45,8 @@ void meshVertexData(const Mesh& mesh, std::vector<float>& data, std::vector<uint
         const size_t end = std::min(mesh.indices.size(), first + count);
         for (size_t i = first; i + 2 < end; i += 3)
             if (mesh.indices[i] < n && mesh.indices[i + 1] < n && mesh.indices[i + 2] < n)
-                indices.insert(indices.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
+                indices.insert(indices.end(),
+                               {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
         parts.push_back({start, static_cast<GLsizei>(indices.size()) - start});
     };
     if (mesh.submeshes.empty()) addRun(0, mesh.indices.size());
@@ -57,14 +58,16 @@ void meshVertexData(const Mesh& mesh, std::vector<float>& data, std::vector<uint
 bool GlRenderer::Impl::init() {
     if (!skyProgram.build("sky", kSkyVertex, kSkyFragment, error)) return false;
     for (int textured = 0; textured < 2; ++textured) {
-        const std::string fragment =
-            "#version 330 core\n#define MESH_TEXTURED " + std::to_string(textured) + "\n" + kMeshFragment;
-        if (!meshPrograms[textured].build("mesh", kMeshVertex, fragment.c_str(), error)) return false;
+        const std::string fragment = "#version 330 core\n#define MESH_TEXTURED " +
+                                     std::to_string(textured) + "\n" + kMeshFragment;
+        if (!meshPrograms[textured].build("mesh", kMeshVertex, fragment.c_str(), error))
+            return false;
     }
     for (int mode = 0; mode < kSpriteModes; ++mode) {
-        const std::string fragment =
-            "#version 330 core\n#define SPRITE_MODE " + std::to_string(mode) + "\n" + kSpriteFragment;
-        if (!spritePrograms[mode].build("sprite", kSpriteVertex, fragment.c_str(), error)) return false;
+        const std::string fragment = "#version 330 core\n#define SPRITE_MODE " +
+                                     std::to_string(mode) + "\n" + kSpriteFragment;
+        if (!spritePrograms[mode].build("sprite", kSpriteVertex, fragment.c_str(), error))
+            return false;
         spritePrograms[mode].use();
         glUniform1i(spritePrograms[mode].loc("uTex"), 0);
     }
@@ -76,10 +79,12 @@ bool GlRenderer::Impl::init() {
         std::vector<float> pts;
         std::vector<uint32_t> idx;
         for (int j = 0; j <= ny; ++j)
-            for (int i = 0; i <= nx; ++i) pts.insert(pts.end(), {-1.f + 2.f * i / nx, -1.f + 2.f * j / ny});
+            for (int i = 0; i <= nx; ++i)
+                pts.insert(pts.end(), {-1.f + 2.f * i / nx, -1.f + 2.f * j / ny});
         for (int j = 0; j < ny; ++j)
             for (int i = 0; i < nx; ++i) {
-                const uint32_t a = static_cast<uint32_t>(j * (nx + 1) + i), b = a + 1, c = a + nx + 1, d = c + 1;
+                const uint32_t a = static_cast<uint32_t>(j * (nx + 1) + i), b = a + 1,
+                               c = a + nx + 1, d = c + 1;
                 idx.insert(idx.end(), {a, b, d, a, d, c});
             }
         glGenVertexArrays(1, &skyGrid.vao);
@@ -87,9 +92,11 @@ bool GlRenderer::Impl::init() {
         glGenBuffers(1, &skyGrid.ibo);
         glBindVertexArray(skyGrid.vao);
         glBindBuffer(GL_ARRAY_BUFFER, skyGrid.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pts.size() * sizeof(float)), pts.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pts.size() * sizeof(float)),
+                     pts.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyGrid.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
                      GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
@@ -197,9 +204,11 @@ GpuMesh* GlRenderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
                 return &g;
             }
     }
-    if (!changing || !g.buffers || g.buffers.use_count() > 1) g.buffers = std::make_shared<GpuBuffers>();
+    if (!changing || !g.buffers || g.buffers.use_count() > 1)
+        g.buffers = std::make_shared<GpuBuffers>();
     if (g.buffers->content) {  // its content changes: no longer one to share
-        if (auto it = sharedBuffers.find(g.buffers->content); it != sharedBuffers.end() && it->second.lock() == g.buffers)
+        if (auto it = sharedBuffers.find(g.buffers->content);
+            it != sharedBuffers.end() && it->second.lock() == g.buffers)
             sharedBuffers.erase(it);
         g.buffers->content = 0;
     }
@@ -213,19 +222,24 @@ GpuMesh* GlRenderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
                  changing ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.buffers->ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
-                 indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
     const GLsizei stride = 12 * sizeof(float);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(6 * sizeof(float)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(8 * sizeof(float)));
     // The per-instance attributes: pointed into this frame's instance buffer per draw.
-    for (GLuint a = kFirstInstanceAttribute; a < kFirstInstanceAttribute + kInstanceAttributes; ++a) {
+    for (GLuint a = kFirstInstanceAttribute; a < kFirstInstanceAttribute + kInstanceAttributes;
+         ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
@@ -238,12 +252,16 @@ GpuMesh* GlRenderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
 void GlRenderer::Impl::dropUnusedMeshes() {
     // Meshes gone from the scene (a scene switch, removed copies) free their buffers.
     for (auto it = meshes.begin(); it != meshes.end();) {
-        if (it->second.owner.expired() || frame - it->second.lastFrame > 120) it = meshes.erase(it);
-        else ++it;
+        if (it->second.owner.expired() || frame - it->second.lastFrame > 120)
+            it = meshes.erase(it);
+        else
+            ++it;
     }
     for (auto it = sharedBuffers.begin(); it != sharedBuffers.end();) {
-        if (it->second.expired()) it = sharedBuffers.erase(it);
-        else ++it;
+        if (it->second.expired())
+            it = sharedBuffers.erase(it);
+        else
+            ++it;
     }
     // Pictures of models no longer loaded.
     for (auto it = modelTextures.begin(); it != modelTextures.end();) {
@@ -273,7 +291,8 @@ GLuint GlRenderer::Impl::texture(std::string_view name, bool warnIfUnknown) {
             modelTextures.insert(std::string(name));
         } else if (px.empty()) {
             if (warnIfUnknown)
-                log::warning("renderer: no texture named '" + std::string(name) + "'; drawn in plain colour");
+                log::warning("renderer: no texture named '" + std::string(name) +
+                             "'; drawn in plain colour");
         } else {
             glGenTextures(1, &id);
             uploadTexture(id, px.size, px.size, px.rgba.data());
@@ -283,7 +302,6 @@ GLuint GlRenderer::Impl::texture(std::string_view name, bool warnIfUnknown) {
     }
     return it->second ? it->second : whiteTexture;
 }
-
 
 namespace {
 
@@ -317,7 +335,8 @@ const GlRenderer::Impl::FontSlot& GlRenderer::Impl::fontTexture(const FontAtlas&
     const int w = atlas.width(), h = atlas.height();
     const int bw = w + 2, bh = h + 2;
     if (bw > kFontPageSize || bh > kFontPageSize || atlas.coverage().empty()) {
-        slot.texture = newCoverageTexture(w, h, atlas.coverage().empty() ? nullptr : atlas.coverage().data());
+        slot.texture =
+            newCoverageTexture(w, h, atlas.coverage().empty() ? nullptr : atlas.coverage().data());
         ++stats.bufferUploads;
     } else {
         FontPage* page = nullptr;
@@ -348,11 +367,13 @@ const GlRenderer::Impl::FontSlot& GlRenderer::Impl::fontTexture(const FontAtlas&
         for (int y = 0; y < bh; ++y) {
             const int sy = std::clamp(y - 1, 0, h - 1);
             for (int x = 0; x < bw; ++x)
-                framed[static_cast<size_t>(y) * bw + x] = src[static_cast<size_t>(sy) * w + std::clamp(x - 1, 0, w - 1)];
+                framed[static_cast<size_t>(y) * bw + x] =
+                    src[static_cast<size_t>(sy) * w + std::clamp(x - 1, 0, w - 1)];
         }
         glBindTexture(GL_TEXTURE_2D, page->texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, page->x, page->y, bw, bh, GL_RED, GL_UNSIGNED_BYTE, framed.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, page->x, page->y, bw, bh, GL_RED, GL_UNSIGNED_BYTE,
+                        framed.data());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         ++stats.bufferUploads;
         slot.texture = page->texture;
@@ -380,7 +401,8 @@ void GlRenderer::Impl::dropUnusedFonts() {
         if (t == fontSlots.end()) return;
         if (t->second.page < 0) {
             glDeleteTextures(1, &t->second.texture);
-        } else if (FontPage& page = fontPages[static_cast<size_t>(t->second.page)]; --page.atlases == 0) {
+        } else if (FontPage& page = fontPages[static_cast<size_t>(t->second.page)];
+                   --page.atlases == 0) {
             glDeleteTextures(1, &page.texture);
             page = FontPage{};
         }

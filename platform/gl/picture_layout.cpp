@@ -9,7 +9,9 @@ bool isPortrait(ScreenOrientation o) {
     return o == ScreenOrientation::Portrait || o == ScreenOrientation::PortraitUpsideDown;
 }
 
-float pictureAspect(ScreenOrientation o) { return isPortrait(o) ? 9.f / 16.f : 16.f / 9.f; }
+float pictureAspect(ScreenOrientation o) {
+    return isPortrait(o) ? 9.f / 16.f : 16.f / 9.f;
+}
 
 PixelRect fitPicture(int fw, int fh, ScreenOrientation o) {
     if (fw > 0 && fh > 0 && (fw < fh) == isPortrait(o)) return {0, 0, fw, fh};

@@ -15,7 +15,9 @@ namespace engine {
 
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
-    bool contains(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+    bool contains(float px, float py) const {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 

@@ -22,18 +22,21 @@ struct PixelBox {
 
 PixelBox toPixels(RegionFrac r, int w, int h) {
     auto px = [](float f, int n) { return std::clamp(static_cast<int>(std::lround(f * n)), 0, n); };
-    PixelBox b{px(std::min(r.x0, r.x1), w), px(std::min(r.y0, r.y1), h), px(std::max(r.x0, r.x1), w),
-               px(std::max(r.y0, r.y1), h)};
+    PixelBox b{px(std::min(r.x0, r.x1), w), px(std::min(r.y0, r.y1), h),
+               px(std::max(r.x0, r.x1), w), px(std::max(r.y0, r.y1), h)};
     return b;
 }
 
-float luminance(const Rgba8& p) { return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b; }
+float luminance(const Rgba8& p) {
+    return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b;
+}
 
 }  // namespace
 
 void PixelImage::flipRows() {
     for (int y = 0; y < height_ / 2; ++y)
-        std::swap_ranges(pixels_.begin() + ptrdiff_t(y) * width_, pixels_.begin() + ptrdiff_t(y + 1) * width_,
+        std::swap_ranges(pixels_.begin() + ptrdiff_t(y) * width_,
+                         pixels_.begin() + ptrdiff_t(y + 1) * width_,
                          pixels_.begin() + ptrdiff_t(height_ - 1 - y) * width_);
 }
 
@@ -53,8 +56,8 @@ RegionStats PixelImage::stats(RegionFrac region, Rgba8 reference, int tolerance)
             const float l = luminance(p);
             s.luminanceMin = std::min(s.luminanceMin, l);
             s.luminanceMax = std::max(s.luminanceMax, l);
-            if (std::abs(p.r - reference.r) > tolerance || std::abs(p.g - reference.g) > tolerance ||
-                std::abs(p.b - reference.b) > tolerance)
+            if (std::abs(p.r - reference.r) > tolerance ||
+                std::abs(p.g - reference.g) > tolerance || std::abs(p.b - reference.b) > tolerance)
                 ++different;
             ++s.pixels;
         }
@@ -67,7 +70,9 @@ RegionStats PixelImage::stats(RegionFrac region, Rgba8 reference, int tolerance)
     for (int y = b.y0; y < b.y1; ++y)
         for (int x = b.x0; x < b.x1; ++x) {
             const Rgba8& p = at(x, y);
-            dev += (std::fabs(p.r - s.mean[0]) + std::fabs(p.g - s.mean[1]) + std::fabs(p.b - s.mean[2])) / 3.0;
+            dev += (std::fabs(p.r - s.mean[0]) + std::fabs(p.g - s.mean[1]) +
+                    std::fabs(p.b - s.mean[2])) /
+                   3.0;
         }
     s.spread = static_cast<float>(dev / s.pixels);
     s.fractionDifferent = static_cast<float>(different) / s.pixels;
@@ -103,7 +108,8 @@ PixelImage PixelImage::readPng(const std::filesystem::path& path, std::string& e
     int w = 0, h = 0, n = 0;
     unsigned char* px = stbi_load(path.string().c_str(), &w, &h, &n, 4);
     if (!px) {
-        error = "cannot read " + path.string() + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "?");
+        error = "cannot read " + path.string() + ": " +
+                (stbi_failure_reason() ? stbi_failure_reason() : "?");
         return {};
     }
     PixelImage img(w, h);

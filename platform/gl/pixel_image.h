@@ -24,17 +24,18 @@ struct RegionFrac {
 
 struct RegionStats {
     int pixels = 0;
-    float mean[3] = {0, 0, 0};     // 0..255 per channel
-    float spread = 0;               // mean absolute deviation from the mean colour, 0..255
+    float mean[3] = {0, 0, 0};  // 0..255 per channel
+    float spread = 0;           // mean absolute deviation from the mean colour, 0..255
     float luminanceMin = 0, luminanceMax = 0;
     // Fraction of pixels farther than the tolerance from the colour asked about.
     float fractionDifferent = 0;
 };
 
 class PixelImage {
-public:
+  public:
     PixelImage() = default;
-    PixelImage(int width, int height) : width_(width), height_(height), pixels_(size_t(width) * height) {}
+    PixelImage(int width, int height)
+        : width_(width), height_(height), pixels_(size_t(width) * height) {}
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -55,7 +56,7 @@ public:
     bool writePng(const std::filesystem::path& path, std::string& error) const;
     static PixelImage readPng(const std::filesystem::path& path, std::string& error);
 
-private:
+  private:
     int width_ = 0, height_ = 0;
     std::vector<Rgba8> pixels_;
 };

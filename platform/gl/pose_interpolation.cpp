@@ -1,7 +1,6 @@
 #include "platform/gl/pose_interpolation.h"
 
 #include <algorithm>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/scene_object.h"
@@ -34,7 +33,8 @@ void PoseInterpolation::beforePhysicsStep(Engine& engine) {
 
 Mat4 PoseInterpolation::correction(const RigidBody& body) const {
     auto it = tracked_.find(&body);
-    if (it == tracked_.end() || it->second.body.get() != &body || body.interpolation == Interpolation::None)
+    if (it == tracked_.end() || it->second.body.get() != &body ||
+        body.interpolation == Interpolation::None)
         return Mat4(1.f);
     const Tracked& t = it->second;
     const TimeState& ts = engine_.time();

@@ -22,7 +22,7 @@
 namespace engine {
 
 class PoseInterpolation : public System {
-public:
+  public:
     explicit PoseInterpolation(Engine& engine) : engine_(engine) {}
 
     void track(RigidBody& body);
@@ -37,7 +37,7 @@ public:
     // Farther than this between two steps counts as a jump, drawn without blending.
     static constexpr float kJumpDistance = 5.f;
 
-private:
+  private:
     struct Tracked {
         Ref<RigidBody> body;
         Vec3 previousPosition{0, 0, 0};

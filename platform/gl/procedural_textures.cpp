@@ -26,7 +26,9 @@ struct Canvas {
     explicit Canvas(int size) : n(size), px(size_t(size) * size * 4, 255) {}
     void set(int x, int y, float r, float g, float b, float a = 1) {
         uint8_t* p = &px[(size_t(y) * n + x) * 4];
-        auto c = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+        auto c = [](float v) {
+            return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+        };
         p[0] = c(r);
         p[1] = c(g);
         p[2] = c(b);
@@ -41,12 +43,16 @@ struct Canvas {
 };
 
 // Coverage of a shape edge at distance d (in texels, negative inside) for soft edges.
-float cover(float d) { return std::clamp(0.5f - d, 0.f, 1.f); }
+float cover(float d) {
+    return std::clamp(0.5f - d, 0.f, 1.f);
+}
 
 TexturePixels grain(float r, float g, float b, float amount, int seed) {
     Canvas c(128);
     c.each([&](int x, int y, float, float) {
-        const float k = 1.f - amount + amount * (0.6f * hashNoise(x, y, seed) + 0.4f * hashNoise(x / 4, y / 4, seed + 7));
+        const float k =
+            1.f - amount +
+            amount * (0.6f * hashNoise(x, y, seed) + 0.4f * hashNoise(x / 4, y / 4, seed + 7));
         c.set(x, y, r * k, g * k, b * k);
     });
     return c.done();
@@ -55,8 +61,8 @@ TexturePixels grain(float r, float g, float b, float amount, int seed) {
 }  // namespace
 
 std::vector<std::string_view> proceduralTextureNames() {
-    return {"checker", "grid", "road", "street", "asphalt", "grass", "sand", "stripes",
-            "dots",    "circle", "ring", "wheel", "rounded", "arrow", "gradient"};
+    return {"checker", "grid",   "road", "street", "asphalt", "grass", "sand",    "stripes",
+            "dots",    "circle", "ring", "wheel",  "rounded", "arrow", "gradient"};
 }
 
 TexturePixels proceduralTexture(std::string_view raw) {
@@ -99,7 +105,8 @@ TexturePixels proceduralTexture(std::string_view raw) {
             const float grainK = 0.9f + 0.1f * hashNoise(x, y, 5);
             if (a < 0.075f) {
                 // Pavement slabs of a quarter of the texture's length.
-                const bool joint = std::fmod(v * 8.f, 1.f) < 0.04f || std::fabs(a - 0.037f) < 0.002f;
+                const bool joint =
+                    std::fmod(v * 8.f, 1.f) < 0.04f || std::fabs(a - 0.037f) < 0.002f;
                 const float k = (joint ? 0.55f : 0.74f) * grainK;
                 c.set(x, y, k, k * 0.98f, k * 0.95f);
             } else if (a < 0.09f) {
@@ -122,8 +129,10 @@ TexturePixels proceduralTexture(std::string_view raw) {
         Canvas c(64);
         c.each([&](int x, int y, float, float) {
             const bool dark = ((x + y) / 16) % 2;
-            if (dark) c.set(x, y, 0.15f, 0.15f, 0.15f);
-            else c.set(x, y, 1.f, 0.85f, 0.1f);
+            if (dark)
+                c.set(x, y, 0.15f, 0.15f, 0.15f);
+            else
+                c.set(x, y, 1.f, 0.85f, 0.1f);
         });
         return c.done();
     }
@@ -152,7 +161,8 @@ TexturePixels proceduralTexture(std::string_view raw) {
                 float spoke = 0;
                 for (float s : {0.f, kPi, -kPi * 0.5f}) {
                     float d = std::fabs(std::remainder(ang - s, 2 * kPi));
-                    if (d < kPi * 0.5f && r < half - 8.f) spoke = std::max(spoke, cover(std::sin(d) * r - 6.f));
+                    if (d < kPi * 0.5f && r < half - 8.f)
+                        spoke = std::max(spoke, cover(std::sin(d) * r - 6.f));
                 }
                 a = std::max({rim, hub, spoke});
             }

@@ -20,8 +20,8 @@
 namespace engine {
 
 struct TexturePixels {
-    int size = 0;                 // width = height
-    std::vector<uint8_t> rgba;    // row 0 is v = 0
+    int size = 0;               // width = height
+    std::vector<uint8_t> rgba;  // row 0 is v = 0
     bool empty() const { return size == 0; }
 };
 

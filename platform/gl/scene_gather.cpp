@@ -3,7 +3,6 @@
 // the trails and the sun.
 #include <algorithm>
 #include <cctype>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/scene_object.h"
@@ -15,9 +14,8 @@
 #include "platform/render/mesh_holder.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
-#include "platform/render/trail.h"
-
 #include "platform/render/render_settings.h"
+#include "platform/render/trail.h"
 
 namespace engine {
 
@@ -26,7 +24,9 @@ using namespace gldetail;
 namespace {
 
 bool containsNoCase(std::string_view hay, std::string_view needle) {
-    auto lower = [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); };
+    auto lower = [](char ch) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    };
     return std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
                        [&](char a, char b) { return lower(a) == lower(b); }) != hay.end();
 }
@@ -62,13 +62,20 @@ int GlRenderer::Impl::componentKind(const Component& c) {
         if (t == type) return kind;
     Component* comp = const_cast<Component*>(&c);
     int kind = kOther;
-    if (dynamic_cast<RigidBody*>(comp)) kind = kBody;
-    else if (dynamic_cast<MeshRenderer*>(comp)) kind = kMeshRenderer;
-    else if (dynamic_cast<MeshHolder*>(comp)) kind = kMeshHolder;
-    else if (dynamic_cast<ParticleEmitter*>(comp)) kind = kEmitter;
-    else if (dynamic_cast<Trail*>(comp)) kind = kTrail;
-    else if (dynamic_cast<Light*>(comp)) kind = kLight;
-    else if (dynamic_cast<Collider*>(comp)) kind = kCollider;
+    if (dynamic_cast<RigidBody*>(comp))
+        kind = kBody;
+    else if (dynamic_cast<MeshRenderer*>(comp))
+        kind = kMeshRenderer;
+    else if (dynamic_cast<MeshHolder*>(comp))
+        kind = kMeshHolder;
+    else if (dynamic_cast<ParticleEmitter*>(comp))
+        kind = kEmitter;
+    else if (dynamic_cast<Trail*>(comp))
+        kind = kTrail;
+    else if (dynamic_cast<Light*>(comp))
+        kind = kLight;
+    else if (dynamic_cast<Collider*>(comp))
+        kind = kCollider;
     componentKinds.emplace_back(type, kind);
     return kind;
 }
@@ -77,7 +84,8 @@ int GlRenderer::Impl::componentKind(const Component& c) {
 // when one of them changes (a brake lamp's keyword, a recoloured glow, a new picture).
 const MaterialLook& GlRenderer::Impl::lookFor(const Material& m) {
     LookEntry& e = looks[&m];
-    if (e.stamp == m.changeStamp() && e.shader == m.shader && e.mainTexture == m.mainTexture) return e.look;
+    if (e.stamp == m.changeStamp() && e.shader == m.shader && e.mainTexture == m.mainTexture)
+        return e.look;
     e.stamp = m.changeStamp();
     e.shader = m.shader;
     e.mainTexture = m.mainTexture;
@@ -86,7 +94,8 @@ const MaterialLook& GlRenderer::Impl::lookFor(const Material& m) {
     look.textured = look.texture != whiteTexture;
     look.lit = !containsNoCase(m.shader, "unlit");
     look.blended = containsNoCase(m.shader, "transparent") || containsNoCase(m.shader, "fade");
-    const Color glow = m.isKeywordEnabled("_EMISSION") ? m.getColor("_EmissionColor") : Color::clear();
+    const Color glow =
+        m.isKeywordEnabled("_EMISSION") ? m.getColor("_EmissionColor") : Color::clear();
     look.emission = m.isKeywordEnabled("_EMISSION") ? Vec3(glow.r, glow.g, glow.b) : Vec3(0);
     return look;
 }
@@ -106,7 +115,8 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
     const RenderSettings& look = engine.service<RenderSettings>();
     // exp(-(d k)^2) = 1/100 at d k = 2.146: the fog has hidden everything past there.
     const float density = fogDensityOf(look);
-    const float fogEnd = look.fog && density > 0 && look.quality.fogReach < 1.f ? 2.146f / density : 0.f;
+    const float fogEnd =
+        look.fog && density > 0 && look.quality.fogReach < 1.f ? 2.146f / density : 0.f;
     struct Walker {
         Impl& self;
         PoseInterpolation& poses;
@@ -118,10 +128,12 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
 
         // `inert`: no component here or above can move, show or hide the object by itself
         // (meshes, lights, colliders without a body); such parts may join a static batch.
-        void visit(const SceneObject& o, const Mat4& parentWorld, const Mat4& parentCorrection, bool inert) {
+        void visit(const SceneObject& o, const Mat4& parentWorld, const Mat4& parentCorrection,
+                   bool inert) {
             if (!o.activeInHierarchy()) return;
             const Mat4 world = parentWorld * glm::translate(Mat4(1.f), o.localPosition()) *
-                               glm::mat4_cast(o.localRotation()) * glm::scale(Mat4(1.f), o.localScale());
+                               glm::mat4_cast(o.localRotation()) *
+                               glm::scale(Mat4(1.f), o.localScale());
             Mat4 correction = parentCorrection;
             const MeshRenderer* renderer = nullptr;
             const MeshHolder* holder = nullptr;
@@ -129,39 +141,42 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
                 Component* comp = c.get();
                 if (comp->removalPending()) continue;
                 const int kind = self.componentKind(*comp);
-                if (kind != kMeshRenderer && kind != kMeshHolder && kind != kLight && kind != kCollider) inert = false;
+                if (kind != kMeshRenderer && kind != kMeshHolder && kind != kLight &&
+                    kind != kCollider)
+                    inert = false;
                 switch (kind) {
-                case kBody: {
-                    auto* b = static_cast<RigidBody*>(comp);
-                    if (b->interpolation != Interpolation::None) {
-                        poses.track(*b);
-                        correction = poses.correction(*b);
+                    case kBody: {
+                        auto* b = static_cast<RigidBody*>(comp);
+                        if (b->interpolation != Interpolation::None) {
+                            poses.track(*b);
+                            correction = poses.correction(*b);
+                        }
+                        break;
                     }
-                    break;
-                }
-                case kMeshRenderer:
-                    if (comp->enabled()) renderer = static_cast<MeshRenderer*>(comp);
-                    break;
-                case kMeshHolder:
-                    holder = static_cast<MeshHolder*>(comp);
-                    break;
-                case kEmitter: {
-                    auto* e = static_cast<ParticleEmitter*>(comp);
-                    if (e->enabled() && e->aliveCount() > 0) out.emitters.push_back(e);
-                    break;
-                }
-                case kTrail: {
-                    auto* t = static_cast<Trail*>(comp);
-                    if (t->enabled() && !t->points().empty()) out.trails.push_back(t);
-                    break;
-                }
-                case kLight: {
-                    auto* l = static_cast<Light*>(comp);
-                    if (!out.sun && l->enabled() && l->type == LightType::Directional) out.sun = l;
-                    break;
-                }
-                default:
-                    break;
+                    case kMeshRenderer:
+                        if (comp->enabled()) renderer = static_cast<MeshRenderer*>(comp);
+                        break;
+                    case kMeshHolder:
+                        holder = static_cast<MeshHolder*>(comp);
+                        break;
+                    case kEmitter: {
+                        auto* e = static_cast<ParticleEmitter*>(comp);
+                        if (e->enabled() && e->aliveCount() > 0) out.emitters.push_back(e);
+                        break;
+                    }
+                    case kTrail: {
+                        auto* t = static_cast<Trail*>(comp);
+                        if (t->enabled() && !t->points().empty()) out.trails.push_back(t);
+                        break;
+                    }
+                    case kLight: {
+                        auto* l = static_cast<Light*>(comp);
+                        if (!out.sun && l->enabled() && l->type == LightType::Directional)
+                            out.sun = l;
+                        break;
+                    }
+                    default:
+                        break;
                 }
             }
             if (renderer && holder && holder->mesh && (shadows || holder->mesh->name != "blob"))
@@ -171,15 +186,15 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
 
         // Parts out of view are kept too (marked): a static batch holds them and needs to
         // know they are still there.
-        void add(const SceneObject& o, const MeshRenderer& renderer, const MeshHolder& holder, const Mat4& model,
-                 bool inert) {
+        void add(const SceneObject& o, const MeshRenderer& renderer, const MeshHolder& holder,
+                 const Mat4& model, bool inert) {
             GpuMesh* g = self.upload(holder.mesh);
             if (!g) return;
             const Vec3 c = Vec3(model * Vec4(g->center, 1));
-            const float s = std::max(
-                {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-            const bool visible =
-                frustum.visible(c, g->radius * s) && (fogEnd <= 0 || glm::length(c - eye) - g->radius * s <= fogEnd);
+            const float s = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
+                                      glm::length(Vec3(model[2]))});
+            const bool visible = frustum.visible(c, g->radius * s) &&
+                                 (fogEnd <= 0 || glm::length(c - eye) - g->radius * s <= fogEnd);
             if (!visible) ++self.stats.meshesCulled;
             // Submesh i takes the renderer's material i, else the mesh's own (a model's), else
             // the renderer's last: a renderer recolours the parts it names and leaves a
@@ -188,12 +203,20 @@ void GlRenderer::Impl::gatherScene(Engine& engine, const Mat4& viewProj, Vec3 ey
             const auto& brought = holder.mesh->materials;
             for (size_t part = 0; part < g->parts.size(); ++part) {
                 const Material* m = nullptr;
-                if (part < own.size()) m = own[part].get();
-                else if (part < brought.size()) m = brought[part].get();
-                else if (!own.empty()) m = own.back().get();
+                if (part < own.size())
+                    m = own[part].get();
+                else if (part < brought.size())
+                    m = brought[part].get();
+                else if (!own.empty())
+                    m = own.back().get();
                 if (!m) m = &kDefaultMaterial;
                 const MaterialLook& look = self.lookFor(*m);
-                DrawItem item{g, model, m, &look, glm::dot(c - eye, forward), g->parts[part].first,
+                DrawItem item{g,
+                              model,
+                              m,
+                              &look,
+                              glm::dot(c - eye, forward),
+                              g->parts[part].first,
                               g->parts[part].count};
                 item.object = &o;
                 item.part = static_cast<uint32_t>(part);

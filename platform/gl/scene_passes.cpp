@@ -7,7 +7,6 @@
 // blended ones only where they follow each other in the far-to-near order, which is kept.
 #include <algorithm>
 #include <cstring>
-
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/scene_object.h"
@@ -29,13 +28,15 @@ using namespace gldetail;
 
 namespace {
 
-Vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
+Vec3 rgb(Color c) {
+    return {c.r, c.g, c.b};
+}
 
 // Parts drawn by one call: one mesh's run of indices with one picture.
 bool sameDraw(const DrawItem& a, const DrawItem& b) {
-    return a.mesh->vao == b.mesh->vao && a.first == b.first && a.count == b.count && a.look->texture == b.look->texture;
+    return a.mesh->vao == b.mesh->vao && a.first == b.first && a.count == b.count &&
+           a.look->texture == b.look->texture;
 }
-
 
 }  // namespace
 
@@ -63,14 +64,17 @@ Instance instanceOf(const DrawItem& it) {
 
 }  // namespace gldetail
 
-void GlRenderer::Impl::setSceneUniforms(Engine& engine, const SceneView& view, const Camera& camera) {
+void GlRenderer::Impl::setSceneUniforms(Engine& engine, const SceneView& view,
+                                        const Camera& camera) {
     RenderSettings& look = engine.service<RenderSettings>();
     const Light* sun = gathered.sun;
     const Vec3 lightDir = sun ? sun->object().forward() : Vec3(0, -1, 0);
     const Vec3 lightColor = sun ? rgb(sun->color) * sun->intensity : Vec3(0);
     const SkyColours sky = skyColours(look, camera);
-    const Vec3 groundLight = look.groundLight.a > 0 ? rgb(look.groundLight) : rgb(look.ambientLight) * 0.5f;
-    const Vec3 fogColour = look.fogColor.a > 0 ? rgb(look.fogColor) : rgb(sky.horizon) * sky.exposure;
+    const Vec3 groundLight =
+        look.groundLight.a > 0 ? rgb(look.groundLight) : rgb(look.ambientLight) * 0.5f;
+    const Vec3 fogColour =
+        look.fogColor.a > 0 ? rgb(look.fogColor) : rgb(sky.horizon) * sky.exposure;
     const Vec4 fog = look.fog ? Vec4(fogColour, fogDensityOf(look)) : Vec4(0);
     for (Program& program : meshPrograms) {
         program.use();
@@ -103,9 +107,11 @@ SkyColours GlRenderer::Impl::skyColours(const RenderSettings& look, const Camera
         e.stamp = sky->changeStamp();
         e.color = sky->color;
         e.colours.top = sky->hasColor("_SkyTint") ? sky->getColor("_SkyTint") : sky->color;
-        e.colours.horizon = sky->hasColor("_HorizonColor") ? sky->getColor("_HorizonColor")
-                                                           : e.colours.top * 0.45f + Color(0.55f, 0.55f, 0.55f);
-        e.colours.ground = sky->hasColor("_GroundColor") ? sky->getColor("_GroundColor") : Color(0.37f, 0.35f, 0.34f);
+        e.colours.horizon = sky->hasColor("_HorizonColor")
+                                ? sky->getColor("_HorizonColor")
+                                : e.colours.top * 0.45f + Color(0.55f, 0.55f, 0.55f);
+        e.colours.ground = sky->hasColor("_GroundColor") ? sky->getColor("_GroundColor")
+                                                         : Color(0.37f, 0.35f, 0.34f);
         e.colours.exposure = sky->floats.count("_Exposure") ? sky->getFloat("_Exposure") : 1.f;
     }
     return e.colours;
@@ -118,7 +124,8 @@ void GlRenderer::Impl::uploadInstances() {
     // (or copy) one the last frame's draws still read.
     const size_t bytes = instances.size() * sizeof(Instance);
     instanceCapacity = std::max(bytes, instanceCapacity);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr,
+                 GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
     ++stats.bufferUploads;
 }
@@ -130,17 +137,20 @@ void GlRenderer::Impl::bindInstances(size_t first) {
     auto at = [&](size_t offset) { return reinterpret_cast<void*>(base + offset); };
     const GLuint a = kFirstInstanceAttribute;
     for (GLuint col = 0; col < 4; ++col)
-        glVertexAttribPointer(a + col, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, model) + col * 16));
+        glVertexAttribPointer(a + col, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, model) + col * 16));
     for (GLuint col = 0; col < 3; ++col)
-        glVertexAttribPointer(a + 4 + col, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal) + col * 12));
+        glVertexAttribPointer(a + 4 + col, 3, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, normal) + col * 12));
     glVertexAttribPointer(a + 7, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
     // Emission and the lit flag side by side: one vec4.
     glVertexAttribPointer(a + 8, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
     glVertexAttribPointer(a + 9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, uvST)));
 }
 
-void GlRenderer::Impl::drawItems(const std::vector<DrawItem>& items, const std::vector<uint32_t>& order,
-                                 size_t from, size_t to, size_t base) {
+void GlRenderer::Impl::drawItems(const std::vector<DrawItem>& items,
+                                 const std::vector<uint32_t>& order, size_t from, size_t to,
+                                 size_t base) {
     size_t run = from;
     while (run < to) {
         const DrawItem& head = items[order[run]];
@@ -164,8 +174,9 @@ void GlRenderer::Impl::drawItems(const std::vector<DrawItem>& items, const std::
         }
         bindInstances(base + run);
         const GLsizei n = static_cast<GLsizei>(end - run);
-        glDrawElementsInstanced(GL_TRIANGLES, head.count, GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(head.first) * sizeof(uint32_t)), n);
+        glDrawElementsInstanced(
+            GL_TRIANGLES, head.count, GL_UNSIGNED_INT,
+            reinterpret_cast<void*>(static_cast<uintptr_t>(head.first) * sizeof(uint32_t)), n);
         ++stats.drawCalls;
         if (n > 1) ++stats.instancedDraws;
         stats.meshesDrawn += n;
@@ -184,13 +195,16 @@ void GlRenderer::Impl::orderBlended(const SceneView& view) {
                      [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
     struct Box {
         float x0, y0, x1, y1;
-        bool meets(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+        bool meets(const Box& o) const {
+            return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+        }
     };
     auto screenBox = [&](const DrawItem& it) {
         const Mat4& m = it.model;
         const Vec3 c = Vec3(m * Vec4(it.mesh->center, 1));
-        const float r = it.mesh->radius * std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])),
-                                                    glm::length(Vec3(m[2]))});
+        const float r =
+            it.mesh->radius *
+            std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
         Box b{1e30f, 1e30f, -1e30f, -1e30f};
         for (int k = 0; k < 8; ++k) {
             const Vec3 corner = c + Vec3(k & 1 ? r : -r, k & 2 ? r : -r, k & 4 ? r : -r);
@@ -215,7 +229,8 @@ void GlRenderer::Impl::orderBlended(const SceneView& view) {
                 target = &runs[r];
                 break;
             }
-            if (std::any_of(runs[r].boxes.begin(), runs[r].boxes.end(), [&](const Box& o) { return o.meets(box); }))
+            if (std::any_of(runs[r].boxes.begin(), runs[r].boxes.end(),
+                            [&](const Box& o) { return o.meets(box); }))
                 break;
         }
         if (!target) {
@@ -226,7 +241,8 @@ void GlRenderer::Impl::orderBlended(const SceneView& view) {
         target->boxes.push_back(box);
     }
     transparentOrder.clear();
-    for (const Run& r : runs) transparentOrder.insert(transparentOrder.end(), r.items.begin(), r.items.end());
+    for (const Run& r : runs)
+        transparentOrder.insert(transparentOrder.end(), r.items.begin(), r.items.end());
 }
 
 void GlRenderer::Impl::prepareMeshes(Engine& engine, const SceneView& view) {
@@ -234,12 +250,14 @@ void GlRenderer::Impl::prepareMeshes(Engine& engine, const SceneView& view) {
     // Near to far, so hidden pixels fail the depth test before they are shaded; the copies of
     // a mesh part drawn with the nearest of them, a static batch in the place of its nearest
     // member in view.
-    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
+    std::sort(opaque.begin(), opaque.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
     opaqueInstances.resize(opaque.size());
     for (size_t i = 0; i < opaque.size(); ++i) opaqueInstances[i] = instanceOf(opaque[i]);
     trackStatics(engine);
     auto drawnAlone = [&](const DrawItem& it) {
-        return it.visible && (it.batch < 0 || !statics.batches[static_cast<size_t>(it.batch)].intact);
+        return it.visible &&
+               (it.batch < 0 || !statics.batches[static_cast<size_t>(it.batch)].intact);
     };
     groupOf.resize(opaque.size());
     groupCounts.clear();
@@ -248,8 +266,9 @@ void GlRenderer::Impl::prepareMeshes(Engine& engine, const SceneView& view) {
     for (size_t i = 0; i < opaque.size(); ++i) {
         const DrawItem& it = opaque[i];
         if (!drawnAlone(it)) continue;
-        const auto [slot, added] = drawKeys.try_emplace(DrawKey{it.mesh->vao, it.first, it.count, it.look->texture},
-                                                        static_cast<uint32_t>(groupCounts.size()));
+        const auto [slot, added] =
+            drawKeys.try_emplace(DrawKey{it.mesh->vao, it.first, it.count, it.look->texture},
+                                 static_cast<uint32_t>(groupCounts.size()));
         if (added) groupCounts.push_back(0);
         groupOf[i] = slot->second;
         ++groupCounts[slot->second];
@@ -266,11 +285,13 @@ void GlRenderer::Impl::prepareMeshes(Engine& engine, const SceneView& view) {
     }
     opaqueOrder.resize(alone);
     for (size_t i = 0; i < opaque.size(); ++i)
-        if (drawnAlone(opaque[i])) opaqueOrder[groupCounts[groupOf[i]]++] = static_cast<uint32_t>(i);
+        if (drawnAlone(opaque[i]))
+            opaqueOrder[groupCounts[groupOf[i]]++] = static_cast<uint32_t>(i);
     for (OpaqueStep& step : opaqueSteps) step.depth = opaque[opaqueOrder[step.index]].depth;
     for (size_t b = 0; b < statics.batches.size(); ++b) {
         const StaticBatch& batch = statics.batches[b];
-        if (batch.intact && batch.inView) opaqueSteps.push_back({true, static_cast<uint32_t>(b), 0, batch.depth});
+        if (batch.intact && batch.inView)
+            opaqueSteps.push_back({true, static_cast<uint32_t>(b), 0, batch.depth});
     }
     std::stable_sort(opaqueSteps.begin(), opaqueSteps.end(),
                      [](const OpaqueStep& a, const OpaqueStep& b) { return a.depth < b.depth; });
@@ -286,8 +307,10 @@ void GlRenderer::Impl::prepareMeshes(Engine& engine, const SceneView& view) {
 
 void GlRenderer::Impl::drawOpaque() {
     for (const OpaqueStep& step : opaqueSteps) {
-        if (step.batch) drawStaticBatch(statics.batches[step.index]);
-        else drawItems(gathered.opaque, opaqueOrder, step.index, step.index + step.count, 0);
+        if (step.batch)
+            drawStaticBatch(statics.batches[step.index]);
+        else
+            drawItems(gathered.opaque, opaqueOrder, step.index, step.index + step.count, 0);
     }
 }
 
@@ -322,7 +345,8 @@ void GlRenderer::Impl::drawTransparent() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     stats.stateChanges += 2;
-    drawItems(gathered.transparent, transparentOrder, 0, transparentOrder.size(), opaqueOrder.size());
+    drawItems(gathered.transparent, transparentOrder, 0, transparentOrder.size(),
+              opaqueOrder.size());
     glDepthMask(GL_TRUE);
 }
 

@@ -31,7 +31,9 @@ constexpr size_t kVertexFloats = 12;  // position, normal, uv, colour (meshVerte
 constexpr size_t kInstanceFloats = sizeof(Instance) / sizeof(float);
 constexpr size_t kBatchFloats = kVertexFloats + kInstanceFloats;
 
-bool sameInstance(const Instance& a, const Instance& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameInstance(const Instance& a, const Instance& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 }  // namespace
 
@@ -50,7 +52,8 @@ void GlRenderer::Impl::dropStatics() {
 void GlRenderer::Impl::trackStatics(Engine& engine) {
     // A new scene, or another engine's (tests and benchmarks make several).
     const auto engineFrame = engine.time().frameCount;
-    if (engine.sceneLoads() != statics.sceneLoads || &engine != statics.engine || engineFrame < statics.engineFrame) {
+    if (engine.sceneLoads() != statics.sceneLoads || &engine != statics.engine ||
+        engineFrame < statics.engineFrame) {
         dropStatics();
         statics.sceneLoads = engine.sceneLoads();
         statics.engine = &engine;
@@ -68,14 +71,16 @@ void GlRenderer::Impl::trackStatics(Engine& engine) {
         const Instance& in = opaqueInstances[i];
         auto found = statics.parts.find(PartKey{it.object, it.part});
         auto same = [&](const Impl::Statics::Tracked& t) {
-            return t.mesh == it.mesh && t.version == it.mesh->version && t.first == it.first && t.count == it.count &&
-                   t.texture == it.look->texture && sameInstance(t.instance, in);
+            return t.mesh == it.mesh && t.version == it.mesh->version && t.first == it.first &&
+                   t.count == it.count && t.texture == it.look->texture &&
+                   sameInstance(t.instance, in);
         };
         if (!statics.built) {
             if (found == statics.parts.end()) {
-                statics.parts.emplace(PartKey{it.object, it.part},
-                                      Impl::Statics::Tracked{it.mesh, it.mesh->version, it.first, it.count,
-                                                             it.look->texture, in, frame, frame});
+                statics.parts.emplace(
+                    PartKey{it.object, it.part},
+                    Impl::Statics::Tracked{it.mesh, it.mesh->version, it.first, it.count,
+                                           it.look->texture, in, frame, frame});
             } else {
                 found->second.changed = found->second.changed || !same(found->second);
                 found->second.lastSeen = frame;
@@ -109,7 +114,8 @@ void GlRenderer::Impl::buildStatics() {
     // The members by picture, in the order the parts were gathered this frame.
     std::map<GLuint, std::vector<Impl::Statics::Tracked*>> byTexture;
     for (auto& [key, t] : statics.parts)
-        if (!t.changed && t.firstSeen == statics.startFrame && t.lastSeen == frame) byTexture[t.texture].push_back(&t);
+        if (!t.changed && t.firstSeen == statics.startFrame && t.lastSeen == frame)
+            byTexture[t.texture].push_back(&t);
     std::vector<float> meshData, data;
     std::vector<uint32_t> meshIndices, indices;
     std::vector<GpuMesh::Part> parts;
@@ -136,7 +142,8 @@ void GlRenderer::Impl::buildStatics() {
             const size_t n = meshData.size() / kVertexFloats;
             const float* instance = reinterpret_cast<const float*>(&t->instance);
             for (size_t v = 0; v < n; ++v) {
-                data.insert(data.end(), meshData.begin() + static_cast<ptrdiff_t>(v * kVertexFloats),
+                data.insert(data.end(),
+                            meshData.begin() + static_cast<ptrdiff_t>(v * kVertexFloats),
                             meshData.begin() + static_cast<ptrdiff_t>((v + 1) * kVertexFloats));
                 data.insert(data.end(), instance, instance + kInstanceFloats);
             }
@@ -159,10 +166,12 @@ void GlRenderer::Impl::buildStatics() {
         glGenBuffers(1, &b.ibo);
         glBindVertexArray(b.vao);
         glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)),
+                     data.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                     GL_STATIC_DRAW);
         stats.bufferUploads += 2;
         const GLsizei stride = static_cast<GLsizei>(kBatchFloats * sizeof(float));
         auto at = [](size_t floats) { return reinterpret_cast<void*>(floats * sizeof(float)); };
@@ -179,10 +188,14 @@ void GlRenderer::Impl::buildStatics() {
         for (GLuint col = 0; col < 4; ++col)
             glVertexAttribPointer(first + col, 4, GL_FLOAT, GL_FALSE, stride, at(in + col * 4));
         for (GLuint col = 0; col < 3; ++col)
-            glVertexAttribPointer(first + 4 + col, 3, GL_FLOAT, GL_FALSE, stride, at(in + 16 + col * 3));
-        glVertexAttribPointer(first + 7, 4, GL_FLOAT, GL_FALSE, stride, at(in + offsetof(Instance, color) / 4));
-        glVertexAttribPointer(first + 8, 4, GL_FLOAT, GL_FALSE, stride, at(in + offsetof(Instance, emission) / 4));
-        glVertexAttribPointer(first + 9, 4, GL_FLOAT, GL_FALSE, stride, at(in + offsetof(Instance, uvST) / 4));
+            glVertexAttribPointer(first + 4 + col, 3, GL_FLOAT, GL_FALSE, stride,
+                                  at(in + 16 + col * 3));
+        glVertexAttribPointer(first + 7, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(in + offsetof(Instance, color) / 4));
+        glVertexAttribPointer(first + 8, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(in + offsetof(Instance, emission) / 4));
+        glVertexAttribPointer(first + 9, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(in + offsetof(Instance, uvST) / 4));
         glBindVertexArray(0);
         boundVao = 0;
         statics.batches.push_back(b);

@@ -19,10 +19,12 @@ TexturePixels roundedPicture(float radius, float inset, float soft) {
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const float px = std::fabs(x + 0.5f - h), py = std::fabs(y + 0.5f - h);
-            const float qx = std::max(px - (h - inset - radius), 0.f), qy = std::max(py - (h - inset - radius), 0.f);
+            const float qx = std::max(px - (h - inset - radius), 0.f),
+                        qy = std::max(py - (h - inset - radius), 0.f);
             const float d = std::sqrt(qx * qx + qy * qy) - radius;  // < 0 inside
             float a;
-            if (soft <= 0) a = std::clamp(0.5f - d, 0.f, 1.f);
+            if (soft <= 0)
+                a = std::clamp(0.5f - d, 0.f, 1.f);
             else {
                 const float k = std::clamp(1.f - (d + soft) / (2 * soft), 0.f, 1.f);
                 a = k * k * (3 - 2 * k);
@@ -40,7 +42,9 @@ TexturePixels texture(std::string_view name) {
     return {};
 }
 
-float textureCorner(std::string_view name) { return name == "skin/shadow" ? kShadowTexCorner : kPanelTexCorner; }
+float textureCorner(std::string_view name) {
+    return name == "skin/shadow" ? kShadowTexCorner : kPanelTexCorner;
+}
 
 Turn Turn::degrees(Vec2 pivot, float deg) {
     const float r = deg * 3.14159265358979f / 180.f;
@@ -53,9 +57,13 @@ Vec2 Turn::apply(Vec2 p) const {
     return pivot + Vec2(d.x * cos - d.y * sin, d.x * sin + d.y * cos);
 }
 
-Color mix(Color a, Color b, float t) { return a + (b + a * -1.f) * t; }
+Color mix(Color a, Color b, float t) {
+    return a + (b + a * -1.f) * t;
+}
 
-Color darker(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Color darker(Color c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
 Color muted(Color c) {
     const float grey = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;

@@ -20,11 +20,11 @@
 namespace engine::skin {
 
 // Canvas units.
-inline constexpr float kCorner = 14;        // corner radius of panels and buttons
-inline constexpr float kShadowOffset = 5;   // the shadow falls this far below
-inline constexpr float kShadowSpread = 8;   // and reaches this far out
-inline constexpr float kLip = 6;            // height of a button's darker lip
-inline constexpr float kRing = 4;           // width of the chosen / selected ring
+inline constexpr float kCorner = 14;       // corner radius of panels and buttons
+inline constexpr float kShadowOffset = 5;  // the shadow falls this far below
+inline constexpr float kShadowSpread = 8;  // and reaches this far out
+inline constexpr float kLip = 6;           // height of a button's darker lip
+inline constexpr float kRing = 4;          // width of the chosen / selected ring
 inline constexpr Color kShadow{0, 0, 0, 0.38f};
 inline constexpr Color kChosenRing{1.0f, 0.82f, 0.25f, 1};
 inline constexpr Color kSelectedRing{1, 1, 1, 1};

@@ -19,7 +19,7 @@ struct DeviceOrientation {
 };
 
 class DeviceMotion {
-public:
+  public:
     bool available() const { return available_; }
     void setAvailable(bool on) { available_ = on; }
     void setOrientation(const DeviceOrientation& o) {
@@ -34,7 +34,7 @@ public:
     // z out of the screen), the way a desktop accelerometer reports it.
     static DeviceOrientation fromGravity(float x, float y, float z, int screenAngle);
 
-private:
+  private:
     bool available_ = false;
     bool hasReading_ = false;
     DeviceOrientation reading_;

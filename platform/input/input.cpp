@@ -17,24 +17,51 @@ struct KeyNameEntry {
 
 // Names as the scenario runner and configuration files write them.
 const KeyNameEntry kKeyNames[] = {
-    {Key::Space, "space"},           {Key::Return, "return"},         {Key::KeypadEnter, "enter"},
-    {Key::Escape, "escape"},         {Key::Tab, "tab"},               {Key::Backspace, "backspace"},
-    {Key::LeftShift, "left shift"},  {Key::RightShift, "right shift"}, {Key::LeftCtrl, "left ctrl"},
-    {Key::RightCtrl, "right ctrl"},  {Key::LeftAlt, "left alt"},      {Key::RightAlt, "right alt"},
-    {Key::LeftArrow, "left"},        {Key::RightArrow, "right"},      {Key::UpArrow, "up"},
-    {Key::DownArrow, "down"},        {Key::Mouse0, "mouse 0"},        {Key::Mouse1, "mouse 1"},
-    {Key::Mouse2, "mouse 2"},        {Key::Pad0, "joystick button 0"}, {Key::Pad1, "joystick button 1"},
-    {Key::Pad2, "joystick button 2"}, {Key::Pad3, "joystick button 3"},
+    {Key::Space, "space"},
+    {Key::Return, "return"},
+    {Key::KeypadEnter, "enter"},
+    {Key::Escape, "escape"},
+    {Key::Tab, "tab"},
+    {Key::Backspace, "backspace"},
+    {Key::LeftShift, "left shift"},
+    {Key::RightShift, "right shift"},
+    {Key::LeftCtrl, "left ctrl"},
+    {Key::RightCtrl, "right ctrl"},
+    {Key::LeftAlt, "left alt"},
+    {Key::RightAlt, "right alt"},
+    {Key::LeftArrow, "left"},
+    {Key::RightArrow, "right"},
+    {Key::UpArrow, "up"},
+    {Key::DownArrow, "down"},
+    {Key::Mouse0, "mouse 0"},
+    {Key::Mouse1, "mouse 1"},
+    {Key::Mouse2, "mouse 2"},
+    {Key::Pad0, "joystick button 0"},
+    {Key::Pad1, "joystick button 1"},
+    {Key::Pad2, "joystick button 2"},
+    {Key::Pad3, "joystick button 3"},
 };
 
 // Aliases accepted on input only.
 const KeyNameEntry kKeyAliases[] = {
-    {Key::KeypadEnter, "keypad enter"}, {Key::LeftArrow, "left arrow"}, {Key::RightArrow, "right arrow"},
-    {Key::UpArrow, "up arrow"},         {Key::DownArrow, "down arrow"}, {Key::Return, "enter key"},
-    {Key::Mouse0, "mouse0"},            {Key::Mouse1, "mouse1"},        {Key::Mouse2, "mouse2"},
-    {Key::Pad0, "pad 0"},               {Key::Pad1, "pad 1"},           {Key::Pad2, "pad 2"},
-    {Key::Pad3, "pad 3"},               {Key::Pad0, "pad0"},            {Key::Pad1, "pad1"},
-    {Key::LeftCtrl, "left control"},    {Key::RightCtrl, "right control"}, {Key::Escape, "esc"},
+    {Key::KeypadEnter, "keypad enter"},
+    {Key::LeftArrow, "left arrow"},
+    {Key::RightArrow, "right arrow"},
+    {Key::UpArrow, "up arrow"},
+    {Key::DownArrow, "down arrow"},
+    {Key::Return, "enter key"},
+    {Key::Mouse0, "mouse0"},
+    {Key::Mouse1, "mouse1"},
+    {Key::Mouse2, "mouse2"},
+    {Key::Pad0, "pad 0"},
+    {Key::Pad1, "pad 1"},
+    {Key::Pad2, "pad 2"},
+    {Key::Pad3, "pad 3"},
+    {Key::Pad0, "pad0"},
+    {Key::Pad1, "pad1"},
+    {Key::LeftCtrl, "left control"},
+    {Key::RightCtrl, "right control"},
+    {Key::Escape, "esc"},
 };
 
 std::string lower(std::string_view s) {
@@ -48,7 +75,8 @@ std::string lower(std::string_view s) {
 Key keyFromName(std::string_view name) {
     const std::string n = lower(name);
     if (n.size() == 1) {
-        if (n[0] >= 'a' && n[0] <= 'z') return static_cast<Key>(static_cast<int>(Key::A) + (n[0] - 'a'));
+        if (n[0] >= 'a' && n[0] <= 'z')
+            return static_cast<Key>(static_cast<int>(Key::A) + (n[0] - 'a'));
         if (n[0] >= '0' && n[0] <= '9')
             return static_cast<Key>(static_cast<int>(Key::Alpha0) + (n[0] - '0'));
     }
@@ -60,11 +88,13 @@ Key keyFromName(std::string_view name) {
 }
 
 const char* keyName(Key key) {
-    static const char* letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
-                                    "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
+    static const char* letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i",
+                                    "j", "k", "l", "m", "n", "o", "p", "q", "r",
+                                    "s", "t", "u", "v", "w", "x", "y", "z"};
     static const char* digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
     const int k = static_cast<int>(key);
-    if (k >= static_cast<int>(Key::A) && k <= static_cast<int>(Key::Z)) return letters[k - static_cast<int>(Key::A)];
+    if (k >= static_cast<int>(Key::A) && k <= static_cast<int>(Key::Z))
+        return letters[k - static_cast<int>(Key::A)];
     if (k >= static_cast<int>(Key::Alpha0) && k <= static_cast<int>(Key::Alpha9))
         return digits[k - static_cast<int>(Key::Alpha0)];
     for (const auto& e : kKeyNames)
@@ -126,12 +156,16 @@ Input::AxisId Input::axisId(std::string_view name) {
     return named_.size() - 1;
 }
 
-void Input::addButton(std::string name, std::vector<Key> keys) { buttons_[std::move(name)] = std::move(keys); }
+void Input::addButton(std::string name, std::vector<Key> keys) {
+    buttons_[std::move(name)] = std::move(keys);
+}
 
 // --- Reading --------------------------------------------------------------------------------
 
 namespace {
-float pickLarger(float best, float v) { return std::fabs(v) > std::fabs(best) ? v : best; }
+float pickLarger(float best, float v) {
+    return std::fabs(v) > std::fabs(best) ? v : best;
+}
 }  // namespace
 
 float Input::entryValue(const AxisEntry& a, bool raw) const {
@@ -148,7 +182,8 @@ float Input::getAxis(std::string_view name) const {
     float best = 0;
     for (const AxisEntry& a : axes_)
         if (a.name == name) best = pickLarger(best, entryValue(a, false));
-    if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) best = pickLarger(best, it->second);
+    if (auto it = virtualAxes_.find(name); it != virtualAxes_.end())
+        best = pickLarger(best, it->second);
     return best;
 }
 
@@ -157,7 +192,8 @@ float Input::getAxisRaw(std::string_view name) const {
     float best = 0;
     for (const AxisEntry& a : axes_)
         if (a.name == name) best = pickLarger(best, entryValue(a, true));
-    if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) best = pickLarger(best, it->second);
+    if (auto it = virtualAxes_.find(name); it != virtualAxes_.end())
+        best = pickLarger(best, it->second);
     return best;
 }
 
@@ -170,8 +206,12 @@ float Input::axisValue(const NamedAxis& axis, bool raw) const {
     return best;
 }
 
-float Input::getAxis(AxisId id) const { return id < named_.size() ? axisValue(named_[id], false) : 0.f; }
-float Input::getAxisRaw(AxisId id) const { return id < named_.size() ? axisValue(named_[id], true) : 0.f; }
+float Input::getAxis(AxisId id) const {
+    return id < named_.size() ? axisValue(named_[id], false) : 0.f;
+}
+float Input::getAxisRaw(AxisId id) const {
+    return id < named_.size() ? axisValue(named_[id], true) : 0.f;
+}
 
 bool Input::hasAxis(std::string_view name) const {
     for (const AxisEntry& a : axes_)
@@ -197,13 +237,19 @@ bool Input::getButtonUp(std::string_view name) const {
     return std::any_of(it->second.begin(), it->second.end(), [&](Key k) { return getKeyUp(k); });
 }
 
-bool Input::hasButton(std::string_view name) const { return buttons_.count(name) > 0; }
+bool Input::hasButton(std::string_view name) const {
+    return buttons_.count(name) > 0;
+}
 
-bool Input::getKey(Key key) const { return key != Key::None && key != Key::Count && held_[static_cast<size_t>(key)]; }
+bool Input::getKey(Key key) const {
+    return key != Key::None && key != Key::Count && held_[static_cast<size_t>(key)];
+}
 bool Input::getKeyDown(Key key) const {
     return key != Key::None && key != Key::Count && wentDown_[static_cast<size_t>(key)];
 }
-bool Input::getKeyUp(Key key) const { return key != Key::None && key != Key::Count && wentUp_[static_cast<size_t>(key)]; }
+bool Input::getKeyUp(Key key) const {
+    return key != Key::None && key != Key::Count && wentUp_[static_cast<size_t>(key)];
+}
 
 // --- Feeding --------------------------------------------------------------------------------
 
@@ -223,8 +269,10 @@ void Input::releaseAll() {
     std::vector<int> down;
     for (const auto& [id, at] : pointersDown_) down.push_back(id);
     for (const int id : down) {
-        if (id == kMouseId) feedPointer(id, PointerEvent::Kind::Cancel, pointersDown_[id]);
-        else touchUp(id, true);
+        if (id == kMouseId)
+            feedPointer(id, PointerEvent::Kind::Cancel, pointersDown_[id]);
+        else
+            touchUp(id, true);
     }
     for (size_t k = 1; k < kKeyCount; ++k)
         if (pending_[k]) release(static_cast<Key>(k));
@@ -389,12 +437,15 @@ float Input::virtualAxis(std::string_view name) const {
 
 void Input::setRawAxis(std::string_view name, float value) {
     for (AxisEntry& a : axes_)
-        if (a.name == name && a.kind == AxisEntry::Kind::Raw) a.value = std::clamp(value, -1.f, 1.f);
+        if (a.name == name && a.kind == AxisEntry::Kind::Raw)
+            a.value = std::clamp(value, -1.f, 1.f);
 }
 
 // --- Sampling -------------------------------------------------------------------------------
 
-void Input::frameStart(Engine&, float realDelta) { sample(realDelta); }
+void Input::frameStart(Engine&, float realDelta) {
+    sample(realDelta);
+}
 
 void Input::sample(float dt) {
     wentDown_.reset();

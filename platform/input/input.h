@@ -33,21 +33,73 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/recycler.h"
 #include "platform/core/engine.h"
+#include "platform/core/recycler.h"
 #include "platform/core/types.h"
 
 namespace engine {
 
 enum class Key {
     None,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    Space, Return, KeypadEnter, Escape, Tab, Backspace,
-    LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
-    LeftArrow, RightArrow, UpArrow, DownArrow,
-    Mouse0, Mouse1, Mouse2,
-    Pad0, Pad1, Pad2, Pad3,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Alpha0,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    Space,
+    Return,
+    KeypadEnter,
+    Escape,
+    Tab,
+    Backspace,
+    LeftShift,
+    RightShift,
+    LeftCtrl,
+    RightCtrl,
+    LeftAlt,
+    RightAlt,
+    LeftArrow,
+    RightArrow,
+    UpArrow,
+    DownArrow,
+    Mouse0,
+    Mouse1,
+    Mouse2,
+    Pad0,
+    Pad1,
+    Pad2,
+    Pad3,
     Count
 };
 
@@ -82,11 +134,11 @@ struct AxisEntry {
     float gravity = 3;
     float dead = 0.001f;
     bool snap = true;
-    float value = 0;     // smoothed (keys) or last fed value (raw)
+    float value = 0;  // smoothed (keys) or last fed value (raw)
 };
 
 class Input : public System {
-public:
+  public:
     Input();
 
     // --- Reading ---
@@ -142,7 +194,7 @@ public:
     bool releaseButton(std::string_view name);
     void pointerDown(Vec2 position);  // also presses Mouse0
     void pointerMove(Vec2 position);
-    void pointerUp();                 // also releases Mouse0
+    void pointerUp();  // also releases Mouse0
     // Fingers, by an id the backend keeps for as long as the finger touches.
     void touchDown(int id, Vec2 position);
     void touchMove(int id, Vec2 position);
@@ -170,7 +222,7 @@ public:
     // The same, for code that drives Input without an engine.
     void sample(float realDelta);
 
-private:
+  private:
     struct KeyEvent {
         Key key;
         bool down;
@@ -202,16 +254,17 @@ private:
     std::vector<KeyEvent> queue_;
     // One bit a key: copied and cleared a word at a time every frame.
     using KeyBits = std::bitset<static_cast<size_t>(Key::Count)>;
-    KeyBits held_;        // state after the last sample
-    KeyBits pending_;     // state after the queued events
+    KeyBits held_;     // state after the last sample
+    KeyBits pending_;  // state after the queued events
     KeyBits wentDown_;
     KeyBits wentUp_;
     Vec2 pointerPosition_{0, 0};
     std::vector<PointerEvent> pointerQueue_;
     // After the queued events; entries come recycled (every touch adds one).
-    std::map<int, Vec2, std::less<int>, recycle::Allocator<std::pair<const int, Vec2>>> pointersDown_;
-    std::vector<Pointer> pointers_;     // after the last sample
-    int primaryFinger_ = -2;            // none
+    std::map<int, Vec2, std::less<int>, recycle::Allocator<std::pair<const int, Vec2>>>
+        pointersDown_;
+    std::vector<Pointer> pointers_;  // after the last sample
+    int primaryFinger_ = -2;         // none
 };
 
 }  // namespace engine

@@ -13,7 +13,7 @@ namespace engine {
 class Engine;
 
 class Vibration {
-public:
+  public:
     using Backend = std::function<void(int milliseconds)>;
     // Pulse lengths: a passing mark (a checkpoint), a knock (a crash), an ending.
     static constexpr int kTap = 40, kKnock = 70, kEnd = 150;
@@ -35,7 +35,7 @@ public:
     // set one up has none).
     static void pulseOn(Engine& engine, int milliseconds);
 
-private:
+  private:
     Backend backend_;
     bool simulated_ = false;
     int pulses_ = 0;

@@ -9,8 +9,8 @@ namespace {
 
 enum Place { AdaptiveTop, Bottom, TopLeft, RectangleTop, RectangleBottomLeft, PlaceCount };
 
-constexpr std::array<const char*, PlaceCount> kPlaceNames = {
-    "AdaptiveTop", "Bottom", "TopLeft", "RectangleTop", "RectangleBottomLeft"};
+constexpr std::array<const char*, PlaceCount> kPlaceNames = {"AdaptiveTop", "Bottom", "TopLeft",
+                                                             "RectangleTop", "RectangleBottomLeft"};
 
 }  // namespace
 
@@ -24,7 +24,9 @@ struct AdRecord {
 
 namespace {
 
-AdRecord& state() { return engine::Session::current().part<AdRecord>(); }
+AdRecord& state() {
+    return engine::Session::current().part<AdRecord>();
+}
 
 void record(const char* operation) {
     AdRequest r;
@@ -38,7 +40,8 @@ void record(const char* operation) {
     s.requests.push_back(std::move(r));
     if (s.requests.size() > AdService::kMaxRequests) {
         const size_t over = s.requests.size() - AdService::kMaxRequests;
-        s.requests.erase(s.requests.begin(), s.requests.begin() + static_cast<std::ptrdiff_t>(over));
+        s.requests.erase(s.requests.begin(),
+                         s.requests.begin() + static_cast<std::ptrdiff_t>(over));
         s.dropped += over;
     }
 }
@@ -54,10 +57,18 @@ void AdService::ShowInterstitial() {
     record("ShowInterstitial");
     ++state().interstitials;
 }
-void AdService::ShowAdaptiveBannerTop() { show("ShowAdaptiveBannerTop", AdaptiveTop); }
-void AdService::ShowBannerBottom() { show("ShowBannerBottom", Bottom); }
-void AdService::ShowBannerTopLeft() { show("ShowBannerTopLeft", TopLeft); }
-void AdService::ShowRectangleBannerTop() { show("ShowRectangleBannerTop", RectangleTop); }
+void AdService::ShowAdaptiveBannerTop() {
+    show("ShowAdaptiveBannerTop", AdaptiveTop);
+}
+void AdService::ShowBannerBottom() {
+    show("ShowBannerBottom", Bottom);
+}
+void AdService::ShowBannerTopLeft() {
+    show("ShowBannerTopLeft", TopLeft);
+}
+void AdService::ShowRectangleBannerTop() {
+    show("ShowRectangleBannerTop", RectangleTop);
+}
 void AdService::ShowRectangleBannerBottomLeft() {
     show("ShowRectangleBannerBottomLeft", RectangleBottomLeft);
 }
@@ -78,9 +89,13 @@ void AdService::HideAllBanners() {
     state().shown.fill(false);
 }
 
-const std::vector<AdRequest>& AdService::requests() { return state().requests; }
+const std::vector<AdRequest>& AdService::requests() {
+    return state().requests;
+}
 
-size_t AdService::droppedRequests() { return state().dropped; }
+size_t AdService::droppedRequests() {
+    return state().dropped;
+}
 
 std::vector<std::string> AdService::operations() {
     std::vector<std::string> out;
@@ -102,6 +117,10 @@ bool AdService::isShown(const std::string& place) {
     return false;
 }
 
-int AdService::interstitialCount() { return state().interstitials; }
+int AdService::interstitialCount() {
+    return state().interstitials;
+}
 
-void AdService::reset() { state() = AdRecord{}; }
+void AdService::reset() {
+    state() = AdRecord{};
+}

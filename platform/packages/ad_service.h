@@ -24,9 +24,9 @@ struct AdRequest {
     // "ShowInterstitial", "HideAllBanners", ...: the service's own fixed name (it never dangles),
     // so that a request in play allocates nothing.
     std::string_view operation;
-    double time = 0;        // scaled game time of the frame it was made in
-    double realTime = 0;    // real time of that frame
-    uint64_t frame = 0;     // frame number (0 without a running engine)
+    double time = 0;      // scaled game time of the frame it was made in
+    double realTime = 0;  // real time of that frame
+    uint64_t frame = 0;   // frame number (0 without a running engine)
 };
 
 struct AdService {

@@ -40,7 +40,8 @@ void CharacterController::showWalking(bool moving) {
     walking_ = moving;
     if (!changed || walkParameter.empty()) return;
     shown_ = true;
-    if (auto* animator = object().getComponent<engine::Animator>()) animator->setBool(walkParameter, moving);
+    if (auto* animator = object().getComponent<engine::Animator>())
+        animator->setBool(walkParameter, moving);
 }
 
 void CharacterController::onPhysicsStep() {
@@ -66,8 +67,10 @@ void CharacterController::onPhysicsStep() {
 
     engine::Vec3 ground;
     grounded_ = groundBelow(pos, ground);
-    if (grounded_) pos.y = ground.y;
-    else pos.y -= fallSpeed * h;
+    if (grounded_)
+        pos.y = ground.y;
+    else
+        pos.y -= fallSpeed * h;
     object().setPosition(pos);
     showWalking(moving);
 }

@@ -18,7 +18,7 @@
 #include "platform/core/types.h"
 
 class CharacterController : public engine::Component {
-public:
+  public:
     engine::Ref<engine::SceneObject> view;  // heading reference (usually the camera)
     float walkSpeed = 2.5f;                 // m/s
     float runSpeed = 5;                     // m/s
@@ -33,7 +33,7 @@ public:
     bool grounded() const { return grounded_; }
     bool walking() const { return walking_; }
 
-private:
+  private:
     bool groundBelow(const engine::Vec3& feet, engine::Vec3& ground) const;
     void showWalking(bool moving);
     bool grounded_ = false;

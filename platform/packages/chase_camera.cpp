@@ -1,12 +1,12 @@
 #include "platform/packages/chase_camera.h"
-#include "platform/packages/vehicle_physics.h"
 
 #include <cmath>
 
-#include "platform/core/mathf.h"
 #include "platform/core/engine.h"
+#include "platform/core/mathf.h"
 #include "platform/core/scene_object.h"
 #include "platform/packages/vehicle_controller.h"
+#include "platform/packages/vehicle_physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
@@ -55,7 +55,8 @@ void ChaseCamera::goal(const engine::SceneObject& t, engine::Vec3& position, flo
     v.y = 0;
     const float speed = glm::length(v);
     if (f != engine::Vec3(0) && speed > 1.f && glm::dot(v, f) > 0) {
-        const engine::Vec3 aim = f * distance + v * (lookAhead * std::min(1.f, speed / 20.f) / speed);
+        const engine::Vec3 aim =
+            f * distance + v * (lookAhead * std::min(1.f, speed / 20.f) / speed);
         const float lead = m::atan2(aim.x, aim.z) * m::kRad2Deg;
         yaw = yaw + std::clamp(m::deltaAngle(yaw, lead), -20.f, 20.f);
     }
@@ -105,7 +106,8 @@ void ChaseCamera::setFieldOfView(float speed, float dt) {
     auto* cam = camera_.of(*object().child(0)->child(0), engine().structureVersion());
     if (!cam) return;
     if (baseFov_ < 0) baseFov_ = cam->fieldOfView;
-    const float want = baseFov_ + fovBoost * std::clamp(speed / std::max(1.f, fovFullSpeed), 0.f, 1.f);
+    const float want =
+        baseFov_ + fovBoost * std::clamp(speed / std::max(1.f, fovFullSpeed), 0.f, 1.f);
     cam->fieldOfView = dt > 0 ? m::lerp(cam->fieldOfView, want, 2.f * dt) : want;
 }
 

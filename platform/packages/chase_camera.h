@@ -29,15 +29,15 @@ class RigidBody;
 }  // namespace engine
 
 class ChaseCamera : public engine::Component {
-public:
+  public:
     engine::Ref<engine::SceneObject> target;
     float distance = 6;
     float height = 2;
-    float pitch = 10;       // degrees, looking down
-    float followSpeed = 6;  // 1/s
-    float turnSpeed = 4;    // 1/s
-    float lookAhead = 3;    // metres, at speed
-    float fovBoost = 12;    // degrees added at fovFullSpeed
+    float pitch = 10;         // degrees, looking down
+    float followSpeed = 6;    // 1/s
+    float turnSpeed = 4;      // 1/s
+    float lookAhead = 3;      // metres, at speed
+    float fovBoost = 12;      // degrees added at fovFullSpeed
     float fovFullSpeed = 40;  // m/s
 
     void onShow() override;
@@ -45,7 +45,7 @@ public:
     // Puts the rig at its goal at once (a new target, a level start).
     void snap();
 
-private:
+  private:
     engine::SceneObject* followed();
     void goal(const engine::SceneObject& t, engine::Vec3& position, float& yaw) const;
     // The goal moved in front of walls and above the ground.

@@ -1,14 +1,14 @@
 #include "platform/packages/driving_hud.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
+#include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/mathf.h"
 #include "platform/packages/vehicle_controller.h"
 #include "platform/packages/vehicle_physics.h"
-#include "platform/audio/audio_source.h"
 #include "platform/render/camera.h"
 #include "platform/ui/button.h"
 
@@ -19,15 +19,16 @@ void show(engine::SceneObject* o, bool on) {
 }  // namespace
 
 void MobileControlLayout::apply() {
-    const bool wheel = followsControlMode &&
-                       VehiclePhysics::mobileController() == VehiclePhysics::ControllerSteeringWheel;
+    const bool wheel = followsControlMode && VehiclePhysics::mobileController() ==
+                                                 VehiclePhysics::ControllerSteeringWheel;
     const bool tilt = VehiclePhysics::aids().tilt;
     for (auto& b : touchButtons) show(b.get(), !wheel && !tilt);
     show(steeringWheel.get(), wheel && !tilt);
 }
 
 void MobileControlChoice::apply() {
-    const bool wheel = VehiclePhysics::mobileController() == VehiclePhysics::ControllerSteeringWheel;
+    const bool wheel =
+        VehiclePhysics::mobileController() == VehiclePhysics::ControllerSteeringWheel;
     auto mark = [](engine::SceneObject* o, bool on) {
         if (engine::Button* b = o ? o->getComponent<engine::Button>() : nullptr)
             b->choice = on ? engine::ChoiceLook::On : engine::ChoiceLook::Off;
@@ -51,7 +52,8 @@ void TagCounter::onFrame() {
     const int now = static_cast<int>(engine().liveWithTag(tag).size());
     total_ = std::max(total_, now);
     show(hideWhenNone.get(), total_ > 0);
-    if (engine::TextLabel* l = label.get()) l->text = std::to_string(total_ - now) + "/" + std::to_string(total_);
+    if (engine::TextLabel* l = label.get())
+        l->text = std::to_string(total_ - now) + "/" + std::to_string(total_);
 }
 
 float EngineNote::revs(float kmh) const {
@@ -113,9 +115,11 @@ void NavigationArrow::onFrame() {
     show(content.get(), target != nullptr);
     engine::SceneObject* n = needle.get();
     if (!target || !n) return;
-    const engine::Vec3 f = cam->object().forward(), d = target->position() - cam->object().position();
+    const engine::Vec3 f = cam->object().forward(),
+                       d = target->position() - cam->object().position();
     // Heading difference on the ground, + to the right (clockwise from above).
     const float ahead = engine::math::atan2(f.x, f.z), to = engine::math::atan2(d.x, d.z);
-    const float turn = engine::math::deltaAngle(ahead * engine::math::kRad2Deg, to * engine::math::kRad2Deg);
+    const float turn =
+        engine::math::deltaAngle(ahead * engine::math::kRad2Deg, to * engine::math::kRad2Deg);
     n->setLocalEulerAngles({0, 0, -turn});
 }

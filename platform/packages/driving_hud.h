@@ -42,7 +42,7 @@ class AudioSource;
 class VehicleController;
 
 class MobileControlLayout : public engine::Component {
-public:
+  public:
     std::vector<engine::Ref<engine::SceneObject>> touchButtons;
     engine::Ref<engine::SceneObject> steeringWheel;
     bool followsControlMode = true;
@@ -50,41 +50,41 @@ public:
     void onShow() override { apply(); }
     void onFrame() override { apply(); }
 
-private:
+  private:
     void apply();
 };
 
 class MobileControlChoice : public engine::Component {
-public:
+  public:
     engine::Ref<engine::SceneObject> wheelButton;
     engine::Ref<engine::SceneObject> touchButton;
 
     void onShow() override { apply(); }
     void onFrame() override { apply(); }
 
-private:
+  private:
     void apply();
 };
 
 class SpeedReadout : public engine::Component {
-public:
+  public:
     engine::Ref<engine::TextLabel> label;
     void onFrame() override;
 };
 
 class TagCounter : public engine::Component {
-public:
+  public:
     std::string tag;
     engine::Ref<engine::TextLabel> label;
     engine::Ref<engine::SceneObject> hideWhenNone;
     void onFrame() override;
 
-private:
+  private:
     int total_ = 0;
 };
 
 class EngineNote : public engine::Component {
-public:
+  public:
     std::vector<float> gearSpeeds{30, 60, 95, 130, 175};
     float idlePitch = 0.7f;
     float topPitch = 1.7f;
@@ -95,14 +95,14 @@ public:
     // The revs, 0 (idle) .. 1 (the shift point), at a speed.
     float revs(float kmh) const;
 
-private:
+  private:
     uint64_t seenVersion_ = ~uint64_t{0};
     engine::AudioSource* source_ = nullptr;
     const VehicleController* car_ = nullptr;
 };
 
 class NavigationArrow : public engine::Component {
-public:
+  public:
     std::vector<std::string> tags;
     engine::Ref<engine::SceneObject> needle;
     engine::Ref<engine::SceneObject> content;

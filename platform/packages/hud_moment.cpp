@@ -13,7 +13,8 @@ namespace {
 
 bool drawsOrTakesTouch(const engine::Component& c) {
     return dynamic_cast<const engine::Image*>(&c) || dynamic_cast<const engine::TextLabel*>(&c) ||
-           dynamic_cast<const engine::Button*>(&c) || dynamic_cast<const engine::PointerHandler*>(&c) ||
+           dynamic_cast<const engine::Button*>(&c) ||
+           dynamic_cast<const engine::PointerHandler*>(&c) ||
            dynamic_cast<const engine::PointerTrigger*>(&c);
 }
 
@@ -58,7 +59,8 @@ void HudMoment::apply() {
     const auto& parts = film ? duringFilm : onFoot;
     // A part held for the other moment and not for this one comes back.
     const bool stale = std::any_of(held_.begin(), held_.end(), [&](const auto& h) {
-        return std::none_of(parts.begin(), parts.end(), [&](const auto& p) { return p.get() == h.get(); });
+        return std::none_of(parts.begin(), parts.end(),
+                            [&](const auto& p) { return p.get() == h.get(); });
     });
     if (stale) letGo();
     for (const auto& p : parts)

@@ -16,7 +16,7 @@
 #include "platform/core/scene_object.h"
 
 class HudMoment : public engine::Component {
-public:
+  public:
     std::string filmTag = "Film";
     std::string onFootTag = "OnFoot";
     std::vector<engine::Ref<engine::SceneObject>> duringFilm;
@@ -29,7 +29,7 @@ public:
     // Parts held back now (for tests and the layout check).
     bool holding(const engine::SceneObject& part) const;
 
-private:
+  private:
     void apply();
     void hold(engine::SceneObject& part);
     void letGo();

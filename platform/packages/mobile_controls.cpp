@@ -14,12 +14,23 @@ void VehicleTouchButton::set(bool down) {
     held_ = down;
     VehiclePhysics::MobileInput& in = VehiclePhysics::mobileInput();
     switch (action) {
-        case Throttle: in.throttle = down; break;
-        case Brake: in.brake = down; break;
-        case Left: in.left = down; break;
-        case Right: in.right = down; break;
-        case Handbrake: in.handbrake = down; break;
-        default: break;
+        case Throttle:
+            in.throttle = down;
+            break;
+        case Brake:
+            in.brake = down;
+            break;
+        case Left:
+            in.left = down;
+            break;
+        case Right:
+            in.right = down;
+            break;
+        case Handbrake:
+            in.handbrake = down;
+            break;
+        default:
+            break;
     }
 }
 

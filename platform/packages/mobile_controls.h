@@ -17,7 +17,7 @@
 #include "platform/ui/pointer_handler.h"
 
 class VehicleTouchButton : public engine::Component, public engine::PointerHandler {
-public:
+  public:
     enum Action { Throttle = 0, Brake = 1, Left = 2, Right = 3, Handbrake = 4 };
     int action = Throttle;
 
@@ -26,13 +26,13 @@ public:
     void onHide() override { set(false); }
     bool held() const { return held_; }
 
-private:
+  private:
     void set(bool down);
     bool held_ = false;
 };
 
 class VehicleSteeringWheel : public engine::Component, public engine::PointerHandler {
-public:
+  public:
     float maxAngle = 200;     // degrees of wheel turn for full lock
     float returnSpeed = 400;  // degrees per second when let go
 
@@ -42,10 +42,10 @@ public:
     void onFrame() override;
     float angle() const { return angle_; }
 
-private:
+  private:
     float pointerAngle() const;
     bool held_ = false;
-    float angle_ = 0;      // + = turned right
+    float angle_ = 0;  // + = turned right
     float lastPointer_ = 0;
 };
 
@@ -54,17 +54,19 @@ class UiRect;
 }
 
 class MobileControlPlacement : public engine::Component {
-public:
+  public:
     engine::Ref<engine::SceneObject> swapWith;
 
     void onStart() override;
     void onFrame() override { apply(); }
-    void onShow() override { if (started()) apply(); }
+    void onShow() override {
+        if (started()) apply();
+    }
 
     // The scene's position of the control (as kept at start).
     engine::Vec2 keptPosition() const;
 
-private:
+  private:
     void apply();
     bool kept_ = false;
     engine::Vec2 anchorMin_{0}, anchorMax_{0}, pivot_{0}, position_{0}, size_{0};

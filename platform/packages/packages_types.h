@@ -2,6 +2,8 @@
 // chase camera and on-screen controls, the waypoint mover and the on-foot character controller.
 #pragma once
 
-namespace engine { class TypeRegistry; }
+namespace engine {
+class TypeRegistry;
+}
 
 void registerPackageTypes(engine::TypeRegistry& registry);

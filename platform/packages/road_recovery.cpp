@@ -1,7 +1,6 @@
 #include "platform/packages/road_recovery.h"
 
 #include <cmath>
-
 #include <glm/geometric.hpp>
 
 #include "platform/anim/animation_player.h"
@@ -83,14 +82,18 @@ void RoadRecovery::onPhysicsStep() {
     upsideDown_ = object().up().y < 0 ? upsideDown_ + h : 0;
     const auto& input = engine().service<engine::Input>();
     const VehiclePhysics::MobileInput& pedals = VehiclePhysics::mobileInput();
-    const bool asking = pedals.throttle || pedals.brake || std::fabs(input.getAxis("Vertical")) > 0.1f;
+    const bool asking =
+        pedals.throttle || pedals.brake || std::fabs(input.getAxis("Vertical")) > 0.1f;
     const float kmh = glm::length(body->velocity()) * 3.6f;
     stuck_ = asking && kmh <= stuckSpeed ? stuck_ + h : 0;
 
     Reason why = Reason::None;
-    if (fell) why = Reason::Fell;
-    else if (upsideDown_ >= upsideDownTime) why = Reason::UpsideDown;
-    else if (stuck_ >= stuckTime) why = Reason::Stuck;
+    if (fell)
+        why = Reason::Fell;
+    else if (upsideDown_ >= upsideDownTime)
+        why = Reason::UpsideDown;
+    else if (stuck_ >= stuckTime)
+        why = Reason::Stuck;
     if (why == Reason::None) return;
     reason_ = why;
     waiting_ = 0;

@@ -26,16 +26,16 @@ class RigidBody;
 }
 
 class RoadRecovery : public engine::Component {
-public:
+  public:
     engine::Ref<engine::SceneObject> route;
     std::string routeName = "Route";
     engine::Ref<engine::SceneObject> fade;
-    float fallDepth = 6;        // m below the nearest road point
-    float upsideDownTime = 3;   // s
-    float stuckTime = 5;        // s
-    float stuckSpeed = 2;       // km/h
-    float fadeDelay = 0.35f;    // s from the fade's start to the move
-    float lift = 0.6f;          // m above the road point
+    float fallDepth = 6;       // m below the nearest road point
+    float upsideDownTime = 3;  // s
+    float stuckTime = 5;       // s
+    float stuckSpeed = 2;      // km/h
+    float fadeDelay = 0.35f;   // s from the fade's start to the move
+    float lift = 0.6f;         // m above the road point
 
     enum class Reason { None, Fell, UpsideDown, Stuck };
 
@@ -48,7 +48,7 @@ public:
     // without a road of at least one point.
     bool nearestRoadPoint(const engine::Vec3& p, engine::Vec3& point, float& yaw);
 
-private:
+  private:
     engine::SceneObject* road();
     void reset();
     void putBack(engine::RigidBody& body);

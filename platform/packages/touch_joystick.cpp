@@ -8,7 +8,6 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_rect.h"
 
-
 namespace {
 
 float scaleOf(const engine::UiRect& rect) {

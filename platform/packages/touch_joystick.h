@@ -18,7 +18,7 @@
 #include "platform/ui/pointer_handler.h"
 
 class TouchJoystick : public engine::Component, public engine::PointerHandler {
-public:
+  public:
     engine::Ref<engine::SceneObject> base;
     engine::Ref<engine::SceneObject> knob;
     float radius = 90;
@@ -35,7 +35,7 @@ public:
     bool held() const { return held_; }
     engine::Vec2 value() const { return value_; }
 
-private:
+  private:
     void release();
     void follow(engine::Vec2 pointer);
     bool held_ = false;

@@ -14,7 +14,9 @@ constexpr float kMsToKmh = 3.6f;
 constexpr float kRolling = 1.f;  // km/h along the heading that still counts as rolling forwards
 }  // namespace
 
-engine::RigidBody* TrafficCar::body() const { return object().getComponent<engine::RigidBody>(); }
+engine::RigidBody* TrafficCar::body() const {
+    return object().getComponent<engine::RigidBody>();
+}
 
 float TrafficCar::currentSpeed() const {
     engine::RigidBody* b = body();

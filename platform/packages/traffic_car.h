@@ -40,16 +40,16 @@ struct TrafficCarWheel {
 };
 
 class TrafficCar : public engine::Component {
-public:
+  public:
     std::vector<TrafficCarWheel> wheels;
-    float maxSteerAngle = 25;       // degrees
-    float fullTorque = 2000;        // N·m shared by the driven wheels
-    float reverseTorque = 500;      // N·m shared by the driven wheels
-    float brakeTorque = 4000;       // N·m per wheel at full foot brake
-    float handbrakeTorque = 8000;   // N·m per non-steering wheel
-    float topSpeed = 150;           // km/h: no drive beyond it
-    float reverseSpeed = 25;        // km/h
-    float downforce = 50;           // N per (m/s)
+    float maxSteerAngle = 25;      // degrees
+    float fullTorque = 2000;       // N·m shared by the driven wheels
+    float reverseTorque = 500;     // N·m shared by the driven wheels
+    float brakeTorque = 4000;      // N·m per wheel at full foot brake
+    float handbrakeTorque = 8000;  // N·m per non-steering wheel
+    float topSpeed = 150;          // km/h: no drive beyond it
+    float reverseSpeed = 25;       // km/h
+    float downforce = 50;          // N per (m/s)
 
     struct Inputs {
         float accel = 0, footbrake = 0, handbrake = 0, steering = 0;
@@ -65,7 +65,7 @@ public:
 
     void onLateFrame() override;
 
-private:
+  private:
     engine::RigidBody* body() const;
 
     Inputs last_;

@@ -19,7 +19,9 @@ constexpr float kMsToKmh = 3.6f;
 constexpr float kDefaultSteer = 25;  // degrees at full steering, without a TrafficCar
 constexpr int kSearchAhead = 3;      // segments looked at beyond the current one
 
-float headingOf(Vec2 d) { return m::atan2(d.x, d.y) * 57.29578f; }
+float headingOf(Vec2 d) {
+    return m::atan2(d.x, d.y) * 57.29578f;
+}
 
 // The nearest point of segment a-b to p: its parameter 0..1.
 float nearestOn(Vec2 a, Vec2 b, Vec2 p) {
@@ -135,8 +137,9 @@ void TrafficRoute::onPhysicsStep() {
     float wanted = m::lerp(cruiseSpeed, bendSpeed, turnAhead(best, bestT) / 90.f);
     const float clear = clearAhead();
     if (clear < followDistance)
-        wanted = std::min(wanted, cruiseSpeed * m::clamp01((clear - stopDistance) /
-                                                           std::max(followDistance - stopDistance, 0.1f)));
+        wanted = std::min(wanted,
+                          cruiseSpeed * m::clamp01((clear - stopDistance) /
+                                                   std::max(followDistance - stopDistance, 0.1f)));
     wanted_ = wanted;
 
     const auto* body = o.getComponent<engine::RigidBody>();

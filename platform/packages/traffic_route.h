@@ -26,16 +26,16 @@ class TypeRegistry;
 }  // namespace engine
 
 class TrafficRoute : public engine::Component {
-public:
+  public:
     engine::Ref<engine::SceneObject> route;  // its children are the route's points
-    float cruiseSpeed = 40;      // km/h
-    float bendSpeed = 18;        // km/h
-    float lookAhead = 7;         // m
-    float bendLookAhead = 25;    // m
-    float followDistance = 16;   // m
-    float stopDistance = 6;      // m, from the car's nose
-    float noseOffset = 2.3f;     // m from the object's origin to the front of the car
-    float speedGain = 0.12f;     // throttle per km/h of speed below the wanted speed
+    float cruiseSpeed = 40;                  // km/h
+    float bendSpeed = 18;                    // km/h
+    float lookAhead = 7;                     // m
+    float bendLookAhead = 25;                // m
+    float followDistance = 16;               // m
+    float stopDistance = 6;                  // m, from the car's nose
+    float noseOffset = 2.3f;                 // m from the object's origin to the front of the car
+    float speedGain = 0.12f;                 // throttle per km/h of speed below the wanted speed
 
     float getAxis(std::string_view name) const;
     // Index of the route segment the car is on (segment i runs from point i to point i + 1).
@@ -48,7 +48,7 @@ public:
     void onStart() override;
     void onPhysicsStep() override;
 
-private:
+  private:
     engine::Vec2 pointAlong(int segment, float t, float metres) const;
     float turnAhead(int segment, float t) const;
     float clearAhead() const;

@@ -39,7 +39,9 @@ void VehicleController::captureGrip() {
             baseSideStiffness_[i] = w->sidewaysFriction.stiffness;
 }
 
-void VehicleController::onStart() { captureGrip(); }
+void VehicleController::onStart() {
+    captureGrip();
+}
 
 void VehicleController::onShow() {
     if (baseSideStiffness_.size() != wheels.size() && started()) captureGrip();
@@ -58,7 +60,9 @@ void VehicleController::release() {
     drifting_ = false;
 }
 
-void VehicleController::onHide() { release(); }
+void VehicleController::onHide() {
+    release();
+}
 
 void VehicleController::onPhysicsStep() {
     engine::RigidBody* b = body();
@@ -73,7 +77,8 @@ void VehicleController::onPhysicsStep() {
     }
     const float axis = input.getAxis(vertical_);
     const float braking = std::min(axis, 0.f) - (VehiclePhysics::mobileInput().brake ? 1.f : 0.f);
-    throttle_ = m::clamp(VehiclePhysics::autoThrottle(axis + VehiclePhysics::mobileThrottle(), braking), -1.f, 1.f);
+    throttle_ = m::clamp(
+        VehiclePhysics::autoThrottle(axis + VehiclePhysics::mobileThrottle(), braking), -1.f, 1.f);
     steer_ = m::clamp(input.getAxis(horizontal_) + VehiclePhysics::mobileSteering(), -1.f, 1.f);
     const bool handbrake =
         VehiclePhysics::mobileInput().handbrake || input.getKey(engine::Key::Space);
@@ -88,11 +93,15 @@ void VehicleController::onPhysicsStep() {
     // Pedal: drive in the pedal's direction, or brake while still rolling the other way.
     float motor = 0, brake = 0;
     if (throttle_ > 0) {
-        if (along < -kStandstill) brake = throttle_ * maxBrakeTorque;
-        else if (along < topSpeed) motor = throttle_ * maxMotorTorque;
+        if (along < -kStandstill)
+            brake = throttle_ * maxBrakeTorque;
+        else if (along < topSpeed)
+            motor = throttle_ * maxMotorTorque;
     } else if (throttle_ < 0) {
-        if (along > kStandstill) brake = -throttle_ * maxBrakeTorque;
-        else if (-along < reverseSpeed) motor = throttle_ * maxMotorTorque;
+        if (along > kStandstill)
+            brake = -throttle_ * maxBrakeTorque;
+        else if (-along < reverseSpeed)
+            motor = throttle_ * maxMotorTorque;
     }
 
     const bool drift = VehiclePhysics::behavior() == VehiclePhysics::BehaviorDrift;
@@ -111,8 +120,10 @@ void VehicleController::onPhysicsStep() {
     }
     drifting_ = drift && throttle_ > 0.1f && std::fabs(steer_) > 0.1f && kmh > driftMinSpeed;
     float rearGrip = 1.f;
-    if (drift && handbrake) rearGrip = handbrakeRearGrip;
-    else if (drifting_) rearGrip = driftRearGrip;
+    if (drift && handbrake)
+        rearGrip = handbrakeRearGrip;
+    else if (drifting_)
+        rearGrip = driftRearGrip;
 
     for (size_t i = 0; i < wheels.size(); ++i) {
         engine::PhysicsWheel* w = wheels[i].wheel.get();

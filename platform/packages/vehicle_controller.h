@@ -9,9 +9,10 @@
 // grip peak is let go for a step, so it rolls again and braking stays short.
 //
 // The handling preset is read at every step. Simple (3): full rear grip, a yaw damper and
-// traction control (power is cut while a driven tyre slides past `tractionSlip` or spins). Drift (2): under throttle and steering above `driftMinSpeed` the
-// rear tyres' sideways grip drops to `driftRearGrip` of its scene value and most of the yaw
-// damping goes, so the rear steps out; with the handbrake the rear lets go further.
+// traction control (power is cut while a driven tyre slides past `tractionSlip` or spins). Drift
+// (2): under throttle and steering above `driftMinSpeed` the rear tyres' sideways grip drops to
+// `driftRearGrip` of its scene value and most of the yaw damping goes, so the rear steps out; with
+// the handbrake the rear lets go further.
 //
 // Disabled (or hidden), it takes its hands off: torques and steering go to 0 once and
 // nothing more is done; the body keeps rolling under physics alone. speed() reads the
@@ -45,7 +46,7 @@ struct VehicleWheel {
 };
 
 class VehicleController : public engine::Component {
-public:
+  public:
     std::vector<VehicleWheel> wheels;
     float maxMotorTorque = 900;      // N·m per driven wheel
     float maxBrakeTorque = 3000;     // N·m per wheel
@@ -63,7 +64,7 @@ public:
     // wheels' own grip.
     float driftRearGrip = 0.7f;
     float handbrakeRearGrip = 0.3f;
-    float driftMinSpeed = 15;  // km/h
+    float driftMinSpeed = 15;     // km/h
     float driftStability = 0.3f;  // share of `stability` kept in the drift preset
 
     // Chassis speed in km/h (0 without a body).
@@ -81,7 +82,7 @@ public:
     void onPhysicsStep() override;
     void onLateFrame() override;
 
-private:
+  private:
     void release();
     void captureGrip();
     engine::RigidBody* body() const;  // read on every speed(): kept, see KeptComponent

@@ -15,7 +15,9 @@ struct DrivingSettings {
 
 namespace {
 
-DrivingSettings& settings() { return engine::Session::current().part<DrivingSettings>(); }
+DrivingSettings& settings() {
+    return engine::Session::current().part<DrivingSettings>();
+}
 
 }  // namespace
 
@@ -35,10 +37,18 @@ void VehiclePhysics::SetMobileController(int mode) {
     settings().controller = mode;
 }
 
-int VehiclePhysics::behavior() { return settings().behavior; }
-int VehiclePhysics::mobileController() { return settings().controller; }
-VehiclePhysics::MobileInput& VehiclePhysics::mobileInput() { return settings().input; }
-VehiclePhysics::DriverAids& VehiclePhysics::aids() { return settings().aids; }
+int VehiclePhysics::behavior() {
+    return settings().behavior;
+}
+int VehiclePhysics::mobileController() {
+    return settings().controller;
+}
+VehiclePhysics::MobileInput& VehiclePhysics::mobileInput() {
+    return settings().input;
+}
+VehiclePhysics::DriverAids& VehiclePhysics::aids() {
+    return settings().aids;
+}
 
 float VehiclePhysics::autoThrottle(float throttle, float braking) {
     if (!settings().aids.autoAccelerate) return throttle;
@@ -56,4 +66,3 @@ float VehiclePhysics::mobileSteering() {
     if (settings().controller == ControllerSteeringWheel) return in.wheel;
     return (in.right ? 1.f : 0.f) - (in.left ? 1.f : 0.f);
 }
-

@@ -31,12 +31,12 @@ struct VehiclePhysics {
 
     // What the on-screen controls hold right now.
     struct MobileInput {
-        bool throttle = false;   // pedal buttons: both control modes
-        bool brake = false;      // brake / reverse pedal
+        bool throttle = false;  // pedal buttons: both control modes
+        bool brake = false;     // brake / reverse pedal
         bool handbrake = false;
-        bool left = false;       // steering buttons: touch-button mode only
+        bool left = false;  // steering buttons: touch-button mode only
         bool right = false;
-        float wheel = 0;         // steering wheel, -1..1: steering-wheel mode only
+        float wheel = 0;  // steering wheel, -1..1: steering-wheel mode only
     };
     static MobileInput& mobileInput();
 

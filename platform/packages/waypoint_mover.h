@@ -12,7 +12,7 @@
 #include "platform/core/handle.h"
 
 class WaypointMover : public engine::Component {
-public:
+  public:
     std::vector<engine::Ref<engine::SceneObject>> points;
     float movementSpeed = 2;
     float turnSpeed = 360;  // degrees per second
@@ -22,7 +22,7 @@ public:
     size_t currentIndex() const { return current_; }
     bool finished() const { return finished_; }
 
-private:
+  private:
     size_t current_ = 0;
     bool finished_ = false;
 };

@@ -35,7 +35,7 @@ class SceneObject;
 namespace physics_detail {
 struct ColliderRecord;
 class WheelModel;
-}
+}  // namespace physics_detail
 
 // What a collider's shape is made of; the physics world rebuilds a shape when it changes.
 struct ShapeDesc {
@@ -44,8 +44,8 @@ struct ShapeDesc {
     Vec3 center{0, 0, 0};
     Vec3 size{0, 0, 0};  // box: full size
     float radius = 0;
-    float height = 0;    // capsule: full height, caps included
-    int direction = 1;   // capsule axis: 0 x, 1 y, 2 z
+    float height = 0;   // capsule: full height, caps included
+    int direction = 1;  // capsule axis: 0 x, 1 y, 2 z
     const Mesh* mesh = nullptr;
     uint64_t meshVersion = 0;
     uint64_t revision = 0;  // bumped by MeshCollider::setMesh
@@ -54,7 +54,7 @@ struct ShapeDesc {
 };
 
 class Collider : public Component {
-public:
+  public:
     bool isTrigger = false;
 
     Collider() = default;
@@ -72,28 +72,28 @@ public:
 
     void onCreate() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend class physics_detail::WheelModel;
     physics_detail::ColliderRecord* record_ = nullptr;  // owned by the physics world
 };
 
 class BoxCollider : public Collider {
-public:
+  public:
     Vec3 center{0, 0, 0};
     Vec3 size{1, 1, 1};
     ShapeDesc shape() const override;
 };
 
 class SphereCollider : public Collider {
-public:
+  public:
     Vec3 center{0, 0, 0};
     float radius = 0.5f;
     ShapeDesc shape() const override;
 };
 
 class CapsuleCollider : public Collider {
-public:
+  public:
     Vec3 center{0, 0, 0};
     float radius = 0.5f;
     float height = 2;   // end to end, caps included
@@ -102,7 +102,7 @@ public:
 };
 
 class MeshCollider : public Collider {
-public:
+  public:
     MeshPtr mesh;  // explicit mesh; empty: the object's MeshHolder mesh
     bool convex = false;
 
@@ -112,7 +112,7 @@ public:
     const Mesh* currentMesh() const;
     ShapeDesc shape() const override;
 
-private:
+  private:
     uint64_t rebuilds_ = 0;  // bumped by setMesh so the same mesh is rebuilt too
 };
 
@@ -124,11 +124,11 @@ struct ContactPoint {
 
 // A collision as seen by one side; the other side's fields name the other collider.
 struct Collision {
-    Collider* collider = nullptr;   // the other collider
-    SceneObject* object = nullptr;  // the other collider's object
-    RigidBody* body = nullptr;      // the other side's body, null for static geometry
-    Vec3 relativeVelocity{0, 0, 0}; // other body's velocity minus the receiver's, before the step
-    Vec3 impulse{0, 0, 0};          // total over the step's contacts, N·s, on the receiver
+    Collider* collider = nullptr;    // the other collider
+    SceneObject* object = nullptr;   // the other collider's object
+    RigidBody* body = nullptr;       // the other side's body, null for static geometry
+    Vec3 relativeVelocity{0, 0, 0};  // other body's velocity minus the receiver's, before the step
+    Vec3 impulse{0, 0, 0};           // total over the step's contacts, N·s, on the receiver
     std::vector<ContactPoint> contacts;  // in solver order
 };
 

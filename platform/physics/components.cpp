@@ -31,13 +31,19 @@ RigidBody::~RigidBody() {
     if (record_) record_->world->remove(*this);
 }
 
-void RigidBody::onCreate() { engine().service<PhysicsWorld>().add(*this); }
+void RigidBody::onCreate() {
+    engine().service<PhysicsWorld>().add(*this);
+}
 
-Vec3 RigidBody::velocity() const { return isKinematic ? Vec3(0) : velocity_; }
+Vec3 RigidBody::velocity() const {
+    return isKinematic ? Vec3(0) : velocity_;
+}
 void RigidBody::setVelocity(const Vec3& v) {
     if (!isKinematic) velocity_ = v;
 }
-Vec3 RigidBody::angularVelocity() const { return isKinematic ? Vec3(0) : angularVelocity_; }
+Vec3 RigidBody::angularVelocity() const {
+    return isKinematic ? Vec3(0) : angularVelocity_;
+}
 void RigidBody::setAngularVelocity(const Vec3& w) {
     if (!isKinematic) angularVelocity_ = w;
 }
@@ -48,10 +54,18 @@ Vec3 RigidBody::pointVelocity(const Vec3& p) const {
 
 void RigidBody::addForce(const Vec3& f, ForceMode mode) {
     switch (mode) {
-        case ForceMode::Force: force_ += f; break;
-        case ForceMode::Acceleration: acceleration_ += f; break;
-        case ForceMode::Impulse: impulse_ += f; break;
-        case ForceMode::VelocityChange: velocityChange_ += f; break;
+        case ForceMode::Force:
+            force_ += f;
+            break;
+        case ForceMode::Acceleration:
+            acceleration_ += f;
+            break;
+        case ForceMode::Impulse:
+            impulse_ += f;
+            break;
+        case ForceMode::VelocityChange:
+            velocityChange_ += f;
+            break;
     }
 }
 
@@ -61,10 +75,18 @@ void RigidBody::addRelativeForce(const Vec3& f, ForceMode mode) {
 
 void RigidBody::addTorque(const Vec3& t, ForceMode mode) {
     switch (mode) {
-        case ForceMode::Force: torque_ += t; break;
-        case ForceMode::Acceleration: angularAcceleration_ += t; break;
-        case ForceMode::Impulse: angularImpulse_ += t; break;
-        case ForceMode::VelocityChange: angularVelocityChange_ += t; break;
+        case ForceMode::Force:
+            torque_ += t;
+            break;
+        case ForceMode::Acceleration:
+            angularAcceleration_ += t;
+            break;
+        case ForceMode::Impulse:
+            angularImpulse_ += t;
+            break;
+        case ForceMode::VelocityChange:
+            angularVelocityChange_ += t;
+            break;
     }
 }
 
@@ -77,7 +99,9 @@ Vec3 RigidBody::worldCenterOfMass() const {
     return object().position() + object().rotation() * centerOfMass;
 }
 
-bool RigidBody::inWorld() const { return record_ && record_->added; }
+bool RigidBody::inWorld() const {
+    return record_ && record_->added;
+}
 
 // --- Colliders -------------------------------------------------------------------------------
 
@@ -87,11 +111,17 @@ Collider::~Collider() {
     if (record_) record_->world->remove(*this);
 }
 
-void Collider::onCreate() { engine().service<PhysicsWorld>().add(*this); }
+void Collider::onCreate() {
+    engine().service<PhysicsWorld>().add(*this);
+}
 
-RigidBody* Collider::attachedBody() const { return object().getComponentInParent<RigidBody>(); }
+RigidBody* Collider::attachedBody() const {
+    return object().getComponentInParent<RigidBody>();
+}
 
-bool Collider::inWorld() const { return record_ && record_->inWorld; }
+bool Collider::inWorld() const {
+    return record_ && record_->inWorld;
+}
 
 Bounds Collider::bounds() const {
     const ShapeDesc d = shape();
@@ -113,7 +143,8 @@ Bounds Collider::bounds() const {
         case ShapeDesc::Kind::Mesh:
             if (d.mesh) return d.mesh->bounds().transformed(o.localToWorld());
             break;
-        case ShapeDesc::Kind::None: break;
+        case ShapeDesc::Kind::None:
+            break;
     }
     return Bounds{o.position(), Vec3(0)};
 }
@@ -200,9 +231,13 @@ PhysicsWheel::~PhysicsWheel() {
     if (record_) record_->world->remove(*this);
 }
 
-void PhysicsWheel::onCreate() { engine().service<PhysicsWorld>().add(*this); }
+void PhysicsWheel::onCreate() {
+    engine().service<PhysicsWorld>().add(*this);
+}
 
-RigidBody* PhysicsWheel::attachedBody() const { return object().getComponentInParent<RigidBody>(); }
+RigidBody* PhysicsWheel::attachedBody() const {
+    return object().getComponentInParent<RigidBody>();
+}
 
 bool PhysicsWheel::getGroundHit(WheelHit& hit) const {
     if (!grounded_) return false;
@@ -216,7 +251,8 @@ void PhysicsWheel::getWorldPose(Vec3& position, Quat& rotation) const {
     const Vec3 up = rot * Vec3(0, 1, 0);
     const float travel = std::max(0.f, suspensionDistance);
     position = o.transformPoint(center) - up * (travel - std::clamp(compression_, 0.f, travel));
-    rotation = rot * math::axisAngle(steerAngle, Vec3(0, 1, 0)) * math::axisAngle(spinAngle_, Vec3(1, 0, 0));
+    rotation = rot * math::axisAngle(steerAngle, Vec3(0, 1, 0)) *
+               math::axisAngle(spinAngle_, Vec3(1, 0, 0));
 }
 
 }  // namespace engine

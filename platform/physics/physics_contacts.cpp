@@ -43,7 +43,8 @@ Listeners listeners(Collider& c) {
 // Each component of the listening objects, from a list taken before the first call (a call
 // may add components); `scratch` holds that list.
 template <class F>
-void tellObjects(const Listeners& targets, std::vector<Component*>& scratch, const char* hook, F&& fn) {
+void tellObjects(const Listeners& targets, std::vector<Component*>& scratch, const char* hook,
+                 F&& fn) {
     for (int i = 0; i < targets.count; ++i) {
         const Ref<SceneObject>& r = targets.objects[i];
         SceneObject* o = r.get();
@@ -73,8 +74,10 @@ void tellObjects(const Listeners& targets, std::vector<Component*>& scratch, con
 // Everything else (the boundary cases, every solid pair) goes through Bullet as before.
 
 SeenPose* PhysicsWorld::Impl::seenOf(const btCollisionObject* o) const {
-    if (o->getUserIndex() == kColliderObject) return &static_cast<ColliderRecord*>(o->getUserPointer())->seen;
-    if (o->getUserIndex() == kBodyObject) return &static_cast<BodyRecord*>(o->getUserPointer())->seen;
+    if (o->getUserIndex() == kColliderObject)
+        return &static_cast<ColliderRecord*>(o->getUserPointer())->seen;
+    if (o->getUserIndex() == kBodyObject)
+        return &static_cast<BodyRecord*>(o->getUserPointer())->seen;
     return nullptr;
 }
 
@@ -92,25 +95,30 @@ bool PhysicsWorld::Impl::movedSinceLastStep(const btCollisionObject* o) const {
 
 bool PhysicsWorld::Impl::containsItsCentre(const btCollisionShape* shape) {
     const int type = shape->getShapeType();
-    return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
+    return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE ||
+           type == CAPSULE_SHAPE_PROXYTYPE;
 }
 
-bool PhysicsWorld::Impl::triggerSurelyOverlaps(const btCollisionObject* trigger, const btCollisionObject* other,
-                           btBroadphasePair& pair) {
+bool PhysicsWorld::Impl::triggerSurelyOverlaps(const btCollisionObject* trigger,
+                                               const btCollisionObject* other,
+                                               btBroadphasePair& pair) {
     if (trigger->getUserIndex() != kColliderObject ||
         trigger->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE)
         return false;
     auto* tc = static_cast<ColliderRecord*>(trigger->getUserPointer());
     // Inside the box less its margin: inside the box for every one of Bullet's tests.
-    const btVector3 half = static_cast<const btBoxShape*>(trigger->getCollisionShape())->getHalfExtentsWithoutMargin();
+    const btVector3 half =
+        static_cast<const btBoxShape*>(trigger->getCollisionShape())->getHalfExtentsWithoutMargin();
     const btTransform toBox = trigger->getWorldTransform().inverse();
     auto inside = [&](const btVector3& p) {
         const btVector3 q = toBox * p;
-        return std::fabs(q.x()) < half.x() && std::fabs(q.y()) < half.y() && std::fabs(q.z()) < half.z();
+        return std::fabs(q.x()) < half.x() && std::fabs(q.y()) < half.y() &&
+               std::fabs(q.z()) < half.z();
     };
     const size_t first = surelyOverlapping.size();
     if (other->getUserIndex() == kColliderObject) {
-        if (!containsItsCentre(other->getCollisionShape()) || !inside(other->getWorldTransform().getOrigin()))
+        if (!containsItsCentre(other->getCollisionShape()) ||
+            !inside(other->getWorldTransform().getOrigin()))
             return false;
         surelyOverlapping.push_back({tc, static_cast<ColliderRecord*>(other->getUserPointer())});
     } else if (other->getUserIndex() == kBodyObject) {
@@ -124,7 +132,8 @@ bool PhysicsWorld::Impl::triggerSurelyOverlaps(const btCollisionObject* trigger,
             if (!containsItsCentre(compound->getChildShape(i)) ||
                 !inside(other->getWorldTransform() * compound->getChildTransform(i).getOrigin()))
                 return false;
-        for (int i = 0; i < n; ++i) surelyOverlapping.push_back({tc, b->children[static_cast<size_t>(i)]});
+        for (int i = 0; i < n; ++i)
+            surelyOverlapping.push_back({tc, b->children[static_cast<size_t>(i)]});
     } else {
         return false;
     }
@@ -136,14 +145,16 @@ bool PhysicsWorld::Impl::triggerSurelyOverlaps(const btCollisionObject* trigger,
     return surelyOverlapping.size() > first;
 }
 
-void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d,
+                                      const btDispatcherInfo& info) {
     Impl& impl = *static_cast<Dispatcher&>(d).impl;
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     const bool ta = a->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE;
     const bool tb = b->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if ((ta || tb) && d.needsCollision(a, b)) {
-        if ((ta && impl.triggerSurelyOverlaps(a, b, pair)) || (!ta && impl.triggerSurelyOverlaps(b, a, pair)))
+        if ((ta && impl.triggerSurelyOverlaps(a, b, pair)) ||
+            (!ta && impl.triggerSurelyOverlaps(b, a, pair)))
             return;
         const bool movedA = impl.movedSinceLastStep(a), movedB = impl.movedSinceLastStep(b);
         if (pair.m_algorithm && !movedA && !movedB) return;
@@ -157,7 +168,8 @@ void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatc
 // their contact lists) are reused step after step.
 StepPair& PhysicsWorld::Impl::stepPairFor(ColliderRecord* a, ColliderRecord* b) {
     const auto key = std::make_pair(a->id, b->id);
-    if (lastStepPair < stepPairCount && stepPairs[lastStepPair].key == key) return stepPairs[lastStepPair];
+    if (lastStepPair < stepPairCount && stepPairs[lastStepPair].key == key)
+        return stepPairs[lastStepPair];
     for (size_t i = 0; i < stepPairCount; ++i)
         if (stepPairs[i].key == key) {
             lastStepPair = i;
@@ -201,7 +213,8 @@ void PhysicsWorld::Impl::gatherAndDeliver() {
             const Vec3 n = fromBt(pt.m_normalWorldOnB) * (flip ? -1.f : 1.f);
             s.impulseOnA += n * pt.getAppliedImpulse();
             s.contactsOnA.push_back(
-                {(fromBt(pt.getPositionWorldOnA()) + fromBt(pt.getPositionWorldOnB())) * 0.5f, n, dist});
+                {(fromBt(pt.getPositionWorldOnA()) + fromBt(pt.getPositionWorldOnB())) * 0.5f, n,
+                 dist});
         }
     }
     for (auto [t, o] : surelyOverlapping) {
@@ -214,8 +227,9 @@ void PhysicsWorld::Impl::gatherAndDeliver() {
               [](const StepPair& x, const StepPair& y) { return x.key < y.key; });
     auto touchingNow = [&](const std::pair<uint64_t, uint64_t>& key) {
         auto end = stepPairs.begin() + static_cast<std::ptrdiff_t>(stepPairCount);
-        auto it = std::lower_bound(stepPairs.begin(), end, key,
-                                   [](const StepPair& x, const std::pair<uint64_t, uint64_t>& k) { return x.key < k; });
+        auto it = std::lower_bound(
+            stepPairs.begin(), end, key,
+            [](const StepPair& x, const std::pair<uint64_t, uint64_t>& k) { return x.key < k; });
         return it != end && it->key == key;
     };
 
@@ -225,8 +239,9 @@ void PhysicsWorld::Impl::gatherAndDeliver() {
     nextPairs.clear();
     for (size_t i = 0; i < stepPairCount; ++i) {
         StepPair& s = stepPairs[i];
-        auto old = std::lower_bound(pairs.begin(), pairs.end(), s.key,
-                                    [](const PairState& x, const std::pair<uint64_t, uint64_t>& k) { return x.key < k; });
+        auto old = std::lower_bound(
+            pairs.begin(), pairs.end(), s.key,
+            [](const PairState& x, const std::pair<uint64_t, uint64_t>& k) { return x.key < k; });
         if (old != pairs.end() && old->key == s.key) {
             nextPairs.push_back(*old);
         } else {
@@ -255,7 +270,8 @@ void PhysicsWorld::Impl::gatherAndDeliver() {
     }
     // Pairs that stopped touching: a trigger's exit.
     for (const PairState& p : pairs)
-        if (!touchingNow(p.key) && p.trigger && p.overlapping) triggerEvents.push_back({false, p.a->ref, p.b->ref});
+        if (!touchingNow(p.key) && p.trigger && p.overlapping)
+            triggerEvents.push_back({false, p.a->ref, p.b->ref});
     pairs.swap(nextPairs);
 
     // Callbacks may show, hide, move or remove anything: only Refs are used from here on.
@@ -266,10 +282,12 @@ void PhysicsWorld::Impl::gatherAndDeliver() {
         const Listeners la = listeners(*a), lb = listeners(*b);
         const char* hook = e.enter ? "trigger enter" : "trigger exit";
         tellObjects(la, listenerScratch, hook, [&](Component& c) {
-            if (Collider* other = e.b.get()) e.enter ? c.onTriggerEnter(*other) : c.onTriggerExit(*other);
+            if (Collider* other = e.b.get())
+                e.enter ? c.onTriggerEnter(*other) : c.onTriggerExit(*other);
         });
         tellObjects(lb, listenerScratch, hook, [&](Component& c) {
-            if (Collider* other = e.a.get()) e.enter ? c.onTriggerEnter(*other) : c.onTriggerExit(*other);
+            if (Collider* other = e.a.get())
+                e.enter ? c.onTriggerEnter(*other) : c.onTriggerExit(*other);
         });
     }
     for (const CollisionEvent& e : collisionEvents) {

@@ -20,7 +20,8 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
         if (proxy->m_clientObject == skip) return false;
         return ClosestRayResultCallback::needsCollision(proxy);
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
+                             bool normalInWorldSpace) override {
         childIndex = (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
                          ? r.m_localShapeInfo->m_triangleIndex
                          : -1;
@@ -111,7 +112,8 @@ struct PhysicsWorld::Impl::RayQuery : btBroadphaseRayCallback {
     bool process(const btBroadphaseProxy* proxy) override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (o == skip) return true;
-        if (!(proxy->m_collisionFilterGroup & mask) || !(group & proxy->m_collisionFilterMask)) return true;
+        if (!(proxy->m_collisionFilterGroup & mask) || !(group & proxy->m_collisionFilterMask))
+            return true;
         const btCollisionShape* shape = o->getCollisionShape();
         const btTransform& t = o->getWorldTransform();
         auto consider = [&](btScalar f, const btVector3& n, int child) {
@@ -128,7 +130,8 @@ struct PhysicsWorld::Impl::RayQuery : btBroadphaseRayCallback {
         btScalar f;
         btVector3 n;
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            if (rayBox(t, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), from, to, f, n))
+            if (rayBox(t, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), from,
+                       to, f, n))
                 consider(f, n, -1);
             return true;
         }
@@ -140,7 +143,8 @@ struct PhysicsWorld::Impl::RayQuery : btBroadphaseRayCallback {
             if (boxes) {
                 for (int i = 0; i < c->getNumChildShapes(); ++i) {
                     const auto* b = static_cast<const btBoxShape*>(c->getChildShape(i));
-                    if (rayBox(t * c->getChildTransform(i), b->getHalfExtentsWithMargin(), from, to, f, n))
+                    if (rayBox(t * c->getChildTransform(i), b->getHalfExtentsWithMargin(), from, to,
+                               f, n))
                         consider(f, n, i);
                 }
                 return true;
@@ -175,8 +179,9 @@ struct PhysicsWorld::Impl::RayQuery : btBroadphaseRayCallback {
 };
 
 // Ray against a box in its own frame (slab test); fraction along from→to and the normal.
-bool PhysicsWorld::Impl::rayBox(const btTransform& boxT, const btVector3& half, const btVector3& from,
-                   const btVector3& to, btScalar& fraction, btVector3& normal) {
+bool PhysicsWorld::Impl::rayBox(const btTransform& boxT, const btVector3& half,
+                                const btVector3& from, const btVector3& to, btScalar& fraction,
+                                btVector3& normal) {
     const btTransform inv = boxT.inverse();
     const btVector3 a = inv * from, d = inv * to - a;
     btScalar enter = 0, leave = 1;
@@ -210,9 +215,9 @@ bool PhysicsWorld::Impl::rayBox(const btTransform& boxT, const btVector3& half, 
 }
 
 bool PhysicsWorld::Impl::rayNearGround(WheelRecord::NearGround& near, const btCollisionObject* o,
-                          const btBvhTriangleMeshShape* mesh, const btTransform& t,
-                          const btVector3& from, const btVector3& to, unsigned flags,
-                          btScalar best, btScalar& fraction, btVector3& normal) {
+                                       const btBvhTriangleMeshShape* mesh, const btTransform& t,
+                                       const btVector3& from, const btVector3& to, unsigned flags,
+                                       btScalar best, btScalar& fraction, btVector3& normal) {
     // The ray in the mesh's frame, as Bullet's own ray test computes it.
     const bool samePose = near.object == o && near.shapeBuild == gMeshShapeBuilds && near.pose == t;
     if (!samePose) near.inverse = t.inverse();
@@ -227,8 +232,8 @@ bool PhysicsWorld::Impl::rayNearGround(WheelRecord::NearGround& near, const btCo
     auto meets = [&](size_t i, const btVector3& min, const btVector3& max) {
         const btVector3& bmin = near.boxes[2 * i];
         const btVector3& bmax = near.boxes[2 * i + 1];
-        return !(max.x() < bmin.x() || max.y() < bmin.y() || max.z() < bmin.z() || min.x() > bmax.x() ||
-                 min.y() > bmax.y() || min.z() > bmax.z());
+        return !(max.x() < bmin.x() || max.y() < bmin.y() || max.z() < bmin.z() ||
+                 min.x() > bmax.x() || min.y() > bmax.y() || min.z() > bmax.z());
     };
     if (!samePose || !inside(near.min, near.max)) {
         near.object = o;
@@ -253,7 +258,8 @@ bool PhysicsWorld::Impl::rayNearGround(WheelRecord::NearGround& near, const btCo
         near.closeKnown = true;
         near.close.clear();
         for (size_t i = 0; i < near.parts.size(); ++i)
-            if (meets(i, near.closeMin, near.closeMax)) near.close.push_back(static_cast<uint32_t>(i));
+            if (meets(i, near.closeMin, near.closeMax))
+                near.close.push_back(static_cast<uint32_t>(i));
     }
     NearestTriangle cb(a, b, flags);
     cb.m_hitFraction = best;
@@ -269,8 +275,8 @@ bool PhysicsWorld::Impl::rayNearGround(WheelRecord::NearGround& near, const btCo
 }
 
 // A wheel's ray (`near` set) only reports the collider, not its body and object.
-bool PhysicsWorld::Impl::castRay(const Vec3& from, const Vec3& to, const btCollisionObject* skip, int mask,
-             RaycastHit& hit, WheelRecord::NearGround* near) const {
+bool PhysicsWorld::Impl::castRay(const Vec3& from, const Vec3& to, const btCollisionObject* skip,
+                                 int mask, RaycastHit& hit, WheelRecord::NearGround* near) const {
     RayQuery q(toBt(from), toBt(to));
     q.near = near;
     q.skip = skip;
@@ -279,7 +285,8 @@ bool PhysicsWorld::Impl::castRay(const Vec3& from, const Vec3& to, const btColli
     return rayResult(q, from, to, hit);
 }
 
-bool PhysicsWorld::Impl::rayResult(const RayQuery& q, const Vec3& from, const Vec3& to, RaycastHit& hit) const {
+bool PhysicsWorld::Impl::rayResult(const RayQuery& q, const Vec3& from, const Vec3& to,
+                                   RaycastHit& hit) const {
     if (!q.hitObject) return false;
     const Vec3 dir = to - from;
     Vec3 n = fromBt(q.hitNormal);
@@ -317,7 +324,8 @@ void PhysicsWorld::Impl::walkRay(RayQuery& q, const btDbvtNode* node) {
     }
 }
 
-void PhysicsWorld::Impl::gatherStatics(WheelRecord::NearStatics& near, const btDbvtNode* node, const btDbvtVolume& box) {
+void PhysicsWorld::Impl::gatherStatics(WheelRecord::NearStatics& near, const btDbvtNode* node,
+                                       const btDbvtVolume& box) {
     if (!Intersect(node->volume, box)) return;
     if (node->isinternal()) {
         gatherStatics(near, node->childs[0], box);
@@ -338,8 +346,8 @@ void PhysicsWorld::Impl::prepareWheelRays() {
             wheelShortcut = false;
 }
 
-bool PhysicsWorld::Impl::castWheelRay(WheelRecord& w, const Vec3& from, const Vec3& to, const btCollisionObject* skip,
-                  RaycastHit& hit) {
+bool PhysicsWorld::Impl::castWheelRay(WheelRecord& w, const Vec3& from, const Vec3& to,
+                                      const btCollisionObject* skip, RaycastHit& hit) {
     constexpr int kMask = kStatic | kDynamic | kKinematic;
     if (!wheelShortcut) return castRay(from, to, skip, kMask, hit, &w.near);
     RayQuery q(toBt(from), toBt(to));
@@ -351,9 +359,9 @@ bool PhysicsWorld::Impl::castWheelRay(WheelRecord& w, const Vec3& from, const Ve
     btVector3 lo = q.from, hi = q.from;
     lo.setMin(q.to);
     hi.setMax(q.to);
-    if (near.layout != staticLayout || !(near.min.x() <= lo.x() && near.min.y() <= lo.y() &&
-                                         near.min.z() <= lo.z() && hi.x() <= near.max.x() &&
-                                         hi.y() <= near.max.y() && hi.z() <= near.max.z())) {
+    if (near.layout != staticLayout ||
+        !(near.min.x() <= lo.x() && near.min.y() <= lo.y() && near.min.z() <= lo.z() &&
+          hi.x() <= near.max.x() && hi.y() <= near.max.y() && hi.z() <= near.max.z())) {
         const btVector3 margin(kNearStaticsMargin, kNearStaticsMargin, kNearStaticsMargin);
         near.layout = staticLayout;
         near.min = lo - margin;
@@ -367,7 +375,8 @@ bool PhysicsWorld::Impl::castWheelRay(WheelRecord& w, const Vec3& from, const Ve
     for (const btBroadphaseProxy* p : near.proxies) {
         // One in the dynamic set was tested by the walk.
         const auto* proxy = static_cast<const btDbvtProxy*>(p);
-        if (proxy->stage == btDbvtBroadphase::STAGECOUNT && rayMeetsNode(q, proxy->leaf)) q.process(proxy);
+        if (proxy->stage == btDbvtBroadphase::STAGECOUNT && rayMeetsNode(q, proxy->leaf))
+            q.process(proxy);
     }
     if (q.tie || q.unsure) return castRay(from, to, skip, kMask, hit, &w.near);
     return rayResult(q, from, to, hit);

@@ -20,10 +20,18 @@ class PhysicsWorld;
 
 namespace engine::physics_detail {
 
-inline btVector3 toBt(const Vec3& v) { return {v.x, v.y, v.z}; }
-inline Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
-inline Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btVector3 toBt(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline Vec3 fromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion toBt(const Quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quat fromBt(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
 
 // Broadphase groups. Masks (physics_world.cpp) keep out the pairs that report nothing:
 // static–static, kinematic–static, kinematic–kinematic and trigger–trigger.
@@ -48,7 +56,6 @@ struct SeenPose {
     bool moved = true;
 };
 
-
 struct ColliderRecord {
     PhysicsWorld* world = nullptr;
     Collider* comp = nullptr;
@@ -60,8 +67,8 @@ struct ColliderRecord {
     RigidBody* attached = nullptr;  // body it moves with (solid or trigger), cached
     uint64_t attachedGeneration = 0;
     int group = 0;
-    uint64_t stamp = 0;             // object's pose stamp when last seen in place
-    btTransform local;              // in the owner's centre-of-mass frame
+    uint64_t stamp = 0;                         // object's pose stamp when last seen in place
+    btTransform local;                          // in the owner's centre-of-mass frame
     std::unique_ptr<btCollisionObject> object;  // its own object: static solid or trigger
     // The built shape and what it was built from.
     ShapeDesc desc;
@@ -106,7 +113,7 @@ struct WheelRecord {
     // Scratch for one step.
     bool hit = false;
     Vec3 point{0, 0, 0}, normal{0, 0, 0};
-    Vec3 rc{0, 0, 0};              // contact point relative to the chassis centre of mass
+    Vec3 rc{0, 0, 0};  // contact point relative to the chassis centre of mass
     Vec3 fwd{0, 0, 0}, side{0, 0, 0};
     ColliderRecord* ground = nullptr;
     BodyRecord* groundBody = nullptr;
@@ -116,14 +123,14 @@ struct WheelRecord {
     float invMassF = 0, invMassS = 0;
     float radius = 1, inertia = 1;
     float slipVelF = 0, slipVelS = 0;  // last step's slip speeds, m/s
-    Quat rot{1, 0, 0, 0};          // the wheel object's rotation in the world
-    Vec3 anchor{0, 0, 0};          // where its ray starts
-    Vec3 up{0, 1, 0};              // the wheel's up axis in the world
-    float travel = 0;              // suspension travel, m
-    float reach = 0;               // compression, m (may pass the full travel)
-    float omega = 0;               // spin during the tyre passes, rad/s
-    float brakeCap = 0;            // brake and rolling-resistance impulse this step, N·m·s
-    bool grips = false;            // both friction limits above 0
+    Quat rot{1, 0, 0, 0};              // the wheel object's rotation in the world
+    Vec3 anchor{0, 0, 0};              // where its ray starts
+    Vec3 up{0, 1, 0};                  // the wheel's up axis in the world
+    float travel = 0;                  // suspension travel, m
+    float reach = 0;                   // compression, m (may pass the full travel)
+    float omega = 0;                   // spin during the tyre passes, rad/s
+    float brakeCap = 0;                // brake and rolling-resistance impulse this step, N·m·s
+    bool grips = false;                // both friction limits above 0
     // The steer rotation for the steer angle it was made for (bit for bit).
     bool steerKnown = false;
     float steerFor = 0;
@@ -131,10 +138,10 @@ struct WheelRecord {
     // The triangles of a mesh ground near the wheel's last ray (see PhysicsWorld::Impl).
     struct NearGround {
         const btCollisionObject* object = nullptr;
-        uint64_t shapeBuild = 0;  // which build of the world's mesh shapes it was taken from
-        btTransform pose;         // the object's pose then
-        btTransform inverse;      // and its inverse
-        btVector3 min, max;       // the box they were gathered for, in the mesh's frame
+        uint64_t shapeBuild = 0;         // which build of the world's mesh shapes it was taken from
+        btTransform pose;                // the object's pose then
+        btTransform inverse;             // and its inverse
+        btVector3 min, max;              // the box they were gathered for, in the mesh's frame
         std::vector<btVector3> corners;  // three per triangle, in the mesh's tree order
         std::vector<btVector3> boxes;    // two per triangle: its bounds, widened a little
         std::vector<int> parts, indices;
@@ -146,8 +153,8 @@ struct WheelRecord {
     // The static solid colliders whose broadphase bounds meet a box around the wheel's last
     // ray (see PhysicsWorld::Impl): valid while no static solid entered, left or moved.
     struct NearStatics {
-        uint64_t layout = 0;    // the world's static layout count they were gathered at (0: none)
-        btVector3 min, max;     // the box they were gathered for, in the world
+        uint64_t layout = 0;  // the world's static layout count they were gathered at (0: none)
+        btVector3 min, max;   // the box they were gathered for, in the world
         std::vector<const btBroadphaseProxy*> proxies;
     } statics;
 };

@@ -13,8 +13,8 @@ namespace engine {
 
 // --- Shapes ----------------------------------------------------------------------------
 
-std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::buildShape(const ShapeDesc& d, Vec3 scale, bool hull,
-                                                    std::unique_ptr<btTriangleMesh>& tris) {
+std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::buildShape(
+    const ShapeDesc& d, Vec3 scale, bool hull, std::unique_ptr<btTriangleMesh>& tris) {
     const Vec3 s = glm::abs(scale);
     const float smax = std::max({s.x, s.y, s.z});
     switch (d.kind) {
@@ -76,7 +76,8 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::buildShape(const ShapeDesc
             tris = std::move(mesh);
             return shape;
         }
-        case ShapeDesc::Kind::None: break;
+        case ShapeDesc::Kind::None:
+            break;
     }
     return nullptr;
 }

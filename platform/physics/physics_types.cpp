@@ -45,7 +45,8 @@ void registerPhysicsTypes(TypeRegistry& registry) {
         .field("interpolation", &RigidBody::interpolation)
         .field("centerOfMass", &RigidBody::centerOfMass)
         .field("maxAngularVelocity", &RigidBody::maxAngularVelocity);
-    body.info().fields.push_back(stateField("velocity", &RigidBody::velocity, &RigidBody::setVelocity));
+    body.info().fields.push_back(
+        stateField("velocity", &RigidBody::velocity, &RigidBody::setVelocity));
     body.info().fields.push_back(
         stateField("angularVelocity", &RigidBody::angularVelocity, &RigidBody::setAngularVelocity));
 

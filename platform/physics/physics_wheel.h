@@ -34,7 +34,7 @@ class RigidBody;
 namespace physics_detail {
 struct WheelRecord;
 class WheelModel;
-}
+}  // namespace physics_detail
 
 // Tyre grip by slip: rises to (extremumSlip, extremumValue), falls to (asymptoteSlip,
 // asymptoteValue) and stays there; the force is value × stiffness × load.
@@ -69,14 +69,14 @@ struct WheelHit {
 };
 
 class PhysicsWheel : public Component {
-public:
-    float radius = 0.35f;            // m
-    float mass = 20;                 // kg (sets the spin inertia, ½·m·r²)
-    Vec3 center{0, 0, 0};            // anchor in the wheel object's local frame
-    float suspensionDistance = 0.3f; // m of travel below the anchor
-    float spring = 35000;            // N/m
-    float damper = 4500;             // N·s/m
-    float targetPosition = 0.5f;     // rest point: 0 fully extended, 1 fully compressed
+  public:
+    float radius = 0.35f;              // m
+    float mass = 20;                   // kg (sets the spin inertia, ½·m·r²)
+    Vec3 center{0, 0, 0};              // anchor in the wheel object's local frame
+    float suspensionDistance = 0.3f;   // m of travel below the anchor
+    float spring = 35000;              // N/m
+    float damper = 4500;               // N·s/m
+    float targetPosition = 0.5f;       // rest point: 0 fully extended, 1 fully compressed
     float rollingResistance = 0.015f;  // share of the load that resists rolling
     WheelFrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.75f, 1.0f};
     WheelFrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
@@ -101,14 +101,14 @@ public:
 
     void onCreate() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend struct physics_detail::WheelRecord;
     friend class physics_detail::WheelModel;
 
     float rpm_ = 0;
-    float omega_ = 0;       // rad/s
-    float spinAngle_ = 0;   // degrees
+    float omega_ = 0;      // rad/s
+    float spinAngle_ = 0;  // degrees
     float compression_ = 0;
     bool grounded_ = false;
     WheelHit hit_;

@@ -15,12 +15,18 @@ namespace physics_detail {
 
 int maskFor(int group) {
     switch (group) {
-        case kStatic: return kDynamic | kTriggerBody;
-        case kDynamic: return kStatic | kDynamic | kKinematic | kTriggerStatic | kTriggerBody;
-        case kKinematic: return kDynamic | kTriggerStatic | kTriggerBody;
-        case kTriggerStatic: return kDynamic | kKinematic;
-        case kTriggerBody: return kStatic | kDynamic | kKinematic;
-        default: return 0;
+        case kStatic:
+            return kDynamic | kTriggerBody;
+        case kDynamic:
+            return kStatic | kDynamic | kKinematic | kTriggerStatic | kTriggerBody;
+        case kKinematic:
+            return kDynamic | kTriggerStatic | kTriggerBody;
+        case kTriggerStatic:
+            return kDynamic | kKinematic;
+        case kTriggerBody:
+            return kStatic | kDynamic | kKinematic;
+        default:
+            return 0;
     }
 }
 
@@ -172,8 +178,8 @@ void PhysicsWorld::Impl::rebuildBody(BodyRecord& b) {
     b.body->setDamping(0, 0);
     b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     b.body->setActivationState(DISABLE_DEACTIVATION);
-    int flags = b.body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT |
-                                                btCollisionObject::CF_STATIC_OBJECT);
+    int flags = b.body->getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (b.kinematic) {
         b.body->setMassProps(0, btVector3(0, 0, 0));
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -220,7 +226,8 @@ void PhysicsWorld::Impl::placeStandalone(ColliderRecord& c) {
     staticsChanged(c);
 }
 
-void PhysicsWorld::Impl::enter(ColliderRecord& c, BodyRecord* owner, BodyRecord* attached, int group) {
+void PhysicsWorld::Impl::enter(ColliderRecord& c, BodyRecord* owner, BodyRecord* attached,
+                               int group) {
     c.group = group;
     c.inWorld = true;
     if (owner) {
@@ -237,8 +244,9 @@ void PhysicsWorld::Impl::enter(ColliderRecord& c, BodyRecord* owner, BodyRecord*
     c.object->setCollisionShape(c.shape.get());
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    if (attached) flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) |
-                          btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (attached)
+        flags =
+            (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
     c.object->setCollisionFlags(flags);
     c.object->setUserIndex2(attached ? static_cast<int>(attached->id) : 0);
     // Static ones sleep (their bounds stay put); riding ones stay awake and follow.
@@ -276,8 +284,9 @@ void PhysicsWorld::Impl::syncCollider(ColliderRecord& c) {
     const bool trigger = k.isTrigger;
     if (c.inWorld && trigger != c.trigger) leave(c, true);
     BodyRecord* owner = (!trigger && body) ? body : nullptr;
-    const int group = trigger ? (body ? kTriggerBody : kTriggerStatic)
-                              : (body ? (body->comp->isKinematic ? kKinematic : kDynamic) : kStatic);
+    const int group = trigger
+                          ? (body ? kTriggerBody : kTriggerStatic)
+                          : (body ? (body->comp->isKinematic ? kKinematic : kDynamic) : kStatic);
     const bool hull = d.kind == ShapeDesc::Kind::Mesh &&
                       (d.convex || trigger || (body && !body->comp->isKinematic));
     const Vec3 scale = o.lossyScale();
@@ -410,7 +419,8 @@ void PhysicsWorld::Impl::integrateForces(float h) {
 
 ColliderRecord* PhysicsWorld::Impl::colliderOf(const btCollisionObject* o, int index) const {
     if (!o) return nullptr;
-    if (o->getUserIndex() == kColliderObject) return static_cast<ColliderRecord*>(o->getUserPointer());
+    if (o->getUserIndex() == kColliderObject)
+        return static_cast<ColliderRecord*>(o->getUserPointer());
     if (o->getUserIndex() == kBodyObject) {
         auto* b = static_cast<BodyRecord*>(o->getUserPointer());
         if (b->children.empty()) return nullptr;
@@ -454,7 +464,8 @@ void PhysicsWorld::Impl::step(float h) {
         b.v *= std::max(0.f, 1.f - r.drag * h);
         b.w *= std::max(0.f, 1.f - r.angularDrag * h);
         const float wl = glm::length(b.w);
-        if (r.maxAngularVelocity >= 0 && wl > r.maxAngularVelocity) b.w *= r.maxAngularVelocity / wl;
+        if (r.maxAngularVelocity >= 0 && wl > r.maxAngularVelocity)
+            b.w *= r.maxAngularVelocity / wl;
         b.preVelocity = b.v;
         b.body->setLinearVelocity(toBt(b.v));
         b.body->setAngularVelocity(toBt(b.w));
@@ -484,7 +495,8 @@ void PhysicsWorld::Impl::step(float h) {
     for (auto& b : bodies)
         if (b->added) b->stamp = b->comp->object().poseStamp();
     for (auto& c : colliders)
-        if (c->inWorld && (c->owner || (c->attached && c->object))) c->stamp = c->comp->object().poseStamp();
+        if (c->inWorld && (c->owner || (c->attached && c->object)))
+            c->stamp = c->comp->object().poseStamp();
     for (auto& w : wheels)
         if (w->active) w->stamp = w->comp->object().poseStamp();
 
@@ -501,8 +513,12 @@ PhysicsWorld::~PhysicsWorld() {
     for (auto& w : impl_->wheels) w->comp->record_ = nullptr;
 }
 
-Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
-void PhysicsWorld::setGravity(const Vec3& g) { impl_->gravity = g; }
+Vec3 PhysicsWorld::gravity() const {
+    return impl_->gravity;
+}
+void PhysicsWorld::setGravity(const Vec3& g) {
+    impl_->gravity = g;
+}
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                            RaycastHit& hit, bool hitTriggers) const {
@@ -514,7 +530,9 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     return impl_->castRay(origin, origin + dir * reach, nullptr, mask, hit);
 }
 
-uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+uint64_t PhysicsWorld::stepCount() const {
+    return impl_->steps;
+}
 
 size_t PhysicsWorld::bodyCount() const {
     size_t n = 0;
@@ -573,14 +591,21 @@ void PhysicsWorld::remove(PhysicsWheel& wheel) {
     if (wheel.record_) impl_->removeWheel(wheel.record_);
 }
 
-void PhysicsWorld::beforePhysicsStep(Engine&) { impl_->sync(); }
+void PhysicsWorld::beforePhysicsStep(Engine&) {
+    impl_->sync();
+}
 
-void PhysicsWorld::physicsStep(Engine&, float h) { impl_->step(h); }
+void PhysicsWorld::physicsStep(Engine&, float h) {
+    impl_->step(h);
+}
 
 void PhysicsWorld::componentRemoved(Component& component) {
-    if (auto* b = dynamic_cast<RigidBody*>(&component)) remove(*b);
-    else if (auto* c = dynamic_cast<Collider*>(&component)) remove(*c);
-    else if (auto* w = dynamic_cast<PhysicsWheel*>(&component)) remove(*w);
+    if (auto* b = dynamic_cast<RigidBody*>(&component))
+        remove(*b);
+    else if (auto* c = dynamic_cast<Collider*>(&component))
+        remove(*c);
+    else if (auto* w = dynamic_cast<PhysicsWheel*>(&component))
+        remove(*w);
 }
 
 void PhysicsWorld::sceneChanged(Engine&) {}

@@ -31,7 +31,9 @@ int maskFor(int group);
 extern uint64_t gMeshShapeBuilds;
 
 // Which body a Bullet object moves with (0: none); a trigger never overlaps its own body.
-inline int bodyTag(const btCollisionObject* o) { return o->getUserIndex2(); }
+inline int bodyTag(const btCollisionObject* o) {
+    return o->getUserIndex2();
+}
 
 struct OverlapFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -47,7 +49,7 @@ struct OverlapFilter : btOverlapFilterCallback {
 
 struct PairState {
     std::pair<uint64_t, uint64_t> key;  // the two colliders' ids, lower first
-    ColliderRecord* a = nullptr;  // lower id
+    ColliderRecord* a = nullptr;        // lower id
     ColliderRecord* b = nullptr;
     bool trigger = false;
     bool overlapping = false;  // trigger pairs
@@ -110,8 +112,9 @@ struct PhysicsWorld::Impl {
 
     template <class R, class V>
     static void eraseRecord(V& list, R* rec) {
-        list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == rec; }),
-                   list.end());
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == rec; }),
+            list.end());
     }
     void removeBody(BodyRecord* b);
     void removeCollider(ColliderRecord* c);
@@ -142,7 +145,8 @@ struct PhysicsWorld::Impl {
     static bool containsItsCentre(const btCollisionShape* shape);
     bool triggerSurelyOverlaps(const btCollisionObject* trigger, const btCollisionObject* other,
                                btBroadphasePair& pair);
-    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d,
+                             const btDispatcherInfo& info);
 
     // Stepping (physics_world.cpp).
     void integrateForces(float h);
@@ -170,17 +174,18 @@ struct PhysicsWorld::Impl {
     void staticsChanged(const ColliderRecord& c);
     static bool rayMeetsNode(const RayQuery& q, const btDbvtNode* node);
     static void walkRay(RayQuery& q, const btDbvtNode* node);
-    static void gatherStatics(WheelRecord::NearStatics& near, const btDbvtNode* node, const btDbvtVolume& box);
+    static void gatherStatics(WheelRecord::NearStatics& near, const btDbvtNode* node,
+                              const btDbvtVolume& box);
     void prepareWheelRays();
-    bool castWheelRay(WheelRecord& w, const Vec3& from, const Vec3& to, const btCollisionObject* skip,
-                      RaycastHit& hit);
+    bool castWheelRay(WheelRecord& w, const Vec3& from, const Vec3& to,
+                      const btCollisionObject* skip, RaycastHit& hit);
 
     // The wheels' ground query: the world's ray, solid colliders only.
     struct Ground final : WheelGround {
         Impl& world;
         explicit Ground(Impl& w) : world(w) {}
-        bool cast(WheelRecord& wheel, const Vec3& from, const Vec3& to, const btCollisionObject* skip,
-                  RaycastHit& hit) override {
+        bool cast(WheelRecord& wheel, const Vec3& from, const Vec3& to,
+                  const btCollisionObject* skip, RaycastHit& hit) override {
             return world.castWheelRay(wheel, from, to, skip, hit);
         }
     };

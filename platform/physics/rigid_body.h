@@ -28,9 +28,9 @@ struct BodyRecord;
 }
 
 class RigidBody : public Component {
-public:
-    float mass = 1;           // kg
-    float drag = 0;           // linear drag, per second (see the rule above)
+  public:
+    float mass = 1;  // kg
+    float drag = 0;  // linear drag, per second (see the rule above)
     float angularDrag = 0.05f;
     bool isKinematic = false;
     bool useGravity = true;
@@ -54,7 +54,8 @@ public:
     void addForce(const Vec3& force, ForceMode mode = ForceMode::Force);
     void addRelativeForce(const Vec3& force, ForceMode mode = ForceMode::Force);
     void addTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
-    void addForceAtPosition(const Vec3& force, const Vec3& position, ForceMode mode = ForceMode::Force);
+    void addForceAtPosition(const Vec3& force, const Vec3& position,
+                            ForceMode mode = ForceMode::Force);
 
     // The centre of mass in world space (object pose, no scale).
     Vec3 worldCenterOfMass() const;
@@ -63,7 +64,7 @@ public:
 
     void onCreate() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend struct physics_detail::BodyRecord;
 

@@ -1,9 +1,9 @@
 #include "platform/physics/wheel_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cmath>
 
 #include "platform/core/mathf.h"
 #include "platform/physics/physics_wheel.h"
@@ -146,7 +146,8 @@ void WheelModel::queryGround(BodyRecord& b, const Wheels& list, WheelGround& gro
         w.point = hit.point;
         w.normal = hit.normal;
         w.ground = hit.collider ? hit.collider->record_ : nullptr;
-        w.groundBody = (w.ground && w.ground->owner && w.ground->owner->added) ? w.ground->owner : nullptr;
+        w.groundBody =
+            (w.ground && w.ground->owner && w.ground->owner->added) ? w.ground->owner : nullptr;
         w.reach = w.travel - (hit.distance - w.radius);  // compression, may pass full travel
         k.compression_ = std::clamp(w.reach, 0.f, w.travel);
     }
@@ -187,7 +188,8 @@ void WheelModel::suspension(BodyRecord& b, const Wheels& list, const Vec3& gravi
         const float kk = std::max(0.f, k.spring), cc = std::max(0.f, k.damper);
         const float err = w.reach - w.travel * std::clamp(k.targetPosition, 0.f, 1.f);
         const float soft = h * (kk * h + cc);
-        float lambda = h * (kk * err + (kk * h + cc) * rate + weightShare) / (1 + soft / (massShare * den));
+        float lambda =
+            h * (kk * err + (kk * h + cc) * rate + weightShare) / (1 + soft / (massShare * den));
         lambda = std::max(0.f, lambda);
         applyImpulse(b, w.normal * lambda, w.point);
         if (w.groundBody) applyImpulse(*w.groundBody, -w.normal * lambda, w.point);
@@ -217,7 +219,8 @@ void WheelModel::slipAndFriction(BodyRecord& b, const Wheels& list, float h) {
         w.invMassS = b.invMass + glm::dot(cs, b.invInertia * cs);
         if (w.groundBody) {
             const BodyRecord& g = *w.groundBody;
-            const Vec3 gf = glm::cross(w.point - g.comWorld, w.fwd), gs = glm::cross(w.point - g.comWorld, w.side);
+            const Vec3 gf = glm::cross(w.point - g.comWorld, w.fwd),
+                       gs = glm::cross(w.point - g.comWorld, w.side);
             w.invMassF += g.invMass + glm::dot(gf, g.invInertia * gf);
             w.invMassS += g.invMass + glm::dot(gs, g.invInertia * gs);
         }
@@ -241,7 +244,8 @@ void WheelModel::brakeAndTyres(BodyRecord& b, const Wheels& list, float h) {
         WheelRecord& w = *wp;
         const PhysicsWheel& k = *w.comp;
         w.brakeCap = (std::max(0.f, k.brakeTorque) +
-                      (w.hit ? k.rollingResistance * w.load * w.radius : 0.f)) * h;
+                      (w.hit ? k.rollingResistance * w.load * w.radius : 0.f)) *
+                     h;
         w.grips = !(w.limitF <= 0 || w.limitS <= 0);
         w.omega = k.omega_;
     }
@@ -262,7 +266,8 @@ void WheelModel::brakeAndTyres(BodyRecord& b, const Wheels& list, float h) {
             if (!w.grips) {
                 pf = ps = 0;
             } else {
-                const float e = (pf / w.limitF) * (pf / w.limitF) + (ps / w.limitS) * (ps / w.limitS);
+                const float e =
+                    (pf / w.limitF) * (pf / w.limitF) + (ps / w.limitS) * (ps / w.limitS);
                 if (e > 1) {
                     const float sc = 1 / std::sqrt(e);
                     pf *= sc;
@@ -307,7 +312,8 @@ void WheelModel::solveSideBySide(float h) {
             l.radius = w.radius;
             l.inertia = w.inertia;
             l.brakeCap = (std::max(0.f, k.brakeTorque) +
-                          (w.hit ? k.rollingResistance * w.load * w.radius : 0.f)) * h;
+                          (w.hit ? k.rollingResistance * w.load * w.radius : 0.f)) *
+                         h;
             l.accF = w.accF;
             l.accS = w.accS;
             l.accB = w.accB;
@@ -322,10 +328,17 @@ void WheelModel::solveSideBySide(float h) {
     size_t left = tyreCars_.size();
     for (; left >= 4; left -= 4, cars += 4) tyrePasses<4>(cars);
     switch (left) {
-        case 3: tyrePasses<3>(cars); break;
-        case 2: tyrePasses<2>(cars); break;
-        case 1: tyrePasses<1>(cars); break;
-        default: break;
+        case 3:
+            tyrePasses<3>(cars);
+            break;
+        case 2:
+            tyrePasses<2>(cars);
+            break;
+        case 1:
+            tyrePasses<1>(cars);
+            break;
+        default:
+            break;
     }
     for (const TyreLane& l : lanes_) {
         WheelRecord& w = *l.wheel;
@@ -344,17 +357,29 @@ namespace {
 // registers. Every lane does glm's own operations in glm's order (dot: (x + y) + z; cross
 // and the matrix product as glm writes them), so the results are glm's, bit for bit.
 typedef float F4 __attribute__((vector_size(16)));
-inline F4 f4(const Vec3& a) { return F4{a.x, a.y, a.z, 0.f}; }
-inline Vec3 vec3(F4 a) { return {a[0], a[1], a[2]}; }
-inline F4 yzx(F4 a) { return __builtin_shufflevector(a, a, 1, 2, 0, 3); }
-inline F4 zxy(F4 a) { return __builtin_shufflevector(a, a, 2, 0, 1, 3); }
-inline F4 splat(float s) { return F4{s, s, s, s}; }
+inline F4 f4(const Vec3& a) {
+    return F4{a.x, a.y, a.z, 0.f};
+}
+inline Vec3 vec3(F4 a) {
+    return {a[0], a[1], a[2]};
+}
+inline F4 yzx(F4 a) {
+    return __builtin_shufflevector(a, a, 1, 2, 0, 3);
+}
+inline F4 zxy(F4 a) {
+    return __builtin_shufflevector(a, a, 2, 0, 1, 3);
+}
+inline F4 splat(float s) {
+    return F4{s, s, s, s};
+}
 inline float dot3(F4 a, F4 b) {
     const F4 p = a * b;
     return (p[0] + p[1]) + p[2];
 }
 // glm::cross(a, b) = (a.y·b.z − b.y·a.z, a.z·b.x − b.z·a.x, a.x·b.y − b.x·a.y).
-inline F4 cross3(F4 a, F4 b) { return yzx(a) * zxy(b) - yzx(b) * zxy(a); }
+inline F4 cross3(F4 a, F4 b) {
+    return yzx(a) * zxy(b) - yzx(b) * zxy(a);
+}
 }  // namespace
 
 template <int L>
@@ -396,7 +421,8 @@ void WheelModel::tyrePasses(const TyreCar* cars) {
                 if (!l.grips) {
                     pf = ps = 0;
                 } else {
-                    const float e = (pf / l.limitF) * (pf / l.limitF) + (ps / l.limitS) * (ps / l.limitS);
+                    const float e =
+                        (pf / l.limitF) * (pf / l.limitF) + (ps / l.limitS) * (ps / l.limitS);
                     // Without a branch: scaling by exactly 1 leaves both as they are.
                     const float sc = e > 1 ? 1 / std::sqrt(e) : 1.f;
                     pf *= sc;

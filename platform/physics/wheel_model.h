@@ -42,20 +42,20 @@ namespace engine::physics_detail {
 // The world's ray query for a wheel: the closest solid hit from `from` to `to`, skipping the
 // chassis. `wheel` lets the world keep per-wheel state (the ground last seen under it).
 class WheelGround {
-public:
+  public:
     virtual bool cast(WheelRecord& wheel, const Vec3& from, const Vec3& to,
                       const btCollisionObject* skip, RaycastHit& hit) = 0;
 
-protected:
+  protected:
     ~WheelGround() = default;
 };
 
 class WheelModel {
-public:
-    void step(const std::vector<std::unique_ptr<WheelRecord>>& wheels, const Vec3& gravity,
-              float h, WheelGround& ground);
+  public:
+    void step(const std::vector<std::unique_ptr<WheelRecord>>& wheels, const Vec3& gravity, float h,
+              WheelGround& ground);
 
-private:
+  private:
     using Wheels = std::vector<WheelRecord*>;
 
     // One wheel during the tyre passes; the chassis' velocities are carried by the caller.

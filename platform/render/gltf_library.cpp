@@ -4,10 +4,11 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define TINYGLTF_IMPLEMENTATION
+#include "platform/render/gltf_library.h"
+
 #include <tiny_gltf.h>
 
 #include "platform/core/scene_budget.h"
-#include "platform/render/gltf_library.h"
 
 namespace engine {
 
@@ -25,8 +26,9 @@ bool loadBudgetedPicture(tinygltf::Image* image, int index, std::string* err, st
     if (budget.pixels > budget::kModelPicturePixels) {
         if (err)
             *err += where + ": its pictures together hold more than " +
-                    std::to_string(budget::kModelPicturePixels) + " pixels (a model budget; this one is " +
-                    std::to_string(w) + "x" + std::to_string(h) + ")\n";
+                    std::to_string(budget::kModelPicturePixels) +
+                    " pixels (a model budget; this one is " + std::to_string(w) + "x" +
+                    std::to_string(h) + ")\n";
         return false;
     }
     unsigned char* data = stbi_load_from_memory(bytes, size, &w, &h, &comp, 0);

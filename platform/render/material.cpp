@@ -50,7 +50,9 @@ void Material::disableKeyword(std::string_view keyword) {
     }
 }
 
-bool Material::isKeywordEnabled(std::string_view keyword) const { return keywords.count(keyword) > 0; }
+bool Material::isKeywordEnabled(std::string_view keyword) const {
+    return keywords.count(keyword) > 0;
+}
 
 void Material::setColor(std::string_view property, Color c) {
     if (property == "_Color") {
@@ -81,7 +83,9 @@ float Material::getFloat(std::string_view property) const {
     return it == floats.end() ? 0.f : it->second;
 }
 
-MaterialLibrary& MaterialLibrary::current() { return Session::current().part<MaterialLibrary>(); }
+MaterialLibrary& MaterialLibrary::current() {
+    return Session::current().part<MaterialLibrary>();
+}
 
 void MaterialLibrary::add(MaterialPtr material) {
     if (!material) return;

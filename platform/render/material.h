@@ -26,7 +26,7 @@
 namespace engine {
 
 class Material {
-public:
+  public:
     Material() = default;
     Material(const Material& other);
     Material& operator=(const Material& other);
@@ -55,7 +55,7 @@ public:
 
     uint64_t changeStamp() const { return stamp_; }
 
-private:
+  private:
     static uint64_t nextStamp();
     uint64_t stamp_ = nextStamp();
 };
@@ -64,14 +64,14 @@ using MaterialPtr = std::shared_ptr<Material>;
 
 // Named materials for scenes, one library per session.
 class MaterialLibrary {
-public:
+  public:
     // The current session's library (a part of engine::Session).
     static MaterialLibrary& current();
     void add(MaterialPtr material);  // replaces one of the same name
     MaterialPtr find(std::string_view name) const;
     void clear() { byName_.clear(); }
 
-private:
+  private:
     std::map<std::string, MaterialPtr, std::less<>> byName_;
 };
 

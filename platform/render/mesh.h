@@ -34,7 +34,7 @@ struct Bounds {
 };
 
 class Mesh {
-public:
+  public:
     std::string name;
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;
@@ -60,7 +60,7 @@ public:
     void setPositions(std::vector<Vec3> p);
     void touch() { ++version_; }
 
-private:
+  private:
     uint64_t version_ = 0;
 };
 

@@ -13,7 +13,7 @@
 namespace engine {
 
 class MeshHolder : public Component {
-public:
+  public:
     MeshPtr mesh;
 
     MeshHolder() = default;
@@ -28,7 +28,7 @@ public:
     MeshPtr instanceMesh();
     bool hasInstance() const { return mesh && mesh.get() == instance_; }
 
-private:
+  private:
     const Mesh* instance_ = nullptr;
 };
 

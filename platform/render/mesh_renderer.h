@@ -6,7 +6,7 @@
 namespace engine {
 
 class MeshRenderer : public Renderer {
-public:
+  public:
     bool castShadows = true;
     // The holder's mesh bounds under the object's world transform; a zero box at the
     // object's position without a mesh.

@@ -6,8 +6,8 @@
 // (wheels, lights, doors) are objects that game code and animation can move by path. A child
 // of that name that the scene already has is kept where the scene put it and takes the node's
 // mesh (unless it holds one of its own) and the node's children. The asset path is read as
-// ModelLibrary reads it (the asset folder, then the scene's own folder). A file that cannot be read is
-// a scene error naming the object and the file; the object stays without the model.
+// ModelLibrary reads it (the asset folder, then the scene's own folder). A file that cannot be read
+// is a scene error naming the object and the file; the object stays without the model.
 #pragma once
 
 #include <filesystem>
@@ -22,7 +22,7 @@ class ModelAsset;
 struct ModelNode;
 
 class Model : public Component {
-public:
+  public:
     std::string asset;
     // The folder of the scene file that holds it, where the model may also be (set on loading).
     std::filesystem::path sceneDir;
@@ -30,7 +30,7 @@ public:
     void onCreate() override;
     bool built() const { return built_; }
 
-private:
+  private:
     void place(const ModelAsset& model, const std::vector<int>& nodes, SceneObject& parent);
     bool built_ = false;
 };

@@ -51,12 +51,12 @@ struct ModelNode {
 };
 
 class ModelAsset {
-public:
+  public:
     std::string path;
     std::vector<ModelNode> nodes;
     std::vector<int> roots;  // the default scene's top nodes
     std::vector<MaterialPtr> materials;
-    std::vector<std::string> textureNames;  // in the TextureLibrary while the model lives
+    std::vector<std::string> textureNames;         // in the TextureLibrary while the model lives
     std::weak_ptr<TextureLibrary> textureLibrary;  // the session's the names went into
     // The vertices of every node's mesh, a mesh counted once for each node that places it
     // (what the model adds to a scene's vertex budget).
@@ -75,7 +75,7 @@ public:
     // True while anything outside the model holds one of its meshes.
     bool meshesInUse() const;
 
-private:
+  private:
     mutable std::map<const ModelNode*, MeshPtr> merged_;
 };
 
@@ -83,12 +83,13 @@ using ModelPtr = std::shared_ptr<ModelAsset>;
 
 // Reads a model from a file's bytes; `name` is used in messages and texture names. It reads no
 // other file (a buffer or picture it names by path is refused).
-ModelPtr loadModelFromMemory(const uint8_t* data, size_t size, const std::string& name, std::string& error);
+ModelPtr loadModelFromMemory(const uint8_t* data, size_t size, const std::string& name,
+                             std::string& error);
 // Reads a model file; the files it names are read only from inside the file's own folder.
 ModelPtr loadModel(const std::string& file, std::string& error);
 
 class ModelLibrary {
-public:
+  public:
     // The current session's library (a part of engine::Session).
     static ModelLibrary& current();
     // The model at an asset path, loaded on first use; nullptr with the reason on a failure.
@@ -101,7 +102,7 @@ public:
     void clear() { byPath_.clear(); }
     size_t size() const { return byPath_.size(); }
 
-private:
+  private:
     std::map<std::string, ModelPtr, std::less<>> byPath_;
 };
 

@@ -18,7 +18,7 @@ namespace {
 // returns to the recycler with the copies, so a scene loaded again, or another engine, needs
 // no more.
 class ParticleRoom : public System {
-public:
+  public:
     static constexpr int kCopies = 4;
 
     void sceneBuilt(Engine& e) override {
@@ -38,7 +38,7 @@ public:
         emitters_.clear();
     }
 
-private:
+  private:
     std::vector<ParticleEmitter*> emitters_;
     static thread_local std::vector<size_t> tSetAside;  // sizes already set aside
 };
@@ -49,7 +49,7 @@ thread_local std::vector<size_t> ParticleRoom::tSetAside;
 // scene as it plays: the file's check counts what the file holds, this counts every copy a
 // template makes too, and refuses the copy that would pass it before it is made.
 class ParticleBudget : public System {
-public:
+  public:
     explicit ParticleBudget(Engine& e) {
         e.addCopyCheck([this](const SceneObject& original) { check(original); });
     }
@@ -58,7 +58,7 @@ public:
         live_.push_back(p.ref<ParticleEmitter>());
     }
 
-private:
+  private:
     std::uint64_t liveTotal() {
         std::uint64_t n = 0;
         std::erase_if(live_, [&](const Ref<ParticleEmitter>& r) {
@@ -72,7 +72,8 @@ private:
     void check(const SceneObject& original) {
         original.getComponentsInChildren(found_, true);
         std::uint64_t brings = 0;
-        for (const ParticleEmitter* p : found_) brings += static_cast<std::uint64_t>(std::max(0, p->maxParticles));
+        for (const ParticleEmitter* p : found_)
+            brings += static_cast<std::uint64_t>(std::max(0, p->maxParticles));
         found_.clear();
         if (!brings) return;
         const std::uint64_t live = liveTotal();
@@ -93,7 +94,9 @@ void joinRoomSetting() {
 
 }  // namespace
 
-ParticleEmitter::ParticleEmitter() { joinRoomSetting(); }
+ParticleEmitter::ParticleEmitter() {
+    joinRoomSetting();
+}
 
 float ParticleEmitter::nextRandom() {
     // xorshift32: cheap, and separate from the game's random numbers.
@@ -115,9 +118,13 @@ size_t ParticleEmitter::reservedCount() const {
     return static_cast<size_t>(std::clamp(maxParticles, 0, kMaxReserved));
 }
 
-void ParticleEmitter::reserveRoom() { particles_.reserve(reservedCount()); }
+void ParticleEmitter::reserveRoom() {
+    particles_.reserve(reservedCount());
+}
 
-void ParticleEmitter::stop() { emitting_ = false; }
+void ParticleEmitter::stop() {
+    emitting_ = false;
+}
 
 void ParticleEmitter::emit(int count) {
     const Vec3 origin = object().position();

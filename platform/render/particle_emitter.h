@@ -28,13 +28,13 @@ struct Particle {
 };
 
 class ParticleEmitter : public Component {
-public:
+  public:
     bool playOnStart = true;
     bool loop = true;
-    float duration = 5;       // seconds of emission when not looping
-    float rate = 10;          // particles per second while emitting
-    float lifetime = 1;       // seconds
-    float startSpeed = 1;     // m/s along the object's up axis, with some spread
+    float duration = 5;    // seconds of emission when not looping
+    float rate = 10;       // particles per second while emitting
+    float lifetime = 1;    // seconds
+    float startSpeed = 1;  // m/s along the object's up axis, with some spread
     float startSize = 0.5f;
     Color startColor = Color::white();
     int maxParticles = 200;
@@ -60,7 +60,7 @@ public:
     void onStart() override;
     void onFrame() override;
 
-private:
+  private:
     float nextRandom();  // [0, 1)
     void reserveRoom();
     bool emitting_ = false;

@@ -31,12 +31,15 @@ MeshPtr box(Vec3 size) {
     auto m = std::make_shared<Mesh>();
     const Vec3 h = size * 0.5f;
     // Each face wound clockwise seen from outside.
-    addQuad(*m, {-h.x, -h.y, -h.z}, {-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, -h.y, -h.z}, {0, 0, -1});
+    addQuad(*m, {-h.x, -h.y, -h.z}, {-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, -h.y, -h.z},
+            {0, 0, -1});
     addQuad(*m, {h.x, -h.y, h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, -h.y, h.z}, {0, 0, 1});
-    addQuad(*m, {-h.x, -h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, h.y, -h.z}, {-h.x, -h.y, -h.z}, {-1, 0, 0});
+    addQuad(*m, {-h.x, -h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, h.y, -h.z}, {-h.x, -h.y, -h.z},
+            {-1, 0, 0});
     addQuad(*m, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {h.x, -h.y, h.z}, {1, 0, 0});
     addQuad(*m, {-h.x, h.y, -h.z}, {-h.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, h.y, -h.z}, {0, 1, 0});
-    addQuad(*m, {-h.x, -h.y, h.z}, {-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {0, -1, 0});
+    addQuad(*m, {-h.x, -h.y, h.z}, {-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z},
+            {0, -1, 0});
     return named(m, "box");
 }
 
@@ -106,8 +109,10 @@ MeshPtr tube(float radius, float length, int segments, int axis) {
         }
         for (int i = 0; i < s; ++i) {
             const uint32_t a = centre + 1 + static_cast<uint32_t>(i);
-            if (end) m->indices.insert(m->indices.end(), {centre, a + 1, a});
-            else m->indices.insert(m->indices.end(), {centre, a, a + 1});
+            if (end)
+                m->indices.insert(m->indices.end(), {centre, a + 1, a});
+            else
+                m->indices.insert(m->indices.end(), {centre, a, a + 1});
         }
     }
     return m;
@@ -115,9 +120,13 @@ MeshPtr tube(float radius, float length, int segments, int axis) {
 
 }  // namespace
 
-MeshPtr cylinder(float radius, float height, int segments) { return named(tube(radius, height, segments, 1), "cylinder"); }
+MeshPtr cylinder(float radius, float height, int segments) {
+    return named(tube(radius, height, segments, 1), "cylinder");
+}
 
-MeshPtr wheel(float radius, float width, int segments) { return named(tube(radius, width, segments, 0), "wheel"); }
+MeshPtr wheel(float radius, float width, int segments) {
+    return named(tube(radius, width, segments, 0), "wheel");
+}
 
 MeshPtr sphere(float radius, int segments, int rings) {
     auto m = std::make_shared<Mesh>();
@@ -126,7 +135,8 @@ MeshPtr sphere(float radius, int segments, int rings) {
         const float v = static_cast<float>(j) / r, lat = v * math::kPi;
         for (int i = 0; i <= s; ++i) {
             const float u = static_cast<float>(i) / s, lon = u * 2.f * math::kPi;
-            const Vec3 n(math::sin(lat) * math::cos(lon), -math::cos(lat), math::sin(lat) * math::sin(lon));
+            const Vec3 n(math::sin(lat) * math::cos(lon), -math::cos(lat),
+                         math::sin(lat) * math::sin(lon));
             m->positions.push_back(n * radius);
             m->normals.push_back(n);
             m->uvs.push_back({u, v});
@@ -155,7 +165,8 @@ MeshPtr blob(int segments) {
         m->colors.push_back(Color(1, 1, 1, 0));
     }
     for (int i = 0; i < segments; ++i) {
-        const uint32_t a = static_cast<uint32_t>(1 + i), b = static_cast<uint32_t>(1 + (i + 1) % segments);
+        const uint32_t a = static_cast<uint32_t>(1 + i),
+                       b = static_cast<uint32_t>(1 + (i + 1) % segments);
         m->indices.insert(m->indices.end(), {0, b, a});
     }
     return named(m, "blob");
@@ -167,19 +178,28 @@ MeshPtr primitive(std::string_view name) {
     std::lock_guard<std::mutex> guard(lock);
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     MeshPtr m;
-    if (name == "box" || name == "cube") m = box();
-    else if (name == "plane") m = plane();
-    else if (name == "quad") m = quad();
-    else if (name == "cylinder") m = cylinder();
-    else if (name == "sphere") m = sphere();
-    else if (name == "wheel") m = wheel();
-    else if (name == "blob") m = blob();
+    if (name == "box" || name == "cube")
+        m = box();
+    else if (name == "plane")
+        m = plane();
+    else if (name == "quad")
+        m = quad();
+    else if (name == "cylinder")
+        m = cylinder();
+    else if (name == "sphere")
+        m = sphere();
+    else if (name == "wheel")
+        m = wheel();
+    else if (name == "blob")
+        m = blob();
     if (!m) return nullptr;
     m->name = std::string(name);
     cache.emplace(std::string(name), m);
     return m;
 }
 
-std::vector<std::string_view> primitiveNames() { return {"box", "cube", "plane", "quad", "cylinder", "sphere", "wheel", "blob"}; }
+std::vector<std::string_view> primitiveNames() {
+    return {"box", "cube", "plane", "quad", "cylinder", "sphere", "wheel", "blob"};
+}
 
 }  // namespace engine::primitives

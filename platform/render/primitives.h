@@ -15,8 +15,9 @@
 namespace engine::primitives {
 
 MeshPtr box(Vec3 size = {1, 1, 1});
-MeshPtr plane(float width = 10, float depth = 10, int divisions = 10);  // in the xz plane, facing +y
-MeshPtr quad(float width = 1, float height = 1);                        // in the xy plane, facing -z
+MeshPtr plane(float width = 10, float depth = 10,
+              int divisions = 10);                // in the xz plane, facing +y
+MeshPtr quad(float width = 1, float height = 1);  // in the xy plane, facing -z
 MeshPtr cylinder(float radius = 0.5f, float height = 2, int segments = 24);
 MeshPtr sphere(float radius = 0.5f, int segments = 24, int rings = 16);
 MeshPtr wheel(float radius = 0.35f, float width = 0.25f, int segments = 24);

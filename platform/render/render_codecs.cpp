@@ -118,10 +118,12 @@ MeshPtr meshFromModel(const json& j, LoadContext& c) {
     readField(j["model"], path, c);
     if (j.contains("node")) readField(j["node"], node, c);
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.key() != "model" && it.key() != "node") c.fail("unknown key '" + it.key() + "' (expected model, node)");
+        if (it.key() != "model" && it.key() != "node")
+            c.fail("unknown key '" + it.key() + "' (expected model, node)");
     if (!c.ok()) return nullptr;
     std::string error;
-    const ModelPtr model = ModelLibrary::current().get(path, error, std::filesystem::path(c.file).parent_path());
+    const ModelPtr model =
+        ModelLibrary::current().get(path, error, std::filesystem::path(c.file).parent_path());
     if (!model) {
         c.fail(error);
         return nullptr;
@@ -133,12 +135,15 @@ MeshPtr meshFromModel(const json& j, LoadContext& c) {
     } else if (model->roots.size() == 1) {
         n = &model->nodes[model->roots.front()];
     } else {
-        c.fail("model '" + path + "' has " + std::to_string(model->roots.size()) + " top nodes: name one with \"node\"");
+        c.fail("model '" + path + "' has " + std::to_string(model->roots.size()) +
+               " top nodes: name one with \"node\"");
     }
     if (!n) return nullptr;
     MeshPtr m = model->mergedMesh(*n);
-    if (!m) c.fail("node '" + node + "' of model '" + path + "' has no mesh");
-    else if (c.countedMeshes.insert(m.get()).second && !spendVertices(m->positions.size(), "model's mesh", c))
+    if (!m)
+        c.fail("node '" + node + "' of model '" + path + "' has no mesh");
+    else if (c.countedMeshes.insert(m.get()).second &&
+             !spendVertices(m->positions.size(), "model's mesh", c))
         return nullptr;  // (a mesh shared by several objects is held, and counted, once)
     return m;
 }
@@ -192,18 +197,25 @@ void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c
         if (!v) c.fail("unknown material '" + name + "'");
         return;
     }
-    if (!j.is_object()) return c.fail(std::string("expected a material name or object, got ") + jsonTypeName(j));
+    if (!j.is_object())
+        return c.fail(std::string("expected a material name or object, got ") + jsonTypeName(j));
     auto m = std::make_shared<Material>();
     const std::string outer = c.field;
     for (auto it = j.begin(); it != j.end(); ++it) {
         c.field = outer + "." + it.key();
         const std::string& k = it.key();
-        if (k == "name") readField(it.value(), m->name, c);
-        else if (k == "shader") readField(it.value(), m->shader, c);
-        else if (k == "color") readField(it.value(), m->color, c);
-        else if (k == "texture") readField(it.value(), m->mainTexture, c);
-        else if (k == "offset") readField(it.value(), m->mainTextureOffset, c);
-        else if (k == "scale") readField(it.value(), m->mainTextureScale, c);
+        if (k == "name")
+            readField(it.value(), m->name, c);
+        else if (k == "shader")
+            readField(it.value(), m->shader, c);
+        else if (k == "color")
+            readField(it.value(), m->color, c);
+        else if (k == "texture")
+            readField(it.value(), m->mainTexture, c);
+        else if (k == "offset")
+            readField(it.value(), m->mainTextureOffset, c);
+        else if (k == "scale")
+            readField(it.value(), m->mainTextureScale, c);
         else if (k == "keywords") {
             std::vector<std::string> kw;
             readField(it.value(), kw, c);
@@ -226,7 +238,9 @@ void FieldCodec<MaterialPtr>::read(const json& j, MaterialPtr& v, LoadContext& c
                 }
             }
         } else {
-            c.fail("unknown material field (expected name, shader, color, texture, offset, scale, keywords, colors, floats)");
+            c.fail(
+                "unknown material field (expected name, shader, color, texture, offset, scale, "
+                "keywords, colors, floats)");
         }
     }
     c.field = outer;
@@ -244,7 +258,8 @@ json materialToJson(const Material& m) {
     if (!m.mainTexture.empty()) out["texture"] = m.mainTexture;
     if (m.mainTextureOffset != Vec2(0)) out["offset"] = writeField(m.mainTextureOffset);
     if (m.mainTextureScale != Vec2(1)) out["scale"] = writeField(m.mainTextureScale);
-    if (!m.keywords.empty()) out["keywords"] = json(std::vector<std::string>(m.keywords.begin(), m.keywords.end()));
+    if (!m.keywords.empty())
+        out["keywords"] = json(std::vector<std::string>(m.keywords.begin(), m.keywords.end()));
     if (!m.colors.empty()) {
         json cols = json::object();
         for (const auto& [k, col] : m.colors) cols[k] = writeField(col);
@@ -258,6 +273,8 @@ json materialToJson(const Material& m) {
     return out;
 }
 
-json FieldCodec<MaterialPtr>::write(const MaterialPtr& v) { return v ? materialToJson(*v) : json(nullptr); }
+json FieldCodec<MaterialPtr>::write(const MaterialPtr& v) {
+    return v ? materialToJson(*v) : json(nullptr);
+}
 
 }  // namespace engine

@@ -7,7 +7,8 @@
 // left out when the model has one top node). A model's mesh brings its materials: a
 // MeshRenderer with an empty material list draws it with them.
 // A material is the name of a library material ("BrakeLight"), or written inline:
-// {"name": "...", "shader": "...", "color": [...], "keywords": [...], "colors": {"_EmissionColor": [...]},
+// {"name": "...", "shader": "...", "color": [...], "keywords": [...], "colors": {"_EmissionColor":
+// [...]},
 //  "floats": {...}, "texture": "...", "offset": [u,v], "scale": [u,v]}; an inline material
 // with a name joins the library, so later mentions of the name share it.
 #pragma once

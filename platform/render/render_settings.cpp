@@ -7,13 +7,15 @@ namespace engine {
 
 void RenderSettings::reset() {
     const float scale = renderScale;  // the device's, not the scene's
-    const Quality kept = quality;      // the player's
+    const Quality kept = quality;     // the player's
     *this = RenderSettings();
     renderScale = scale;
     quality = kept;
 }
 
-void RenderSettings::sceneChanged(Engine&) { reset(); }
+void RenderSettings::sceneChanged(Engine&) {
+    reset();
+}
 
 void RenderSettings::sceneBuilt(Engine&) {
     // Models the old scene alone used go with it (their textures too). Only now that the new

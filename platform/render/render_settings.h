@@ -17,7 +17,7 @@ namespace engine {
 // (clear: half the ambient light). Fog fades with distance into fogColor (clear: the sky's
 // horizon colour, so the far ground melts into the sky) at fogDensity per metre.
 class RenderSettings : public System {
-public:
+  public:
     MaterialPtr skybox;
     Color ambientLight{0.2f, 0.2f, 0.2f, 1};
     Color groundLight{0, 0, 0, 0};
@@ -31,12 +31,12 @@ public:
     // How much the renderer draws, set by the game's graphics setting (never by scenes; a
     // scene switch keeps it). The defaults draw everything: the full look.
     struct Quality {
-        float resolution = 1;     // multiplies renderScale
-        bool shadows = true;      // the soft blob shadows under things
-        float particles = 1;      // share of each emitter's live particles drawn, 0..1
-        float skidMarks = 1;      // share of each trail's length drawn (newest first), 0..1
-        float fogReach = 1;       // fog distance as a share of the scene's; < 1 also draws
-                                  // nothing past where the fog has hidden it
+        float resolution = 1;  // multiplies renderScale
+        bool shadows = true;   // the soft blob shadows under things
+        float particles = 1;   // share of each emitter's live particles drawn, 0..1
+        float skidMarks = 1;   // share of each trail's length drawn (newest first), 0..1
+        float fogReach = 1;    // fog distance as a share of the scene's; < 1 also draws
+                               // nothing past where the fog has hidden it
     };
     Quality quality;
 
@@ -48,7 +48,7 @@ public:
 // A scene's sky, ambient light and fog, applied to RenderSettings when the object is created
 // (fogDensity 0: no fog).
 class SceneLighting : public Component {
-public:
+  public:
     MaterialPtr skybox;
     Color ambientLight{0.2f, 0.2f, 0.2f, 1};
     Color groundLight{0, 0, 0, 0};

@@ -20,7 +20,8 @@ void registerRenderTypes(TypeRegistry& registry) {
     registerType<Model>(registry, "Model").field("asset", &Model::asset);
 
     registerType<MeshRenderer>(registry, "MeshRenderer")
-        .field("materials", static_cast<std::vector<MaterialPtr> MeshRenderer::*>(&Renderer::materials))
+        .field("materials",
+               static_cast<std::vector<MaterialPtr> MeshRenderer::*>(&Renderer::materials))
         .field("castShadows", &MeshRenderer::castShadows);
 
     registerType<Light>(registry, "Light")

@@ -16,8 +16,10 @@ MaterialPtr Renderer::material() {
 }
 
 void Renderer::setMaterial(MaterialPtr m) {
-    if (materials.empty()) materials.push_back(std::move(m));
-    else materials.front() = std::move(m);
+    if (materials.empty())
+        materials.push_back(std::move(m));
+    else
+        materials.front() = std::move(m);
     instance_ = nullptr;
 }
 
@@ -25,6 +27,8 @@ bool Renderer::hasInstanceMaterial() const {
     return !materials.empty() && materials.front() && materials.front().get() == instance_;
 }
 
-Bounds Renderer::worldBounds() const { return {object().position(), Vec3(0)}; }
+Bounds Renderer::worldBounds() const {
+    return {object().position(), Vec3(0)};
+}
 
 }  // namespace engine

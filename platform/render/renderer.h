@@ -16,7 +16,7 @@
 namespace engine {
 
 class Renderer : public Component {
-public:
+  public:
     std::vector<MaterialPtr> materials;
 
     Renderer() = default;
@@ -32,7 +32,7 @@ public:
     // World-space box around what is drawn.
     virtual Bounds worldBounds() const;
 
-private:
+  private:
     const Material* instance_ = nullptr;  // the copy material() made, while still in slot 0
 };
 

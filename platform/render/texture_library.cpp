@@ -4,7 +4,9 @@
 
 namespace engine {
 
-TextureLibrary& TextureLibrary::current() { return Session::current().part<TextureLibrary>(); }
+TextureLibrary& TextureLibrary::current() {
+    return Session::current().part<TextureLibrary>();
+}
 
 void TextureLibrary::add(std::string name, TexturePtr texture) {
     byName_[std::move(name)] = std::move(texture);

@@ -23,7 +23,7 @@ struct TextureData {
 using TexturePtr = std::shared_ptr<const TextureData>;
 
 class TextureLibrary {
-public:
+  public:
     // The current session's library (a part of engine::Session).
     static TextureLibrary& current();
     void add(std::string name, TexturePtr texture);
@@ -33,7 +33,7 @@ public:
     uint64_t generation() const { return generation_; }
     size_t size() const { return byName_.size(); }
 
-private:
+  private:
     std::map<std::string, TexturePtr, std::less<>> byName_;
     uint64_t generation_ = 0;
 };

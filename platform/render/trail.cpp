@@ -9,7 +9,8 @@ namespace engine {
 
 void Trail::onStart() {
     if (!(time > 0)) return;
-    const float points = std::ceil(std::min(time * kReservedPointsPerSecond, float(kMaxReservedPoints))) + 1;
+    const float points =
+        std::ceil(std::min(time * kReservedPointsPerSecond, float(kMaxReservedPoints))) + 1;
     points_.reserve(std::min(static_cast<size_t>(points), kMaxReservedPoints));
 }
 

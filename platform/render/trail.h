@@ -23,7 +23,7 @@ struct TrailPoint {
 };
 
 class Trail : public Component {
-public:
+  public:
     bool emitting = true;
     float time = 5;
     float width = 0.2f;
@@ -44,7 +44,7 @@ public:
     void onLateFrame() override;
     void onHide() override { laying_ = false; }
 
-private:
+  private:
     Points points_;
     bool laying_ = false;  // the last late step laid or kept a stroke going
 };

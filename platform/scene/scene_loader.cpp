@@ -7,9 +7,9 @@
 #include <unordered_map>
 
 #include "platform/core/file_read.h"
-#include "platform/core/scene_budget.h"
 #include "platform/core/log.h"
 #include "platform/core/registry_builder.h"
+#include "platform/core/scene_budget.h"
 #include "platform/render/model.h"
 #include "platform/render/model_asset.h"
 #include "platform/render/particle_emitter.h"
@@ -571,7 +571,6 @@ bool validateScene(Engine& engine, const SceneDocument& doc, std::string& error,
     return check(engine, doc, error, limits, reachedSurvivors);
 }
 
-
 namespace {
 
 // The kept form of one scene file.
@@ -625,7 +624,8 @@ std::shared_ptr<const SceneDocument> keptSceneFile(const std::filesystem::path& 
     return shared;
 }
 
-void markChecked(const std::filesystem::path& file, const std::shared_ptr<const SceneDocument>& doc) {
+void markChecked(const std::filesystem::path& file,
+                 const std::shared_ptr<const SceneDocument>& doc) {
     KeptScenes& kept = keptScenes();
     std::lock_guard lock(kept.mutex);
     if (auto it = kept.byFile.find(file.string()); it != kept.byFile.end() && it->second.doc == doc)

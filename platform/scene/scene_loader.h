@@ -46,8 +46,8 @@ inline constexpr int kSceneFormat = 1;
 
 struct SceneLimits {
     size_t maxFileBytes = size_t(64) << 20;
-    int maxDepth = 64;       // object nesting; a root object is at depth 1
-    int maxJsonDepth = 256;  // brackets in the text, field values included
+    int maxDepth = 64;                     // object nesting; a root object is at depth 1
+    int maxJsonDepth = 256;                // brackets in the text, field values included
     size_t maxObjects = budget::kObjects;  // the file's objects and its models' nodes
     // A Model whose file cannot be read fails the document (the scene check); else it is the
     // creation step's error and the object stays without the model.

@@ -62,16 +62,22 @@ uint32_t hashName(std::string_view name) {
 }
 
 // A frequency near f with a whole number of cycles in `length` seconds.
-double wholeCycles(double f, double length) { return std::max(1.0, std::round(f * length)) / length; }
+double wholeCycles(double f, double length) {
+    return std::max(1.0, std::round(f * length)) / length;
+}
 
-double midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+double midi(int note) {
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
 
 double triangle(double phase) {
     const double x = phase - std::floor(phase);
     return 4.0 * std::fabs(x - 0.5) - 1.0;
 }
 
-double square(double phase) { return phase - std::floor(phase) < 0.5 ? 1.0 : -1.0; }
+double square(double phase) {
+    return phase - std::floor(phase) < 0.5 ? 1.0 : -1.0;
+}
 
 // Where the samples being made lie: out[0] is sample `first` of a clip of `total` samples (a
 // whole clip is first 0, total out.size(); a stream asks for one stretch at a time).
@@ -84,7 +90,8 @@ struct Window {
 // tail that reaches silence by the note's end. Only the note's samples inside the window are
 // worked out, each exactly as a whole clip has it.
 template <class Wave>
-void note(std::span<float> out, Window w, int rate, double start, double dur, double freq, double amp, Wave wave) {
+void note(std::span<float> out, Window w, int rate, double start, double dur, double freq,
+          double amp, Wave wave) {
     const size_t s0 = static_cast<size_t>(std::max(0.0, start * rate));
     const size_t n = static_cast<size_t>(dur * rate);
     const size_t from = std::max(s0, w.first);
@@ -100,7 +107,8 @@ void note(std::span<float> out, Window w, int rate, double start, double dur, do
 }
 
 template <class Wave>
-void note(std::span<float> out, int rate, double start, double dur, double freq, double amp, Wave wave) {
+void note(std::span<float> out, int rate, double start, double dur, double freq, double amp,
+          Wave wave) {
     note(out, Window{0, out.size()}, rate, start, dur, freq, amp, wave);
 }
 
@@ -111,7 +119,8 @@ void music(std::span<float> out, Window w, int rate, double len) {
     const double beat = len / beats;
     const int roots[] = {48, 55, 57, 53};
     const int third[] = {4, 4, 3, 4};
-    const double from = static_cast<double>(w.first), to = static_cast<double>(w.first + out.size());
+    const double from = static_cast<double>(w.first),
+                 to = static_cast<double>(w.first + out.size());
     for (int b = 0; b < beats; ++b) {
         // A beat's notes lie within it (give or take a sample), so beats away from the
         // window add nothing.
@@ -121,11 +130,13 @@ void music(std::span<float> out, Window w, int rate, double len) {
         note(out, w, rate, b * beat, beat, midi(root - 12), 0.35, triangle);
         const int arp[] = {0, third[chord], 7, 12};
         for (int k = 0; k < 2; ++k)
-            note(out, w, rate, (b + 0.5 * k) * beat, beat * 0.5, midi(root + 12 + arp[(b * 2 + k) % 4]), 0.18, triangle);
+            note(out, w, rate, (b + 0.5 * k) * beat, beat * 0.5,
+                 midi(root + 12 + arp[(b * 2 + k) % 4]), 0.18, triangle);
     }
 }
 
-void engineLoop(std::span<float> out, int rate, double length, double firing, double load, double whine, Noise& noise) {
+void engineLoop(std::span<float> out, int rate, double length, double firing, double load,
+                double whine, Noise& noise) {
     const double f = wholeCycles(firing, length);
     const double wobble = wholeCycles(firing / 8.0, length);
     const double whineF = wholeCycles(firing * 9.0, length);
@@ -175,7 +186,9 @@ float loudest(std::span<const float> samples, float m = 0) {
 }
 
 // What brings a sound whose loudest sample is `m` to `peak` (1 for silence, which stays so).
-float gainFor(float peak, float m) { return m < 1e-9f ? 1.f : peak / m; }
+float gainFor(float peak, float m) {
+    return m < 1e-9f ? 1.f : peak / m;
+}
 
 void normalize(std::span<float> out, float peak) {
     const float m = loudest(out);
@@ -197,55 +210,90 @@ SoundRecipe recipeFor(std::string_view clipName) {
 
 const char* recipeName(SoundRecipe r) {
     switch (r) {
-        case SoundRecipe::Music: return "music";
-        case SoundRecipe::EngineReverse: return "engine reverse";
-        case SoundRecipe::EngineIdle: return "engine idle";
-        case SoundRecipe::EngineStart: return "engine start";
-        case SoundRecipe::EngineRun: return "engine running";
-        case SoundRecipe::Click: return "click";
-        case SoundRecipe::Coin: return "coin";
-        case SoundRecipe::Checkpoint: return "checkpoint";
-        case SoundRecipe::Crash: return "crash";
-        case SoundRecipe::Turn: return "turn";
-        case SoundRecipe::LevelUp: return "level up";
-        case SoundRecipe::GameOver: return "game over";
-        case SoundRecipe::Victory: return "victory";
-        case SoundRecipe::EngineHigh: return "engine high revs";
-        case SoundRecipe::TyreSqueal: return "tyre squeal";
-        case SoundRecipe::Thud: return "thud";
-        case SoundRecipe::Blip: return "blip";
+        case SoundRecipe::Music:
+            return "music";
+        case SoundRecipe::EngineReverse:
+            return "engine reverse";
+        case SoundRecipe::EngineIdle:
+            return "engine idle";
+        case SoundRecipe::EngineStart:
+            return "engine start";
+        case SoundRecipe::EngineRun:
+            return "engine running";
+        case SoundRecipe::Click:
+            return "click";
+        case SoundRecipe::Coin:
+            return "coin";
+        case SoundRecipe::Checkpoint:
+            return "checkpoint";
+        case SoundRecipe::Crash:
+            return "crash";
+        case SoundRecipe::Turn:
+            return "turn";
+        case SoundRecipe::LevelUp:
+            return "level up";
+        case SoundRecipe::GameOver:
+            return "game over";
+        case SoundRecipe::Victory:
+            return "victory";
+        case SoundRecipe::EngineHigh:
+            return "engine high revs";
+        case SoundRecipe::TyreSqueal:
+            return "tyre squeal";
+        case SoundRecipe::Thud:
+            return "thud";
+        case SoundRecipe::Blip:
+            return "blip";
     }
     return "?";
 }
 
 bool isLoopRecipe(SoundRecipe r) {
     return r == SoundRecipe::Music || r == SoundRecipe::EngineIdle || r == SoundRecipe::EngineRun ||
-           r == SoundRecipe::EngineReverse || r == SoundRecipe::EngineHigh || r == SoundRecipe::TyreSqueal;
+           r == SoundRecipe::EngineReverse || r == SoundRecipe::EngineHigh ||
+           r == SoundRecipe::TyreSqueal;
 }
 
 namespace {
 
-float peakOf(SoundRecipe r) { return isLoopRecipe(r) ? 0.6f : 0.8f; }
+float peakOf(SoundRecipe r) {
+    return isLoopRecipe(r) ? 0.6f : 0.8f;
+}
 
-int usableRate(int rate) { return std::max(rate, 8000); }
-double usableLength(float seconds) { return std::max(0.01, std::isfinite(seconds) ? static_cast<double>(seconds) : 1.0); }
+int usableRate(int rate) {
+    return std::max(rate, 8000);
+}
+double usableLength(float seconds) {
+    return std::max(0.01, std::isfinite(seconds) ? static_cast<double>(seconds) : 1.0);
+}
 size_t sampleCount(float seconds, int rate) {
     return static_cast<size_t>(std::lround(usableLength(seconds) * usableRate(rate)));
 }
 
 // Fills `out` (sampleCount() zeros) with the recipe's sound.
-void synthesizeInto(SoundRecipe recipe, float seconds, int rate, uint32_t seed, std::span<float> out) {
+void synthesizeInto(SoundRecipe recipe, float seconds, int rate, uint32_t seed,
+                    std::span<float> out) {
     rate = usableRate(rate);
     const double len = usableLength(seconds);
     Noise noise(seed);
     auto sine = [](double ph) { return std::sin(kTau * ph); };
     switch (recipe) {
-        case SoundRecipe::EngineIdle: engineLoop(out, rate, len, 28, 0.5, 0.0, noise); break;
-        case SoundRecipe::EngineRun: engineLoop(out, rate, len, 55, 1.0, 0.03, noise); break;
-        case SoundRecipe::EngineReverse: engineLoop(out, rate, len, 40, 0.8, 0.12, noise); break;
+        case SoundRecipe::EngineIdle:
+            engineLoop(out, rate, len, 28, 0.5, 0.0, noise);
+            break;
+        case SoundRecipe::EngineRun:
+            engineLoop(out, rate, len, 55, 1.0, 0.03, noise);
+            break;
+        case SoundRecipe::EngineReverse:
+            engineLoop(out, rate, len, 40, 0.8, 0.12, noise);
+            break;
         // Near the red line the firing is a blur: a thin, hard note with the valve-train's whine.
-        case SoundRecipe::EngineHigh: engineLoop(out, rate, len, 96, 0.7, 0.1, noise); break;
-        case SoundRecipe::TyreSqueal: tyreSqueal(out, rate, len, noise); break;
+        case SoundRecipe::EngineHigh:
+            engineLoop(out, rate, len, 96, 0.7, 0.1, noise);
+            break;
+        case SoundRecipe::TyreSqueal:
+            tyreSqueal(out, rate, len, noise);
+            break;
         case SoundRecipe::EngineStart: {
             // The starter turns over for the first half, then the engine catches and settles.
             const double crank = len * 0.5;
@@ -270,7 +318,8 @@ void synthesizeInto(SoundRecipe recipe, float seconds, int rate, uint32_t seed, 
         case SoundRecipe::Click:
             for (size_t i = 0; i < out.size(); ++i) {
                 const double t = static_cast<double>(i) / rate;
-                out[i] = static_cast<float>(std::exp(-t / 0.006) * (0.7 * std::sin(kTau * 2200 * t) + 0.3 * noise.next()));
+                out[i] = static_cast<float>(std::exp(-t / 0.006) *
+                                            (0.7 * std::sin(kTau * 2200 * t) + 0.3 * noise.next()));
             }
             break;
         case SoundRecipe::Coin:
@@ -279,7 +328,9 @@ void synthesizeInto(SoundRecipe recipe, float seconds, int rate, uint32_t seed, 
             break;
         case SoundRecipe::Checkpoint: {
             const double step = std::min(len, 0.9) / 3;
-            for (int k = 0; k < 3; ++k) note(out, rate, k * step, step * (k == 2 ? 1.0 : 0.9), midi(84 + 4 * k - (k == 2)), 0.6, sine);
+            for (int k = 0; k < 3; ++k)
+                note(out, rate, k * step, step * (k == 2 ? 1.0 : 0.9), midi(84 + 4 * k - (k == 2)),
+                     0.6, sine);
             break;
         }
         case SoundRecipe::Crash: {
@@ -288,7 +339,8 @@ void synthesizeInto(SoundRecipe recipe, float seconds, int rate, uint32_t seed, 
                 const double t = static_cast<double>(i) / rate;
                 lp += 0.35 * (noise.next() - lp);
                 const double env = std::exp(-t / (0.18 * std::min(1.0, len)));
-                out[i] = static_cast<float>(env * (0.8 * lp + 0.7 * std::sin(kTau * 55 * t) * std::exp(-t / 0.08)));
+                out[i] = static_cast<float>(
+                    env * (0.8 * lp + 0.7 * std::sin(kTau * 55 * t) * std::exp(-t / 0.08)));
             }
             break;
         }
@@ -299,8 +351,9 @@ void synthesizeInto(SoundRecipe recipe, float seconds, int rate, uint32_t seed, 
                 const double t = static_cast<double>(i) / rate;
                 lp += 0.08 * (noise.next() - lp);
                 const double f = 70 + 50 * std::exp(-t / 0.03);
-                out[i] = static_cast<float>(std::exp(-t / 0.07) * (std::sin(kTau * f * t) + 1.5 * lp) *
-                                            std::min(1.0, t / 0.002));
+                out[i] =
+                    static_cast<float>(std::exp(-t / 0.07) * (std::sin(kTau * f * t) + 1.5 * lp) *
+                                       std::min(1.0, t / 0.002));
             }
             break;
         }
@@ -318,29 +371,40 @@ void synthesizeInto(SoundRecipe recipe, float seconds, int rate, uint32_t seed, 
         case SoundRecipe::LevelUp: {
             const int notes[] = {72, 76, 79, 84};
             const double step = std::min(len, 0.8) / 5;
-            for (int k = 0; k < 4; ++k) note(out, rate, k * step, k == 3 ? step * 2 : step, midi(notes[k]), 0.5, triangle);
+            for (int k = 0; k < 4; ++k)
+                note(out, rate, k * step, k == 3 ? step * 2 : step, midi(notes[k]), 0.5, triangle);
             break;
         }
         case SoundRecipe::GameOver: {
             const int notes[] = {67, 66, 65, 64};
             const double step = std::min(len, 1.6) / 5;
-            for (int k = 0; k < 4; ++k) note(out, rate, k * step, k == 3 ? step * 2 : step, midi(notes[k] - 12), 0.4, square);
+            for (int k = 0; k < 4; ++k)
+                note(out, rate, k * step, k == 3 ? step * 2 : step, midi(notes[k] - 12), 0.4,
+                     square);
             break;
         }
         case SoundRecipe::Victory: {
             const int notes[] = {72, 72, 72, 79, 76, 84};
             const double beats[] = {0, 0.5, 1, 1.5, 2.5, 3};
             const double beat = std::min(len, 2.0) / 5;
-            for (int k = 0; k < 6; ++k) note(out, rate, beats[k] * beat, (k == 5 ? 2.0 : 0.5) * beat, midi(notes[k]), 0.45, triangle);
+            for (int k = 0; k < 6; ++k)
+                note(out, rate, beats[k] * beat, (k == 5 ? 2.0 : 0.5) * beat, midi(notes[k]), 0.45,
+                     triangle);
             break;
         }
-        case SoundRecipe::Music: music(out, Window{0, out.size()}, rate, len); break;
-        case SoundRecipe::Blip: note(out, rate, 0, std::min(len, 0.15), 880, 0.5, sine); break;
+        case SoundRecipe::Music:
+            music(out, Window{0, out.size()}, rate, len);
+            break;
+        case SoundRecipe::Blip:
+            note(out, rate, 0, std::min(len, 0.15), 880, 0.5, sine);
+            break;
     }
     normalize(out, peakOf(recipe));
 }
 
-int16_t pcm16(float v) { return static_cast<int16_t>(std::lround(std::clamp(v, -1.f, 1.f) * 32767.f)); }
+int16_t pcm16(float v) {
+    return static_cast<int16_t>(std::lround(std::clamp(v, -1.f, 1.f) * 32767.f));
+}
 
 }  // namespace
 
@@ -386,10 +450,14 @@ Pcm16 synthesizeClipPcm16(std::string_view clipName, float seconds, int sampleRa
     return pcm;
 }
 
-bool streamsInPieces(std::string_view clipName) { return recipeFor(clipName) == SoundRecipe::Music; }
+bool streamsInPieces(std::string_view clipName) {
+    return recipeFor(clipName) == SoundRecipe::Music;
+}
 
 ClipStream::ClipStream(std::string_view clipName, float seconds, int sampleRate)
-    : rate_(usableRate(sampleRate)), length_(usableLength(seconds)), total_(sampleCount(seconds, sampleRate)) {
+    : rate_(usableRate(sampleRate)),
+      length_(usableLength(seconds)),
+      total_(sampleCount(seconds, sampleRate)) {
     (void)clipName;  // the music is the same tune whatever its name
     // The loudness is the whole loop's, so it is found by making the loop once, a piece at a
     // time, and remembered for the process (a level played again starts without the wait).

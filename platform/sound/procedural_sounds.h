@@ -33,8 +33,22 @@
 namespace engine {
 
 enum class SoundRecipe {
-    Music, EngineReverse, EngineIdle, EngineStart, EngineRun, Click, Coin, Checkpoint, Crash, Turn,
-    LevelUp, GameOver, Victory, EngineHigh, TyreSqueal, Thud,
+    Music,
+    EngineReverse,
+    EngineIdle,
+    EngineStart,
+    EngineRun,
+    Click,
+    Coin,
+    Checkpoint,
+    Crash,
+    Turn,
+    LevelUp,
+    GameOver,
+    Victory,
+    EngineHigh,
+    TyreSqueal,
+    Thud,
     Blip  // last: the recipes before it are all there are
 };
 
@@ -49,12 +63,12 @@ std::vector<int16_t> toPcm16(const std::vector<float>& samples);
 
 // 16-bit samples in a block of their own (what an output device keeps of a clip).
 class Pcm16 {
-public:
+  public:
     const int16_t* data() const { return samples_.get(); }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-private:
+  private:
     friend Pcm16 synthesizeClipPcm16(std::string_view, float, int);
     struct Free {
         void operator()(int16_t* p) const { std::free(p); }
@@ -74,7 +88,7 @@ Pcm16 synthesizeClipPcm16(std::string_view clipName, float seconds, int sampleRa
 bool streamsInPieces(std::string_view clipName);
 
 class ClipStream {
-public:
+  public:
     // Finds the loop's loudness by making it once, a piece at a time (memory stays small);
     // the process remembers it for the length and rate, so the next stream of it starts at once.
     ClipStream(std::string_view clipName, float seconds, int sampleRate);
@@ -84,7 +98,7 @@ public:
     // goes on from its start at the end; otherwise it stops there, so fewer are written.
     size_t render(size_t& position, std::span<int16_t> out, bool loop);
 
-private:
+  private:
     static constexpr size_t kScanPiece = 16384;
     int rate_;
     double length_;

@@ -50,10 +50,10 @@ struct SoundOutput::Stream {
     // Samples in each queued piece, in the order queued (a ring: no allocation per frame).
     size_t lengths[kPiecesAhead] = {};
     int first = 0, queued = 0;
-    size_t start = 0;           // clip sample where the piece playing starts
-    size_t next = 0;            // clip sample where the next piece to queue starts
+    size_t start = 0;  // clip sample where the piece playing starts
+    size_t next = 0;   // clip sample where the next piece to queue starts
     bool loop = true;
-    bool ended = false;         // a clip that does not loop is queued to its end
+    bool ended = false;  // a clip that does not loop is queued to its end
     std::vector<int16_t> piece;
 
     explicit Stream(std::shared_ptr<ClipStream> m) : maker(std::move(m)) {
@@ -84,7 +84,7 @@ namespace {
 // The sound libraries print their own complaints while probing for a device; the game says
 // it once, in its own log, so their stderr is silenced for the duration of the probe.
 class QuietStderr {
-public:
+  public:
     QuietStderr() {
         std::fflush(stderr);
         saved_ = dup(STDERR_FILENO);
@@ -100,20 +100,26 @@ public:
         }
     }
 
-private:
+  private:
     int saved_ = -1;
 };
 
 // Our frame is left-handed (z forward), OpenAL's is right-handed.
-void alVector(ALenum param, const Vec3& v) { alListener3f(param, v.x, v.y, -v.z); }
+void alVector(ALenum param, const Vec3& v) {
+    alListener3f(param, v.x, v.y, -v.z);
+}
 
 }  // namespace
 
 SoundOutput::SoundOutput(Engine& engine) : engine_(engine) {}
 
-SoundOutput::~SoundOutput() { close(); }
+SoundOutput::~SoundOutput() {
+    close();
+}
 
-bool SoundOutput::isOpen() const { return device_ != nullptr; }
+bool SoundOutput::isOpen() const {
+    return device_ != nullptr;
+}
 
 bool SoundOutput::open(SoundDevice kind, int sampleRate, const std::string& name) {
     close();
@@ -122,14 +128,23 @@ bool SoundOutput::open(SoundDevice kind, int sampleRate, const std::string& name
     // The game uses no effects, so its voices have no auxiliary sends: the library keeps room
     // for every voice it may mix, and without sends that is 0.8 MB smaller.
     if (kind == SoundDevice::Loopback) {
-        auto openLoopback =
-            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-        d->renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        d->renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+            alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         if (openLoopback && d->renderSamples) d->device = openLoopback(nullptr);
         if (d->device) {
-            const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                    ALC_FREQUENCY, sampleRate, ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE,
-                                    ALC_MAX_AUXILIARY_SENDS, 0, 0};
+            const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                    ALC_STEREO_SOFT,
+                                    ALC_FORMAT_TYPE_SOFT,
+                                    ALC_FLOAT_SOFT,
+                                    ALC_FREQUENCY,
+                                    sampleRate,
+                                    ALC_OUTPUT_LIMITER_SOFT,
+                                    ALC_TRUE,
+                                    ALC_MAX_AUXILIARY_SENDS,
+                                    0,
+                                    0};
             d->context = alcCreateContext(d->device, attrs);
         }
         d->loopback = true;
@@ -146,8 +161,10 @@ bool SoundOutput::open(SoundDevice kind, int sampleRate, const std::string& name
         return false;
     }
     if (alcIsExtensionPresent(d->device, "ALC_SOFT_pause_device")) {
-        d->pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(d->device, "alcDevicePauseSOFT"));
-        d->resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(d->device, "alcDeviceResumeSOFT"));
+        d->pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(
+            alcGetProcAddress(d->device, "alcDevicePauseSOFT"));
+        d->resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(
+            alcGetProcAddress(d->device, "alcDeviceResumeSOFT"));
     }
     const ALCchar* opened = alcGetString(d->device, ALC_DEVICE_SPECIFIER);
     deviceName_ = opened ? opened : "";
@@ -187,8 +204,10 @@ void SoundOutput::setPaused(bool paused) {
     for (auto& [id, p] : playing_) {
         ALint state = 0;
         alGetSourcei(p.source, AL_SOURCE_STATE, &state);
-        if (paused && state == AL_PLAYING) alSourcePause(p.source);
-        else if (!paused && (state == AL_PAUSED || state == AL_INITIAL)) alSourcePlay(p.source);
+        if (paused && state == AL_PLAYING)
+            alSourcePause(p.source);
+        else if (!paused && (state == AL_PAUSED || state == AL_INITIAL))
+            alSourcePlay(p.source);
     }
 }
 
@@ -221,8 +240,10 @@ std::optional<SoundOutput::SourceState> SoundOutput::sourceOf(uint64_t voiceId) 
     ALint state = 0;
     alGetSourcei(it->second.source, AL_SOURCE_STATE, &state);
     s.playing = state == AL_PLAYING;
-    if (it->second.stream) s.offset = it->second.stream->at(it->second.source);
-    else alGetSourcef(it->second.source, AL_SEC_OFFSET, &s.offset);
+    if (it->second.stream)
+        s.offset = it->second.stream->at(it->second.source);
+    else
+        alGetSourcef(it->second.source, AL_SEC_OFFSET, &s.offset);
     alGetSourcef(it->second.source, AL_GAIN, &s.gain);
     alGetSourcef(it->second.source, AL_PITCH, &s.pitch);
     return s;
@@ -235,7 +256,8 @@ unsigned SoundOutput::bufferFor(const std::string& clip, float length) {
     const Pcm16 pcm = synthesizeClipPcm16(clip, ms / 1000.f, sampleRate_);
     ALuint b = 0;
     alGenBuffers(1, &b);
-    alBufferData(b, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), sampleRate_);
+    alBufferData(b, AL_FORMAT_MONO16, pcm.data(),
+                 static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), sampleRate_);
     buffers_.emplace(std::move(key), b);
     return b;
 }
@@ -302,7 +324,8 @@ void SoundOutput::queueFrom(Stream& s, unsigned source, float seconds) {
     s.spare.assign(std::begin(s.buffers), std::end(s.buffers));
     s.first = s.queued = 0;
     const size_t total = s.maker->size();
-    const auto pos = static_cast<size_t>(std::lround(std::max(0.0, static_cast<double>(seconds)) * s.maker->sampleRate()));
+    const auto pos = static_cast<size_t>(
+        std::lround(std::max(0.0, static_cast<double>(seconds)) * s.maker->sampleRate()));
     s.start = s.next = s.loop ? pos % total : std::min(pos, total);
     s.ended = false;
     topUp(s, source);
@@ -362,12 +385,16 @@ void SoundOutput::frameEnd(Engine& engine) {
             Playing& p = it->second;
             bool seek = false;
             if (added || p.clip != v.clip.get()) {
-                if (!p.source) p.source = acquireSource();
-                else detach(p);
-                if (streamsInPieces(v.clip->name))
-                    p.stream = std::make_unique<Stream>(streamMakerFor(v.clip->name, v.clip->length));
+                if (!p.source)
+                    p.source = acquireSource();
                 else
-                    alSourcei(p.source, AL_BUFFER, static_cast<ALint>(bufferFor(v.clip->name, v.clip->length)));
+                    detach(p);
+                if (streamsInPieces(v.clip->name))
+                    p.stream =
+                        std::make_unique<Stream>(streamMakerFor(v.clip->name, v.clip->length));
+                else
+                    alSourcei(p.source, AL_BUFFER,
+                              static_cast<ALint>(bufferFor(v.clip->name, v.clip->length)));
                 p.clip = v.clip.get();
                 seek = true;
             } else {
@@ -380,12 +407,16 @@ void SoundOutput::frameEnd(Engine& engine) {
             const Vec3 pos = src->object().position();
             const bool spatial = src->spatialBlend >= 0.5f;
             alSourcei(p.source, AL_SOURCE_RELATIVE, spatial ? AL_FALSE : AL_TRUE);
-            if (spatial) alSource3f(p.source, AL_POSITION, pos.x, pos.y, -pos.z);
-            else alSource3f(p.source, AL_POSITION, 0, 0, 0);
+            if (spatial)
+                alSource3f(p.source, AL_POSITION, pos.x, pos.y, -pos.z);
+            else
+                alSource3f(p.source, AL_POSITION, 0, 0, 0);
             // Full loudness out to a chase camera's distance, fading beyond it.
             alSourcef(p.source, AL_REFERENCE_DISTANCE, spatial ? kNearDistance : 1.f);
             // The player's volumes: the music's for the music, the sounds' for the rest.
-            alSourcef(p.source, AL_GAIN, audio->voiceVolume(v) * share * (p.stream ? audio->musicVolume : audio->effectsVolume));
+            alSourcef(p.source, AL_GAIN,
+                      audio->voiceVolume(v) * share *
+                          (p.stream ? audio->musicVolume : audio->effectsVolume));
             // A stream loops by queueing the clip's start after its end, not by the source.
             alSourcei(p.source, AL_LOOPING, v.loop && !p.stream ? AL_TRUE : AL_FALSE);
             alSourcef(p.source, AL_PITCH, std::max(pitch, 0.01f));
@@ -397,13 +428,17 @@ void SoundOutput::frameEnd(Engine& engine) {
             }
             ALint state = 0;
             alGetSourcei(p.source, AL_SOURCE_STATE, &state);
-            // A stream that ran dry (a frame longer than its queue) starts again where the voice is.
+            // A stream that ran dry (a frame longer than its queue) starts again where the voice
+            // is.
             if (stream && state == AL_STOPPED && !stream->ended) seek = true;
             auto moveTo = [&](float t) {
-                if (stream) queueFrom(*stream, p.source, t);
-                else alSourcef(p.source, AL_SEC_OFFSET, t);
+                if (stream)
+                    queueFrom(*stream, p.source, t);
+                else
+                    alSourcef(p.source, AL_SEC_OFFSET, t);
             };
-            const bool canStart = !paused_ || (device_->pause && device_->resume && !device_->loopback);
+            const bool canStart =
+                !paused_ || (device_->pause && device_->resume && !device_->loopback);
             if (pitch < 1e-3f) {
                 // Pitch 0 holds the voice where it is.
                 if (state == AL_PLAYING) alSourcePause(p.source);
@@ -417,7 +452,8 @@ void SoundOutput::frameEnd(Engine& engine) {
             } else if (state == AL_INITIAL || state == AL_PAUSED || seek) {
                 // A stopped source that the model still holds ran out a moment early: left alone.
                 // A stream waiting to start is queued again only once the voice has moved on.
-                if (seek || (state == AL_INITIAL && (!stream || std::fabs(stream->at(p.source) - v.time) > 0.15f)))
+                if (seek || (state == AL_INITIAL &&
+                             (!stream || std::fabs(stream->at(p.source) - v.time) > 0.15f)))
                     moveTo(std::max(0.f, v.time));
                 if (canStart) alSourcePlay(p.source);
             }
@@ -441,7 +477,9 @@ void SoundOutput::frameEnd(Engine& engine) {
     }
 }
 
-void SoundOutput::sceneChanged(Engine&) { sceneSwitched_ = true; }
+void SoundOutput::sceneChanged(Engine&) {
+    sceneSwitched_ = true;
+}
 
 void SoundOutput::dropUnusedBuffers() {
     // Sounds made for clips that the new scene names too are kept (a level reloaded, the
@@ -453,7 +491,8 @@ void SoundOutput::dropUnusedBuffers() {
         attached.insert(b);
     }
     for (auto it = buffers_.begin(); it != buffers_.end();) {
-        if (attached.count(static_cast<ALint>(it->second)) || AudioLibrary::current().inUse(it->first.first)) {
+        if (attached.count(static_cast<ALint>(it->second)) ||
+            AudioLibrary::current().inUse(it->first.first)) {
             ++it;
             continue;
         }
@@ -461,8 +500,10 @@ void SoundOutput::dropUnusedBuffers() {
         it = buffers_.erase(it);
     }
     for (auto it = streamMakers_.begin(); it != streamMakers_.end();) {
-        if (it->second.use_count() > 1 || AudioLibrary::current().inUse(it->first.first)) ++it;
-        else it = streamMakers_.erase(it);
+        if (it->second.use_count() > 1 || AudioLibrary::current().inUse(it->first.first))
+            ++it;
+        else
+            it = streamMakers_.erase(it);
     }
 }
 

@@ -5,11 +5,11 @@
 // voice's volume (source volume x one-shot scale, 0 when muted, x masterVolume), pitch and
 // loop flag, from the voice's time; when the voices' volumes add up to more than 1 (a busy
 // moment: engine layers, squeal, crashes, music) all are scaled by the same share so that
-// they add up to 1, so the mix never goes past full scale and nothing is lost to clipping; a voice whose time jumps (a restart, a seek) is moved
-// there; a voice that is gone is stopped. Sources with a spatial blend of 0.5 or more sound
-// from their object's position, the rest sit on the listener, which is the active camera.
-// The model keeps the timing: sounds are made to the clip's length, so a voice and its
-// source end together.
+// they add up to 1, so the mix never goes past full scale and nothing is lost to clipping; a voice
+// whose time jumps (a restart, a seek) is moved there; a voice that is gone is stopped. Sources
+// with a spatial blend of 0.5 or more sound from their object's position, the rest sit on the
+// listener, which is the active camera. The model keeps the timing: sounds are made to the clip's
+// length, so a voice and its source end together.
 //
 // Sounds are made once per clip and length and kept while scenes name their clip: after a
 // scene switch the ones no scene object holds any more are freed. The music is the exception:
@@ -40,14 +40,15 @@ class ClipStream;
 enum class SoundDevice { Default, Loopback, Named };
 
 class SoundOutput : public System {
-public:
+  public:
     explicit SoundOutput(Engine& engine);
     ~SoundOutput() override;
     SoundOutput(const SoundOutput&) = delete;
     SoundOutput& operator=(const SoundOutput&) = delete;
 
     // Named opens the output device of that name (as OpenAL lists them).
-    bool open(SoundDevice device = SoundDevice::Default, int sampleRate = 44100, const std::string& name = {});
+    bool open(SoundDevice device = SoundDevice::Default, int sampleRate = 44100,
+              const std::string& name = {});
     void close();
     bool isOpen() const;
     const std::string& deviceName() const { return deviceName_; }
@@ -85,7 +86,7 @@ public:
     // What every voice's volume is multiplied by this frame: 1, or less so the sum is 1.
     static float mixShare(const AudioSystem& audio);
 
-private:
+  private:
     struct Playing {
         unsigned source = 0;
         const void* clip = nullptr;

@@ -90,12 +90,18 @@ std::optional<float> MemoryStore::getFloat(std::string_view key) const {
     std::lock_guard lock(mutex_);
     return typed<float>(values_, key);
 }
-void MemoryStore::setInt(std::string_view key, int v) { set(key, StoreValue(v)); }
-void MemoryStore::setFloat(std::string_view key, float v) { set(key, StoreValue(v)); }
+void MemoryStore::setInt(std::string_view key, int v) {
+    set(key, StoreValue(v));
+}
+void MemoryStore::setFloat(std::string_view key, float v) {
+    set(key, StoreValue(v));
+}
 void MemoryStore::set(std::string_view key, StoreValue v) {
     std::lock_guard lock(mutex_);
-    if (auto it = values_.find(key); it != values_.end()) it->second = v;
-    else room_.insert(values_, key, v);
+    if (auto it = values_.find(key); it != values_.end())
+        it->second = v;
+    else
+        room_.insert(values_, key, v);
 }
 bool MemoryStore::hasKey(std::string_view key) const {
     std::lock_guard lock(mutex_);
@@ -517,7 +523,9 @@ namespace {
 struct SessionStore {
     std::shared_ptr<StoreBackend> backend = std::make_shared<MemoryStore>();
 };
-std::shared_ptr<StoreBackend>& slot() { return Session::current().part<SessionStore>().backend; }
+std::shared_ptr<StoreBackend>& slot() {
+    return Session::current().part<SessionStore>().backend;
+}
 }  // namespace
 
 int PrefsStore::GetInt(std::string_view key) {

@@ -1,4 +1,5 @@
-// The persistent key-value store: the saved progress of the game (coins, vehicles, levels, settings).
+// The persistent key-value store: the saved progress of the game (coins, vehicles, levels,
+// settings).
 //
 // One typed value per key, an int or a float. Keys are case-sensitive byte strings; any set
 // overwrites, and may change the type. A get of the wrong type returns the default. Reads see
@@ -186,12 +187,12 @@ class FileStore : public StoreBackend {
     mutable std::mutex mutex_;
     StoreValueMap values_;
     KeyRoom room_;
-    std::string lastGood_;     // text of <file> on disk (what the backup is made from)
-    bool mainExists_ = false;  // <file> holds lastGood_
-    bool dirSynced_ = true;    // ...and the rename that put it there was synced
-    bool dirty_ = false;       // memory has values the file lacks
-    bool failing_ = false;     // the last write failed and that was logged
-    bool refused_ = false;     // the save is a device, FIFO or socket, or unreadable: memory only
+    std::string lastGood_;       // text of <file> on disk (what the backup is made from)
+    bool mainExists_ = false;    // <file> holds lastGood_
+    bool dirSynced_ = true;      // ...and the rename that put it there was synced
+    bool dirty_ = false;         // memory has values the file lacks
+    bool failing_ = false;       // the last write failed and that was logged
+    bool refused_ = false;       // the save is a device, FIFO or socket, or unreadable: memory only
     bool warnedBackup_ = false;  // the backup is a special file, and that was logged
     std::string refusedWhy_;
     std::string failure_;  // why the last write failed, while failing_

@@ -51,7 +51,8 @@ void removeStaleTemporaries(const std::filesystem::path& saveFile) {
                          rest.find_first_not_of("0123456789", 1) == std::string_view::npos;
         if (!rest.empty() && !pid) continue;
         struct stat st {};
-        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(it->path().c_str());
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(it->path().c_str());
     }
 }
 
@@ -100,7 +101,9 @@ std::filesystem::path resolvedSavePath(const std::filesystem::path& saveFile) {
 
 namespace {
 
-bool noLocksHere(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS || e == EINVAL; }
+bool noLocksHere(int e) {
+    return e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS || e == EINVAL;
+}
 
 // What stands at the lock path when it is not a regular file (a folder, FIFO, socket, device,
 // a symbolic link of any kind): moved aside to <lock>.corrupt-<n>, never removed or replaced.
@@ -111,11 +114,12 @@ std::string clearLockPath(const std::filesystem::path& path) {
         std::filesystem::path to = path;
         to += ".corrupt-" + std::to_string(n);
         if (exclusiveRename(path.c_str(), to.c_str()) == 0) {
-            log::warning("PrefsStore: " + quoted(path) + " was not a regular file; moved it aside to " +
-                         quoted(to));
+            log::warning("PrefsStore: " + quoted(path) +
+                         " was not a regular file; moved it aside to " + quoted(to));
             return {};
         }
-        if (errno != EEXIST) return "cannot move " + quoted(path) + " aside: " + std::strerror(errno);
+        if (errno != EEXIST)
+            return "cannot move " + quoted(path) + " aside: " + std::strerror(errno);
     }
     return "cannot move " + quoted(path) + " aside";
 }
@@ -133,7 +137,8 @@ SaveLock SaveLock::take(const std::filesystem::path& saveFile) {
     }
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                    0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         // A lock file this player may not write (one a run as root left): a lock needs only
@@ -211,8 +216,9 @@ std::shared_ptr<StoreBackend> openSaveStore(const std::filesystem::path& given) 
         case SaveLock::State::Unavailable:
             // Without the lock a second game could not be told apart from none: play as the
             // busy case does rather than risk two games writing one save.
-            log::warning("PrefsStore: " + lock.why() + "; this game plays on from a copy of the save " +
-                         quoted(given) + " and saves nothing");
+            log::warning("PrefsStore: " + lock.why() +
+                         "; this game plays on from a copy of the save " + quoted(given) +
+                         " and saves nothing");
             return copyOfSave(saveFile, lock.why());
         case SaveLock::State::NoLocks:
             log::warning("PrefsStore: " + lock.why() +

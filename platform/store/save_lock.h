@@ -39,10 +39,10 @@ class StoreBackend;
 class SaveLock {
   public:
     enum class State {
-        Held,       // this process holds the lock
-        Busy,       // another process holds it
-        Unavailable, // it could not be taken (why() says why)
-        NoLocks      // this file system has no locks (why() says so)
+        Held,         // this process holds the lock
+        Busy,         // another process holds it
+        Unavailable,  // it could not be taken (why() says why)
+        NoLocks       // this file system has no locks (why() says so)
     };
 
     static SaveLock take(const std::filesystem::path& saveFile);

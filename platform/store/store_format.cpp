@@ -325,8 +325,7 @@ bool validUtf8(std::string_view s) {
 bool sameValue(const StoreValue& a, const StoreValue& b) {
     if (a.index() != b.index()) return false;
     if (const int* i = std::get_if<int>(&a)) return *i == std::get<int>(b);
-    return floatBits(std::get<float>(a)) ==
-           floatBits(std::get<float>(b));
+    return floatBits(std::get<float>(a)) == floatBits(std::get<float>(b));
 }
 
 std::string encode(const StoreValueMap& values, std::vector<std::string>* leftOut) {

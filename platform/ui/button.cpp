@@ -1,26 +1,39 @@
 #include "platform/ui/button.h"
 
-#include "platform/core/scratch.h"
-
 #include "platform/core/engine.h"
+#include "platform/core/scratch.h"
 #include "platform/ui/event_system.h"
 
 namespace engine {
 
 Button::Button(const Button& other)
-    : Component(other), detail::ButtonPointerHooks(other), interactable(other.interactable), choice(other.choice), onClick(other.onClick), onPointerDown(other.onPointerDown),
+    : Component(other),
+      detail::ButtonPointerHooks(other),
+      interactable(other.interactable),
+      choice(other.choice),
+      onClick(other.onClick),
+      onPointerDown(other.onPointerDown),
       onPointerUp(other.onPointerUp) {}
 
-void detail::ButtonPointerHooks::onPointerDown() { static_cast<Button*>(this)->pointerDown(); }
-void detail::ButtonPointerHooks::onPointerUp() { static_cast<Button*>(this)->pointerUp(); }
-bool detail::ButtonPointerHooks::takesPointer() const { return static_cast<const Button*>(this)->interactable; }
+void detail::ButtonPointerHooks::onPointerDown() {
+    static_cast<Button*>(this)->pointerDown();
+}
+void detail::ButtonPointerHooks::onPointerUp() {
+    static_cast<Button*>(this)->pointerUp();
+}
+bool detail::ButtonPointerHooks::takesPointer() const {
+    return static_cast<const Button*>(this)->interactable;
+}
 
-bool Button::canPress() const { return interactable && isActiveAndEnabled(); }
+bool Button::canPress() const {
+    return interactable && isActiveAndEnabled();
+}
 
 bool Button::click() {
     if (!canPress()) return false;
     // Copies: a handler may change the lists (or remove this button) while they run.
-    const auto listeners = clickListeners_.empty() ? std::vector<std::function<void()>>() : clickListeners_;
+    const auto listeners =
+        clickListeners_.empty() ? std::vector<std::function<void()>>() : clickListeners_;
     runCalls(onClick);
     for (const auto& fn : listeners)
         if (fn) fn();
@@ -44,7 +57,9 @@ void Button::pointerUp() {
     runCalls(onPointerUp);
 }
 
-void Button::onCreate() { EventSystem::of(engine()); }
+void Button::onCreate() {
+    EventSystem::of(engine());
+}
 
 void Button::keepCallRoom() {
     copyKeepingRoom(callScratch_, onClick);

@@ -2,8 +2,9 @@
 //
 // Pointer events come from the EventSystem. A button that is not interactable (or disabled,
 // or hidden) gets none. onClick runs when the pointer goes down and up on it; onPointerDown
-// and onPointerUp run at those moments. Listeners added by code run after the wired list. Each list entry is a wired call (target object,
-// component type, operation, argument) run through the engine; code can add listeners too.
+// and onPointerUp run at those moments. Listeners added by code run after the wired list. Each list
+// entry is a wired call (target object, component type, operation, argument) run through the
+// engine; code can add listeners too.
 #pragma once
 
 #include <functional>
@@ -20,7 +21,7 @@ namespace detail {
 // onPointerDown and onPointerUp call lists), so the hooks are overridden one class up and
 // forward to Button::pointerDown() and pointerUp().
 class ButtonPointerHooks : public PointerHandler {
-public:
+  public:
     void onPointerDown() override;
     void onPointerUp() override;
     bool takesPointer() const override;  // interactable
@@ -32,7 +33,7 @@ public:
 enum class ChoiceLook { None, On, Off };
 
 class Button : public Component, public detail::ButtonPointerHooks {
-public:
+  public:
     bool interactable = true;
     ChoiceLook choice = ChoiceLook::None;
     std::vector<Binding> onClick;
@@ -59,7 +60,7 @@ public:
     // no press allocates (the event system does it for a built scene's buttons).
     void keepCallRoom();
 
-private:
+  private:
     void runCalls(const std::vector<Binding>& list);
     std::vector<std::function<void()>> clickListeners_;
     std::vector<Binding> callScratch_;

@@ -13,9 +13,9 @@ void ButtonClickSound::onStart() {
     listening_ = true;
     const SceneObject* sourceObject = &s->object();
     for (Button* b : object().getComponentsInChildren<Button>(true)) {
-        const bool playsItAlready = std::any_of(b->onClick.begin(), b->onClick.end(), [&](const Binding& c) {
-            return c.target.get() == sourceObject;
-        });
+        const bool playsItAlready =
+            std::any_of(b->onClick.begin(), b->onClick.end(),
+                        [&](const Binding& c) { return c.target.get() == sourceObject; });
         if (playsItAlready) continue;
         Ref<AudioSource> src = source;
         b->addClickListener([src] {

@@ -12,12 +12,12 @@
 namespace engine {
 
 class ButtonClickSound : public Component {
-public:
+  public:
     Ref<AudioSource> source;
 
     void onStart() override;
 
-private:
+  private:
     bool listening_ = false;
 };
 

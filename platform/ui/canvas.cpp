@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
-#include "platform/ui/event_system.h"
 #include "platform/input/input.h"
+#include "platform/ui/event_system.h"
 
 namespace engine {
 
-Vec2 Canvas::screenSize() const { return engine().service<Input>().screenSize; }
+Vec2 Canvas::screenSize() const {
+    return engine().service<Input>().screenSize;
+}
 
 float Canvas::effectiveScale() const {
     if (scaleMode == CanvasScaleMode::ConstantPixelSize) return scaleFactor;
@@ -20,6 +22,8 @@ float Canvas::effectiveScale() const {
     return std::min(byWidth, byHeight);
 }
 
-void Canvas::onCreate() { EventSystem::of(engine()); }
+void Canvas::onCreate() {
+    EventSystem::of(engine());
+}
 
 }  // namespace engine

@@ -4,7 +4,8 @@
 // reference layout fits inside a screen of any shape (on a 20:9 phone a 16:9 layout keeps its
 // height and gains room at the sides, which elements anchored to the edges take). At the
 // reference shape both ratios agree; matchWidthOrHeight, which once blended them, is kept
-// for the scene files and changes nothing. sortOrder orders canvases for drawing and hit tests (higher on top).
+// for the scene files and changes nothing. sortOrder orders canvases for drawing and hit tests
+// (higher on top).
 #pragma once
 
 #include "platform/core/component.h"
@@ -15,7 +16,7 @@ namespace engine {
 enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
 class Canvas : public Component {
-public:
+  public:
     Vec2 referenceResolution{1280, 720};
     CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
     float matchWidthOrHeight = 0.5f;

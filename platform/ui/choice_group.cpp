@@ -21,11 +21,14 @@ void ChoiceGroup::onStart() {
     refresh();
 }
 
-void ChoiceGroup::onFrame() { refresh(); }
+void ChoiceGroup::onFrame() {
+    refresh();
+}
 
 void ChoiceGroup::Choose(int index) {
     chosen = index;
-    if (writesStore && !storeKey.empty() && index >= 0 && static_cast<size_t>(index) < values.size())
+    if (writesStore && !storeKey.empty() && index >= 0 &&
+        static_cast<size_t>(index) < values.size())
         PrefsStore::SetInt(storeKey, values[static_cast<size_t>(index)]);
     refresh();
 }

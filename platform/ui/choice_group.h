@@ -6,8 +6,8 @@
 // every frame, so a choice stored by any code shows at once); while the key holds none of
 // them the last choice stays; with `writesStore`, a click also stores its option's value
 // there (a setting with no component of its own). Without a key, `chosen` (the scene's
-// starting choice) moves only with clicks. With `shownBy`, option 0 is chosen while that object is shown and option 1
-// while it is hidden (a music object switched on and off).
+// starting choice) moves only with clicks. With `shownBy`, option 0 is chosen while that object is
+// shown and option 1 while it is hidden (a music object switched on and off).
 #pragma once
 
 #include <string>
@@ -20,7 +20,7 @@
 namespace engine {
 
 class ChoiceGroup : public Component {
-public:
+  public:
     std::vector<Ref<SceneObject>> options;
     std::string storeKey;
     std::vector<int> values;
@@ -33,7 +33,7 @@ public:
     void onShow() override { refresh(); }
     void Choose(int index);
 
-private:
+  private:
     void refresh();
     bool listening_ = false;
 };

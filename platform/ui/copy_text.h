@@ -9,7 +9,7 @@
 namespace engine {
 
 class CopyText : public Component {
-public:
+  public:
     Ref<TextLabel> source;
     void onShow() override;
 };

@@ -34,7 +34,9 @@ HitKind hitKind(const SceneObject& o) {
 
 }  // namespace
 
-void EventSystem::setSelected(SceneObject* object) { selected_ = object ? object->ref() : Ref<SceneObject>(); }
+void EventSystem::setSelected(SceneObject* object) {
+    selected_ = object ? object->ref() : Ref<SceneObject>();
+}
 
 SceneObject* EventSystem::elementAt(Vec2 p) const {
     SceneObject* best = nullptr;
@@ -87,7 +89,9 @@ void EventSystem::sendUp(SceneObject& element) {
     }
 }
 
-bool EventSystem::click(Button& button) { return button.click(); }
+bool EventSystem::click(Button& button) {
+    return button.click();
+}
 
 SceneObject* EventSystem::pressed() const {
     for (const Press& p : pressed_)

@@ -28,7 +28,7 @@ namespace engine {
 class Button;
 
 class EventSystem : public System {
-public:
+  public:
     explicit EventSystem(Engine& engine) : engine_(engine) {}
     static EventSystem& of(Engine& engine) { return engine.service<EventSystem>(); }
 
@@ -50,7 +50,7 @@ public:
     void sceneChanged(Engine& engine) override;
     void sceneBuilt(Engine& engine) override;  // readies the buttons' room for presses
 
-private:
+  private:
     void sendDown(SceneObject& element);
     void sendUp(SceneObject& element);
 
@@ -60,7 +60,7 @@ private:
         int pointer;
         Ref<SceneObject> element;
     };
-    std::vector<Press> pressed_;  // in the order the pointers went down
+    std::vector<Press> pressed_;           // in the order the pointers went down
     std::vector<Ref<Component>> targets_;  // scratch of sendDown/sendUp, kept between events
     std::vector<Pointer> pointerScratch_;  // this frame's pointers, kept between frames
     bool readingPointers_ = false;

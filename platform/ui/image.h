@@ -16,7 +16,7 @@ namespace engine {
 enum class FillMethod { None, Horizontal, Vertical, Radial };
 
 class Image : public Component {
-public:
+  public:
     Color color = Color::white();
     std::string sprite;
     FillMethod fillMethod = FillMethod::None;

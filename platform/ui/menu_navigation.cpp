@@ -39,7 +39,9 @@ int direction(float v, int held) {
 
 }  // namespace
 
-void MenuNavigation::onCreate() { engine().service<MenuNavigationSystem>(); }
+void MenuNavigation::onCreate() {
+    engine().service<MenuNavigationSystem>();
+}
 
 std::vector<Button*> MenuNavigation::pressable() const {
     std::vector<Button*> out, all;
@@ -66,19 +68,22 @@ void MenuNavigationSystem::pointerEvents(Engine& engine) {
         vertical_ = in.axisId("Vertical");
     }
     if (in.pointerWentDown()) navigating_ = false;
-    const int x = direction(in.getAxisRaw(horizontal_), heldX_), y = direction(in.getAxisRaw(vertical_), heldY_);
+    const int x = direction(in.getAxisRaw(horizontal_), heldX_),
+              y = direction(in.getAxisRaw(vertical_), heldY_);
     const int stepX = x != heldX_ ? x : 0, stepY = y != heldY_ ? y : 0;
     heldX_ = x;
     heldY_ = y;
     // A gamepad's A and B buttons press and back out like Return and Escape.
-    const bool submit = in.getKeyDown(Key::Return) || in.getKeyDown(Key::KeypadEnter) || in.getKeyDown(Key::Pad0);
+    const bool submit =
+        in.getKeyDown(Key::Return) || in.getKeyDown(Key::KeypadEnter) || in.getKeyDown(Key::Pad0);
     const bool cancel = in.getKeyDown(Key::Escape) || in.getKeyDown(Key::Pad1);
     if (!stepX && !stepY && !submit && !cancel) return;
     if (!submit && !cancel) {
         // A step moves the selection of a menu with arrows only: without one shown, the
         // steering of a drive needs no hit tests.
         bool arrows = false;
-        for (const MenuNavigation* m : engine.liveComponents<MenuNavigation>()) arrows |= m->enabled() && m->arrows;
+        for (const MenuNavigation* m : engine.liveComponents<MenuNavigation>())
+            arrows |= m->enabled() && m->arrows;
         if (!arrows) return;
     }
 
@@ -92,7 +97,8 @@ void MenuNavigationSystem::pointerEvents(Engine& engine) {
         if (!m->enabled()) continue;
         m->pressable(b, allButtons_);
         const int order = sortOrderOf(m->object());
-        if ((!b.empty() || (cancel && pressableNow(m->cancelButton.get()))) && (!active || order >= activeOrder)) {
+        if ((!b.empty() || (cancel && pressableNow(m->cancelButton.get()))) &&
+            (!active || order >= activeOrder)) {
             active = m;
             activeOrder = order;
             buttons.swap(b);
@@ -106,14 +112,16 @@ void MenuNavigationSystem::pointerEvents(Engine& engine) {
         if (&b->object() == selected) current = b;
 
     if (cancel) {
-        if (SceneObject* c = active->cancelButton.get(); pressableNow(c) && c->getComponent<Button>()->click())
+        if (SceneObject* c = active->cancelButton.get();
+            pressableNow(c) && c->getComponent<Button>()->click())
             pressedFrame_ = frame_;
         return;
     }
     if (submit) {
         if (navigating_ && current) {
             if (current->click()) pressedFrame_ = frame_;
-        } else if (SceneObject* d = active->defaultButton.get(); pressableNow(d) && d->getComponent<Button>()->click()) {
+        } else if (SceneObject* d = active->defaultButton.get();
+                   pressableNow(d) && d->getComponent<Button>()->click()) {
             pressedFrame_ = frame_;
         }
         return;
@@ -121,7 +129,8 @@ void MenuNavigationSystem::pointerEvents(Engine& engine) {
     if (!active->arrows || buttons.empty()) return;
     Button* next = nullptr;
     if (!current || !navigating_) {
-        if (SceneObject* f = active->firstSelected.get(); f && pressableNow(f)) next = f->getComponent<Button>();
+        if (SceneObject* f = active->firstSelected.get(); f && pressableNow(f))
+            next = f->getComponent<Button>();
         float best = std::numeric_limits<float>::max();
         for (Button* b : buttons) {
             if (next) break;
@@ -131,7 +140,8 @@ void MenuNavigationSystem::pointerEvents(Engine& engine) {
         }
         if (current && !navigating_) next = current;  // keep a pointer's choice, now shown
     } else {
-        const Vec2 from = centreOf(current->object()), dir(static_cast<float>(stepX), static_cast<float>(stepY));
+        const Vec2 from = centreOf(current->object()),
+                   dir(static_cast<float>(stepX), static_cast<float>(stepY));
         float best = std::numeric_limits<float>::max();
         for (Button* b : buttons) {
             if (b == current) continue;

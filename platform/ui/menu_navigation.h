@@ -30,7 +30,7 @@ class Button;
 class Input;
 
 class MenuNavigation : public Component {
-public:
+  public:
     Ref<SceneObject> firstSelected;
     Ref<SceneObject> defaultButton;
     Ref<SceneObject> cancelButton;
@@ -44,7 +44,7 @@ public:
 
 // Runs the keys for the MenuNavigation that takes them, at the start of the update phase.
 class MenuNavigationSystem : public System {
-public:
+  public:
     explicit MenuNavigationSystem(Engine& engine) : engine_(engine) {}
     // True while the selection was last moved by keys or the stick.
     bool navigating() const { return navigating_; }
@@ -54,7 +54,7 @@ public:
     void pointerEvents(Engine& engine) override;
     void sceneChanged(Engine&) override { navigating_ = false; }
 
-private:
+  private:
     Engine& engine_;
     bool navigating_ = false;
     uint64_t frame_ = 0, pressedFrame_ = ~uint64_t{0};

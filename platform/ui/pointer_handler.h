@@ -9,7 +9,7 @@
 namespace engine {
 
 class PointerHandler {
-public:
+  public:
     virtual ~PointerHandler() = default;
     virtual void onPointerDown() {}
     virtual void onPointerUp() {}

@@ -7,7 +7,10 @@
 namespace engine {
 
 PointerTrigger::PointerTrigger(const PointerTrigger& other)
-    : Component(other), PointerHandler(other), pointerDown(other.pointerDown), pointerUp(other.pointerUp) {}
+    : Component(other),
+      PointerHandler(other),
+      pointerDown(other.pointerDown),
+      pointerUp(other.pointerUp) {}
 
 void PointerTrigger::fire(const std::vector<Binding>& bindings,
                           const std::vector<std::function<void()>>& fns) {
@@ -33,10 +36,16 @@ void PointerTrigger::fire(const std::vector<Binding>& bindings,
         if (fn) fn();
 }
 
-void PointerTrigger::firePointerDown() { fire(pointerDown, downListeners); }
+void PointerTrigger::firePointerDown() {
+    fire(pointerDown, downListeners);
+}
 
-void PointerTrigger::firePointerUp() { fire(pointerUp, upListeners); }
+void PointerTrigger::firePointerUp() {
+    fire(pointerUp, upListeners);
+}
 
-void PointerTrigger::onCreate() { EventSystem::of(engine()); }
+void PointerTrigger::onCreate() {
+    EventSystem::of(engine());
+}
 
 }  // namespace engine

@@ -15,7 +15,7 @@
 namespace engine {
 
 class PointerTrigger : public Component, public PointerHandler {
-public:
+  public:
     std::vector<Binding> pointerDown;
     std::vector<Binding> pointerUp;
     std::vector<std::function<void()>> downListeners;
@@ -31,7 +31,7 @@ public:
 
     void onCreate() override;  // makes sure the engine routes pointer events
 
-private:
+  private:
     void fire(const std::vector<Binding>& bindings, const std::vector<std::function<void()>>& fns);
     // What a firing walks (handlers may change the lists): kept so a tap allocates nothing.
     std::vector<Binding> callScratch_;

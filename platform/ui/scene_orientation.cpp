@@ -4,6 +4,8 @@
 
 namespace engine {
 
-void SceneOrientation::onCreate() { engine().service<Device>().setOrientation(orientation); }
+void SceneOrientation::onCreate() {
+    engine().service<Device>().setOrientation(orientation);
+}
 
 }  // namespace engine

@@ -12,7 +12,7 @@
 namespace engine {
 
 class SceneOrientation : public Component {
-public:
+  public:
     ScreenOrientation orientation = ScreenOrientation::Portrait;
 
     void onCreate() override;

@@ -28,10 +28,13 @@ void Slider::drag() {
     const Rect r = rect->screenRect();
     const float width = r.size().x;
     if (width <= 0) return;
-    const float t = std::clamp((engine().service<Input>().pointerPosition().x - r.min.x) / width, 0.f, 1.f);
+    const float t =
+        std::clamp((engine().service<Input>().pointerPosition().x - r.min.x) / width, 0.f, 1.f);
     const float raw = static_cast<float>(minValue) + t * static_cast<float>(maxValue - minValue);
     const int unit = std::max(1, step);
-    const int snapped = minValue + static_cast<int>(std::lround((raw - static_cast<float>(minValue)) / unit)) * unit;
+    const int snapped =
+        minValue +
+        static_cast<int>(std::lround((raw - static_cast<float>(minValue)) / unit)) * unit;
     set(t >= 1.f ? maxValue : snapped);
 }
 
@@ -43,7 +46,9 @@ void Slider::onFrame() {
 void Slider::refresh() {
     const int v = value();
     if (Image* f = fill.get())
-        f->fillAmount = maxValue > minValue ? static_cast<float>(v - minValue) / static_cast<float>(maxValue - minValue) : 1.f;
+        f->fillAmount = maxValue > minValue ? static_cast<float>(v - minValue) /
+                                                  static_cast<float>(maxValue - minValue)
+                                            : 1.f;
     if (TextLabel* l = valueLabel.get()) {
         // Rewritten only when it changes: a label's text is compared every frame.
         std::string text = std::to_string(v) + suffix;

@@ -22,7 +22,7 @@ namespace engine {
 class Image;
 
 class Slider : public Component, public PointerHandler {
-public:
+  public:
     std::string storeKey;
     int minValue = 0;
     int maxValue = 100;
@@ -32,7 +32,10 @@ public:
     Ref<TextLabel> valueLabel;
     std::string suffix = "%";
 
-    void onPointerDown() override { dragging_ = true; drag(); }
+    void onPointerDown() override {
+        dragging_ = true;
+        drag();
+    }
     void onPointerUp() override { dragging_ = false; }
     void onHide() override { dragging_ = false; }
     void onShow() override { refresh(); }
@@ -42,7 +45,7 @@ public:
     int value() const;
     void set(int v);
 
-private:
+  private:
     void drag();
     void refresh();
     bool dragging_ = false;

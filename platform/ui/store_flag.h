@@ -11,7 +11,7 @@
 namespace engine {
 
 class StoreFlag : public Component {
-public:
+  public:
     std::string key;
     int value = 1;
     Ref<SceneObject> target;
@@ -19,7 +19,7 @@ public:
     void onShow() override { refresh(); }
     void onFrame() override { refresh(); }
 
-private:
+  private:
     void refresh();
 };
 

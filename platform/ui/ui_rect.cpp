@@ -17,10 +17,12 @@ Canvas* UiRect::canvas() const {
 
 Rect UiRect::screenRect() const {
     const Canvas* cv = canvas();
-    if (cv && &cv->object() == &object()) return {Vec2(0), cv->screenSize()};  // the canvas spans the screen
+    if (cv && &cv->object() == &object())
+        return {Vec2(0), cv->screenSize()};  // the canvas spans the screen
     Rect parentRect;
     const UiRect* parentUi = nullptr;
-    for (SceneObject* o = object().parent(); o && !parentUi; o = o->parent()) parentUi = o->getComponent<UiRect>();
+    for (SceneObject* o = object().parent(); o && !parentUi; o = o->parent())
+        parentUi = o->getComponent<UiRect>();
     if (parentUi) {
         parentRect = parentUi->screenRect();
     } else {
@@ -32,8 +34,10 @@ Rect UiRect::screenRect() const {
         const Input::Insets& in = engine().service<Input>().safeInsets;
         if (parentRect.min.x <= 0) parentRect.min.x = std::max(parentRect.min.x, in.left);
         if (parentRect.min.y <= 0) parentRect.min.y = std::max(parentRect.min.y, in.bottom);
-        if (parentRect.max.x >= screen.x) parentRect.max.x = std::min(parentRect.max.x, screen.x - in.right);
-        if (parentRect.max.y >= screen.y) parentRect.max.y = std::min(parentRect.max.y, screen.y - in.top);
+        if (parentRect.max.x >= screen.x)
+            parentRect.max.x = std::min(parentRect.max.x, screen.x - in.right);
+        if (parentRect.max.y >= screen.y)
+            parentRect.max.y = std::min(parentRect.max.y, screen.y - in.top);
     }
     const float scale = cv ? cv->effectiveScale() : 1.f;
     const Vec2 psize = parentRect.size();

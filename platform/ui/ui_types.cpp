@@ -4,14 +4,14 @@
 #include "platform/render/render_codecs.h"
 #include "platform/ui/button.h"
 #include "platform/ui/button_click_sound.h"
-#include "platform/ui/choice_group.h"
-#include "platform/ui/slider.h"
-#include "platform/ui/copy_text.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/choice_group.h"
+#include "platform/ui/copy_text.h"
 #include "platform/ui/image.h"
 #include "platform/ui/menu_navigation.h"
 #include "platform/ui/pointer_trigger.h"
 #include "platform/ui/scene_orientation.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/store_flag.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_rect.h"
@@ -93,7 +93,8 @@ void registerUiTypes(TypeRegistry& registry) {
     registerType<SceneOrientation>(registry, "SceneOrientation")
         .field("orientation", &SceneOrientation::orientation);
 
-    registerType<ButtonClickSound>(registry, "ButtonClickSound").field("source", &ButtonClickSound::source);
+    registerType<ButtonClickSound>(registry, "ButtonClickSound")
+        .field("source", &ButtonClickSound::source);
 
     registerType<PointerTrigger>(registry, "PointerTrigger")
         .field("pointerDown", &PointerTrigger::pointerDown)

@@ -10,27 +10,36 @@ namespace engine {
 WebDevices::WebDevices(Engine& engine) : engine_(engine) {
     EM_ASM({
         Module.gsTilt = null;
-        Module.gsTiltAsk = typeof DeviceOrientationEvent !== 'undefined' &&
-                           typeof DeviceOrientationEvent.requestPermission === 'function';
-        window.addEventListener('deviceorientation', function(e) {
-            if (e.beta === null || e.gamma === null) return;
-            Module.gsTilt = [e.beta, e.gamma];
-        });
+        Module.gsTiltAsk = typeof DeviceOrientationEvent !=
+            = 'undefined' && typeof DeviceOrientationEvent.requestPermission == = 'function';
+        window.addEventListener(
+            'deviceorientation', function(e) {
+                if (e.beta == = null || e.gamma == = null) return;
+                Module.gsTilt = [ e.beta, e.gamma ];
+            });
         if (Module.gsTiltAsk) {
             // The browser wants a tap before it gives the orientation: ask at the first one.
             const ask = function() {
                 document.removeEventListener('touchend', ask, true);
                 document.removeEventListener('click', ask, true);
-                DeviceOrientationEvent.requestPermission().catch(function() {});
+                DeviceOrientationEvent.requestPermission().catch(function(){});
             };
             document.addEventListener('touchend', ask, true);
             document.addEventListener('click', ask, true);
         }
     });
-    const bool motor = EM_ASM_INT({ return 'vibrate' in navigator && navigator.maxTouchPoints > 0 ? 1 : 0; });
+    const bool motor =
+        EM_ASM_INT({ return 'vibrate' in navigator && navigator.maxTouchPoints > 0 ? 1 : 0; });
     if (motor)
         engine.service<Vibration>().setBackend([](int ms) {
-            EM_ASM({ try { navigator.vibrate($0); } catch (e) {} }, ms);
+            EM_ASM(
+                {
+                    try {
+                        navigator.vibrate($0);
+                    } catch (e) {
+                    }
+                },
+                ms);
         });
 }
 
@@ -48,7 +57,7 @@ void WebDevices::frameStart(Engine& engine, float) {
     o.gamma = static_cast<float>(EM_ASM_DOUBLE({ return Module.gsTilt[1]; }));
     o.screenAngle = EM_ASM_INT({
         const o = screen.orientation;
-        return o && typeof o.angle === 'number' ? o.angle : (window.orientation || 0);
+        return o && typeof o.angle == = 'number' ? o.angle : (window.orientation || 0);
     });
     motion.setOrientation(o);
 }

@@ -15,12 +15,12 @@
 namespace engine {
 
 class WebDevices : public System {
-public:
+  public:
     explicit WebDevices(Engine& engine);
     ~WebDevices() override;
     void frameStart(Engine& engine, float realDelta) override;
 
-private:
+  private:
     Engine& engine_;
 };
 

@@ -29,23 +29,36 @@ Key keyForCode(std::string_view code) {
         return code[5] == '0' ? Key::Alpha0
                               : static_cast<Key>(static_cast<int>(Key::Alpha1) + (code[5] - '1'));
     static const std::map<std::string_view, Key> named = {
-        {"Space", Key::Space},          {"Enter", Key::Return},          {"NumpadEnter", Key::KeypadEnter},
-        {"Escape", Key::Escape},        {"Tab", Key::Tab},               {"Backspace", Key::Backspace},
-        {"ShiftLeft", Key::LeftShift},  {"ShiftRight", Key::RightShift}, {"ControlLeft", Key::LeftCtrl},
-        {"ControlRight", Key::RightCtrl}, {"AltLeft", Key::LeftAlt},     {"AltRight", Key::RightAlt},
-        {"ArrowLeft", Key::LeftArrow},  {"ArrowRight", Key::RightArrow}, {"ArrowUp", Key::UpArrow},
+        {"Space", Key::Space},
+        {"Enter", Key::Return},
+        {"NumpadEnter", Key::KeypadEnter},
+        {"Escape", Key::Escape},
+        {"Tab", Key::Tab},
+        {"Backspace", Key::Backspace},
+        {"ShiftLeft", Key::LeftShift},
+        {"ShiftRight", Key::RightShift},
+        {"ControlLeft", Key::LeftCtrl},
+        {"ControlRight", Key::RightCtrl},
+        {"AltLeft", Key::LeftAlt},
+        {"AltRight", Key::RightAlt},
+        {"ArrowLeft", Key::LeftArrow},
+        {"ArrowRight", Key::RightArrow},
+        {"ArrowUp", Key::UpArrow},
         {"ArrowDown", Key::DownArrow},
     };
     auto it = named.find(code);
     return it == named.end() ? Key::None : it->second;
 }
 
-double nowSeconds() { return emscripten_get_now() / 1000.0; }
+double nowSeconds() {
+    return emscripten_get_now() / 1000.0;
+}
 
 }  // namespace
 
 struct WebPage::State {
-    State(Engine& e, const WebPageOptions& o) : engine(e), options(o), input(e.service<Input>()), device(e.service<Device>()) {}
+    State(Engine& e, const WebPageOptions& o)
+        : engine(e), options(o), input(e.service<Input>()), device(e.service<Device>()) {}
 
     Engine& engine;
     WebPageOptions options;
@@ -62,7 +75,7 @@ struct WebPage::State {
     int width = 1, height = 1;  // drawing buffer
     PixelRect picture{0, 0, 1, 1};
     int orientationShown = -1;
-    std::map<long, int> fingers;  // browser touch identifier -> our finger number
+    std::map<long, int> fingers;      // browser touch identifier -> our finger number
     float safeCss[4] = {0, 0, 0, 0};  // left, top, right, bottom
     // Gamepads: the buttons held at the last sample, per pad; the stick and triggers.
     std::map<int, unsigned> padButtons;
@@ -73,17 +86,22 @@ struct WebPage::State {
 
     // CSS pixels on the canvas (top-left origin) -> picture pixels (bottom-left origin).
     Vec2 toPicture(double x, double y) const {
-        const double sx = cssWidth > 0 ? width / cssWidth : 1, sy = cssHeight > 0 ? height / cssHeight : 1;
-        return {static_cast<float>(x * sx - picture.x), static_cast<float>((height - y * sy) - picture.y)};
+        const double sx = cssWidth > 0 ? width / cssWidth : 1,
+                     sy = cssHeight > 0 ? height / cssHeight : 1;
+        return {static_cast<float>(x * sx - picture.x),
+                static_cast<float>((height - y * sy) - picture.y)};
     }
     Vec2 toPage(Vec2 p) const {
-        const double sx = cssWidth > 0 ? width / cssWidth : 1, sy = cssHeight > 0 ? height / cssHeight : 1;
-        return {static_cast<float>((p.x + picture.x) / sx), static_cast<float>((height - (p.y + picture.y)) / sy)};
+        const double sx = cssWidth > 0 ? width / cssWidth : 1,
+                     sy = cssHeight > 0 ? height / cssHeight : 1;
+        return {static_cast<float>((p.x + picture.x) / sx),
+                static_cast<float>((height - (p.y + picture.y)) / sy)};
     }
 
     void layout() {
         emscripten_get_element_css_size(canvas(), &cssWidth, &cssHeight);
-        const double ratio = std::min(emscripten_get_device_pixel_ratio(), static_cast<double>(options.maxPixelRatio));
+        const double ratio = std::min(emscripten_get_device_pixel_ratio(),
+                                      static_cast<double>(options.maxPixelRatio));
         const int w = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
         const int h = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
         if (w != width || h != height) {
@@ -94,8 +112,11 @@ struct WebPage::State {
         picture = fitPicture(width, height, device.orientation());
         input.screenSize = Vec2(picture.width, picture.height);
         // A letterbox bar already keeps the picture off part of a covered edge.
-        const double sx = cssWidth > 0 ? width / cssWidth : 1, sy = cssHeight > 0 ? height / cssHeight : 1;
-        const auto inset = [](double covered, double bar) { return static_cast<float>(std::max(0.0, covered - bar)); };
+        const double sx = cssWidth > 0 ? width / cssWidth : 1,
+                     sy = cssHeight > 0 ? height / cssHeight : 1;
+        const auto inset = [](double covered, double bar) {
+            return static_cast<float>(std::max(0.0, covered - bar));
+        };
         input.safeInsets.left = inset(safeCss[0] * sx, picture.x);
         input.safeInsets.top = inset(safeCss[1] * sy, height - picture.y - picture.height);
         input.safeInsets.right = inset(safeCss[2] * sx, width - picture.x - picture.width);
@@ -103,7 +124,8 @@ struct WebPage::State {
         const int portrait = isPortrait(device.orientation()) ? 1 : 0;
         if (portrait != orientationShown) {
             orientationShown = portrait;
-            EM_ASM({ document.body.dataset.orientation = $0 ? 'portrait' : 'landscape'; }, portrait);
+            EM_ASM({ document.body.dataset.orientation = $0 ? 'portrait' : 'landscape'; },
+                   portrait);
         }
     }
 
@@ -118,16 +140,17 @@ struct WebPage::State {
             if (!window.history || !history.pushState || Module.gsBackArmed) return;
             Module.gsBackArmed = true;
             Module.gsBack = 0;
-            history.pushState({gearshift: 1}, '');
-            window.addEventListener('popstate', function() {
-                Module.gsBack = (Module.gsBack | 0) + 1;
-                history.pushState({gearshift: 1}, '');
-            });
+            history.pushState({gearshift : 1}, '');
+            window.addEventListener(
+                'popstate', function() {
+                    Module.gsBack = (Module.gsBack | 0) + 1;
+                    history.pushState({gearshift : 1}, '');
+                });
         });
         EM_ASM({
-            if (typeof AL !== 'undefined' && AL.contexts)
+            if (typeof AL != = 'undefined' && AL.contexts)
                 for (const c of Object.values(AL.contexts))
-                    if (c && c.audioCtx && c.audioCtx.state !== 'running') c.audioCtx.resume();
+                    if (c&& c.audioCtx&& c.audioCtx.state != = 'running') c.audioCtx.resume();
         });
     }
 
@@ -142,12 +165,17 @@ struct WebPage::State {
         static constexpr Key kPad[] = {Key::Pad0, Key::Pad1, Key::Pad2, Key::Pad3};
         for (int i = 0; i < count; ++i) {
             EmscriptenGamepadEvent pad;
-            if (emscripten_get_gamepad_status(i, &pad) != EMSCRIPTEN_RESULT_SUCCESS || !pad.connected ||
-                std::strcmp(pad.mapping, "standard") != 0)
+            if (emscripten_get_gamepad_status(i, &pad) != EMSCRIPTEN_RESULT_SUCCESS ||
+                !pad.connected || std::strcmp(pad.mapping, "standard") != 0)
                 continue;
             any = true;
-            const auto axis = [&](int a) { return a < pad.numAxes ? static_cast<float>(std::clamp(pad.axis[a], -1.0, 1.0)) : 0.f; };
-            const auto analog = [&](int b) { return b < pad.numButtons ? static_cast<float>(pad.analogButton[b]) : 0.f; };
+            const auto axis = [&](int a) {
+                return a < pad.numAxes ? static_cast<float>(std::clamp(pad.axis[a], -1.0, 1.0))
+                                       : 0.f;
+            };
+            const auto analog = [&](int b) {
+                return b < pad.numButtons ? static_cast<float>(pad.analogButton[b]) : 0.f;
+            };
             if (std::fabs(axis(0)) > std::fabs(x)) x = axis(0);
             if (std::fabs(axis(1)) > std::fabs(y)) y = -axis(1);  // the browser's y points down
             gas = std::max(gas, analog(7));
@@ -233,15 +261,18 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
     }
     const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
     if (e->button == 0) {
-        if (down) s.input.pointerDown(p);
+        if (down)
+            s.input.pointerDown(p);
         else {
             s.input.pointerMove(p);
             s.input.pointerUp();
         }
     } else if (e->button == 1 || e->button == 2) {
         const Key k = e->button == 2 ? Key::Mouse1 : Key::Mouse2;
-        if (down) s.input.press(k);
-        else s.input.release(k);
+        if (down)
+            s.input.press(k);
+        else
+            s.input.release(k);
     }
     if (!down) s.gesture();
     return EM_TRUE;
@@ -282,10 +313,11 @@ void describeDevice(Device& device) {
     const int kind = EM_ASM_INT({
         const touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
         const ua = navigator.userAgent || '';
-        const apple = /iPhone|iPad|iPod/.test(ua) || (/Macintosh/.test(ua) && navigator.maxTouchPoints > 1);
+        const apple = / iPhone | iPad | iPod /.test(ua) ||
+                      (/ Macintosh /.test(ua) && navigator.maxTouchPoints > 1);
         if (touch) return apple ? 1 : 2;
-        if (/Windows/.test(ua)) return 3;
-        if (/Macintosh/.test(ua)) return 4;
+        if (/ Windows /.test(ua)) return 3;
+        if (/ Macintosh /.test(ua)) return 4;
         return 5;
     });
     static constexpr const char* kNames[] = {"", "iOS", "Android", "Windows", "macOS", "Linux"};
@@ -294,7 +326,8 @@ void describeDevice(Device& device) {
 }
 }  // namespace
 
-WebPage::WebPage(Engine& engine, const WebPageOptions& options) : s_(std::make_unique<State>(engine, options)) {
+WebPage::WebPage(Engine& engine, const WebPageOptions& options)
+    : s_(std::make_unique<State>(engine, options)) {
     State& s = *s_;
     describeDevice(engine.service<Device>());
     EmscriptenWebGLContextAttributes attrs;
@@ -356,11 +389,17 @@ WebPage::~WebPage() {
     if (s.context > 0) emscripten_webgl_destroy_context(s.context);
 }
 
-bool WebPage::ok() const { return s_->opened; }
+bool WebPage::ok() const {
+    return s_->opened;
+}
 
-const RenderStats* WebPage::renderStats() const { return s_->renderer ? &s_->renderer->stats() : nullptr; }
+const RenderStats* WebPage::renderStats() const {
+    return s_->renderer ? &s_->renderer->stats() : nullptr;
+}
 
-Vec2 WebPage::toPage(Vec2 picturePoint) const { return s_->toPage(picturePoint); }
+Vec2 WebPage::toPage(Vec2 picturePoint) const {
+    return s_->toPage(picturePoint);
+}
 
 void WebPage::setSafeArea(float left, float top, float right, float bottom) {
     const float in[4] = {left, top, right, bottom};
@@ -407,6 +446,8 @@ EM_BOOL animationFrame(double, void* user) {
 
 }  // namespace
 
-void WebPage::run(FrameLoop& loop) { emscripten_request_animation_frame_loop(animationFrame, &loop); }
+void WebPage::run(FrameLoop& loop) {
+    emscripten_request_animation_frame_loop(animationFrame, &loop);
+}
 
 }  // namespace engine

@@ -48,7 +48,7 @@ struct WebPageOptions {
 };
 
 class WebPage final : public FrameHost {
-public:
+  public:
     WebPage(Engine& engine, const WebPageOptions& options);
     ~WebPage() override;
     WebPage(const WebPage&) = delete;
@@ -74,7 +74,7 @@ public:
 
     struct State;
 
-private:
+  private:
     std::unique_ptr<State> s_;
 };
 

@@ -29,7 +29,7 @@ void flushSaveFolder();
 bool savesOff();
 
 class SyncedFileLayer final : public RealFileLayer {
-public:
+  public:
     std::error_code syncDir(const std::filesystem::path& dir) override;
 };
 

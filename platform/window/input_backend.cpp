@@ -13,17 +13,27 @@ struct KeyPair {
 };
 
 const KeyPair kKeys[] = {
-    {SDL_SCANCODE_SPACE, Key::Space},         {SDL_SCANCODE_RETURN, Key::Return},
-    {SDL_SCANCODE_KP_ENTER, Key::KeypadEnter}, {SDL_SCANCODE_ESCAPE, Key::Escape},
-    {SDL_SCANCODE_TAB, Key::Tab},             {SDL_SCANCODE_BACKSPACE, Key::Backspace},
-    {SDL_SCANCODE_LSHIFT, Key::LeftShift},    {SDL_SCANCODE_RSHIFT, Key::RightShift},
-    {SDL_SCANCODE_LCTRL, Key::LeftCtrl},      {SDL_SCANCODE_RCTRL, Key::RightCtrl},
-    {SDL_SCANCODE_LALT, Key::LeftAlt},        {SDL_SCANCODE_RALT, Key::RightAlt},
-    {SDL_SCANCODE_LEFT, Key::LeftArrow},      {SDL_SCANCODE_RIGHT, Key::RightArrow},
-    {SDL_SCANCODE_UP, Key::UpArrow},          {SDL_SCANCODE_DOWN, Key::DownArrow},
+    {SDL_SCANCODE_SPACE, Key::Space},
+    {SDL_SCANCODE_RETURN, Key::Return},
+    {SDL_SCANCODE_KP_ENTER, Key::KeypadEnter},
+    {SDL_SCANCODE_ESCAPE, Key::Escape},
+    {SDL_SCANCODE_TAB, Key::Tab},
+    {SDL_SCANCODE_BACKSPACE, Key::Backspace},
+    {SDL_SCANCODE_LSHIFT, Key::LeftShift},
+    {SDL_SCANCODE_RSHIFT, Key::RightShift},
+    {SDL_SCANCODE_LCTRL, Key::LeftCtrl},
+    {SDL_SCANCODE_RCTRL, Key::RightCtrl},
+    {SDL_SCANCODE_LALT, Key::LeftAlt},
+    {SDL_SCANCODE_RALT, Key::RightAlt},
+    {SDL_SCANCODE_LEFT, Key::LeftArrow},
+    {SDL_SCANCODE_RIGHT, Key::RightArrow},
+    {SDL_SCANCODE_UP, Key::UpArrow},
+    {SDL_SCANCODE_DOWN, Key::DownArrow},
 };
 
-float axisValue(Sint16 v) { return std::clamp(v / 32767.f, -1.f, 1.f); }
+float axisValue(Sint16 v) {
+    return std::clamp(v / 32767.f, -1.f, 1.f);
+}
 
 }  // namespace
 
@@ -61,7 +71,8 @@ void InputBackend::updateVibration() {
     }
     vibration_->setBackend([this](int ms) {
         for (auto& [id, c] : controllers_)
-            if (SDL_GameControllerHasRumble(c)) SDL_GameControllerRumble(c, 0x6000, 0xC000, static_cast<Uint32>(ms));
+            if (SDL_GameControllerHasRumble(c))
+                SDL_GameControllerRumble(c, 0x6000, 0xC000, static_cast<Uint32>(ms));
     });
 }
 
@@ -128,32 +139,39 @@ bool InputBackend::handle(const SDL_Event& e) {
             if (e.key.repeat) return true;
             const Key k = keyFor(e.key.keysym.scancode);
             if (k == Key::None) return false;
-            if (e.type == SDL_KEYDOWN) input_.press(k);
-            else input_.release(k);
+            if (e.type == SDL_KEYDOWN)
+                input_.press(k);
+            else
+                input_.release(k);
             return true;
         }
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
-            input_.pointerMove(toPicture(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            input_.pointerMove(
+                toPicture(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) return false;
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            const Vec2 p = toPicture(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            const Vec2 p =
+                toPicture(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             if (e.button.button == SDL_BUTTON_LEFT) {
-                if (down) input_.pointerDown(p);
+                if (down)
+                    input_.pointerDown(p);
                 else {
                     input_.pointerMove(p);
                     input_.pointerUp();
                 }
             } else {
-                const Key k = e.button.button == SDL_BUTTON_RIGHT ? Key::Mouse1
+                const Key k = e.button.button == SDL_BUTTON_RIGHT    ? Key::Mouse1
                               : e.button.button == SDL_BUTTON_MIDDLE ? Key::Mouse2
-                                                                      : Key::None;
+                                                                     : Key::None;
                 if (k == Key::None) return false;
-                if (down) input_.press(k);
-                else input_.release(k);
+                if (down)
+                    input_.press(k);
+                else
+                    input_.release(k);
             }
             return true;
         }
@@ -198,11 +216,20 @@ bool InputBackend::handle(const SDL_Event& e) {
         case SDL_CONTROLLERAXISMOTION: {
             const float v = axisValue(e.caxis.value);
             switch (e.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX: input_.setRawAxis("Horizontal", v); break;
-                case SDL_CONTROLLER_AXIS_LEFTY: stickY_ = -v; break;  // SDL's y points down
-                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: throttle_ = std::max(0.f, v); break;
-                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: brake_ = std::max(0.f, v); break;
-                default: return false;
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    input_.setRawAxis("Horizontal", v);
+                    break;
+                case SDL_CONTROLLER_AXIS_LEFTY:
+                    stickY_ = -v;
+                    break;  // SDL's y points down
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                    throttle_ = std::max(0.f, v);
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+                    brake_ = std::max(0.f, v);
+                    break;
+                default:
+                    return false;
             }
             updateVertical();
             return true;
@@ -211,17 +238,29 @@ bool InputBackend::handle(const SDL_Event& e) {
         case SDL_CONTROLLERBUTTONUP: {
             Key k = Key::None;
             switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_A: k = Key::Pad0; break;
-                case SDL_CONTROLLER_BUTTON_B: k = Key::Pad1; break;
-                case SDL_CONTROLLER_BUTTON_X: k = Key::Pad2; break;
-                case SDL_CONTROLLER_BUTTON_Y: k = Key::Pad3; break;
-                default: return false;
+                case SDL_CONTROLLER_BUTTON_A:
+                    k = Key::Pad0;
+                    break;
+                case SDL_CONTROLLER_BUTTON_B:
+                    k = Key::Pad1;
+                    break;
+                case SDL_CONTROLLER_BUTTON_X:
+                    k = Key::Pad2;
+                    break;
+                case SDL_CONTROLLER_BUTTON_Y:
+                    k = Key::Pad3;
+                    break;
+                default:
+                    return false;
             }
-            if (e.type == SDL_CONTROLLERBUTTONDOWN) input_.press(k);
-            else input_.release(k);
+            if (e.type == SDL_CONTROLLERBUTTONDOWN)
+                input_.press(k);
+            else
+                input_.release(k);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 

@@ -32,7 +32,7 @@
 namespace engine {
 
 class InputBackend {
-public:
+  public:
     explicit InputBackend(Input& input) : input_(input) {}
     ~InputBackend();
 
@@ -55,7 +55,7 @@ public:
     static Key keyFor(SDL_Scancode code);
     static SDL_Scancode scancodeFor(Key key);
 
-private:
+  private:
     void updateVertical();
 
     Input& input_;

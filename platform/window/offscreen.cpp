@@ -27,17 +27,19 @@ EGLDisplay processDisplay(std::string& error) {
         return display;
     }
     tried = true;
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
     auto tryInit = [](EGLDisplay d) {
         EGLint major = 0, minor = 0;
         return d != EGL_NO_DISPLAY && eglInitialize(d, &major, &minor) == EGL_TRUE;
     };
     if (getPlatformDisplay) {
-        EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        EGLDisplay d =
+            getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (tryInit(d)) display = d;
         if (display == EGL_NO_DISPLAY) {
-            auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+            auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(
+                eglGetProcAddress("eglQueryDevicesEXT"));
             EGLDeviceEXT devices[4];
             EGLint count = 0;
             if (queryDevices && queryDevices(4, devices, &count) && count > 0) {
@@ -50,7 +52,8 @@ EGLDisplay processDisplay(std::string& error) {
         EGLDisplay d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
         if (tryInit(d)) display = d;
     }
-    if (display == EGL_NO_DISPLAY) failure = "offscreen: no EGL display (install libegl-mesa0 and libgl1-mesa-dri)";
+    if (display == EGL_NO_DISPLAY)
+        failure = "offscreen: no EGL display (install libegl-mesa0 and libgl1-mesa-dri)";
     error = failure;
     return display;
 }
@@ -62,14 +65,18 @@ struct OffscreenRenderer::Context {
     EGLContext context = EGL_NO_CONTEXT;
     ~Context() {
         if (context != EGL_NO_CONTEXT) {
-            if (eglGetCurrentContext() == context) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            if (eglGetCurrentContext() == context)
+                eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             eglDestroyContext(display, context);
         }
     }
-    bool makeCurrent() const { return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE; }
+    bool makeCurrent() const {
+        return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
+    }
 };
 
-OffscreenRenderer::OffscreenRenderer(int longSide, int shortSide) : longSide_(longSide), shortSide_(shortSide) {
+OffscreenRenderer::OffscreenRenderer(int longSide, int shortSide)
+    : longSide_(longSide), shortSide_(shortSide) {
     auto ctx = std::make_unique<Context>();
     ctx->display = processDisplay(error_);
     if (ctx->display == EGL_NO_DISPLAY) {
@@ -81,8 +88,17 @@ OffscreenRenderer::OffscreenRenderer(int longSide, int shortSide) : longSide_(lo
         log::error(error_);
         return;
     }
-    const EGLint configAttrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                                  EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    const EGLint configAttrs[] = {EGL_RENDERABLE_TYPE,
+                                  EGL_OPENGL_BIT,
+                                  EGL_SURFACE_TYPE,
+                                  EGL_PBUFFER_BIT,
+                                  EGL_RED_SIZE,
+                                  8,
+                                  EGL_GREEN_SIZE,
+                                  8,
+                                  EGL_BLUE_SIZE,
+                                  8,
+                                  EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(ctx->display, configAttrs, &config, 1, &count) || count == 0) {
@@ -90,9 +106,15 @@ OffscreenRenderer::OffscreenRenderer(int longSide, int shortSide) : longSide_(lo
         const EGLint anyAttrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
         if (!eglChooseConfig(ctx->display, anyAttrs, &config, 1, &count)) count = 0;
     }
-    const EGLint contextAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    ctx->context = eglCreateContext(ctx->display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttrs);
+    const EGLint contextAttrs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                   3,
+                                   EGL_CONTEXT_MINOR_VERSION,
+                                   3,
+                                   EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                   EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                   EGL_NONE};
+    ctx->context = eglCreateContext(ctx->display, count > 0 ? config : EGL_NO_CONFIG_KHR,
+                                    EGL_NO_CONTEXT, contextAttrs);
     if (ctx->context == EGL_NO_CONTEXT || !ctx->makeCurrent()) {
         error_ = "offscreen: cannot make an OpenGL 3.3 core context through EGL";
         log::error(error_);
@@ -162,7 +184,8 @@ int runOffscreen(Engine& engine, const OffscreenOptions& options) {
         const bool wanted = options.every > 0 ? f % options.every == 0 : f == frames;
         if (!wanted) continue;
         const PixelImage img = shots.render(engine);
-        const std::filesystem::path out = options.every > 0 ? numbered(options.path, f) : options.path;
+        const std::filesystem::path out =
+            options.every > 0 ? numbered(options.path, f) : options.path;
         std::string error;
         if (!img.writePng(out, error)) {
             log::error("offscreen: " + error);

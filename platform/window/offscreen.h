@@ -21,7 +21,7 @@
 namespace engine {
 
 class OffscreenRenderer {
-public:
+  public:
     explicit OffscreenRenderer(int longSide = 1280, int shortSide = 720);
     ~OffscreenRenderer();
     OffscreenRenderer(const OffscreenRenderer&) = delete;
@@ -40,7 +40,7 @@ public:
 
     struct Context;
 
-private:
+  private:
     std::unique_ptr<Context> context_;
     std::unique_ptr<class FrameTarget> target_;
     std::unique_ptr<GlRenderer> renderer_;

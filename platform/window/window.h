@@ -38,7 +38,7 @@ class Engine;
 // event queue and input backend, exactly as a player's would. Points are picture pixels,
 // origin bottom-left (as Input reports the pointer).
 class WindowEvents {
-public:
+  public:
     virtual ~WindowEvents() = default;
     virtual void key(Key key, bool down) = 0;
     virtual void mouseMove(Vec2 picturePoint) = 0;
@@ -85,7 +85,7 @@ struct WindowReport {
 // The desktop window as a frame host. ok() is false (with an error line logged) when the
 // window, context or renderer cannot be made.
 class GameWindow final : public FrameHost {
-public:
+  public:
     GameWindow(Engine& engine, const WindowOptions& options);
     ~GameWindow() override;
     GameWindow(const GameWindow&) = delete;
@@ -99,7 +99,7 @@ public:
     void present(Engine& engine) override;
     double idleSeconds() const override;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> s_;
 };

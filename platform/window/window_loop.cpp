@@ -24,7 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double secondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // Window size for an orientation: the landscape size as given; portrait keeps its height
 // (the short side) and narrows to 9:16, so the window still fits the screen.
@@ -39,8 +41,9 @@ void windowSizeFor(ScreenOrientation o, int width, int height, int& w, int& h) {
 
 // Pushes events into SDL's queue, in window points.
 class QueuedEvents final : public WindowEvents {
-public:
-    QueuedEvents(SDL_Window* window, const InputBackend& backend) : window_(window), backend_(backend) {}
+  public:
+    QueuedEvents(SDL_Window* window, const InputBackend& backend)
+        : window_(window), backend_(backend) {}
     void key(Key k, bool down) override {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -79,7 +82,7 @@ public:
     Vec2 pictureSize() const override { return size; }
     Vec2 size{1280, 720};
 
-private:
+  private:
     SDL_Window* window_;
     const InputBackend& backend_;
 };
@@ -108,7 +111,8 @@ bool displayAvailable() {
     if (!driver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     const char* name = SDL_GetCurrentVideoDriver();
-    const bool real = name && std::strcmp(name, "dummy") != 0 && std::strcmp(name, "offscreen") != 0;
+    const bool real =
+        name && std::strcmp(name, "dummy") != 0 && std::strcmp(name, "offscreen") != 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     quitSdlIfUnused();
     return real;
@@ -167,7 +171,8 @@ bool GameWindow::State::open() {
     windowSizeFor(orientation, options.width, options.height, w, h);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    sdl.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    sdl.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!sdl.window) {
         log::error(std::string("window: cannot open a window: ") + SDL_GetError());
         return false;
@@ -209,9 +214,15 @@ GameWindow::~GameWindow() {
     s_->renderer.reset();
 }
 
-bool GameWindow::ok() const { return s_->opened; }
-WindowEvents& GameWindow::events() { return *s_->events; }
-const WindowReport& GameWindow::report() const { return s_->report; }
+bool GameWindow::ok() const {
+    return s_->opened;
+}
+WindowEvents& GameWindow::events() {
+    return *s_->events;
+}
+const WindowReport& GameWindow::report() const {
+    return s_->report;
+}
 
 FrameHost::Pass GameWindow::begin(Engine&) {
     State& s = *s_;
@@ -222,7 +233,8 @@ FrameHost::Pass GameWindow::begin(Engine&) {
         if (e.type == SDL_QUIT) {
             pass.open = false;
         } else if (e.type == SDL_WINDOWEVENT) {
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) pass.open = false;
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+                pass.open = false;
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && s.options.pauseOnFocusLoss) {
                 s.paused = true;
                 s.backend.releaseEverything();
@@ -236,7 +248,8 @@ FrameHost::Pass GameWindow::begin(Engine&) {
             }
         } else if (e.type == SDL_KEYDOWN && !e.key.repeat &&
                    (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
-                    (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+                    (e.key.keysym.scancode == SDL_SCANCODE_RETURN &&
+                     (e.key.keysym.mod & KMOD_ALT)))) {
             s.fullscreen = !s.fullscreen;
             SDL_SetWindowFullscreen(s.sdl.window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         } else {
@@ -264,7 +277,8 @@ FrameHost::Pass GameWindow::begin(Engine&) {
     s.layout();
 
     const Clock::time_point now = Clock::now();
-    pass.dt = s.options.fixedDt > 0 ? s.options.fixedDt : std::chrono::duration<double>(now - s.last).count();
+    pass.dt = s.options.fixedDt > 0 ? s.options.fixedDt
+                                    : std::chrono::duration<double>(now - s.last).count();
     s.last = now;
     if (s.options.fixedDt <= 0) pass.dt = std::clamp(pass.dt, 0.0, 0.25);
     return pass;
@@ -301,7 +315,9 @@ int runWindow(Engine& engine, const WindowOptions& options, WindowReport& report
     loop.fixedDt = 0;  // the window measures (or applies options.fixedDt itself)
     loop.maxFrames = options.maxFrames;
     if (options.beforeFrame)
-        loop.beforeFrame = [&](Engine& e) { options.beforeFrame(e, window.events(), loop.frames()); };
+        loop.beforeFrame = [&](Engine& e) {
+            options.beforeFrame(e, window.events(), loop.frames());
+        };
     loop.run();
     report = window.report();
     return 0;

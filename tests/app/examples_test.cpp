@@ -29,7 +29,8 @@ TEST(DocumentedExamples, EveryScriptRunsAsWritten) {
         app::ScenarioOptions options;
         options.script = script;
         const fs::path own = dir / (script.stem().string() + ".build.json");
-        options.buildList = fs::exists(own) ? own : fs::path(GS_SOURCE_DIR) / "scenes/build_list.json";
+        options.buildList =
+            fs::exists(own) ? own : fs::path(GS_SOURCE_DIR) / "scenes/build_list.json";
         std::ostringstream out, err;
         engine::log::Capture quiet;
         EXPECT_EQ(app::runScenario(options, out, err), app::kExitOk) << out.str() << err.str();

@@ -76,7 +76,8 @@ class GameProcess {
 
     // Waits until standard output (or error, with `inErr`) holds `text`; false after `seconds`.
     bool waitFor(const std::string& text, double seconds, bool inErr = false) const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < until) {
             if ((inErr ? err() : out()).find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -87,7 +88,8 @@ class GameProcess {
     // The exit code, 128 + the signal for a process a signal ended, or -1 when it was still
     // running after `seconds` (it is then killed).
     int wait(double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         int status = 0;
         for (;;) {
             const pid_t r = ::waitpid(pid_, &status, WNOHANG);

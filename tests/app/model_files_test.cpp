@@ -23,8 +23,8 @@ using large_models::Counts;
 class ModelFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("gs_models_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device{}()));
+        root = fs::temp_directory_path() / ("gs_models_" + std::to_string(::getpid()) + "_" +
+                                            std::to_string(std::random_device{}()));
         dir = root / "game";
         fs::create_directories(dir);
     }
@@ -32,14 +32,16 @@ class ModelFilesTest : public ::testing::Test {
 
     static void write(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
         std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
     // A scene beside the models with one object holding a Model for each path.
     fs::path scene(const std::vector<std::string>& models) {
         std::string objects;
         for (size_t i = 0; i < models.size(); ++i)
             objects += std::string(i ? "," : "") + R"({"name": "M)" + std::to_string(i) +
-                       R"(", "components": [{"type": "Model", "fields": {"asset": ")" + models[i] + R"("}}]})";
+                       R"(", "components": [{"type": "Model", "fields": {"asset": ")" + models[i] +
+                       R"("}}]})";
         const fs::path file = dir / "scene.json";
         std::ofstream(file) << R"({"format": 1, "objects": [)" << objects << "]}";
         return file;
@@ -81,12 +83,17 @@ TEST_F(ModelFilesTest, ModelsPastTheirBudgetsAreRefusedNamingFileAndBudget) {
         std::string said;
     };
     const Case cases[] = {
-        {"a model of 200,001 nodes", nodes, 1, "m.glb: has more than 200000 nodes (a model budget)"},
-        {"one mesh placed by 900 nodes", placed, 1, "m.glb: holds more than 1000000 vertices (a model budget)"},
-        {"400 primitives over one accessor", primitives, 1, "m.glb: holds more than 1000000 vertices (a model budget)"},
-        {"17 pictures of 1024x1024", pictures, 1, "m.glb: image 16: its pictures together hold more than 16777216 pixels (a model budget"},
+        {"a model of 200,001 nodes", nodes, 1,
+         "m.glb: has more than 200000 nodes (a model budget)"},
+        {"one mesh placed by 900 nodes", placed, 1,
+         "m.glb: holds more than 1000000 vertices (a model budget)"},
+        {"400 primitives over one accessor", primitives, 1,
+         "m.glb: holds more than 1000000 vertices (a model budget)"},
+        {"17 pictures of 1024x1024", pictures, 1,
+         "m.glb: image 16: its pictures together hold more than 16777216 pixels (a model budget"},
         {"two models of 601,200 vertices", half, 2,
-         "the scene's meshes would hold more than 1000000 vertices with model 'm1.glb' (601200; a scene budget)"},
+         "the scene's meshes would hold more than 1000000 vertices with model 'm1.glb' (601200; a "
+         "scene budget)"},
         {"two models of 150,000 nodes", manyNodes, 2,
          "more than 200000 objects with the nodes of model 'm1.glb' (a scene budget)"},
     };
@@ -139,12 +146,15 @@ TEST_F(ModelFilesTest, AScenesModelsReadOnlyTheGamesOwnFiles) {
         {"a model in the scene's folder", "sub/ok.glb", ""},
         {"a buffer inside the folder, through '..'", "sub-ok.gltf", ""},
         {"an absolute path", (outside / "m.glb").string(), "an absolute path"},
-        {"'..' out of the folders", "../secret/m.glb", "its '..' leads out of the game's data folders"},
-        {"a link pointing out", "link.glb", "a symbolic link that leads out of the game's data folders"},
+        {"'..' out of the folders", "../secret/m.glb",
+         "its '..' leads out of the game's data folders"},
+        {"a link pointing out", "link.glb",
+         "a symbolic link that leads out of the game's data folders"},
         {"a FIFO as the model", "pipe.glb", "not a regular file but a FIFO"},
         {"a folder as the model", "sub", "a folder, not a file"},
         {"a missing model", "none.glb", "none.glb: no such model file"},
-        {"a buffer through '..'", "up.gltf", "../secret/data.bin : its '..' leads out of the game's data folders"},
+        {"a buffer through '..'", "up.gltf",
+         "../secret/data.bin : its '..' leads out of the game's data folders"},
         {"a buffer by absolute path", "abs.gltf", "an absolute path"},
         {"a FIFO as a buffer", "fifo.gltf", "pipe.bin : not a regular file but a FIFO"},
     };

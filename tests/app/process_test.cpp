@@ -6,11 +6,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/game_process.h"
 
@@ -22,8 +21,8 @@ using game_process::GameProcess;
 class GameProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("gs_process_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device{}()));
+        dir = fs::temp_directory_path() / ("gs_process_" + std::to_string(::getpid()) + "_" +
+                                           std::to_string(std::random_device{}()));
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -87,12 +86,21 @@ TEST_F(GameProcessTest, SpecialFilesNamedOnTheCommandLineNeverHoldTheGame) {
     };
     const std::string fifoSaid = "'" + fifo.string() + "' is not a regular file but a FIFO";
     const Case cases[] = {
-        {"a FIFO as the save", {"--headless", "--seconds", "1", "--save", fifo.string()}, 0, fifoSaid},
-        {"a FIFO as the build list", {"--headless", "--build-list", fifo.string()}, 3,
+        {"a FIFO as the save",
+         {"--headless", "--seconds", "1", "--save", fifo.string()},
+         0,
+         fifoSaid},
+        {"a FIFO as the build list",
+         {"--headless", "--build-list", fifo.string()},
+         3,
          fifo.string() + ": not a regular file but a FIFO, not a build list"},
-        {"a FIFO as a scene file", {"--check-scene", fifo.string()}, 3,
+        {"a FIFO as a scene file",
+         {"--check-scene", fifo.string()},
+         3,
          fifo.string() + ": not a regular file but a FIFO, not a scene file"},
-        {"a FIFO as a scenario script", {"--scenario", fifo.string()}, 2,
+        {"a FIFO as a scenario script",
+         {"--scenario", fifo.string()},
+         2,
          "cannot read the script: not a regular file but a FIFO"},
     };
     for (const Case& c : cases) {
@@ -129,7 +137,8 @@ TEST_F(GameProcessTest, AScriptTakesTheSavesLockAsTheGameDoes) {
         EXPECT_EQ(run.wait(60), 0) << run.err();
         const std::string said = run.err();
         int held = 0;
-        for (size_t at = said.find("another running game is using the save"); at != std::string::npos;
+        for (size_t at = said.find("another running game is using the save");
+             at != std::string::npos;
              at = said.find("another running game is using the save", at + 1))
             ++held;
         EXPECT_EQ(held, c.heldSaid) << said;
@@ -145,22 +154,26 @@ TEST_F(GameProcessTest, TemplateCopiesCannotDodgeTheParticleBudget) {
     nlohmann::json road = nlohmann::json::parse(in);
     for (auto& t : road["templates"])  // two road pieces of 10,000 particles: the file passes
         if (t["name"] == "Straight" || t["name"] == "Corner")
-            t["components"].push_back({{"type", "ParticleEmitter"}, {"fields", {{"maxParticles", 10000}, {"rate", 10000}}}});
+            t["components"].push_back({{"type", "ParticleEmitter"},
+                                       {"fields", {{"maxParticles", 10000}, {"rate", 10000}}}});
     std::ofstream(dir / "road.json") << road.dump();
     std::ofstream(dir / "s.script") << "load-file road.json\nframes 30\nprint scene\n";
     GameProcess run({"--scenario", (dir / "s.script").string()}, dir, "road");
     EXPECT_EQ(run.wait(120), 0) << run.err();
-    EXPECT_NE(run.err().find("copying 'Straight' would keep more than 50000 particles in the scene"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err().find("copying 'Straight' would keep more than 50000 particles in the scene"),
+        std::string::npos)
         << run.err();
-    EXPECT_NE(run.out().find("\"print\":\"scene\",\"value\":\"CS_Road\""), std::string::npos) << run.out();
+    EXPECT_NE(run.out().find("\"print\":\"scene\",\"value\":\"CS_Road\""), std::string::npos)
+        << run.out();
 }
 
 // An arcade run that ends before the pause button comes up (3.5 s after the start) ends
 // cleanly: the button went with the game interface, and nothing fails for the want of it.
 TEST_F(GameProcessTest, AnArcadeRunEndingBeforeThePauseButtonComesUpEndsCleanly) {
-    std::ofstream(dir / "s.script") << "load-file " << (fs::path(GS_SOURCE_DIR) / "scenes" / "cs_road.json").string()
-                                    << "\nseconds 1\nmessage GameController GameOver 0\nseconds 4\nprint scene\n";
+    std::ofstream(dir / "s.script")
+        << "load-file " << (fs::path(GS_SOURCE_DIR) / "scenes" / "cs_road.json").string()
+        << "\nseconds 1\nmessage GameController GameOver 0\nseconds 4\nprint scene\n";
     GameProcess run({"--scenario", (dir / "s.script").string()}, dir, "early");
     EXPECT_EQ(run.wait(120), 0) << run.err();
     EXPECT_EQ(run.err().find("failed"), std::string::npos) << run.err();
@@ -170,10 +183,12 @@ TEST_F(GameProcessTest, AnArcadeRunEndingBeforeThePauseButtonComesUpEndsCleanly)
 // A script's frames are capped in all, beside each step's own cap.
 TEST_F(GameProcessTest, AScriptRunsAtMostItsFramesInAll) {
     std::ofstream(dir / "s.script") << "frames 100\nframes 100\nprint scene\n";
-    GameProcess run({"--scenario", (dir / "s.script").string(), "--max-frames", "150"}, dir, "frames");
+    GameProcess run({"--scenario", (dir / "s.script").string(), "--max-frames", "150"}, dir,
+                    "frames");
     EXPECT_EQ(run.wait(60), 2) << run.err();
     EXPECT_NE(run.out().find("\"frame\":150,"), std::string::npos) << run.out();
-    EXPECT_NE(run.err().find("the script has run 150 frames, the most one script runs in all"), std::string::npos)
+    EXPECT_NE(run.err().find("the script has run 150 frames, the most one script runs in all"),
+              std::string::npos)
         << run.err();
 }
 
@@ -182,10 +197,11 @@ TEST_F(GameProcessTest, AScriptRunsAtMostItsFramesInAll) {
 TEST_F(GameProcessTest, APlayerWhoseProgressIsNotSavedIsToldOnScreen) {
     const fs::path fifo = dir / "save.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    std::ofstream(dir / "s.script") << "load-file " << (fs::path(GS_SOURCE_DIR) / "scenes" / "garage.json").string()
-                                    << "\nframes 2\nexpect active SaveNotice/Bar true\n"
-                                    << "load-file " << (fs::path(GS_SOURCE_DIR) / "scenes" / "cs_startmenu.json").string()
-                                    << "\nframes 2\nexpect active SaveNotice/Bar true\nprint object SaveNotice/Bar/Why\n";
+    std::ofstream(dir / "s.script")
+        << "load-file " << (fs::path(GS_SOURCE_DIR) / "scenes" / "garage.json").string()
+        << "\nframes 2\nexpect active SaveNotice/Bar true\n"
+        << "load-file " << (fs::path(GS_SOURCE_DIR) / "scenes" / "cs_startmenu.json").string()
+        << "\nframes 2\nexpect active SaveNotice/Bar true\nprint object SaveNotice/Bar/Why\n";
     struct Case {
         const char* what;
         std::vector<std::string> save;
@@ -193,7 +209,9 @@ TEST_F(GameProcessTest, APlayerWhoseProgressIsNotSavedIsToldOnScreen) {
     };
     const Case cases[] = {
         {"a FIFO as the save", {"--save", fifo.string()}, 0},
-        {"a save that works", {"--data-dir", (dir / "data").string()}, 1},  // no notice: the expectation fails
+        {"a save that works",
+         {"--data-dir", (dir / "data").string()},
+         1},  // no notice: the expectation fails
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,7 +220,8 @@ TEST_F(GameProcessTest, APlayerWhoseProgressIsNotSavedIsToldOnScreen) {
         GameProcess run(args, dir, "notice");
         EXPECT_EQ(run.wait(120), c.code) << run.out() << run.err();
         if (c.code == 0) {
-            EXPECT_NE(run.out().find("is not a regular file but a FIFO"), std::string::npos) << run.out();
+            EXPECT_NE(run.out().find("is not a regular file but a FIFO"), std::string::npos)
+                << run.out();
         } else {
             EXPECT_EQ(run.out().find("YOUR PROGRESS"), std::string::npos) << run.out();
         }

@@ -15,8 +15,8 @@ TEST(RunScript, StandardOutputHoldsOnlyTheGamesLines) {
     const std::string preset = std::filesystem::path(GS_BINARY_DIR).filename().string();
     if (preset != "debug" && preset != "asan" && preset != "release")
         GTEST_SKIP() << "not a preset build: " << GS_BINARY_DIR;
-    const std::string command = "GS_RUN_PRESET=" + preset + " bash '" + GS_SOURCE_DIR +
-                                "/run.sh' --list-types 2>/dev/null";
+    const std::string command =
+        "GS_RUN_PRESET=" + preset + " bash '" + GS_SOURCE_DIR + "/run.sh' --list-types 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;

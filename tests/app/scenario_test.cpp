@@ -4,18 +4,18 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "app/headless.h"
 #include "app/script.h"
 #include "app/types.h"
 #include "frontend/Garage.h"
-#include "platform/packages/ad_service.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry_builder.h"
+#include "platform/packages/ad_service.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/text_label.h"
 #include "support/fresh_session.h"
@@ -321,14 +321,16 @@ TEST_F(ScenarioTest, StepsThatWouldNeverEndAreRefusedWithTheirReason) {
         {"until time 5 max 1e300\n", "one step waits at most 1000000 s (max 1e+300)"},
         {"frames 1e9\n", "one step runs at most 10000000 frames"},
         {"dt 1e-300\nseconds 1\n", "the frame time must be at least 0.000001 s"},
-        {"dt 0.000001\nseconds 100\n", "seconds 100 s at a frame time of 1e-06 s takes 1e+08 frames"},
+        {"dt 0.000001\nseconds 100\n",
+         "seconds 100 s at a frame time of 1e-06 s takes 1e+08 frames"},
         {"dt 0.000001\nuntil time 5 max 100\n", "max 100 s at a frame time of 1e-06 s"},
     });
 }
 
 TEST_F(ScenarioTest, ProcessWideValuesStartFreshAndStateIsReadOnly) {
     Garage::_index = 4;  // left in the session by an earlier run
-    RunResult r = run("expect global Garage._index 0\nset Garage._index 2\nprint global Garage._index\n");
+    RunResult r =
+        run("expect global Garage._index 0\nset Garage._index 2\nprint global Garage._index\n");
     EXPECT_EQ(r.code, app::kExitOk) << r.err;
     EXPECT_EQ(r.find("print", "global Garage._index")["value"], 2);
     expectRefused({
@@ -367,8 +369,10 @@ TEST(ScenarioCommands, AreTheOnesTheRunnerPageLists) {
     std::set<std::string> documented;
     bool inSteps = false;
     for (std::string line; std::getline(page, line);) {
-        if (line.rfind("| step |", 0) == 0) inSteps = true;
-        else if (line.rfind("|", 0) != 0) inSteps = false;
+        if (line.rfind("| step |", 0) == 0)
+            inSteps = true;
+        else if (line.rfind("|", 0) != 0)
+            inSteps = false;
         if (!inSteps || line.rfind("| `", 0) != 0) continue;
         const std::string cell = line.substr(2, line.find(" |", 2) - 2);
         for (size_t open = cell.find('`'); open != std::string::npos;) {

@@ -70,7 +70,9 @@ struct RunScene {
     SceneObject* detail = nullptr;
 };
 
-inline SceneObject& child(Engine& e, const char* name, SceneObject* parent) { return e.createObject(name, parent); }
+inline SceneObject& child(Engine& e, const char* name, SceneObject* parent) {
+    return e.createObject(name, parent);
+}
 
 inline SceneObject& labelled(Engine& e, const char* name, SceneObject* parent = nullptr) {
     SceneObject& o = e.createObject(name, parent);
@@ -93,7 +95,7 @@ inline std::string labelText(SceneObject& o, const char* path = nullptr) {
 }
 
 class ArcadeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto& reg = testsupport::session().types();
         registerAudioTypes(reg);
@@ -117,14 +119,17 @@ protected:
     int played(const std::string& clip) {
         int n = 0;
         for (const AudioEvent& ev : e.service<AudioSystem>().events())
-            if (ev.clip == clip && (ev.kind == AudioEventKind::OneShot || ev.kind == AudioEventKind::Play)) ++n;
+            if (ev.clip == clip &&
+                (ev.kind == AudioEventKind::OneShot || ev.kind == AudioEventKind::Play))
+                ++n;
         return n;
     }
     // Copies made from the road templates, in the order they were placed.
     std::vector<SceneObject*> copies() {
         std::vector<SceneObject*> out;
         for (auto& r : e.roots())
-            if (r->name().find("(Clone)") != std::string::npos && !r->removalPending()) out.push_back(r.get());
+            if (r->name().find("(Clone)") != std::string::npos && !r->removalPending())
+                out.push_back(r.get());
         return out;
     }
 
@@ -170,7 +175,8 @@ protected:
             s.ground = &en.createObject("Ground");
             s.ground->setPosition({0, -0.5f, 0});
             s.ground->addComponent<MeshHolder>().mesh = primitives::plane();
-            s.ground->addComponent<MeshRenderer>().materials.push_back(std::make_shared<Material>());
+            s.ground->addComponent<MeshRenderer>().materials.push_back(
+                std::make_shared<Material>());
             s.scoreText = &labelled(en, "Score");
             s.message = &en.createObject("Message");
             labelled(en, "Text", &en.createObject("Base", s.message));

@@ -14,7 +14,7 @@ namespace arcade_test {
 namespace {
 
 class CarTest : public ArcadeTest {
-protected:
+  protected:
     // A car on its own, with a receiver for its messages tagged "GameController".
     LanePlayer& car(float turnSpeed = 100) {
         e.buildScene("Road1", [&](Engine& en) {
@@ -26,7 +26,8 @@ protected:
             carObject = &en.createObject("Car");
             player = &carObject->addComponent<LanePlayer>();
             player->turnSpeed = turnSpeed;
-            player->wheels = {en.createObject("WheelL", carObject).ref(), en.createObject("WheelR", carObject).ref()};
+            player->wheels = {en.createObject("WheelL", carObject).ref(),
+                              en.createObject("WheelR", carObject).ref()};
             cams = {&en.createObject("OpeningCam"), &en.createObject("RunningCam")};
             cams[1]->setActive(false);
             player->camss = {cams[0]->ref(), cams[1]->ref()};
@@ -65,7 +66,8 @@ TEST_F(CarTest, SlowTurnApproachesBySixthsThenSnapsWithinFiveDegrees) {
     }
     EXPECT_NEAR(yaws[0], 15, 1e-3);
     EXPECT_NEAR(yaws[1], 27.5f, 1e-3);
-    EXPECT_NEAR(yaws[15], 90 - 90 * std::pow(5.f / 6, 16.f), 1e-2) << "within 5 degrees, not snapped yet";
+    EXPECT_NEAR(yaws[15], 90 - 90 * std::pow(5.f / 6, 16.f), 1e-2)
+        << "within 5 degrees, not snapped yet";
     EXPECT_EQ(yaws[16], 90) << "snapped";
     // Turning back to 0 goes the short way (through 75, not through 105).
     p.SetTurn(0);
@@ -151,7 +153,7 @@ TEST_F(CarTest, EachTurnPlaysOneOfTheTurnSounds) {
 // --- Blocks ------------------------------------------------------------------------------------
 
 class BlockTest : public ArcadeTest {
-protected:
+  protected:
     void SetUp() override {
         ArcadeTest::SetUp();
         s = buildRun("Road1", [&](RunScene& sc) {
@@ -181,7 +183,8 @@ TEST_F(BlockTest, TouchesSendMessagesAndUseUpTheBudget) {
         int score;
         int removedAfter;  // 0: never
     };
-    const Case cases[] = {{3, true, 3, 300, 3}, {1, true, 1, 100, 1}, {0, true, 4, 400, 0}, {1, false, 2, 0, 0}};
+    const Case cases[] = {
+        {3, true, 3, 300, 3}, {1, true, 1, 100, 1}, {0, true, 4, 400, 0}, {1, false, 2, 0, 0}};
     for (const Case& c : cases) {
         SetUp();
         e.service<AudioSystem>().clearEvents();

@@ -32,7 +32,7 @@ AnimationPlayer& playerWith(SceneObject& o, AnimationClipPtr clip, bool autoplay
 }
 
 class IntroTest : public ArcadeTest {
-protected:
+  protected:
     void build(bool introPlays) {
         e.buildScene("CS_StartMenu", [&](Engine& en) {
             intro = &en.createObject("Intro");
@@ -151,7 +151,7 @@ TEST_F(ArcadeTest, OfTwoMusicObjectsInAFirstLoadTheFirstPlaysOn) {
 }
 
 class SoundToggleTest : public ArcadeTest {
-protected:
+  protected:
     LaneToggleSound& build(std::optional<float> sourceVolume) {
         e.buildScene("CS_StartMenu", [&](Engine& en) {
             if (sourceVolume) {
@@ -172,7 +172,8 @@ protected:
     }
     // (stored, volume, image alpha) after each step.
     std::tuple<float, float, float> now() const {
-        return {PrefsStore::GetFloat("SoundVolume", -1), source ? source->volume() : -1, image->color.a};
+        return {PrefsStore::GetFloat("SoundVolume", -1), source ? source->volume() : -1,
+                image->color.a};
     }
     AudioSource* source = nullptr;
     SceneObject* button = nullptr;

@@ -13,7 +13,7 @@ namespace arcade_test {
 namespace {
 
 class LoaderTest : public ArcadeTest {
-protected:
+  protected:
     void SetUp() override {
         ArcadeTest::SetUp();
         auto stub = [](Engine&, std::string&) { return true; };
@@ -76,7 +76,8 @@ TEST_F(LoaderTest, WebAddressOpensAfterTheDelayWithoutATransitionAndAnEmptyOneIs
     loader->LoadURL();
     EXPECT_EQ(e.find("Fade(Clone)"), nullptr);
     e.runFrames(66, kDt);
-    EXPECT_EQ(e.service<Device>().openedUrls(), std::vector<std::string>{"https://example.org/more-games"});
+    EXPECT_EQ(e.service<Device>().openedUrls(),
+              std::vector<std::string>{"https://example.org/more-games"});
 
     log::Capture logs;
     loader->urlName.clear();
@@ -89,7 +90,7 @@ TEST_F(LoaderTest, WebAddressOpensAfterTheDelayWithoutATransitionAndAnEmptyOneIs
 
 TEST_F(ArcadeTest, StartPromptFitsTheDevice) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Android", "TAP TO START"}, {"iOS", "TAP TO START"}, {"Linux", "CLICK TO START"},
+        {"Android", "TAP TO START"},   {"iOS", "TAP TO START"},       {"Linux", "CLICK TO START"},
         {"Windows", "CLICK TO START"}, {"PS4", "PRESS 'A' TO START"}, {"Editor", "as laid out"}};
     for (auto [platform, expected] : cases) {
         e.service<Device>().setPlatformName(platform);
@@ -107,7 +108,7 @@ TEST_F(ArcadeTest, StartPromptFitsTheDevice) {
 // --- Shop --------------------------------------------------------------------------------------
 
 class ShopTest : public ArcadeTest {
-protected:
+  protected:
     LaneShop& shop(int startMoney = 0) {
         e.buildScene("CS_Shop", [&](Engine& en) {
             money = &labelled(en, "Money");
@@ -133,7 +134,9 @@ protected:
         return *s;
     }
     Color tint(int i) { return buttons[static_cast<size_t>(i)]->getComponent<Image>()->color; }
-    bool priceShown(int i) { return buttons[static_cast<size_t>(i)]->find("TextPrice")->activeSelf(); }
+    bool priceShown(int i) {
+        return buttons[static_cast<size_t>(i)]->find("TextPrice")->activeSelf();
+    }
 
     SceneObject* money = nullptr;
     LaneShop* s = nullptr;

@@ -20,28 +20,31 @@ struct Placed {
 };
 
 std::ostream& operator<<(std::ostream& os, const Placed& p) {
-    return os << p.name << " (" << p.position.x << ", " << p.position.y << ", " << p.position.z << ") yaw "
-              << p.yaw;
+    return os << p.name << " (" << p.position.x << ", " << p.position.y << ", " << p.position.z
+              << ") yaw " << p.yaw;
 }
 
 bool near(const Placed& a, const Placed& b) {
     auto close = [](float x, float y) { return std::fabs(x - y) < 1e-4f; };
     const float dy = std::fabs(math::deltaAngle(a.yaw, b.yaw));
-    return a.name == b.name && close(a.position.x, b.position.x) && close(a.position.y, b.position.y) &&
-           close(a.position.z, b.position.z) && dy < 1e-3f;
+    return a.name == b.name && close(a.position.x, b.position.x) &&
+           close(a.position.y, b.position.y) && close(a.position.z, b.position.z) && dy < 1e-3f;
 }
 
 class RoadTest : public ArcadeTest {
-protected:
+  protected:
     std::vector<Placed> placed() {
         std::vector<Placed> out;
-        for (SceneObject* o : copies()) out.push_back({o->name(), o->position(), o->eulerAngles().y});
+        for (SceneObject* o : copies())
+            out.push_back({o->name(), o->position(), o->eulerAngles().y});
         return out;
     }
     void expectLayout(const std::vector<Placed>& expected) {
         auto got = placed();
         ASSERT_EQ(got.size(), expected.size());
-        for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(near(got[i], expected[i])) << "#" << i << ": got " << got[i] << ", expected " << expected[i];
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(near(got[i], expected[i]))
+                << "#" << i << ": got " << got[i] << ", expected " << expected[i];
     }
 };
 
@@ -91,7 +94,8 @@ TEST_F(RoadTest, EmptyRunPutsTwoTurnsTogetherTheSecondTurningBack) {
 }
 
 TEST_F(RoadTest, RunLengthRoundsHalvesToEven) {
-    const std::vector<std::pair<float, int>> cases{{0.f, 0}, {0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.49f, 3}, {3.5f, 4}, {5.f, 5}};
+    const std::vector<std::pair<float, int>> cases{{0.f, 0},   {0.5f, 0}, {1.5f, 2}, {2.5f, 2},
+                                                   {3.49f, 3}, {3.5f, 4}, {5.f, 5}};
     for (auto [draw, pieces] : cases) {
         RunScene s = buildRun("Road1", [](RunScene& sc) { sc.gc->previousWasATurn = true; });
         e.frame(kDt);
@@ -142,7 +146,6 @@ TEST_F(RoadTest, MissingTemplatesAndEmptyListsDegradeAsDocumented) {
     }
 }
 
-
 TEST_F(RoadTest, StartUpShowsScoreHidesEndInterfacesPicksStoredCarAndOpensWithALevelUp) {
     PrefsStore::SetInt("CurrentPlayer", 1);
     PrefsStore::SetInt("Road1_HighScore", 700);
@@ -191,8 +194,11 @@ TEST_F(RoadTest, StoredCarOutsideTheListFallsBackToAValidOne) {
         int expected;
         bool logged;
     };
-    const Case cases[] = {
-        {std::nullopt, 1, 1, false}, {0, 1, 0, false}, {5, 1, 1, true}, {5, 4, 0, true}, {-1, 0, 0, true}};
+    const Case cases[] = {{std::nullopt, 1, 1, false},
+                          {0, 1, 0, false},
+                          {5, 1, 1, true},
+                          {5, 4, 0, true},
+                          {-1, 0, 0, true}};
     for (const Case& c : cases) {
         PrefsStore::use(std::make_shared<MemoryStore>());
         if (c.stored) PrefsStore::SetInt("CurrentPlayer", *c.stored);
@@ -205,7 +211,8 @@ TEST_F(RoadTest, StoredCarOutsideTheListFallsBackToAValidOne) {
         });
         e.frame(kDt);
         EXPECT_EQ(s.gc->currentPlayer, c.expected) << "stored " << c.stored.value_or(-99);
-        EXPECT_EQ(logs.contains("outside playerObjects"), c.logged) << "stored " << c.stored.value_or(-99);
+        EXPECT_EQ(logs.contains("outside playerObjects"), c.logged)
+            << "stored " << c.stored.value_or(-99);
         EXPECT_TRUE(s.gc->activeCar()->activeSelf());
     }
 }
@@ -224,7 +231,15 @@ TEST_F(RoadTest, ScoreLevelsUpAtMostOncePerChangeAndWinningBeatsLevellingUp) {
     };
     const Case cases[] = {
         {"one big change, one step", 500, 0, {1000}, 1000, 500, 1.1f, 1, false},
-        {"the surplus levels up on the next change, even 0", 500, 0, {1000, 0}, 1000, 0, 1.2f, 2, false},
+        {"the surplus levels up on the next change, even 0",
+         500,
+         0,
+         {1000, 0},
+         1000,
+         0,
+         1.2f,
+         2,
+         false},
         {"three steps", 500, 0, {500, 500, 500}, 1500, 0, 1.3f, 3, false},
         {"below a step", 500, 0, {300, 100}, 400, 400, 1.f, 0, false},
         {"negative changes go below 0", 500, 0, {-200}, -200, -200, 1.f, 0, false},
@@ -303,7 +318,9 @@ TEST_F(RoadTest, LateStepBuildsOneSectionPerFrameWhileTheCarIsNearTheEnd) {
     EXPECT_EQ(copies()[0]->name(), "Turn(Clone)");
 
     int frames = 1;
-    auto endDistance = [&] { return math::magnitude(s.car->position() - s.gc->nextRoadSection->position()); };
+    auto endDistance = [&] {
+        return math::magnitude(s.car->position() - s.gc->nextRoadSection->position());
+    };
     while (endDistance() < 20 && frames < 200) {
         const bool wasTurn = s.gc->previousWasATurn;
         e.frame(kDt);

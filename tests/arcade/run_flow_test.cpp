@@ -9,7 +9,7 @@ namespace arcade_test {
 namespace {
 
 class RunFlowTest : public ArcadeTest {
-protected:
+  protected:
     void SetUp() override {
         ArcadeTest::SetUp();
         auto stub = [](Engine&, std::string&) { return true; };
@@ -68,7 +68,8 @@ TEST_F(RunFlowTest, PauseResumeDeathAndTheEndFollowTheRunStates) {
     EXPECT_FALSE(s.pauseCanvas->activeSelf());
     EXPECT_TRUE(s.gameCanvas->activeSelf());
     EXPECT_TRUE(s.adsspanel->activeSelf()) << "resuming does not hide the ad panel";
-    EXPECT_EQ(AdService::operations(), (std::vector<std::string>{"ShowBannerBottom", "HideTopBanner"}));
+    EXPECT_EQ(AdService::operations(),
+              (std::vector<std::string>{"ShowBannerBottom", "HideTopBanner"}));
 
     // running -> dying: the car sends "GameOver" 2 and is gone; pausing still works.
     s.gc->score = 250;
@@ -115,7 +116,8 @@ TEST_F(RunFlowTest, ConfirmAfterTheEndRestartsTheSceneAfterAdvertsAndKeepsTheTim
     e.frame(kDt);
     e.frame(kDt);
     EXPECT_EQ(loads(), std::vector<std::string>{"Road1"});
-    EXPECT_EQ(AdService::operations(), (std::vector<std::string>{"ShowInterstitial", "ShowRectangleBannerTop"}));
+    EXPECT_EQ(AdService::operations(),
+              (std::vector<std::string>{"ShowInterstitial", "ShowRectangleBannerTop"}));
     EXPECT_FLOAT_EQ(e.timeScale(), 1.3f);
 }
 
@@ -144,7 +146,8 @@ TEST_F(RunFlowTest, EveryEndAddsTheScoreToTheMoneyAndOnlyABetterScoreIsSaved) {
     const Case cases[] = {
         {"a better score is saved", 300, 1000, 500, false, true, 500, 1500, "HIGH SCORE 500"},
         {"an equal score keeps the old best", 500, 0, 500, false, true, 500, 500, "HIGH SCORE 500"},
-        {"a score of 0 still writes the money", std::nullopt, std::nullopt, 0, false, true, std::nullopt, 0, "HIGH SCORE 0"},
+        {"a score of 0 still writes the money", std::nullopt, std::nullopt, 0, false, true,
+         std::nullopt, 0, "HIGH SCORE 0"},
         {"victory saves the same way", 100, 10, 400, true, true, 400, 410, "HIGH SCORE 400"},
         {"no end interface: money only", 100, 10, 400, false, false, 100, 410, nullptr},
     };
@@ -172,7 +175,8 @@ TEST_F(RunFlowTest, EveryEndAddsTheScoreToTheMoneyAndOnlyABetterScoreIsSaved) {
         EXPECT_EQ(PrefsStore::GetInt("Money", -1), c.moneyAfter) << c.what;
         if (c.highLine) {
             EXPECT_TRUE(canvas->activeSelf()) << c.what;
-            EXPECT_EQ(labelText(*canvas, "Base/TextScore"), "SCORE " + std::to_string(c.score)) << c.what;
+            EXPECT_EQ(labelText(*canvas, "Base/TextScore"), "SCORE " + std::to_string(c.score))
+                << c.what;
             EXPECT_EQ(labelText(*canvas, "Base/TextHighScore"), c.highLine) << c.what;
         } else {
             EXPECT_EQ(labelText(*s.gameOverCanvas, "Base/TextScore"), "") << c.what;
@@ -197,7 +201,8 @@ TEST_F(RunFlowTest, ARunPaysItsScoreIntoTheMoneyOnce) {
              e.runFrames(5, kDt);
              e.sendMessage(*s.controllerObject, "GameOver", Arg(0.f));
          }},
-        {"victory, then GameOver", [&](RunScene& s) {
+        {"victory, then GameOver",
+         [&](RunScene& s) {
              s.gc->Victory();
              e.sendMessage(*s.controllerObject, "GameOver", Arg(0.f));
          }},
@@ -219,7 +224,8 @@ TEST_F(RunFlowTest, ARunPaysItsScoreIntoTheMoneyOnce) {
 
 TEST_F(RunFlowTest, MoneyFromARunStopsAtTheLimitsInsteadOfWrapping) {
     const int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
-    for (auto [money, score, after] : {std::tuple{top - 10, 400, top}, {bottom + 10, -400, bottom}}) {
+    for (auto [money, score, after] :
+         {std::tuple{top - 10, 400, top}, {bottom + 10, -400, bottom}}) {
         PrefsStore::use(std::make_shared<MemoryStore>());
         PrefsStore::SetInt("Money", money);
         RunScene s = buildRun("Road1");
@@ -263,7 +269,8 @@ TEST_F(RunFlowTest, DelayAdsAsksForAnInterstitialThenTheRectangleBanner) {
     const double t0 = e.time().time;
     s.gc->startRoutine("DelayAds");
     runUntil(t0 + 2);
-    EXPECT_EQ(adverts(), (Timeline{{t0 + 1, "ShowInterstitial"}, {t0 + 1.5, "ShowRectangleBannerTop"}}));
+    EXPECT_EQ(adverts(),
+              (Timeline{{t0 + 1, "ShowInterstitial"}, {t0 + 1.5, "ShowRectangleBannerTop"}}));
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // The saved-progress keys: fixed names and composed keys.
+#include "common/progress_keys.h"
+
 #include <gtest/gtest.h>
 
-#include "common/progress_keys.h"
 #include "platform/core/log.h"
 
 namespace {
 
 TEST(ProgressKeys, ComposedKeysAreThePrefixAndTheDecimalIndex) {
     const std::vector<std::tuple<std::string_view, int, std::string>> cases = {
-        {keys::LevelPrefix, 3, "Level3"},       {keys::VehiclePrefix, 0, "Vehicle0"},
-        {keys::LevelM2Prefix, 12, "LevelM212"}, {keys::LevelPrefix, 2147483647, "Level2147483647"},
+        {keys::LevelPrefix, 3, "Level3"},
+        {keys::VehiclePrefix, 0, "Vehicle0"},
+        {keys::LevelM2Prefix, 12, "LevelM212"},
+        {keys::LevelPrefix, 2147483647, "Level2147483647"},
     };
     engine::log::Capture logs;
     for (const auto& [prefix, index, key] : cases) EXPECT_EQ(keys::composed(prefix, index), key);

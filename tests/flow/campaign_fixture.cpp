@@ -51,8 +51,8 @@ SceneObject& make(Engine& e, const std::string& name, SceneObject& parent, bool 
     return o;
 }
 
-Gamemanager::ObjectList makeList(Engine& e, SceneObject& world, const std::string& prefix, int count,
-                                 bool active = false) {
+Gamemanager::ObjectList makeList(Engine& e, SceneObject& world, const std::string& prefix,
+                                 int count, bool active = false) {
     Gamemanager::ObjectList list;
     for (int i = 0; i < count; ++i) {
         SceneObject& o = make(e, prefix + std::to_string(i), world, active);
@@ -153,12 +153,16 @@ void CampaignTest::SetUp() {
                     {"Loading 1", stub}});
 }
 
-void CampaignTest::TearDown() { logs.reset(); }
+void CampaignTest::TearDown() {
+    logs.reset();
+}
 
 void CampaignTest::load(int selectMode, int level, int vehicle) {
     PrefsStore::SetInt("SelectMode", selectMode);
-    if (selectMode == 1) LevelSelectionM2::LevelNo = level;
-    else LevelSelection::LevelNo = level;
+    if (selectMode == 1)
+        LevelSelectionM2::LevelNo = level;
+    else
+        LevelSelection::LevelNo = level;
     Garage::_index = vehicle;
     ASSERT_TRUE(e.loadSceneNow("SampleScene"));
     sceneStart_ = e.time().time;
@@ -170,7 +174,9 @@ std::ostream& operator<<(std::ostream& os, const Event& ev) {
 
 namespace {
 // Times are sums of binary-exact frame steps; rounding to 1/64 keeps table entries exact.
-double rel(double t, double origin) { return std::round((t - origin) * 64.0) / 64.0; }
+double rel(double t, double origin) {
+    return std::round((t - origin) * 64.0) / 64.0;
+}
 }  // namespace
 
 void CampaignTest::watch(std::vector<std::string> objects, std::vector<std::string> storeKeys,
@@ -211,11 +217,13 @@ void CampaignTest::sample(Timeline& out) {
 
     const auto& ads = AdService::requests();
     for (; adsSeen_ < ads.size(); ++adsSeen_)
-        out.push_back({rel(ads[adsSeen_].time, origin_), "ad " + std::string(ads[adsSeen_].operation)});
+        out.push_back(
+            {rel(ads[adsSeen_].time, origin_), "ad " + std::string(ads[adsSeen_].operation)});
     const auto& lines = logs->lines();
     for (; logsSeen_ < lines.size(); ++logsSeen_)
-        out.push_back({rel(lines[logsSeen_].time, origin_),
-                       std::string(log::levelName(lines[logsSeen_].level)) + ": " + lines[logsSeen_].text});
+        out.push_back(
+            {rel(lines[logsSeen_].time, origin_),
+             std::string(log::levelName(lines[logsSeen_].level)) + ": " + lines[logsSeen_].text});
     const auto& loads = e.loadHistory();
     for (; loadsSeen_ < loads.size(); ++loadsSeen_)
         out.push_back({rel(loads[loadsSeen_].time, origin_), "load " + loads[loadsSeen_].name});
@@ -229,7 +237,8 @@ Timeline CampaignTest::record(double seconds) {
         sample(out);
     }
     // A load is recorded with the time of the frame that asked for it.
-    std::stable_sort(out.begin(), out.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Event& a, const Event& b) { return a.t < b.t; });
     return out;
 }
 
@@ -239,9 +248,13 @@ SceneObject& CampaignTest::obj(const std::string& name) const {
     return *o;
 }
 
-Gamemanager& CampaignTest::gm() const { return *obj("GameManager").getComponent<Gamemanager>(); }
+Gamemanager& CampaignTest::gm() const {
+    return *obj("GameManager").getComponent<Gamemanager>();
+}
 
-float CampaignTest::musicVolume() const { return obj("Music").getComponent<AudioSource>()->volume(); }
+float CampaignTest::musicVolume() const {
+    return obj("Music").getComponent<AudioSource>()->volume();
+}
 
 std::string CampaignTest::text(const std::string& name) const {
     return obj(name).getComponent<TextLabel>()->text;

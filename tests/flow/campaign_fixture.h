@@ -41,7 +41,7 @@ constexpr int kSceneIndex = 1;
 void startCase();
 
 class CampaignTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -75,7 +75,7 @@ protected:
     std::unique_ptr<engine::log::Capture> logs;
     int builds = 0;
 
-private:
+  private:
     void sample(Timeline& out);
     double sceneStart_ = 0;
     double origin_ = 0;

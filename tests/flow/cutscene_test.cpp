@@ -1,7 +1,6 @@
 // The ends of the intro cutscenes, the hand-over from walking to driving, the cutscene
 // animation events, and the scripted props (station, drag zone, turning object).
 #include "campaign_fixture.h"
-
 #include "flow/AnimationsEvent.h"
 #include "flow/MyThirdPerson.h"
 #include "flow/movvver.h"
@@ -9,9 +8,9 @@
 #include "flow/stationDoor.h"
 #include "platform/anim/animator.h"
 #include "platform/core/mathf.h"
+#include "platform/core/scene_error.h"
 #include "platform/packages/vehicle_controller.h"
 #include "platform/packages/waypoint_mover.h"
-#include "platform/core/scene_error.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
@@ -22,7 +21,7 @@ using namespace flowtest;
 namespace {
 
 class CutsceneTest : public CampaignTest {
-protected:
+  protected:
     // A collider with a tag, standing for whatever drives or walks into a volume.
     Collider& tagged(const std::string& name, const std::string& tag, bool body = true) {
         SceneObject& o = e.createObject(name, &obj("Level0"));
@@ -60,7 +59,8 @@ TEST_F(CutsceneTest, FirstIntroNaturalEndAndSkipReachTheSameWalkingStart) {
           {at08, "CutScene0 off"},
           {at08, "Music on"},
           {at10, "Fade2 off"}},
-         true, 0.6f},
+         true,
+         0.6f},
         {"L1Skip",
          {{kDt, "Fade on"},
           {0.5, "Walker on"},
@@ -70,7 +70,8 @@ TEST_F(CutsceneTest, FirstIntroNaturalEndAndSkipReachTheSameWalkingStart) {
           {0.5, "CutScene0 off"},
           {0.5, "Music on"},
           {1, "Fade off"}},
-         false, 0.2f},
+         false,
+         0.2f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.op);
@@ -78,8 +79,8 @@ TEST_F(CutsceneTest, FirstIntroNaturalEndAndSkipReachTheSameWalkingStart) {
         load(0, 0);
         settle();
         obj("Music").setActive(false);  // as the intro leaves it in the scene
-        watch({"Fade", "Fade2", "Walker", "Navigation", "DriftCanvas", "Car0", "Choor0", "CutScene0",
-               "Music"});
+        watch({"Fade", "Fade2", "Walker", "Navigation", "DriftCanvas", "Car0", "Choor0",
+               "CutScene0", "Music"});
         e.call(gm(), c.op);
         Timeline t = record(1.5);
         EXPECT_EQ(t, c.sequence);
@@ -160,7 +161,8 @@ TEST_F(CutsceneTest, AnimationEventsAndTheTimeScaleThatOutlivesARestart) {
         const char* event;
         float scale;
     };
-    for (auto [event, scale] : std::vector<Step>{{"SkipL1", 2}, {"FastSpeed", 1.6f}, {"NormalSpeed", 1}}) {
+    for (auto [event, scale] :
+         std::vector<Step>{{"SkipL1", 2}, {"FastSpeed", 1.6f}, {"NormalSpeed", 1}}) {
         e.sendMessage(ev.object(), event);
         EXPECT_FLOAT_EQ(e.timeScale(), scale) << event;
     }
@@ -206,8 +208,8 @@ TEST_F(CutsceneTest, StationStopsFourPrisonersAndPlaysItsScene) {
     sd.inst = obj("Inst1").ref();
     frame();
 
-    watch({"Level2/Station/Prisoner4", "Level2/Station/Prisoner5", "Level2/Station/Prisoner6", "Inst1",
-           "Panel0"});
+    watch({"Level2/Station/Prisoner4", "Level2/Station/Prisoner5", "Level2/Station/Prisoner6",
+           "Inst1", "Panel0"});
     sd.onTriggerEnter(tagged("Runner", "Finish"));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(sd.prisoners[i]->getComponent<WaypointMover>()->movementSpeed, 0) << i;
@@ -249,7 +251,8 @@ TEST_F(CutsceneTest, DragZoneAndBarrier) {
     settle();
     SceneObject& zone = e.createObject("Zone", &obj("Level2"));
     auto& sp = zone.addComponent<speedd>();
-    sp.barreier = {e.createObject("BarrierUp", &zone).ref(), e.createObject("BarrierDown", &zone).ref()};
+    sp.barreier = {e.createObject("BarrierUp", &zone).ref(),
+                   e.createObject("BarrierDown", &zone).ref()};
     sp.barreier[1]->setActive(false);
 
     Collider& car = tagged("Traffic", "Car");
@@ -271,7 +274,8 @@ TEST_F(CutsceneTest, DragZoneAndBarrier) {
 TEST_F(CutsceneTest, TurningObjectTurnsPerFrame) {
     for (auto [fps, degrees] : std::vector<std::pair<int, float>>{{60, 42}, {30, 21}}) {
         SCOPED_TRACE(fps);
-        e.buildScene("Props", [](Engine& en) { en.createObject("Spinner").addComponent<movvver>(); });
+        e.buildScene("Props",
+                     [](Engine& en) { en.createObject("Spinner").addComponent<movvver>(); });
         e.frame(1.0 / fps);  // start-up frame turns too
         e.runFrames(fps - 1, 1.0 / fps);
         Vec3 fwd = e.find("Spinner")->forward();

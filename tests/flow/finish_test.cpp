@@ -1,9 +1,8 @@
 // Finish volumes, checkpoints and rewards: what is paid and stored at the moment of entry,
 // and the finish sequences that follow, as timed tables.
-#include "campaign_fixture.h"
-
 #include <limits>
 
+#include "campaign_fixture.h"
 #include "flow/MainPlayer.h"
 #include "frontend/LevelSelection.h"
 #include "platform/audio/audio_source.h"
@@ -18,9 +17,10 @@ using namespace flowtest;
 namespace {
 
 class FinishTest : public CampaignTest {
-protected:
+  protected:
     // A trigger volume as the level designer places them: its own body and a sound.
-    Collider& volume(const std::string& name, const std::string& tag, const std::string& level = "Level0") {
+    Collider& volume(const std::string& name, const std::string& tag,
+                     const std::string& level = "Level0") {
         SceneObject& v = e.createObject(name, &obj(level));
         v.setTag(tag);
         auto& body = v.addComponent<RigidBody>();
@@ -57,15 +57,9 @@ TEST_F(FinishTest, FirstLevelPaysOnEntryAndTheBonusAtTheEndOfItsSequence) {
 
     Timeline t = record(6);
     Timeline expected = {
-        {kDt, "TotalCash=540"},
-        {kDt, "Level0=1"},
-        {3, "Fade0 on"},
-        {5, "Fade0 off"},
-        {5, "ChaseRig off"},
-        {5, "FinishScene0 on"},
-        {5, "TotalCash=1540"},
-        {5, "TotalCoinsText=''"},
-        {5, "CoinsText='1000$'"},
+        {kDt, "TotalCash=540"}, {kDt, "Level0=1"},        {3, "Fade0 on"},
+        {5, "Fade0 off"},       {5, "ChaseRig off"},      {5, "FinishScene0 on"},
+        {5, "TotalCash=1540"},  {5, "TotalCoinsText=''"}, {5, "CoinsText='1000$'"},
     };
     EXPECT_EQ(t, expected);
     EXPECT_FALSE(shown("Panel0"));  // the finish scene's animation brings the panel
@@ -123,13 +117,15 @@ TEST_F(FinishTest, OtherFinishVolumesStartTheirLevelsSequences) {
     const std::vector<Case> cases = {
         {2, "Finish", {{2, "Fade0 on"}, {4, "Panel0 on"}}},
         {3, "Finish", {{2, "Fade0 on"}, {4, "Panel0 on"}}},
-        {1, "FinishL2",
+        {1,
+         "FinishL2",
          {{2, "Fade0 on"},
           {4, "Fade0 off"},
           {4, "ChaseRig off"},
           {4, "MoveBtn0 on"},
           {4, "FinishScene1 on"}}},
-        {4, "FinishL2",
+        {4,
+         "FinishL2",
          {{2, "Fade0 on"},
           {4, "Fade0 off"},
           {4, "ChaseRig off"},
@@ -227,8 +223,8 @@ TEST_F(FinishTest, ModeTwoFinishFreezesTheCarAndGlidesItOntoTheFinishSpot) {
 
     Timeline t = record(4);
     Timeline expected = {
-        {kDt, "Fade1 on"},        {kDt, "Hud off"},     {kDt, "Level0/FinishM2 off"},
-        {kDt, "TotalCash=500"},   {kDt, "LevelM21=1"},  {3, "Panel0 on"},
+        {kDt, "Fade1 on"},      {kDt, "Hud off"},    {kDt, "Level0/FinishM2 off"},
+        {kDt, "TotalCash=500"}, {kDt, "LevelM21=1"}, {3, "Panel0 on"},
     };
     EXPECT_EQ(t, expected);
     EXPECT_FLOAT_EQ(musicVolume(), 0.1f);

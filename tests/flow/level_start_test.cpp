@@ -2,7 +2,6 @@
 // overlays each stored mode and selection bring up, the banner routine, and the in-level
 // behaviour, control and speed-check steps.
 #include "campaign_fixture.h"
-
 #include "frontend/Garage.h"
 #include "frontend/LevelSelection.h"
 #include "platform/packages/ad_service.h"
@@ -41,24 +40,120 @@ class LevelStartTest : public CampaignTest {};
 TEST_F(LevelStartTest, EachModeAndSelectionSetsUpItsLevel) {
     const std::vector<StartCase> cases = {
         // Empty store: mode 1, no behaviour preset, overlays as the scene has them.
-        {"mode1 level0", 0, 0, -1, "Level0", true, 0.2f, "", 2, true, true, "0", "1",
+        {"mode1 level0",
+         0,
+         0,
+         -1,
+         "Level0",
+         true,
+         0.2f,
+         "",
+         2,
+         true,
+         true,
+         "0",
+         "1",
          {"HideAllBanners", "ShowBannerTopLeft"}},
-        {"mode1 level2", 0, 2, 1, "Level2", true, 0.1f, "", 2, true, false, "0", "3",
+        {"mode1 level2",
+         0,
+         2,
+         1,
+         "Level2",
+         true,
+         0.1f,
+         "",
+         2,
+         true,
+         false,
+         "0",
+         "3",
          {"HideAllBanners", "ShowBannerTopLeft"}},
-        {"mode1 level3", 0, 3, 2, "Level3", false, 0.1f, "", 3, false, true, "0", "4",
+        {"mode1 level3",
+         0,
+         3,
+         2,
+         "Level3",
+         false,
+         0.1f,
+         "",
+         3,
+         false,
+         true,
+         "0",
+         "4",
          {"HideAllBanners", "ShowBannerTopLeft"}},
         // An invalid level number stops everything after the error line.
-        {"mode1 level5", 0, 5, 2, "", false, 1.f, "error: Invalid level number: 5", 2, true, true, "", "",
+        {"mode1 level5",
+         0,
+         5,
+         2,
+         "",
+         false,
+         1.f,
+         "error: Invalid level number: 5",
+         2,
+         true,
+         true,
+         "",
+         "",
          {}},
-        {"mode1 level-1", 0, -1, -1, "", false, 1.f, "error: Invalid level number: -1", 2, true, true, "",
-         "", {}},
+        {"mode1 level-1",
+         0,
+         -1,
+         -1,
+         "",
+         false,
+         1.f,
+         "error: Invalid level number: -1",
+         2,
+         true,
+         true,
+         "",
+         "",
+         {}},
         // An invalid mode still applies the behaviour and writes the coins.
-        {"mode 2 invalid", 2, 0, 2, "", false, 1.f, "info: Invalid mode selection.", 3, false, true, "0", "",
+        {"mode 2 invalid",
+         2,
+         0,
+         2,
+         "",
+         false,
+         1.f,
+         "info: Invalid mode selection.",
+         3,
+         false,
+         true,
+         "0",
+         "",
          {}},
         // Mode 2 always starts with the drift preset and the race overlay.
-        {"mode2 level0", 1, 0, 2, "M2Level0", false, 0.08f, "", 2, true, false, "0", "1",
+        {"mode2 level0",
+         1,
+         0,
+         2,
+         "M2Level0",
+         false,
+         0.08f,
+         "",
+         2,
+         true,
+         false,
+         "0",
+         "1",
          {"HideAllBanners", "ShowAdaptiveBannerTop"}},
-        {"mode2 level2", 1, 2, -1, "M2Level2", false, 0.08f, "", 2, true, false, "0", "3",
+        {"mode2 level2",
+         1,
+         2,
+         -1,
+         "M2Level2",
+         false,
+         0.08f,
+         "",
+         2,
+         true,
+         false,
+         "0",
+         "3",
          {"HideAllBanners", "ShowAdaptiveBannerTop"}},
     };
     for (const auto& c : cases) {
@@ -72,9 +167,11 @@ TEST_F(LevelStartTest, EachModeAndSelectionSetsUpItsLevel) {
         Timeline t = record(2);
 
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(shown("Level" + std::to_string(i)), c.levelShown == "Level" + std::to_string(i));
+            EXPECT_EQ(shown("Level" + std::to_string(i)),
+                      c.levelShown == "Level" + std::to_string(i));
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(shown("M2Level" + std::to_string(i)), c.levelShown == "M2Level" + std::to_string(i));
+            EXPECT_EQ(shown("M2Level" + std::to_string(i)),
+                      c.levelShown == "M2Level" + std::to_string(i));
         EXPECT_EQ(shown("Music"), c.musicShown);
         EXPECT_FLOAT_EQ(musicVolume(), c.music);
         EXPECT_EQ(VehiclePhysics::behavior(), c.preset);
@@ -122,7 +219,8 @@ TEST_F(LevelStartTest, LevelOneDrivesTheFixedVehicleBehindItsIntroCamera) {
     EXPECT_TRUE(shown("ChaseRig"));
     EXPECT_TRUE(shown("Inst0"));
     const auto& cam = *obj("ChaseRig").getComponent<ChaseCamera>();
-    EXPECT_EQ(std::vector<float>({cam.distance, cam.height, cam.pitch}), std::vector<float>({8, 2, 18}));
+    EXPECT_EQ(std::vector<float>({cam.distance, cam.height, cam.pitch}),
+              std::vector<float>({8, 2, 18}));
     EXPECT_FALSE(obj("ChaseRig/Pivot/Cam").getComponent<Camera>()->enabled());
     EXPECT_TRUE(shown("Car5"));
     EXPECT_FALSE(shown("Car2"));
@@ -183,7 +281,7 @@ TEST_F(LevelStartTest, SpeedCheckWatchesTheChosenVehicleAndLatches) {
     auto& body = *obj("Car0").getComponent<RigidBody>();
     auto& fixed = *obj("Car5").getComponent<RigidBody>();
     obj("Car5").setActive(true);
-    fixed.setVelocity({0, 0, 20});  // not the chosen vehicle: ignored
+    fixed.setVelocity({0, 0, 20});    // not the chosen vehicle: ignored
     body.setVelocity({0, 0, 2.77f});  // 9.97 km/h
     frame();
     EXPECT_FALSE(shown("Car0/Fast"));

@@ -1,6 +1,5 @@
 // Pause, resume, restart, next level and the ways out of a level; the level timer.
 #include "campaign_fixture.h"
-
 #include "flow/Timmmer.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/LevelSelectionM2.h"
@@ -29,7 +28,7 @@ struct PanelProbe : Component {
 };
 
 class PauseTest : public CampaignTest {
-protected:
+  protected:
     void SetUp() override {
         CampaignTest::SetUp();
         registerType<PanelProbe>(testsupport::session().types(), "PanelProbe");
@@ -103,11 +102,9 @@ TEST_F(PauseTest, NextAdvancesTheModesSelectionOrLeavesAfterTheLast) {
         std::vector<std::string> loads;
     };
     const std::vector<Case> cases = {
-        {0, 3, 4, {"SampleScene"}},
-        {0, 4, 4, {"Loading 1"}},
-        {1, 1, 2, {"SampleScene"}},  // three mode-2 levels in the fixture
-        {1, 2, 2, {"Loading 1"}},
-        {2, 1, 1, {}},  // invalid mode: nothing
+        {0, 3, 4, {"SampleScene"}}, {0, 4, 4, {"Loading 1"}},
+        {1, 1, 2, {"SampleScene"}},                 // three mode-2 levels in the fixture
+        {1, 2, 2, {"Loading 1"}},   {2, 1, 1, {}},  // invalid mode: nothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.level));
@@ -119,9 +116,11 @@ TEST_F(PauseTest, NextAdvancesTheModesSelectionOrLeavesAfterTheLast) {
         frame();
         frame();
         std::vector<std::string> loads;
-        for (size_t i = before; i < e.loadHistory().size(); ++i) loads.push_back(e.loadHistory()[i].name);
+        for (size_t i = before; i < e.loadHistory().size(); ++i)
+            loads.push_back(e.loadHistory()[i].name);
         EXPECT_EQ(loads, c.loads);
-        EXPECT_EQ(c.mode == 1 ? LevelSelectionM2::LevelNo : LevelSelection::LevelNo, c.expectedSelection);
+        EXPECT_EQ(c.mode == 1 ? LevelSelectionM2::LevelNo : LevelSelection::LevelNo,
+                  c.expectedSelection);
     }
 }
 
@@ -162,7 +161,7 @@ TEST_F(PauseTest, TimerTextFollowsMinutesAndEvenRoundedSeconds) {
     auto& timer = holder.addComponent<Timmmer>();
     timer.timer = label.ref<TextLabel>();
     const std::vector<std::pair<float, const char*>> cases = {
-        {0, "00:00"},    {0.5f, "00:00"},  {1.5f, "00:02"},   {59.4f, "00:59"},
+        {0, "00:00"},     {0.5f, "00:00"},  {1.5f, "00:02"},  {59.4f, "00:59"},
         {59.5f, "01:00"}, {62.5f, "01:02"}, {61.6f, "01:02"}, {6000, "100:00"},
     };
     for (auto [seconds, expected] : cases) {

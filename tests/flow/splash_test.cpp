@@ -1,7 +1,8 @@
 // The boot screen: orientation, the advert requests and the hand-over to the garage, in time.
+#include "flow/Splash.h"
+
 #include <gtest/gtest.h>
 
-#include "flow/Splash.h"
 #include "flow/flow_types.h"
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
@@ -16,11 +17,12 @@ namespace {
 constexpr double kDt = 1.0 / 64;
 
 class SplashTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerFlowTypes(testsupport::session().types());
         auto stub = [](Engine&, std::string&) { return true; };
-        e.setBuildList({{"Splash", [](Engine& en, std::string&) {
+        e.setBuildList({{"Splash",
+                         [](Engine& en, std::string&) {
                              en.createObject("Splash").addComponent<Splash>();
                              return true;
                          }},
@@ -44,7 +46,8 @@ TEST_F(SplashTest, AdvertsThenTheGarageAtFiveAndAHalfSeconds) {
         uint64_t frame;
     };
     std::vector<Row> rows;
-    for (const auto& r : AdService::requests()) rows.push_back({r.time - start, std::string(r.operation), r.frame - startFrame});
+    for (const auto& r : AdService::requests())
+        rows.push_back({r.time - start, std::string(r.operation), r.frame - startFrame});
     for (size_t i = 1; i < e.loadHistory().size(); ++i)
         rows.push_back({e.loadHistory()[i].time - start, "load " + e.loadHistory()[i].name, 0});
     const std::vector<Row> expected = {

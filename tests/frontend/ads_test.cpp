@@ -17,15 +17,21 @@ namespace {
 enum class Kind { ADss, GameAds, GameAdsM2 };
 
 class AdPlacementTest : public FrontendTest {
-protected:
+  protected:
     // A hidden panel carrying the component; the clock is past its first frame.
     void build(Kind kind) {
         e.buildScene("Menu", [&](Engine& en) {
             panel = &make(en, "Panel", nullptr, false);
             switch (kind) {
-                case Kind::ADss: component = &panel->addComponent<ADss>(); break;
-                case Kind::GameAds: component = &panel->addComponent<GameAds>(); break;
-                case Kind::GameAdsM2: component = &panel->addComponent<GameAdsM2>(); break;
+                case Kind::ADss:
+                    component = &panel->addComponent<ADss>();
+                    break;
+                case Kind::GameAds:
+                    component = &panel->addComponent<GameAds>();
+                    break;
+                case Kind::GameAdsM2:
+                    component = &panel->addComponent<GameAdsM2>();
+                    break;
             }
         });
         frame();
@@ -44,22 +50,37 @@ TEST_F(AdPlacementTest, ShowingAndHidingThePanel) {
         Timeline expected;
     };
     const Case cases[] = {
-        {"ADss", Kind::ADss, 0,
-         {{0, "ad HideAllBanners"}, {1, "ad ShowInterstitial"}, {1.5, "ad ShowRectangleBannerTop"}}},
-        {"GameAds", Kind::GameAds, 0,
+        {"ADss",
+         Kind::ADss,
+         0,
+         {{0, "ad HideAllBanners"},
+          {1, "ad ShowInterstitial"},
+          {1.5, "ad ShowRectangleBannerTop"}}},
+        {"GameAds",
+         Kind::GameAds,
+         0,
          {{0, "ad HideAllBanners"},
           {1, "ad ShowInterstitial"},
           {1.5, "ad ShowAdaptiveBannerTop"},
           {1.5, "ad ShowRectangleBannerBottomLeft"}}},
-        {"GameAdsM2", Kind::GameAdsM2, 0,
+        {"GameAdsM2",
+         Kind::GameAdsM2,
+         0,
          {{0, "ad HideBottomLeftBanner"},
           {1, "ad ShowInterstitial"},
           {1.5, "ad ShowAdaptiveBannerTop"},
           {1.5, "ad ShowRectangleBannerBottomLeft"}}},
-        {"hidden before the interstitial", Kind::ADss, 0.75, {{0, "ad HideAllBanners"}, {0.75, "ad HideAllBanners"}}},
-        {"hidden between interstitial and banners", Kind::GameAds, 1.25,
+        {"hidden before the interstitial",
+         Kind::ADss,
+         0.75,
+         {{0, "ad HideAllBanners"}, {0.75, "ad HideAllBanners"}}},
+        {"hidden between interstitial and banners",
+         Kind::GameAds,
+         1.25,
          {{0, "ad HideAllBanners"}, {1, "ad ShowInterstitial"}, {1.25, "ad HideAllBanners"}}},
-        {"M2 hidden after its banners", Kind::GameAdsM2, 2,
+        {"M2 hidden after its banners",
+         Kind::GameAdsM2,
+         2,
          {{0, "ad HideBottomLeftBanner"},
           {1, "ad ShowInterstitial"},
           {1.5, "ad ShowAdaptiveBannerTop"},

@@ -57,7 +57,8 @@ Timeline FrontendTest::timeline(double origin) const {
         if (r.time >= origin) out.push_back({r.time - origin, "ad " + std::string(r.operation)});
     for (const auto& l : e.loadHistory())
         if (l.time >= origin) out.push_back({l.time - origin, "load " + l.name});
-    std::stable_sort(out.begin(), out.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Event& a, const Event& b) { return a.t < b.t; });
     return out;
 }
 

@@ -26,11 +26,13 @@ struct Event {
     std::string what;
     friend bool operator==(const Event&, const Event&) = default;
 };
-inline std::ostream& operator<<(std::ostream& os, const Event& ev) { return os << "{" << ev.t << ", " << ev.what << "}"; }
+inline std::ostream& operator<<(std::ostream& os, const Event& ev) {
+    return os << "{" << ev.t << ", " << ev.what << "}";
+}
 using Timeline = std::vector<Event>;
 
 class FrontendTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -52,13 +54,13 @@ protected:
     engine::Engine e;
     std::unique_ptr<engine::log::Capture> logs;
 
-private:
+  private:
     std::map<std::string, std::function<void(engine::Engine&)>> builders_;
 };
 
 // A child object of `parent` (a root when null), shown or hidden.
-engine::SceneObject& make(engine::Engine& e, const std::string& name, engine::SceneObject* parent = nullptr,
-                          bool active = true);
+engine::SceneObject& make(engine::Engine& e, const std::string& name,
+                          engine::SceneObject* parent = nullptr, bool active = true);
 std::string text(const engine::SceneObject& o);  // its TextLabel's text
 
 }  // namespace fronttest

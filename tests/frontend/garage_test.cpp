@@ -5,7 +5,6 @@
 #include <string>
 
 #include "frontend_fixture.h"
-#include "screens.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/device.h"
 #include "platform/core/mathf.h"
@@ -15,6 +14,7 @@
 #include "platform/render/render_types.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/store/prefs_store.h"
+#include "screens.h"
 
 using namespace engine;
 using ::testing::ElementsAre;
@@ -24,7 +24,7 @@ namespace fronttest {
 namespace {
 
 class GarageTest : public FrontendTest {
-protected:
+  protected:
     void SetUp() override {
         FrontendTest::SetUp();
         sceneBuilder("Garage", [this](Engine& en) { buildGarage(en, s, vehicles, tweak); });
@@ -169,7 +169,9 @@ TEST_F(GarageTest, APriceBelowZeroAddsCoinsOnlyUpToTheLimit) {
 TEST_F(GarageTest, NotOwnedLookGoesOnOwnRendererAndStaysAfterPurchase) {
     PrefsStore::SetInt("TotalCash", 10000);
     open();
-    auto materialOf = [&](int i) { return s.vehicles[static_cast<size_t>(i)]->getComponent<MeshRenderer>()->sharedMaterial(); };
+    auto materialOf = [&](int i) {
+        return s.vehicles[static_cast<size_t>(i)]->getComponent<MeshRenderer>()->sharedMaterial();
+    };
     EXPECT_EQ(materialOf(0), s.body);  // owned: untouched
     s.g->Right();
     EXPECT_EQ(materialOf(1), s.lockedLook1);
@@ -188,7 +190,8 @@ TEST_F(GarageTest, BarsEaseOnEnableTowardTheLeftoverIndexThenVehicleZero) {
     Garage::_index = 2;
     ASSERT_TRUE(e.loadSceneNow("Garage"));
     const float t = 1.f / 16;
-    const float afterEnable[4] = {0.80f * t, 0.70f * t, 0.90f * t, 0.60f * t};  // speed, handling, brake, grip
+    const float afterEnable[4] = {0.80f * t, 0.70f * t, 0.90f * t,
+                                  0.60f * t};  // speed, handling, brake, grip
     Image* bars[4] = {s.speedBar, s.handlingBar, s.brakeBar, s.gripBar};
     const float stat0[4] = {0.40f, 0.30f, 0.10f, 0.20f};
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(bars[i]->fillAmount, afterEnable[i]) << i;
@@ -233,9 +236,18 @@ TEST_F(GarageTest, SettingsButtons) {
     };
     const Case cases[] = {
         {"MOdess", Arg(1), [] { return PrefsStore::GetInt("SelectMode") == 1; }},
-        {"MOdess", Arg(0), [] { return PrefsStore::HasKey("SelectMode") && PrefsStore::GetInt("SelectMode") == 0; }},
-        {"Steering", {}, [] { return PrefsStore::GetInt("MyControl") == 1 && VehiclePhysics::mobileController() == 2; }},
-        {"Touch", {}, [] { return PrefsStore::GetInt("MyControl") == 0 && VehiclePhysics::mobileController() == 0; }},
+        {"MOdess", Arg(0),
+         [] { return PrefsStore::HasKey("SelectMode") && PrefsStore::GetInt("SelectMode") == 0; }},
+        {"Steering",
+         {},
+         [] {
+             return PrefsStore::GetInt("MyControl") == 1 && VehiclePhysics::mobileController() == 2;
+         }},
+        {"Touch",
+         {},
+         [] {
+             return PrefsStore::GetInt("MyControl") == 0 && VehiclePhysics::mobileController() == 0;
+         }},
         {"MusicOff", {}, [&] { return !s.bgm->activeSelf(); }},
         {"MusicOnn", {}, [&] { return s.bgm->activeSelf(); }},
         {"SoundOff", {}, [&] { return click->volume() == 0.f; }},
@@ -301,11 +313,14 @@ TEST_F(GarageTest, ShortListsEndTheStepWithAnErrorLine) {
         const char* field;
     };
     const Case cases[] = {
-        {"prices short", [](Garage& g) { g.VehiclePrice.resize(1); }, "Right", "field 'VehiclePrice' has no entry 1"},
+        {"prices short", [](Garage& g) { g.VehiclePrice.resize(1); }, "Right",
+         "field 'VehiclePrice' has no entry 1"},
         {"one panel", [](Garage& g) { g.Panel.resize(1); }, "Buy", "field 'Panel' has no entry 1"},
         {"stats short", [](Garage& g) { g.grip.clear(); }, "Right", ""},
-        {"no click sound source", [](Garage& g) { g.clicksound = g.bgm; }, "SoundOff", "field 'clicksound'"},
-        {"no loading overlay", [](Garage& g) { g.loading00 = nullptr; }, "NewMode", "field 'loading00' is not set"},
+        {"no click sound source", [](Garage& g) { g.clicksound = g.bgm; }, "SoundOff",
+         "field 'clicksound'"},
+        {"no loading overlay", [](Garage& g) { g.loading00 = nullptr; }, "NewMode",
+         "field 'loading00' is not set"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

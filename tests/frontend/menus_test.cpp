@@ -24,7 +24,7 @@ namespace {
 // --- Main menu ------------------------------------------------------------------------------
 
 class MainMenuTest : public FrontendTest {
-protected:
+  protected:
     void open(int labels = 5) {
         e.buildScene("MainMenu", [&](Engine& en) {
             menu = &make(en, "Menu").addComponent<MainMenu>();
@@ -115,11 +115,12 @@ LevelScreen buildLevelScreen(Engine& e) {
 }
 
 bool isOpen(const SceneObject& b) {
-    return b.getComponent<Image>()->enabled() && b.getComponent<Button>()->interactable && !b.child(1)->activeSelf();
+    return b.getComponent<Image>()->enabled() && b.getComponent<Button>()->interactable &&
+           !b.child(1)->activeSelf();
 }
 
 class LevelSelectionTest : public FrontendTest {
-protected:
+  protected:
     void open(bool m2) {
         e.buildScene(m2 ? "LevelsM2" : "Levels", [&](Engine& en) {
             s = m2 ? buildLevelScreen<LevelSelectionM2>(en) : buildLevelScreen<LevelSelection>(en);
@@ -148,7 +149,10 @@ TEST_F(LevelSelectionTest, FinishedLevelsOpenTheirButtons) {
         {"not exactly 1", false, {{"Level0", 2}, {"Level1", -1}}, {false, false, true}},
         {"mode-2 keys do not open mode 1", false, {{"LevelM20", 1}}, {false, false, true}},
         {"mode 2", true, {{"LevelM21", 1}}, {false, true, true}},
-        {"mode-1 keys do not open mode 2", true, {{"Level0", 1}, {"Level1", 1}}, {false, false, true}},
+        {"mode-1 keys do not open mode 2",
+         true,
+         {{"Level0", 1}, {"Level1", 1}},
+         {false, false, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +177,8 @@ TEST_F(LevelSelectionTest, ChoosingALevelSetsTheSelectionAndThePreset) {
         {true, -1, 2},  {true, 1, 2},  {true, 2, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.m2 ? "mode 2" : "mode 1") + ", ModeChange " + std::to_string(c.modeChange));
+        SCOPED_TRACE(std::string(c.m2 ? "mode 2" : "mode 1") + ", ModeChange " +
+                     std::to_string(c.modeChange));
         PrefsStore::use(std::make_shared<MemoryStore>());  // each case from an empty store
         if (c.modeChange >= 0) PrefsStore::SetInt("ModeChange", c.modeChange);
         VehiclePhysics::SetBehavior(VehiclePhysics::BehaviorSimple);  // as a session starts
@@ -232,7 +237,8 @@ TEST_F(LevelSelectionTest, OverlappingChoicesAndTheWayBack) {
             e.call(*s.screen, "levelback");
         run(8);
         std::vector<std::string> after;
-        for (size_t i = before; i < e.loadHistory().size(); ++i) after.push_back(e.loadHistory()[i].name);
+        for (size_t i = before; i < e.loadHistory().size(); ++i)
+            after.push_back(e.loadHistory()[i].name);
         EXPECT_EQ(after, c.loads);
         EXPECT_DOUBLE_EQ(e.loadHistory()[before].time - t0, c.firstLoadAt);
         if (std::string(c.second) == "selectlevel") {

@@ -32,10 +32,15 @@ MaterialPtr material(const char* name) {
 
 }  // namespace
 
-std::vector<int> GarageScene::visible() const { return shownOf(vehicles); }
-std::vector<int> SelectionScene::visible() const { return shownOf(vehicles); }
+std::vector<int> GarageScene::visible() const {
+    return shownOf(vehicles);
+}
+std::vector<int> SelectionScene::visible() const {
+    return shownOf(vehicles);
+}
 
-void buildGarage(Engine& e, GarageScene& s, int vehicles, const std::function<void(Garage&)>& tweak) {
+void buildGarage(Engine& e, GarageScene& s, int vehicles,
+                 const std::function<void(Garage&)>& tweak) {
     s = GarageScene{};
     s.body = material("Body");
     s.lockedLook0 = material("Locked0");
@@ -92,7 +97,8 @@ void buildGarage(Engine& e, GarageScene& s, int vehicles, const std::function<vo
     if (tweak) tweak(g);
 }
 
-void buildSelection(Engine& e, SelectionScene& s, int vehicles, const std::function<void(VehicleSelectionN&)>& tweak) {
+void buildSelection(Engine& e, SelectionScene& s, int vehicles,
+                    const std::function<void(VehicleSelectionN&)>& tweak) {
     s = SelectionScene{};
     VehicleSelectionN& v = make(e, "Selection").addComponent<VehicleSelectionN>();
     s.v = &v;

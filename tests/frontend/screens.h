@@ -16,15 +16,17 @@
 namespace fronttest {
 
 inline const std::vector<int> kPrices{0, 1000, 2500};
-inline const std::vector<float> kSpeed{40, 60, 80}, kHandling{30, 50, 70}, kGrip{20, 40, 60}, kBrake{10, 30, 90};
+inline const std::vector<float> kSpeed{40, 60, 80}, kHandling{30, 50, 70}, kGrip{20, 40, 60},
+    kBrake{10, 30, 90};
 
 struct GarageScene {
     Garage* g = nullptr;
     std::vector<engine::SceneObject*> vehicles;
-    engine::SceneObject *panel0 = nullptr, *panel1 = nullptr, *buy = nullptr, *select = nullptr, *lock = nullptr,
-                        *poss = nullptr, *bgm = nullptr, *click = nullptr, *loading = nullptr, *coins = nullptr,
-                        *price = nullptr;
-    engine::Image *speedBar = nullptr, *handlingBar = nullptr, *gripBar = nullptr, *brakeBar = nullptr;
+    engine::SceneObject *panel0 = nullptr, *panel1 = nullptr, *buy = nullptr, *select = nullptr,
+                        *lock = nullptr, *poss = nullptr, *bgm = nullptr, *click = nullptr,
+                        *loading = nullptr, *coins = nullptr, *price = nullptr;
+    engine::Image *speedBar = nullptr, *handlingBar = nullptr, *gripBar = nullptr,
+                  *brakeBar = nullptr;
     engine::MaterialPtr body, lockedLook0, lockedLook1;
 
     // Indices of the vehicles shown now.
@@ -34,9 +36,10 @@ struct GarageScene {
 struct SelectionScene {
     VehicleSelectionN* v = nullptr;
     std::vector<engine::SceneObject*> vehicles;
-    engine::SceneObject *panel0 = nullptr, *panel1 = nullptr, *buy = nullptr, *select = nullptr, *leftEnd = nullptr,
-                        *rightEnd = nullptr, *price = nullptr;
-    engine::Image *speedBar = nullptr, *handlingBar = nullptr, *gripBar = nullptr, *brakeBar = nullptr;
+    engine::SceneObject *panel0 = nullptr, *panel1 = nullptr, *buy = nullptr, *select = nullptr,
+                        *leftEnd = nullptr, *rightEnd = nullptr, *price = nullptr;
+    engine::Image *speedBar = nullptr, *handlingBar = nullptr, *gripBar = nullptr,
+                  *brakeBar = nullptr;
 
     std::vector<int> visible() const;
 };

@@ -17,7 +17,7 @@ namespace fronttest {
 namespace {
 
 class ShopTagTest : public FrontendTest {
-protected:
+  protected:
     void open(bool selectionScreen) {
         e.buildScene("Shop", [&](Engine& en) {
             price = &make(en, "Price");
@@ -47,11 +47,11 @@ TEST_F(ShopTagTest, OwnedVehiclesReadOwnedAndLockedOnesSayWhatIsMissing) {
         const char* shortText;
     };
     const Row rows[] = {
-        {true, 0, 700, true, "1 MORE COINS NEEDED"},      // owned, price 0: nothing is missing
+        {true, 0, 700, true, "1 MORE COINS NEEDED"},  // owned, price 0: nothing is missing
         {true, 1, 700, false, "300 MORE COINS NEEDED"},
         {true, 2, 0, false, "2500 MORE COINS NEEDED"},
-        {true, 1, 5000, false, "1 MORE COINS NEEDED"},    // enough: never less than 1
-        {false, 2, 700, false, "1800 MORE COINS NEEDED"}, // the garage's own index
+        {true, 1, 5000, false, "1 MORE COINS NEEDED"},     // enough: never less than 1
+        {false, 2, 700, false, "1800 MORE COINS NEEDED"},  // the garage's own index
         {false, 0, 700, true, "1 MORE COINS NEEDED"},
     };
     for (const Row& r : rows) {
@@ -70,7 +70,8 @@ TEST_F(ShopTagTest, OwnedVehiclesReadOwnedAndLockedOnesSayWhatIsMissing) {
         frame();
         EXPECT_EQ(owned->activeSelf(), r.owned);
         EXPECT_EQ(price->activeSelf(), !r.owned);
-        EXPECT_EQ(price->getComponent<TextLabel>()->text, "0") << "the price label's text is its screen's";
+        EXPECT_EQ(price->getComponent<TextLabel>()->text, "0")
+            << "the price label's text is its screen's";
         EXPECT_EQ(shortLabel->text, r.shortText);
     }
 }
@@ -112,7 +113,8 @@ TEST_F(ShopTagTest, ALoadingBarFollowsItsCount) {
         const char* text;
         float fill;
     };
-    const Row rows[] = {{"0", 0}, {"37", 0.37f}, {"100", 1}, {"", 1}, {"%", 1}, {"250", 1}, {"5", 0.05f}};
+    const Row rows[] = {{"0", 0}, {"37", 0.37f}, {"100", 1},  {"", 1},
+                        {"%", 1}, {"250", 1},    {"5", 0.05f}};
     for (const Row& r : rows) {
         count->text = r.text;
         frame();

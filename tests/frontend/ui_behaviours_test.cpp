@@ -22,7 +22,7 @@ namespace fronttest {
 namespace {
 
 class UiBehaviourTest : public FrontendTest {
-protected:
+  protected:
     // Times (from `origin`) of the one-shots of `clip`.
     std::vector<double> oneShots(const std::string& clip, double origin = 0) {
         std::vector<double> out;
@@ -75,7 +75,7 @@ TEST_F(UiBehaviourTest, NumberCounterWithoutItsLabelDoesNothing) {
 // --- CountingScript ---------------------------------------------------------------------------
 
 class CountingTest : public UiBehaviourTest {
-protected:
+  protected:
     void build(int target, float speed, bool withSource = true) {
         e.buildScene("Counting", [&](Engine& en) {
             SceneObject& o = make(en, "Coins");
@@ -118,7 +118,13 @@ TEST_F(CountingTest, StepsTruncateAndTheCoinSoundFollowsTheStep) {
     const Case cases[] = {
         {"step 0.4 stays and is silent", 1.0 / 60, 24, 100, 4, {"0", "0", "0", "0"}, 0},
         {"step 0.7 stays but sounds", 1.0 / 60, 42, 100, 4, {"0", "0", "0", "0"}, 4},
-        {"step 10 counts and sounds each frame", 1.0 / 60, 600, 30, 5, {"10", "20", "30", "30", "30"}, 3},
+        {"step 10 counts and sounds each frame",
+         1.0 / 60,
+         600,
+         30,
+         5,
+         {"10", "20", "30", "30", "30"},
+         3},
         {"lands on the target when within a step", kDt, 640, 7, 3, {"7", "7", "7"}, 1},
         {"step just under 1 never advances", kDt, 63.9f, 5, 3, {"0", "0", "0"}, 3},
         {"target 0 never writes the label", kDt, 640, 0, 3, {"scene", "scene", "scene"}, 0},
@@ -152,7 +158,9 @@ TEST_F(CountingTest, MissingSourceSkipsTheSoundMissingLabelIsAnError) {
     EXPECT_EQ(label->text, "20");
     EXPECT_TRUE(errors().empty());
 
-    e.buildScene("Counting", [&](Engine& en) { make(en, "Bare").addComponent<CountingScript>().targetNumber = 5; });
+    e.buildScene("Counting", [&](Engine& en) {
+        make(en, "Bare").addComponent<CountingScript>().targetNumber = 5;
+    });
     frame();
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_THAT(errors()[0], HasSubstr("'Bare'"));
@@ -162,7 +170,7 @@ TEST_F(CountingTest, MissingSourceSkipsTheSoundMissingLabelIsAnError) {
 // --- DragRotate -------------------------------------------------------------------------------
 
 class DragTest : public UiBehaviourTest {
-protected:
+  protected:
     void build(Vec3 euler = Vec3(0)) {
         e.buildScene("Showroom", [&](Engine& en) {
             turntable = &make(en, "Turntable");
@@ -176,8 +184,10 @@ protected:
     // The turn since build(), in degrees about the object's own downward axis.
     float turned() const {
         const Quat delta = glm::inverse(start) * turntable->rotation();
-        const float deg = glm::degrees(2.f * std::atan2(glm::length(glm::vec3(delta.x, delta.y, delta.z)), delta.w));
-        return glm::dot(glm::vec3(delta.x, delta.y, delta.z), glm::vec3(0, -1, 0)) >= 0 ? deg : -deg;
+        const float deg = glm::degrees(
+            2.f * std::atan2(glm::length(glm::vec3(delta.x, delta.y, delta.z)), delta.w));
+        return glm::dot(glm::vec3(delta.x, delta.y, delta.z), glm::vec3(0, -1, 0)) >= 0 ? deg
+                                                                                        : -deg;
     }
     SceneObject* turntable = nullptr;
     DragRotate* drag = nullptr;
@@ -239,7 +249,7 @@ TEST_F(DragTest, TurnPerSecondGrowsWithTheFrameTime) {
 // --- AutoTypeText -----------------------------------------------------------------------------
 
 class TypingTest : public UiBehaviourTest {
-protected:
+  protected:
     void build(const std::string& words, bool withSource = true) {
         e.buildScene("Dialog", [&](Engine& en) {
             box = &make(en, "Box", nullptr, false);
@@ -299,7 +309,8 @@ TEST_F(TypingTest, HidingShowsTheWholeTextAndStopsTyping) {
     // Shown again: starts over from an empty label.
     typer->letterPause = 0.25f;
     const double t0 = now();
-    EXPECT_EQ(typeFor(1.5), (Timeline{{0, "H"}, {0.25, "He"}, {0.5, "Hel"}, {0.75, "Hell"}, {1, "Hello"}}));
+    EXPECT_EQ(typeFor(1.5),
+              (Timeline{{0, "H"}, {0.25, "He"}, {0.5, "Hel"}, {0.75, "Hell"}, {1, "Hello"}}));
     EXPECT_EQ(oneShots("key", t0).size(), 5u);
 }
 

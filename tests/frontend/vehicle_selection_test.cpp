@@ -3,11 +3,11 @@
 #include <string>
 
 #include "frontend_fixture.h"
-#include "screens.h"
 #include "platform/core/device.h"
 #include "platform/packages/ad_service.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/text_label.h"
+#include "screens.h"
 
 using namespace engine;
 using ::testing::ElementsAre;
@@ -17,7 +17,7 @@ namespace fronttest {
 namespace {
 
 class VehicleSelectionTest : public FrontendTest {
-protected:
+  protected:
     void open(int vehicles = 3) {
         e.buildScene("Selection", [&](Engine& en) { buildSelection(en, s, vehicles); });
         frame();
@@ -56,8 +56,9 @@ TEST_F(VehicleSelectionTest, PagingStopsAtTheEnds) {
         bool leftEnd, rightEnd;
     };
     const Step steps[] = {
-        {"Left", 0, "0", true, false},   {"Right", 1, "1000", true, false}, {"Right", 2, "0", true, false},
-        {"Right", 2, "0", false, true},  {"Left", 1, "1000", false, true},  {"Left", 0, "0", false, true},
+        {"Left", 0, "0", true, false},    {"Right", 1, "1000", true, false},
+        {"Right", 2, "0", true, false},   {"Right", 2, "0", false, true},
+        {"Left", 1, "1000", false, true}, {"Left", 0, "0", false, true},
         {"Left", 0, "0", true, false},
     };
     s.leftEnd->setActive(false);

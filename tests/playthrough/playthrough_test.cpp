@@ -21,8 +21,8 @@
 #include "app/headless.h"
 #include "app/scenario.h"
 #include "app/types.h"
-#include "bench/demo_run.h"
 #include "arcade/LaneGameController.h"
+#include "bench/demo_run.h"
 #include "demo/DemoDirector.h"
 #include "demo/DemoDriver.h"
 #include "flow/Gamemanager.h"
@@ -172,9 +172,9 @@ Journal play() {
     for (const auto& l : logs.lines())
         if (l.level != engine::log::Level::Info) j.problems.push_back(l.text);
     j.adverts = AdService::requests();
-    for (const char* key :
-         {"TotalCash", "Vehicle0", "Vehicle1", "Vehicle2", "Level0", "Level1", "Level2", "Level3",
-          "Level4", "LevelM20", "LevelM21", "LevelM22", "CS_Road_HighScore", "Money", "FreeDriveBest"})
+    for (const char* key : {"TotalCash", "Vehicle0", "Vehicle1", "Vehicle2", "Level0", "Level1",
+                            "Level2", "Level3", "Level4", "LevelM20", "LevelM21", "LevelM22",
+                            "CS_Road_HighScore", "Money", "FreeDriveBest"})
         j.store[key] = PrefsStore::GetInt(key, -1);
     return j;
 }
@@ -220,7 +220,11 @@ using Strings = std::vector<std::string>;
 
 TEST(Playthrough, PlaysTheWholeGameFromBootToTheArcadeAndBackToTheGarage) {
     const Journal& j = journal();
-    ASSERT_FALSE(j.stuck) << [&] { std::string s; for (auto& l : told(j.events)) s += l + "\n"; return s; }() << j.events.back().number("seconds");
+    ASSERT_FALSE(j.stuck) << [&] {
+        std::string s;
+        for (auto& l : told(j.events)) s += l + "\n";
+        return s;
+    }() << j.events.back().number("seconds");
     EXPECT_TRUE(j.finished);
     const Strings expected = {"scene Boot",
                               "scene Garage",

@@ -1,7 +1,5 @@
 #include "render_fixture.h"
 
-#include "platform/render/camera.h"
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -13,6 +11,7 @@
 #include "platform/input/input.h"
 #include "platform/packages/ad_service.h"
 #include "platform/packages/vehicle_physics.h"
+#include "platform/render/camera.h"
 #include "platform/ui/ui_rect.h"
 
 namespace rendertest {
@@ -78,8 +77,6 @@ float share(const PixelImage& img, RegionFrac region, Rgba8 colour, int toleranc
     return s.pixels == 0 ? 0.f : 1 - s.fractionDifferent;
 }
 
-
-
 float grassShare(const PixelImage& img, RegionFrac region) {
     return shareWhere(img, region, [](Rgba8 p) { return p.g > p.r + 20 && p.g > p.b + 20; });
 }
@@ -91,7 +88,8 @@ float asphaltShare(const PixelImage& img, RegionFrac region) {
     });
 }
 
-bool projected(engine::Engine& e, const engine::PixelImage& img, engine::Vec3 world, engine::Vec2& at) {
+bool projected(engine::Engine& e, const engine::PixelImage& img, engine::Vec3 world,
+               engine::Vec2& at) {
     engine::Camera* cam = engine::Camera::active(e);
     if (!cam) return false;
     const float aspect = static_cast<float>(img.width()) / static_cast<float>(img.height());

@@ -4,10 +4,9 @@
 // check follows the scene's data instead of hard-coded pixels.
 #pragma once
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -57,7 +56,9 @@ std::string describe(const engine::RegionStats& s);
 // Share of the region's pixels that pass `test`.
 template <class Test>
 float shareWhere(const engine::PixelImage& img, engine::RegionFrac r, Test test) {
-    auto px = [](float f, int n) { return std::clamp(static_cast<int>(f * static_cast<float>(n)), 0, n); };
+    auto px = [](float f, int n) {
+        return std::clamp(static_cast<int>(f * static_cast<float>(n)), 0, n);
+    };
     const int x0 = px(r.x0, img.width()), x1 = px(r.x1, img.width());
     const int y0 = px(r.y0, img.height()), y1 = px(r.y1, img.height());
     int hits = 0, all = 0;
@@ -68,7 +69,8 @@ float shareWhere(const engine::PixelImage& img, engine::RegionFrac r, Test test)
 
 // Where a world point lands in the picture (fractions, origin top-left) through the active
 // camera; false when it is behind the camera or outside the picture.
-bool projected(engine::Engine& e, const engine::PixelImage& img, engine::Vec3 world, engine::Vec2& at);
+bool projected(engine::Engine& e, const engine::PixelImage& img, engine::Vec3 world,
+               engine::Vec2& at);
 // A square region of `half` (picture fractions of the height) around a point.
 engine::RegionFrac around(const engine::PixelImage& img, engine::Vec2 at, float half);
 

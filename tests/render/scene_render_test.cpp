@@ -11,13 +11,13 @@
 #include "frontend/LevelSelectionM2.h"
 #include "platform/core/device.h"
 #include "platform/input/input.h"
+#include "platform/packages/chase_camera.h"
+#include "platform/packages/vehicle_physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_holder.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/trail.h"
 #include "platform/store/prefs_store.h"
-#include "platform/packages/chase_camera.h"
-#include "platform/packages/vehicle_physics.h"
 #include "render_fixture.h"
 #include "vehicle/TyreEffects.h"
 
@@ -28,9 +28,7 @@ namespace {
 
 class SceneRender : public ::testing::Test {
   protected:
-    void SetUp() override {
-        REQUIRE_OFFSCREEN();
-    }
+    void SetUp() override { REQUIRE_OFFSCREEN(); }
 
     // The game set up in `scene`, as the app starts it.
     app::GameSession& open(const std::string& scene) {
@@ -121,15 +119,20 @@ TEST_F(SceneRender, GarageCarModelStandsOnItsFourWheels) {
     for (const char* w : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
         SCOPED_TRACE(w);
         SceneObject* wheel = car.find(w);
-        ASSERT_TRUE(wheel && wheel->getComponent<MeshHolder>() && wheel->getComponent<MeshHolder>()->mesh);
+        ASSERT_TRUE(wheel && wheel->getComponent<MeshHolder>() &&
+                    wheel->getComponent<MeshHolder>()->mesh);
         Vec2 at;
         ASSERT_TRUE(projected(game(), img, wheel->position(), at));
         const Vec3 toCamera = Camera::active(game())->object().position() - wheel->position();
         if (glm::dot(wheel->position() - car.position(), toCamera) < 0) continue;  // the far side
         ++shown;
         const RegionFrac r = around(img, at, 0.035f);
-        const float tyre = shareWhere(img, r, [](Rgba8 p) { return std::max({p.r, p.g, p.b}) < 50; });
-        const float rim = shareWhere(img, r, [](Rgba8 p) { return std::min({p.r, p.g, p.b}) > 120; });
+        const float tyre = shareWhere(img, r, [](Rgba8 p) {
+            return std::max({p.r, p.g, p.b}) < 50;
+        });
+        const float rim = shareWhere(img, r, [](Rgba8 p) {
+            return std::min({p.r, p.g, p.b}) > 120;
+        });
         EXPECT_GT(tyre, 0.1f) << "tyre share " << tyre;
         EXPECT_GT(rim, 0.02f) << "rim share " << rim;
     }
@@ -148,7 +151,8 @@ TEST_F(SceneRender, CampaignLevelShowsTheRoadAheadAndTheDrivingHud) {
 
     // Lane markings on the road: white dashes and edge lines below the horizon.
     const float lines = shareWhere(img, {0.05f, 0.7f, 0.95f, 0.95f}, [](Rgba8 p) {
-        return std::min({p.r, p.g, p.b}) > 190 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 30;
+        return std::min({p.r, p.g, p.b}) > 190 &&
+               std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 30;
     });
     EXPECT_GT(lines, 0.005f) << "marking share " << lines;
     // The soft shadow: the road just under the car's tail is darker than the road beside it.
@@ -181,7 +185,8 @@ TEST_F(SceneRender, TheChosenSteeringLayoutIsTheOneDrawn) {
     // world above where the buttons sit. The same frame of the same level is drawn once with
     // each layout chosen.
     auto middle = [](RegionFrac r, float k) {
-        const float cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2, hw = (r.x1 - r.x0) * k, hh = (r.y1 - r.y0) * k;
+        const float cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2, hw = (r.x1 - r.x0) * k,
+                    hh = (r.y1 - r.y0) * k;
         return RegionFrac{cx - hw, cy - hh, cx + hw, cy + hh};
     };
     PixelImage pictures[2];
@@ -195,7 +200,8 @@ TEST_F(SceneRender, TheChosenSteeringLayoutIsTheOneDrawn) {
         pictures[wheel] = frames(game(), 24);
         keep(pictures[wheel], wheel ? "campaign-wheel" : "campaign-buttons");
         glyphs[wheel] =
-            share(pictures[wheel], middle(regionOf(game(), "Canvas/Hud/RaceControls/Left"), 0.25f), Rgba8{26, 34, 48}, 40);
+            share(pictures[wheel], middle(regionOf(game(), "Canvas/Hud/RaceControls/Left"), 0.25f),
+                  Rgba8{26, 34, 48}, 40);
         const RegionFrac w = regionOf(game(), "Canvas/Hud/RaceControls/SteeringWheel");
         upperWheel = {w.x0, w.y0, w.x1, w.y0 + (w.y1 - w.y0) * 0.45f};
     }
@@ -225,7 +231,9 @@ TEST_F(SceneRender, ArcadeRoadPlaysInPortrait) {
     EXPECT_GT(share(img, score, kWhite, 60), 0.01f);
 }
 
-float luminance(const RegionStats& s) { return 0.3f * s.mean[0] + 0.59f * s.mean[1] + 0.11f * s.mean[2]; }
+float luminance(const RegionStats& s) {
+    return 0.3f * s.mean[0] + 0.59f * s.mean[1] + 0.11f * s.mean[2];
+}
 
 TEST_F(SceneRender, ASlidingCampaignCarLeavesDarkMarksOnTheRoad) {
     open("SampleScene");
@@ -237,7 +245,8 @@ TEST_F(SceneRender, ASlidingCampaignCarLeavesDarkMarksOnTheRoad) {
     frames(game(), 200);
     TyreEffects* effects = nullptr;
     for (const char* v : {"Vehicle0", "Vehicle1", "Vehicle2", "Vehicle3", "Vehicle4", "Vehicle5"})
-        if (SceneObject* o = game().find(v); o && o->activeInHierarchy()) effects = o->getComponent<TyreEffects>();
+        if (SceneObject* o = game().find(v); o && o->activeInHierarchy())
+            effects = o->getComponent<TyreEffects>();
     ASSERT_TRUE(effects);
     ASSERT_EQ(effects->skids().size(), 4u);
     auto laidPoints = [&] {
@@ -277,7 +286,9 @@ TEST_F(SceneRender, ASlidingCampaignCarLeavesDarkMarksOnTheRoad) {
     int seen = 0, darker = 0;
     for (const Vec3& p : laid) {
         Vec2 a, b;
-        if (glm::length(p - car) < 3 || !projected(game(), marked, p, a) || !projected(game(), clean, p, b)) continue;
+        if (glm::length(p - car) < 3 || !projected(game(), marked, p, a) ||
+            !projected(game(), clean, p, b))
+            continue;
         if (a.y > 0.75f) continue;  // under the pedals and the speedometer
         ++seen;
         darker += luminance(marked.stats(around(marked, a, 0.004f))) + 12 <
@@ -302,11 +313,13 @@ TEST_F(SceneRender, TheCrashedArcadeCarTumblesOntoItsRoof) {
     EXPECT_EQ(game().find("Car0"), nullptr) << "the car itself is gone, as before";
     ASSERT_TRUE(body) << "the body stays in the world as the wreck";
     EXPECT_LT(body->up().y, -0.8f) << "the body is not upside down";
-    EXPECT_LT(glm::length(body->position() - diedAt), 3.f) << "the wreck lies where the car crashed";
+    EXPECT_LT(glm::length(body->position() - diedAt), 3.f)
+        << "the wreck lies where the car crashed";
     // The blue body is still seen where the wreck lies.
     Vec2 at;
     ASSERT_TRUE(projected(game(), img, body->position(), at));
-    const float paint = shareWhere(img, around(img, at, 0.02f), [](Rgba8 p) { return p.b > p.r + 60 && p.b > p.g + 20; });
+    const float paint = shareWhere(img, around(img, at, 0.02f),
+                                   [](Rgba8 p) { return p.b > p.r + 60 && p.b > p.g + 20; });
     EXPECT_GT(paint, 0.15f) << "paint share " << paint;
 }
 

@@ -105,7 +105,8 @@ TEST_F(Screenshots, ArcadeScenesArePicturedInPortraitHoweverTheyAreReached) {
     // neither passes through the garage that turns the screen in play.
     fs::create_directories(dir.parent_path());
     const fs::path script = dir.parent_path() / "portrait.script";
-    std::ofstream(script) << "load-file " << (fs::path(GS_SOURCE_DIR) / "scenes/cs_road.json").string()
+    std::ofstream(script) << "load-file "
+                          << (fs::path(GS_SOURCE_DIR) / "scenes/cs_road.json").string()
                           << "\nframes 2\n";
     for (const bool scripted : {false, true}) {
         SCOPED_TRACE(scripted ? "a script" : "--scene");
@@ -169,14 +170,15 @@ TEST_F(Screenshots, TheCommandLineRunStartsFromAnEmptyStoreUnlessASaveIsNamed) {
         store.setInt("TotalCash", 777);
     }
     std::ifstream before(save);
-    const std::string saved((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    const std::string saved((std::istreambuf_iterator<char>(before)),
+                            std::istreambuf_iterator<char>());
     ASSERT_NE(saved.find("777"), std::string::npos);
     const char* previous = std::getenv("XDG_DATA_HOME");
     const std::string keep = previous ? previous : "";
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     const std::string shots = (dir / "cli").string();
-    std::vector<std::string> args = {"gearshift", "--screenshot", shots, "--scene", "Garage",
-                                     "--frames", "3"};
+    std::vector<std::string> args = {"gearshift", "--screenshot", shots, "--scene",
+                                     "Garage",    "--frames",     "3"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     const int code = app::main(static_cast<int>(argv.size()), argv.data());

@@ -38,8 +38,8 @@
 #include "platform/store/prefs_store.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/window/window.h"
-#include "tests/support/private_display.h"
 #include "render_fixture.h"
+#include "tests/support/private_display.h"
 
 using namespace engine;
 
@@ -59,7 +59,7 @@ namespace {
 
 // Starts Xvfb on a free display number when no display is set, and stops it at the end.
 class PrivateDisplay : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         // Sound never reaches a real device here: the session mixes into a loopback one.
         setenv("ALSOFT_DRIVERS", "null", 0);
@@ -67,7 +67,7 @@ public:
     }
     void TearDown() override { display_.stop(); }
 
-private:
+  private:
     testsupport::PrivateDisplay display_;
 };
 

@@ -20,15 +20,17 @@ TEST(WindowSignal, SigtermAndSighupCloseTheWindowAndExitCleanly) {
     if (!engine::displayAvailable()) GTEST_SKIP() << "no display and no Xvfb";
     const fs::path program = fs::path(GS_BINARY_DIR) / "app" / "gearshift";
     if (!fs::exists(program)) GTEST_SKIP() << "the game program is not built";
-    const fs::path dir = fs::temp_directory_path() / ("gs_window_signal_" + std::to_string(::getpid()) +
-                                                      "_" + std::to_string(std::random_device{}()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("gs_window_signal_" + std::to_string(::getpid()) + "_" +
+                                     std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     for (auto [sig, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}}) {
         SCOPED_TRACE(name);
         // The window's system libraries keep a few allocations to the end (see the window
         // session test, which checks the game's own memory in process): no leak report here.
-        game_process::GameProcess game({"--window", "--no-sound", "--data-dir", (dir / "data").string()},
-                                       dir, name, program, {"LSAN_OPTIONS=detect_leaks=0"});
+        game_process::GameProcess game(
+            {"--window", "--no-sound", "--data-dir", (dir / "data").string()}, dir, name, program,
+            {"LSAN_OPTIONS=detect_leaks=0"});
         ASSERT_TRUE(game.waitFor("window: first frame shown", 60, true)) << game.err();
         ::kill(game.pid(), sig);
         EXPECT_EQ(game.wait(30), 0) << game.err();

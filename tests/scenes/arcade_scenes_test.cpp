@@ -56,7 +56,9 @@ constexpr double kDt = 1.0 / 64;
 const std::vector<std::string> kArcadeScenes{"CS_StartMenu", "CS_Road"};
 const std::set<std::string> kReachable{"CS_StartMenu", "CS_Road", "Garage"};
 
-std::string fileOf(const std::string& scene) { return scene == "CS_Road" ? "cs_road.json" : "cs_startmenu.json"; }
+std::string fileOf(const std::string& scene) {
+    return scene == "CS_Road" ? "cs_road.json" : "cs_startmenu.json";
+}
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
@@ -109,7 +111,7 @@ struct CornerDriver {
 };
 
 class ArcadeScenes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app::registerAllTypes(testsupport::session().types());
         testsupport::session().seedRandom(11);
@@ -129,7 +131,9 @@ protected:
         if (!o) throw std::runtime_error("no object at '" + path + "'");
         return *o;
     }
-    std::string text(const std::string& path) { return at(path).getComponent<engine::TextLabel>()->text; }
+    std::string text(const std::string& path) {
+        return at(path).getComponent<engine::TextLabel>()->text;
+    }
 
     // A tap in the middle of the element: down for one frame, up in the next (a button clicks
     // on the way up).
@@ -152,7 +156,9 @@ protected:
         }
         return true;
     }
-    LaneGameController& controller() { return *at("GameController").getComponent<LaneGameController>(); }
+    LaneGameController& controller() {
+        return *at("GameController").getComponent<LaneGameController>();
+    }
 
     // A tap that skips the start menu's intro (the menu is below the screen until then, so
     // the tap presses nothing).
@@ -187,7 +193,8 @@ TEST_F(ArcadeScenes, BothScenesLoadWithTheirWiringAndTagsInPlace) {
         ASSERT_EQ(scenecheck::load(fresh, fileOf(c.scene), c.scene), "");
         EXPECT_EQ(joined(scenecheck::wiring(fresh)), "");
         EXPECT_EQ(joined(scenecheck::emptyListEntries(fresh)), "");
-        for (const auto& [tag, count] : c.tags) EXPECT_EQ(scenecheck::tagged(fresh, tag).size(), count) << tag;
+        for (const auto& [tag, count] : c.tags)
+            EXPECT_EQ(scenecheck::tagged(fresh, tag).size(), count) << tag;
         // Every scene change the mode's buttons ask for leads to a scene of the game.
         fresh.forEachObject([&](SceneObject& o) {
             for (auto* l : o.getComponents<LaneRun::LaneLoadLevel>()) {
@@ -210,10 +217,10 @@ TEST_F(ArcadeScenes, RoadSceneHoldsWhatTheRunNeeds) {
     ASSERT_TRUE(e.loadSceneNow("CS_Road"));
     const LaneGameController& gc = controller();
     EXPECT_EQ(joined(scenecheck::unsetFields(
-                  gc, {"cameraObject", "adsspanel", "playerObjects", "groundObject", "groundDetails",
-                       "nextRoadSection", "roadStraight", "roadTurn", "itemDrops", "scoreText", "levelUpMessages",
-                       "messageObject", "gameCanvas", "pauseCanvas", "gameOverCanvas", "victoryCanvas",
-                       "pausebtn"})),
+                  gc, {"cameraObject", "adsspanel", "playerObjects", "groundObject",
+                       "groundDetails", "nextRoadSection", "roadStraight", "roadTurn", "itemDrops",
+                       "scoreText", "levelUpMessages", "messageObject", "gameCanvas", "pauseCanvas",
+                       "gameOverCanvas", "victoryCanvas", "pausebtn"})),
               "");
     EXPECT_TRUE(kReachable.count(gc.mainMenuLevelName));
     EXPECT_EQ(gc.defaultRoadSize, 3);
@@ -230,12 +237,14 @@ TEST_F(ArcadeScenes, RoadSceneHoldsWhatTheRunNeeds) {
         ASSERT_NE(car.getComponent<engine::RigidBody>(), nullptr);
         EXPECT_TRUE(car.getComponent<engine::RigidBody>()->isKinematic);
         EXPECT_NE(car.getComponent<engine::Collider>(), nullptr);
-        EXPECT_EQ(car.activeSelf(), i == 0) << "only the first car is shown before the controller chooses";
+        EXPECT_EQ(car.activeSelf(), i == 0)
+            << "only the first car is shown before the controller chooses";
     }
 
     // The interfaces' texts where the controller looks for them.
     for (const char* path : {"Canvas/GameOver/Base/TextScore", "Canvas/GameOver/Base/TextHighScore",
-                             "Canvas/Victory/Base/TextScore", "Canvas/Victory/Base/TextHighScore", "Message/Base/Text"})
+                             "Canvas/Victory/Base/TextScore", "Canvas/Victory/Base/TextHighScore",
+                             "Message/Base/Text"})
         EXPECT_NE(at(path).getComponent<engine::TextLabel>(), nullptr) << path;
 
     // Everything copied onto the road removes itself behind the camera, or the scene fills up;
@@ -254,7 +263,8 @@ TEST_F(ArcadeScenes, RoadSceneHoldsWhatTheRunNeeds) {
         for (const auto* b : o.getComponents<LaneRun::LaneBlock>()) {
             EXPECT_NE(o.getComponent<engine::Collider>(), nullptr) << o.path();
             for (const auto& fn : b->touchFunctions)
-                EXPECT_FALSE(scenecheck::tagged(e, fn.targetTag).empty()) << o.path() << " -> " << fn.targetTag;
+                EXPECT_FALSE(scenecheck::tagged(e, fn.targetTag).empty())
+                    << o.path() << " -> " << fn.targetTag;
         }
     });
 }
@@ -266,7 +276,8 @@ TEST_F(ArcadeScenes, EachStartShowsTheNextTimeOfDay) {
         ASSERT_TRUE(e.loadSceneNow("CS_StartMenu"));
         e.frame(kDt);
         const std::string& expected = variants[static_cast<size_t>(start % 3)];
-        for (const auto& v : variants) EXPECT_EQ(at("Environment/" + v).activeSelf(), v == expected) << v;
+        for (const auto& v : variants)
+            EXPECT_EQ(at("Environment/" + v).activeSelf(), v == expected) << v;
         // Only the variant shown lights the scene.
         const auto* lighting = at("Environment/" + expected).getComponent<engine::SceneLighting>();
         EXPECT_EQ(e.service<engine::RenderSettings>().ambientLight, lighting->ambientLight);
@@ -301,9 +312,10 @@ TEST_F(ArcadeScenes, SoundSettingCarriesIntoTheRunAndThePauseButtonsWork) {
     EXPECT_FALSE(at("Canvas/Game").activeSelf());
     EXPECT_EQ(player.speed, 0.f);
     e.runFor(2, kDt);  // the advert panel's interstitial and banner
-    EXPECT_EQ(AdService::operations(), (std::vector<std::string>{"ShowBannerBottom", "HideAllBanners", "ShowBannerBottom",
-                                                                 "HideAllBanners", "ShowInterstitial",
-                                                                 "ShowRectangleBannerTop"}));
+    EXPECT_EQ(
+        AdService::operations(),
+        (std::vector<std::string>{"ShowBannerBottom", "HideAllBanners", "ShowBannerBottom",
+                                  "HideAllBanners", "ShowInterstitial", "ShowRectangleBannerTop"}));
 
     tap("Canvas/Pause/Base/Resume");
     EXPECT_FALSE(at("Canvas/Pause").activeSelf());
@@ -389,7 +401,8 @@ TEST_F(ArcadeScenes, AVisitFromTheStartMenuThroughARunBackToTheGarage) {
     tap("Canvas/Menu/TapToStart");
     EXPECT_NE(e.find("Transition(Clone)"), nullptr);
     ASSERT_TRUE(runUntil([&] { return e.sceneName() == "CS_Road"; }, 2));
-    EXPECT_EQ(scenecheck::tagged(e, "Music"), std::vector<SceneObject*>{&music}) << "one music plays on";
+    EXPECT_EQ(scenecheck::tagged(e, "Music"), std::vector<SceneObject*>{&music})
+        << "one music plays on";
     EXPECT_TRUE(music.getComponent<engine::AudioSource>()->isPlaying());
     e.frame(kDt);
     LaneGameController& gc = controller();
@@ -410,10 +423,12 @@ TEST_F(ArcadeScenes, AVisitFromTheStartMenuThroughARunBackToTheGarage) {
         90));
     ASSERT_EQ(scoreAtTurn.size(), 6u);
     EXPECT_GE(scoreAtTurn.front(), 300) << "the start straight's three coins";
-    for (size_t i = 1; i < scoreAtTurn.size(); ++i) EXPECT_GT(scoreAtTurn[i], scoreAtTurn[i - 1]) << i;
+    for (size_t i = 1; i < scoreAtTurn.size(); ++i)
+        EXPECT_GT(scoreAtTurn[i], scoreAtTurn[i - 1]) << i;
     const int score = gc.score;
     EXPECT_GE(score, 500);
-    EXPECT_FLOAT_EQ(e.timeScale(), 1 + 0.1f * static_cast<float>(score / 500)) << "one level-up per 500";
+    EXPECT_FLOAT_EQ(e.timeScale(), 1 + 0.1f * static_cast<float>(score / 500))
+        << "one level-up per 500";
 
     // Without a seventh turn the car ran into the corner's kerb; the run ends 2 s later.
     ASSERT_TRUE(runUntil([&] { return at("Canvas/GameOver").activeSelf(); }, 3));
@@ -436,9 +451,11 @@ TEST_F(ArcadeScenes, AVisitFromTheStartMenuThroughARunBackToTheGarage) {
 
     std::vector<std::string> loads;
     for (const auto& l : e.loadHistory()) loads.push_back(l.name);
-    EXPECT_EQ(loads, (std::vector<std::string>{"CS_StartMenu", "CS_Road", "CS_StartMenu", "Garage"}));
+    EXPECT_EQ(loads,
+              (std::vector<std::string>{"CS_StartMenu", "CS_Road", "CS_StartMenu", "Garage"}));
     EXPECT_EQ(AdService::operations(),
-              (std::vector<std::string>{"ShowBannerBottom", "HideAllBanners", "ShowBannerBottom", "ShowBannerBottom"}));
+              (std::vector<std::string>{"ShowBannerBottom", "HideAllBanners", "ShowBannerBottom",
+                                        "ShowBannerBottom"}));
     EXPECT_EQ(joined(problems()), "");
 }
 
@@ -472,28 +489,29 @@ TEST_F(ArcadeScenes, RoadBudgetsRefuseAControllerThatWouldBuildWithoutEnd) {
     for (const Case& c : cases) {
         nlohmann::json j = *doc->root;
         std::string path;
-        std::function<bool(nlohmann::json&, const std::string&)> patch = [&](nlohmann::json& o,
-                                                                              const std::string& at) {
-            const std::string here = at.empty() ? o.value("name", "") : at + "/" + o.value("name", "");
-            if (o.contains("components"))
-                for (auto& comp : o["components"])
-                    if (comp.value("type", "") == "LaneGameController") {
-                        comp["fields"][c.field] = c.value;
-                        path = here;
-                        return true;
-                    }
-            if (o.contains("children"))
-                for (auto& child : o["children"])
-                    if (patch(child, here)) return true;
-            return false;
-        };
+        std::function<bool(nlohmann::json&, const std::string&)> patch =
+            [&](nlohmann::json& o, const std::string& at) {
+                const std::string here =
+                    at.empty() ? o.value("name", "") : at + "/" + o.value("name", "");
+                if (o.contains("components"))
+                    for (auto& comp : o["components"])
+                        if (comp.value("type", "") == "LaneGameController") {
+                            comp["fields"][c.field] = c.value;
+                            path = here;
+                            return true;
+                        }
+                if (o.contains("children"))
+                    for (auto& child : o["children"])
+                        if (patch(child, here)) return true;
+                return false;
+            };
         for (auto& o : j["objects"])
             if (patch(o, "")) break;
         ASSERT_FALSE(path.empty());
         engine::SceneDocument bad{doc->file, doc->name, std::make_shared<nlohmann::json>(j)};
         EXPECT_FALSE(engine::validateScene(e, bad, error)) << c.field;
-        const std::string want = "object '" + path + "': field 'LaneGameController." +
-                                 c.field + "': " + c.said;
+        const std::string want =
+            "object '" + path + "': field 'LaneGameController." + c.field + "': " + c.said;
         EXPECT_NE(error.find(want), std::string::npos) << error;
     }
 }

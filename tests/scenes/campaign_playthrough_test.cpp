@@ -39,25 +39,25 @@ namespace {
 // What one level came to, in the terms a player would tell it.
 struct LevelRun {
     int level = 0;
-    std::string drove;     // the vehicle that crossed the finish
-    bool walked = false;   // the hand-over line "1" was written on the way
-    int reward = 0;        // coins gained by the time the way on shows
-    int key = 0;           // the finished-level key
-    std::string wayOn;     // what the demo pressed "next" on
-    std::string then;      // the scene loaded next, with the selection it holds
+    std::string drove;    // the vehicle that crossed the finish
+    bool walked = false;  // the hand-over line "1" was written on the way
+    int reward = 0;       // coins gained by the time the way on shows
+    int key = 0;          // the finished-level key
+    std::string wayOn;    // what the demo pressed "next" on
+    std::string then;     // the scene loaded next, with the selection it holds
     int interstitials = 0;
-    float timeScale = 0;   // at the end of the level
+    float timeScale = 0;  // at the end of the level
     friend bool operator==(const LevelRun&, const LevelRun&) = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const LevelRun& r) {
-    return os << "\n  {" << r.level << ", " << r.drove << ", walked " << r.walked << ", +" << r.reward
-              << ", key " << r.key << ", " << r.wayOn << ", " << r.then << ", ads " << r.interstitials
-              << ", scale " << r.timeScale << "}";
+    return os << "\n  {" << r.level << ", " << r.drove << ", walked " << r.walked << ", +"
+              << r.reward << ", key " << r.key << ", " << r.wayOn << ", " << r.then << ", ads "
+              << r.interstitials << ", scale " << r.timeScale << "}";
 }
 
 class CampaignPlaythrough : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         scenetest::registerGameTypes();
         logs = std::make_unique<engine::log::Capture>();
@@ -68,13 +68,15 @@ protected:
     Gamemanager& gm() { return *at(e, "GameManager").getComponent<Gamemanager>(); }
     SceneObject* drivenVehicle() {
         for (const auto& v : gm().player)
-            if (v->activeInHierarchy() && v->getComponent<VehicleController>()->enabled()) return v.get();
+            if (v->activeInHierarchy() && v->getComponent<VehicleController>()->enabled())
+                return v.get();
         return nullptr;
     }
     int interstitialsSince(size_t from) const {
         const auto& ads = AdService::requests();
-        return static_cast<int>(std::count_if(ads.begin() + static_cast<long>(from), ads.end(),
-                                              [](const AdRequest& a) { return a.operation == "ShowInterstitial"; }));
+        return static_cast<int>(
+            std::count_if(ads.begin() + static_cast<long>(from), ads.end(),
+                          [](const AdRequest& a) { return a.operation == "ShowInterstitial"; }));
     }
     bool logged(size_t from, const std::string& text) const {
         const auto& lines = logs->lines();
@@ -90,7 +92,9 @@ protected:
     // Waits for the demo's "next" and names the scene it leads to.
     std::string nextScene(int (*selection)(), double limit = 10) {
         const size_t loads = e.loadHistory().size();
-        if (!runUntil(e, [&] { return e.loadHistory().size() > loads; }, limit)) return "nothing";
+        if (!runUntil(
+                e, [&] { return e.loadHistory().size() > loads; }, limit))
+            return "nothing";
         return e.loadHistory().back().name + " " + std::to_string(selection());
     }
 
@@ -123,32 +127,42 @@ TEST_F(CampaignPlaythrough, DemoPlaysTheFiveStoryLevelsFromTheSave) {
         const std::string key = "Level" + std::to_string(n);
 
         SceneObject* car = nullptr;
-        ASSERT_TRUE(runUntil(e, [&] {
-            if (SceneObject* v = drivenVehicle()) {
-                car = v;
-                // The finish itself raises the drag to 8; anything below that came from the road.
-                const float drag = v->getComponent<engine::RigidBody>()->drag;
-                if (drag < 8) zoneDrag = std::max(zoneDrag, drag);
-            }
-            return PrefsStore::GetInt(key) == 1;
-        }, 90)) << "no finish";
+        ASSERT_TRUE(runUntil(
+            e,
+            [&] {
+                if (SceneObject* v = drivenVehicle()) {
+                    car = v;
+                    // The finish itself raises the drag to 8; anything below that came from the
+                    // road.
+                    const float drag = v->getComponent<engine::RigidBody>()->drag;
+                    if (drag < 8) zoneDrag = std::max(zoneDrag, drag);
+                }
+                return PrefsStore::GetInt(key) == 1;
+            },
+            90))
+            << "no finish";
         run.drove = car ? car->name() : "none";
         run.walked = logged(lines, "1");
         if (n == 2) {
             auto* door = at(e, "Levels/Level2/Station/Door").getComponent<engine::Animator>();
-            doorOpened = door->enabled() &&
-                         at(e, "Levels/Level2/Prisoners/P0").getComponent<WaypointMover>()->movementSpeed == 0;
+            doorOpened =
+                door->enabled() &&
+                at(e, "Levels/Level2/Prisoners/P0").getComponent<WaypointMover>()->movementSpeed ==
+                    0;
         }
         if (n == 4) barrierLifted = at(e, "Levels/Level4/Gate/Open").activeSelf();
 
         // Level index 1 ends on its finish scene with its own way on; the others on the panel.
         SceneObject& wayOn = at(e, n == 1 ? "Canvas/MoveOn" : "Canvas/LevelComplete");
-        ASSERT_TRUE(runUntil(e, [&] { return wayOn.activeInHierarchy(); }, 20)) << "no way on";
+        ASSERT_TRUE(runUntil(
+            e, [&] { return wayOn.activeInHierarchy(); }, 20))
+            << "no way on";
         run.wayOn = wayOn.name();
         run.reward = PrefsStore::GetInt("TotalCash") - cash;
         run.key = PrefsStore::GetInt(key);
         // Level index 0's bonus line, and level index 1's finish scene behind its way on.
-        const std::string bonus = at(e, "Canvas/LevelComplete/Bonus").getComponent<engine::TextLabel>()->text;
+        const std::string bonus =
+            at(e, "Canvas/LevelComplete/Bonus").getComponent<engine::TextLabel>()->text;
         EXPECT_EQ(bonus, n == 0 ? "1000$" : "");
         EXPECT_EQ(gm().finishscene[1]->activeSelf(), n == 1);
         run.timeScale = e.timeScale();
@@ -193,24 +207,30 @@ TEST_F(CampaignPlaythrough, DemoDrivesTheCheckpointLevelsToTheirFinish) {
         ASSERT_GT(checkpoints, 0u);
 
         const std::string key = "LevelM2" + std::to_string(m);
-        ASSERT_TRUE(runUntil(e, [&] { return PrefsStore::GetInt(key) == 1; }, 90)) << "no finish";
+        ASSERT_TRUE(runUntil(
+            e, [&] { return PrefsStore::GetInt(key) == 1; }, 90))
+            << "no finish";
         EXPECT_EQ(PrefsStore::GetInt("ModeChange"), 1);
         EXPECT_EQ(VehiclePhysics::behavior(), VehiclePhysics::BehaviorDrift);
         e.frame(scenetest::kDt);  // the checkpoints taken go at the end of their frame
         EXPECT_EQ(at(e, level + "/CheckPoints").childCount(), 0u) << "a checkpoint was missed";
-        const auto plays = std::count_if(audio.events().begin(), audio.events().end(), [](const auto& ev) {
-            return ev.kind == engine::AudioEventKind::Play && ev.clip == "checkpoint";
-        });
+        const auto plays =
+            std::count_if(audio.events().begin(), audio.events().end(), [](const auto& ev) {
+                return ev.kind == engine::AudioEventKind::Play && ev.clip == "checkpoint";
+            });
         EXPECT_EQ(plays, static_cast<long>(checkpoints) + 1);  // each checkpoint and the finish
 
-        ASSERT_TRUE(runUntil(e, [&] { return gm().panels[0]->activeSelf(); }, 10));
+        ASSERT_TRUE(runUntil(
+            e, [&] { return gm().panels[0]->activeSelf(); }, 10));
         EXPECT_EQ(PrefsStore::GetInt("TotalCash"), cash + 500);
         SceneObject& car = *gm().player[1];
         EXPECT_TRUE(car.getComponent<engine::RigidBody>()->isKinematic);
-        EXPECT_LT(glm::length(car.position() - gm().finishPosM2[m]->position()), 1.5f) << "glides onto its spot";
+        EXPECT_LT(glm::length(car.position() - gm().finishPosM2[m]->position()), 1.5f)
+            << "glides onto its spot";
         EXPECT_EQ(interstitialsSince(ads), 1);
         EXPECT_EQ(nextScene([]() -> int { return LevelSelectionM2::LevelNo; }),
-                  m + 1 < levels ? "SampleScene " + std::to_string(m + 1) : "Loading 1 " + std::to_string(m));
+                  m + 1 < levels ? "SampleScene " + std::to_string(m + 1)
+                                 : "Loading 1 " + std::to_string(m));
     }
     EXPECT_EQ(PrefsStore::GetInt("TotalCash"), static_cast<int>(500 * levels));
     EXPECT_EQ(problems(), std::vector<std::string>{});

@@ -13,9 +13,13 @@ std::filesystem::path sampleSceneFile() {
     return std::filesystem::path(GS_SOURCE_DIR) / "scenes" / "sample_scene.json";
 }
 
-void registerGameTypes() { app::registerAllTypes(testsupport::session().types()); }
+void registerGameTypes() {
+    app::registerAllTypes(testsupport::session().types());
+}
 
-CaseSession::CaseSession() { app::registerAllTypes(session.types()); }
+CaseSession::CaseSession() {
+    app::registerAllTypes(session.types());
+}
 
 std::vector<engine::BuildEntry> buildList() {
     auto stub = [](engine::Engine&, std::string&) { return true; };

@@ -29,23 +29,28 @@ TEST(ChaseCameraView, StaysOutsideTheCarAndAboveTheGroundForAWholeCheckpointLeve
     Gamemanager& gm = *at(e, "GameManager").getComponent<Gamemanager>();
     SceneObject& car = *gm.player[1];
     int chased = 0, inside = 0, low = 0;
-    const bool finished = scenetest::runUntil(e, [&] {
-        engine::Camera* cam = engine::Camera::active(e);
-        if (cam && cam->object().isChildOf(*gm.chaseCam) && car.activeInHierarchy()) {
-            ++chased;
-            // The car's body is about 2 x 1.6 x 5 m round its root.
-            const engine::Vec3 local = car.inverseTransformPoint(cam->object().position());
-            const engine::Vec3 p = cam->object().position();
-            const bool in = std::abs(local.x) < 1.1f && std::abs(local.z) < 2.7f && local.y < 1.2f;
-            if (in || p.y < 0.3f)
-                ADD_FAILURE() << "at " << e.time().time << " s the camera is at (" << p.x << ", " << p.y << ", " << p.z
-                              << "), the car at (" << car.position().x << ", " << car.position().y << ", "
-                              << car.position().z << ")";
-            if (in) ++inside;
-            if (p.y < 0.3f) ++low;
-        }
-        return PrefsStore::GetInt("LevelM20") == 1;
-    }, 90);
+    const bool finished = scenetest::runUntil(
+        e,
+        [&] {
+            engine::Camera* cam = engine::Camera::active(e);
+            if (cam && cam->object().isChildOf(*gm.chaseCam) && car.activeInHierarchy()) {
+                ++chased;
+                // The car's body is about 2 x 1.6 x 5 m round its root.
+                const engine::Vec3 local = car.inverseTransformPoint(cam->object().position());
+                const engine::Vec3 p = cam->object().position();
+                const bool in =
+                    std::abs(local.x) < 1.1f && std::abs(local.z) < 2.7f && local.y < 1.2f;
+                if (in || p.y < 0.3f)
+                    ADD_FAILURE() << "at " << e.time().time << " s the camera is at (" << p.x
+                                  << ", " << p.y << ", " << p.z << "), the car at ("
+                                  << car.position().x << ", " << car.position().y << ", "
+                                  << car.position().z << ")";
+                if (in) ++inside;
+                if (p.y < 0.3f) ++low;
+            }
+            return PrefsStore::GetInt("LevelM20") == 1;
+        },
+        90);
     ASSERT_TRUE(finished) << "the demo did not finish the level";
     EXPECT_GT(chased, 300) << "the chase view was hardly shown";
     EXPECT_EQ(inside, 0) << "frames with the camera inside the car";

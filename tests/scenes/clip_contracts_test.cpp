@@ -55,8 +55,8 @@ TEST(ClipContracts, AClipHidesItsOwnObjectOnlyAfterItsLastEvent) {
                     const float at = lastEvent * static_cast<float>(i) / 200000.f;
                     ASSERT_GE(curve.evaluate(at), 0.5f)
                         << entry.path().filename().string() << ": clip " << clip["name"]
-                        << " hides its object at " << at << " s, before its event at "
-                        << lastEvent << " s";
+                        << " hides its object at " << at << " s, before its event at " << lastEvent
+                        << " s";
                 }
             }
         });

@@ -6,12 +6,11 @@
 // HUD has real scoring behind it, and every game component type is used by some scene.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,7 +70,7 @@ nlohmann::json readJson(const std::filesystem::path& p) {
 }
 
 class FreeDriveScene : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         scenetest::registerGameTypes();
         testsupport::session().seedRandom(5);
@@ -88,14 +87,19 @@ protected:
     void TearDown() override { e.setTimeScale(1); }
 
     engine::Input& input() { return e.service<engine::Input>(); }
-    std::string text(const std::string& path) { return at(e, path).getComponent<engine::TextLabel>()->text; }
-    bool runUntil(const std::function<bool()>& done, double limit) { return scenetest::runUntil(e, done, limit); }
+    std::string text(const std::string& path) {
+        return at(e, path).getComponent<engine::TextLabel>()->text;
+    }
+    bool runUntil(const std::function<bool()>& done, double limit) {
+        return scenetest::runUntil(e, done, limit);
+    }
     void seconds(double s) {
         for (int i = 0; i < static_cast<int>(s / kDt); ++i) e.frame(kDt);
     }
     std::vector<TrafficRoute*> traffic() {
         std::vector<TrafficRoute*> out;
-        for (const auto& c : at(e, "Traffic").children()) out.push_back(c->getComponent<TrafficRoute>());
+        for (const auto& c : at(e, "Traffic").children())
+            out.push_back(c->getComponent<TrafficRoute>());
         return out;
     }
 
@@ -114,18 +118,20 @@ TEST_F(FreeDriveScene, EverythingTheDriveReadsIsWired) {
         ASSERT_NE(c, nullptr);
         for (auto& u : scenecheck::unsetFields(*c, fields)) unset.push_back(u);
     };
-    add(controller, {"gasPedal", "brakePedal", "leftButton", "rightButton", "rpmText", "gearText", "rpmNeedle",
-                     "smokeTemplate", "tireTrail", "brakeMaterial", "gearRatios"});
-    add(car->getComponent<EngineAudio>(), {"idleSound", "runningSound", "reverseSound", "startingSound"});
-    add(drift, {"playerRB", "totalScoreText", "currentScoreText", "factorText", "driftAngleText", "driftingObject"});
+    add(controller, {"gasPedal", "brakePedal", "leftButton", "rightButton", "rpmText", "gearText",
+                     "rpmNeedle", "smokeTemplate", "tireTrail", "brakeMaterial", "gearRatios"});
+    add(car->getComponent<EngineAudio>(),
+        {"idleSound", "runningSound", "reverseSound", "startingSound"});
+    add(drift, {"playerRB", "totalScoreText", "currentScoreText", "factorText", "driftAngleText",
+                "driftingObject"});
     add(session, {"drift", "bestText", "hud", "pausePanel", "followCamera", "shake"});
     add(at(e, "Main Camera").getComponent<CameraController>(), {"player"});
     EXPECT_EQ(joined(unset), "");
     for (const auto* w : {&controller->colliders.FRWheel, &controller->colliders.FLWheel,
                           &controller->colliders.RRWheel, &controller->colliders.RLWheel})
         EXPECT_TRUE(*w) << "a wheel of the car is not set";
-    for (const auto* pedal : {&controller->gasPedal, &controller->brakePedal, &controller->leftButton,
-                              &controller->rightButton})
+    for (const auto* pedal : {&controller->gasPedal, &controller->brakePedal,
+                              &controller->leftButton, &controller->rightButton})
         EXPECT_NE((*pedal)->object().getComponent<Mybutton>(), nullptr);
 
     // The player and every traffic car: a dentable body that is also the collision mesh.
@@ -179,8 +185,10 @@ TEST_F(FreeDriveScene, EngineStartsGearsClimbAndADriftIsBankedAsTheBest) {
     seconds(0.1);
     EXPECT_EQ(engine::PrefsStore::GetInt("FreeDriveBest"), total);
     EXPECT_EQ(session->best(), total);
-    EXPECT_EQ(text("Canvas/Hud/Scores/Best"), "Best: " + engine::formatNumber(total, "###,###,000"));
-    EXPECT_EQ(text("Canvas/Hud/Scores/Total"), "Total: " + engine::formatNumber(total, "###,###,000"));
+    EXPECT_EQ(text("Canvas/Hud/Scores/Best"),
+              "Best: " + engine::formatNumber(total, "###,###,000"));
+    EXPECT_EQ(text("Canvas/Hud/Scores/Total"),
+              "Total: " + engine::formatNumber(total, "###,###,000"));
 }
 
 TEST_F(FreeDriveScene, AWallHitDentsTheBody) {
@@ -191,7 +199,8 @@ TEST_F(FreeDriveScene, AWallHitDentsTheBody) {
     input().setAxisOverride("Vertical", 1);
     ASSERT_TRUE(runUntil([&] { return session->hardHits() > 0; }, 15)) << "the car never hit hard";
     float moved = 0;
-    for (size_t i = 0; i < before.size(); ++i) moved = std::max(moved, glm::distance(before[i], deform->meshVerticies[i]));
+    for (size_t i = 0; i < before.size(); ++i)
+        moved = std::max(moved, glm::distance(before[i], deform->meshVerticies[i]));
     EXPECT_GT(moved, 0.05f) << "no vertex of the body moved";
     EXPECT_LE(moved, deform->maxDeform * std::sqrt(3.f) * deform->damageMultiplier + 1e-4f);
     EXPECT_GT(car->getComponent<engine::MeshHolder>()->mesh->version(), meshVersion);
@@ -207,7 +216,8 @@ TEST_F(FreeDriveScene, RammingATrafficCarDentsBoth) {
     float room = 0;
     for (TrafficRoute* r : traffic()) {
         const SceneObject& points = *r->route;
-        const Vec3 next = points.child((static_cast<size_t>(r->segment()) + 1) % points.childCount())->position();
+        const Vec3 next =
+            points.child((static_cast<size_t>(r->segment()) + 1) % points.childCount())->position();
         if (glm::distance(next, r->object().position()) > room)
             room = glm::distance(next, r->object().position()), end = next, pick = &r->object();
     }
@@ -240,7 +250,8 @@ TEST_F(FreeDriveScene, HardHitsJoltTheFollowCameraAndSoftOnesDoNot) {
     struct Row {
         float impulse, jolt;  // the camera's move, in shakeDistance
     };
-    for (const Row& r : {Row{session->hardHit * 0.9f, 0}, Row{session->hardHit * 2, 2}, Row{session->hardHit * 10, 3}}) {
+    for (const Row& r : {Row{session->hardHit * 0.9f, 0}, Row{session->hardHit * 2, 2},
+                         Row{session->hardHit * 10, 3}}) {
         SCOPED_TRACE(r.impulse);
         const Vec3 before = cam.position();
         engine::Collision c;
@@ -266,13 +277,15 @@ TEST_F(FreeDriveScene, TrafficKeepsToItsRoutesForAMinuteWithoutPilingUp) {
             last[i] = p;
             worstOff = std::max(worstOff, cars[i]->distanceFromRoute());
             EXPECT_GT(cars[i]->object().up().y, 0.8f) << cars[i]->object().path() << " turned over";
-            for (size_t j = i + 1; j < cars.size(); ++j) closest = std::min(closest, glm::distance(p, cars[j]->object().position()));
+            for (size_t j = i + 1; j < cars.size(); ++j)
+                closest = std::min(closest, glm::distance(p, cars[j]->object().position()));
         }
     }
     EXPECT_LT(worstOff, 2.5f) << "a car left its lane";
     EXPECT_GT(closest, 5.f) << "two cars ran into each other";
     for (size_t i = 0; i < cars.size(); ++i)
-        EXPECT_GT(travelled[i], 300.f) << cars[i]->object().path() << " got stuck";  // about 20 km/h or more
+        EXPECT_GT(travelled[i], 300.f)
+            << cars[i]->object().path() << " got stuck";  // about 20 km/h or more
 }
 
 TEST_F(FreeDriveScene, PausePanelResumesRestartsAndLeaves) {
@@ -333,7 +346,8 @@ std::set<std::string> gameTypeNames() {
 
 void typesIn(const nlohmann::json& objects, std::set<std::string>& out) {
     for (const auto& o : objects) {
-        for (const auto& c : o.value("components", nlohmann::json::array())) out.insert(c.value("type", ""));
+        for (const auto& c : o.value("components", nlohmann::json::array()))
+            out.insert(c.value("type", ""));
         typesIn(o.value("children", nlohmann::json::array()), out);
     }
 }
@@ -392,8 +406,8 @@ TEST(CampaignDriftHud, EveryVehicleScoresIntoTheDriftCanvas) {
         auto* d = v->getComponent<DriftManager>();
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->playerRB.get(), v->getComponent<engine::RigidBody>());
-        for (const engine::TextLabel* l : {d->totalScoreText.get(), d->currentScoreText.get(), d->factorText.get(),
-                                           d->driftAngleText.get()}) {
+        for (const engine::TextLabel* l : {d->totalScoreText.get(), d->currentScoreText.get(),
+                                           d->factorText.get(), d->driftAngleText.get()}) {
             ASSERT_NE(l, nullptr);
             EXPECT_TRUE(l->object().isChildOf(hud)) << l->object().path();
         }
@@ -409,7 +423,8 @@ TEST(CampaignDriftHud, TheHudShownAtTheIntrosNaturalEndScoresASlide) {
     e.setBuildList(scenetest::buildList());
     ASSERT_TRUE(e.loadSceneNow("SampleScene"));
     auto* gm = at(e, "GameManager").getComponent<Gamemanager>();
-    ASSERT_TRUE(scenetest::runUntil(e, [&] { return gm->drift_Canvas->activeInHierarchy(); }, 120))
+    ASSERT_TRUE(scenetest::runUntil(
+        e, [&] { return gm->drift_Canvas->activeInHierarchy(); }, 120))
         << "the intro never ended on its own";
     SceneObject& vehicle = *gm->player.at(0);
     ASSERT_TRUE(vehicle.activeInHierarchy());
@@ -419,13 +434,16 @@ TEST(CampaignDriftHud, TheHudShownAtTheIntrosNaturalEndScoresASlide) {
     EXPECT_EQ(at(e, total).getComponent<engine::TextLabel>()->text, "Total: 000");
     // Sliding at 30 degrees off the heading at 12 m/s for a second and a half.
     for (int i = 0; i < 96; ++i) {
-        const Vec3 slide = engine::math::rotateVector(engine::math::axisAngle(30, {0, 1, 0}), vehicle.forward()) * 12.f;
+        const Vec3 slide =
+            engine::math::rotateVector(engine::math::axisAngle(30, {0, 1, 0}), vehicle.forward()) *
+            12.f;
         body->setVelocity({slide.x, body->velocity().y, slide.z});
         e.frame(kDt);
     }
     EXPECT_TRUE(at(e, "Canvas/DriftHud/Drift").activeInHierarchy()) << "the drift panel is not up";
     body->setVelocity({0, 0, 0});
-    ASSERT_TRUE(scenetest::runUntil(e, [&] { return drift->totalScore > 0; }, 3));
+    ASSERT_TRUE(scenetest::runUntil(
+        e, [&] { return drift->totalScore > 0; }, 3));
     e.frame(kDt);  // the labels follow in the next frame
     EXPECT_EQ(at(e, total).getComponent<engine::TextLabel>()->text,
               "Total: " + engine::formatNumber(drift->totalScore, "###,###,000"));

@@ -121,7 +121,8 @@ class FrontendScenes : public ::testing::Test {
     Timeline timeline(double origin) const {
         Timeline out;
         for (const AdRequest& r : AdService::requests())
-            if (r.time >= origin) out.push_back({r.time - origin, "ad " + std::string(r.operation)});
+            if (r.time >= origin)
+                out.push_back({r.time - origin, "ad " + std::string(r.operation)});
         for (const auto& l : e.loadHistory())
             if (l.time >= origin) out.push_back({l.time - origin, "load " + l.name});
         std::stable_sort(out.begin(), out.end(),

@@ -27,7 +27,7 @@ using scenetest::kDt;
 namespace {
 
 class InterfaceFlow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         scenetest::registerGameTypes();
         std::vector<engine::BuildEntry> list = scenetest::buildList();
@@ -48,8 +48,12 @@ protected:
     }
     engine::Input& input() { return e.service<engine::Input>(); }
     bool shown(const std::string& path) { return at(e, path).activeInHierarchy(); }
-    bool click(const std::string& path) { return at(e, path).getComponent<engine::Button>()->click(); }
-    ChoiceLook look(const std::string& path) { return at(e, path).getComponent<engine::Button>()->choice; }
+    bool click(const std::string& path) {
+        return at(e, path).getComponent<engine::Button>()->click();
+    }
+    ChoiceLook look(const std::string& path) {
+        return at(e, path).getComponent<engine::Button>()->choice;
+    }
     SceneObject* selected() { return engine::EventSystem::of(e).selected(); }
 
     engine::Engine e;
@@ -102,10 +106,13 @@ TEST_F(InterfaceFlow, GarageChoicesMarkTheOptionInForce) {
         {nullptr, "Canvas/Options/Mode1", "Canvas/Options/Mode2"},  // an empty store: story mode
         {"Canvas/Options/Mode2", "Canvas/Options/Mode2", "Canvas/Options/Mode1"},
         {nullptr, "Canvas/Options/TouchButtons", "Canvas/Options/SteeringWheel"},
-        {"Canvas/Options/SteeringWheel", "Canvas/Options/SteeringWheel", "Canvas/Options/TouchButtons"},
+        {"Canvas/Options/SteeringWheel", "Canvas/Options/SteeringWheel",
+         "Canvas/Options/TouchButtons"},
         {nullptr, "Canvas/AudioSwitches/MusicOn", "Canvas/AudioSwitches/MusicOff"},
-        {"Canvas/AudioSwitches/MusicOff", "Canvas/AudioSwitches/MusicOff", "Canvas/AudioSwitches/MusicOn"},
-        {"Canvas/AudioSwitches/SoundOff", "Canvas/AudioSwitches/SoundOff", "Canvas/AudioSwitches/SoundOn"},
+        {"Canvas/AudioSwitches/MusicOff", "Canvas/AudioSwitches/MusicOff",
+         "Canvas/AudioSwitches/MusicOn"},
+        {"Canvas/AudioSwitches/SoundOff", "Canvas/AudioSwitches/SoundOff",
+         "Canvas/AudioSwitches/SoundOn"},
     };
     for (const Case& c : cases) {
         if (c.click) {
@@ -125,7 +132,8 @@ TEST_F(InterfaceFlow, LevelTilesMarkTheFinishedLevelsAndEveryButtonClicks) {
     e.runFor(0.5, kDt);
     EXPECT_TRUE(shown("Canvas/StoryLevels/Levels/Level1/Done"));
     EXPECT_FALSE(shown("Canvas/StoryLevels/Levels/Level2/Done"));
-    EXPECT_FALSE(shown("Canvas/StoryLevels/Levels/Level2/Lock")) << "finishing level 1 opens level 2";
+    EXPECT_FALSE(shown("Canvas/StoryLevels/Levels/Level2/Lock"))
+        << "finishing level 1 opens level 2";
     EXPECT_TRUE(shown("Canvas/StoryLevels/Levels/Level3/Lock"));
 
     // The campaign's buttons click through the one click source, even where the scene wires
@@ -134,7 +142,8 @@ TEST_F(InterfaceFlow, LevelTilesMarkTheFinishedLevelsAndEveryButtonClicks) {
     open("SampleScene");
     auto clicks = [&] {
         int n = 0;
-        for (const auto& ev : e.service<engine::AudioSystem>().events()) n += ev.clip == "button_click";
+        for (const auto& ev : e.service<engine::AudioSystem>().events())
+            n += ev.clip == "button_click";
         return n;
     };
     const int before = clicks();
@@ -164,14 +173,16 @@ TEST_F(InterfaceFlow, ArrowsMoveTheGarageSelectionAndReturnPressesIt) {
     e.frame(kDt);
     tap(Key::Return);
     e.runFor(0.1, kDt);
-    EXPECT_EQ(e.sceneName(), "Garage") << "vehicle 1 is not owned: DRIVE is hidden, nothing happens";
+    EXPECT_EQ(e.sceneName(), "Garage")
+        << "vehicle 1 is not owned: DRIVE is hidden, nothing happens";
 }
 
 TEST_F(InterfaceFlow, ReturnPressesTheMainButtonOfTheCampaignPanels) {
     // The second story level opens on its brief: Return is START.
     LevelSelection::LevelNo = 1;
     open("SampleScene");
-    ASSERT_TRUE(scenetest::runUntil(e, [&] { return shown("Levels/Level1/IntroCamera/Overlay/Brief"); }, 10));
+    ASSERT_TRUE(scenetest::runUntil(
+        e, [&] { return shown("Levels/Level1/IntroCamera/Overlay/Brief"); }, 10));
     tap(Key::Return);
     e.frame(kDt);
     EXPECT_FALSE(at(e, "Levels/Level1/IntroCamera").activeSelf()) << "START was not pressed";

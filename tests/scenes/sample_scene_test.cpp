@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
@@ -14,8 +13,8 @@
 #include "flow/Gamemanager.h"
 #include "flow/MainPlayer.h"
 #include "flow/Timmmer.h"
-#include "flow/stationDoor.h"
 #include "flow/speedd.h"
+#include "flow/stationDoor.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
@@ -36,7 +35,7 @@ using scenetest::at;
 namespace {
 
 class SampleSceneFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         scenetest::registerGameTypes();
         logs = std::make_unique<engine::log::Capture>();
@@ -95,11 +94,11 @@ TEST_F(SampleSceneFile, ControllerListsHoldEveryEntryTheCampaignReads) {
         bool exact;
     };
     const Want wants[] = {
-        {"player", 6, false},        {"levels", 5, true},       {"levelsM2", 3, false},
-        {"cutScene", 2, true},       {"start_Position", 5, true}, {"choor", 1, true},
-        {"finishscene", 6, true},    {"panels", 3, true},       {"insts", 3, true},
-        {"start_cams", 1, true},     {"move_btn", 1, true},     {"arrow", 2, true},
-        {"m2_Cams", 1, true},        {"controlimg", 2, true},   {"skyboxx", 2, true},
+        {"player", 6, false},     {"levels", 5, true},         {"levelsM2", 3, false},
+        {"cutScene", 2, true},    {"start_Position", 5, true}, {"choor", 1, true},
+        {"finishscene", 6, true}, {"panels", 3, true},         {"insts", 3, true},
+        {"start_cams", 1, true},  {"move_btn", 1, true},       {"arrow", 2, true},
+        {"m2_Cams", 1, true},     {"controlimg", 2, true},     {"skyboxx", 2, true},
         {"LevelNO", 2, true},
     };
     for (const Want& w : wants) {
@@ -116,11 +115,11 @@ TEST_F(SampleSceneFile, ControllerListsHoldEveryEntryTheCampaignReads) {
     EXPECT_EQ(gm->start_Position1.size(), gm->levelsM2.size());
     EXPECT_EQ(gm->finishPosM2.size(), gm->levelsM2.size());
     EXPECT_EQ(scenecheck::emptyListEntries(e), std::vector<std::string>{});
-    EXPECT_EQ(scenecheck::unsetFields(*gm, {"chaseCam", "chaseCanvas", "drift_Canvas", "ui", "fade_panel",
-                                            "fade_panel0", "fade_panel1", "fade_panel2", "navigationn",
-                                            "third_person", "bgm", "l4_building", "counting", "l4skipbtn",
-                                            "engine_Start", "li8", "coins", "totalCoins", "chekpoint",
-                                            "coin_Sound"}),
+    EXPECT_EQ(scenecheck::unsetFields(
+                  *gm, {"chaseCam",    "chaseCanvas", "drift_Canvas", "ui",          "fade_panel",
+                        "fade_panel0", "fade_panel1", "fade_panel2",  "navigationn", "third_person",
+                        "bgm",         "l4_building", "counting",     "l4skipbtn",   "engine_Start",
+                        "li8",         "coins",       "totalCoins",   "chekpoint",   "coin_Sound"}),
               std::vector<std::string>{});
 
     // What the steps reach through those references.
@@ -132,7 +131,8 @@ TEST_F(SampleSceneFile, ControllerListsHoldEveryEntryTheCampaignReads) {
     EXPECT_NE(gm->bgm->getComponent<engine::AudioSource>(), nullptr);
     EXPECT_FALSE(gm->chekpoint->playOnStart);
     // Each level's root is where that level's start point and glide target live.
-    for (size_t n : {0u, 2u, 3u, 4u}) EXPECT_TRUE(gm->start_Position[n]->isChildOf(*gm->levels[n])) << n;
+    for (size_t n : {0u, 2u, 3u, 4u})
+        EXPECT_TRUE(gm->start_Position[n]->isChildOf(*gm->levels[n])) << n;
     EXPECT_TRUE(gm->start_Position[1]->isChildOf(*gm->levels[1]));
     for (size_t m = 0; m < gm->levelsM2.size(); ++m) {
         EXPECT_TRUE(gm->start_Position1[m]->isChildOf(*gm->levelsM2[m])) << m;
@@ -189,8 +189,8 @@ TEST_F(SampleSceneFile, EveryLevelHasItsVolumesAndARouteThroughThem) {
         bool walk;
     };
     const LevelWant wants[] = {
-        {false, 0, "Finish", true, true},   {false, 1, "FinishL2", false, false},
-        {false, 2, "Finish", true, true},   {false, 3, "Finish", true, true},
+        {false, 0, "Finish", true, true},     {false, 1, "FinishL2", false, false},
+        {false, 2, "Finish", true, true},     {false, 3, "Finish", true, true},
         {false, 4, "FinishL2", false, false}, {true, 0, "FinishM2", false, false},
         {true, 1, "FinishM2", false, false},  {true, 2, "FinishM2", false, false},
     };
@@ -200,8 +200,11 @@ TEST_F(SampleSceneFile, EveryLevelHasItsVolumesAndARouteThroughThem) {
         SceneObject* route = level.find("Route");
         ASSERT_NE(route, nullptr);
         ASSERT_GE(route->childCount(), 2u);
-        const SceneObject& start = w.mode2 ? *gm->start_Position1[w.index] : *gm->start_Position[w.index];
-        EXPECT_LT(glm::length(route->child(0)->position() - start.position() * engine::Vec3(1, 0, 1)), 0.5f);
+        const SceneObject& start =
+            w.mode2 ? *gm->start_Position1[w.index] : *gm->start_Position[w.index];
+        EXPECT_LT(
+            glm::length(route->child(0)->position() - start.position() * engine::Vec3(1, 0, 1)),
+            0.5f);
 
         engine::BoxCollider* finish = volume(level, w.finishTag);
         ASSERT_NE(finish, nullptr);
@@ -229,7 +232,8 @@ TEST_F(SampleSceneFile, EveryLevelHasItsVolumesAndARouteThroughThem) {
             ASSERT_NE(handOver, nullptr);
             auto* box = volume(*handOver, "Finish");
             ASSERT_NE(box, nullptr);
-            EXPECT_TRUE(inside(*box, walk->child(walk->childCount() - 1)->position() + engine::Vec3(0, 1, 0)));
+            EXPECT_TRUE(inside(
+                *box, walk->child(walk->childCount() - 1)->position() + engine::Vec3(0, 1, 0)));
             EXPECT_FALSE(routeCrosses(*route, *box)) << "the car would finish at the hand-over";
         }
     }
@@ -240,7 +244,8 @@ TEST_F(SampleSceneFile, PropsHaveWhatTheirComponentsReachFor) {
     auto* door = station.getComponent<stationDoor>();
     ASSERT_NE(door, nullptr);
     ASSERT_GE(door->prisoners.size(), 7u);
-    for (int i = 0; i < 4; ++i) EXPECT_NE(door->prisoners[i]->getComponent<WaypointMover>(), nullptr) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(door->prisoners[i]->getComponent<WaypointMover>(), nullptr) << i;
     for (int i = 0; i < 2; ++i) {
         auto* animator = door->prisoners[i]->getComponent<engine::Animator>();
         ASSERT_NE(animator, nullptr) << i;

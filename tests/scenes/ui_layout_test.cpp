@@ -8,14 +8,13 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "app/types.h"
+#include "frontend/Garage.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/LevelSelectionM2.h"
-#include "frontend/Garage.h"
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -62,7 +61,9 @@ bool pressable(const SceneObject& o) {
     for (const auto& c : o.components()) {
         if (!c->enabled()) continue;
         if (auto* b = dynamic_cast<const Button*>(c.get()); b && b->interactable) return true;
-        if (dynamic_cast<const PointerTrigger*>(c.get()) || dynamic_cast<const PointerHandler*>(c.get())) return true;
+        if (dynamic_cast<const PointerTrigger*>(c.get()) ||
+            dynamic_cast<const PointerHandler*>(c.get()))
+            return true;
     }
     return false;
 }
@@ -80,7 +81,7 @@ std::string describe(const Rect& r) {
 }
 
 class LayoutCheck {
-public:
+  public:
     explicit LayoutCheck(Engine& e) : e_(e) {}
 
     // Every problem of the interface as it stands, one line each.
@@ -94,11 +95,14 @@ public:
         e_.forEachObject([&](SceneObject& o) {
             if (!o.activeInHierarchy() || !o.getComponent<UiRect>() || !canvasOf(o)) return;
             shown.push_back(&o);
-            if (pressable(o) && events.elementAt(o.getComponent<UiRect>()->screenRect().center()) == &o)
+            if (pressable(o) &&
+                events.elementAt(o.getComponent<UiRect>()->screenRect().center()) == &o)
                 reachable.push_back(&o);
         });
         // A surface that takes presses over (nearly) the whole screen lies under everything.
-        auto surface = [&](const Rect& r) { return r.size().x * r.size().y >= 0.85f * screen.x * screen.y; };
+        auto surface = [&](const Rect& r) {
+            return r.size().x * r.size().y >= 0.85f * screen.x * screen.y;
+        };
         for (size_t i = 0; i < reachable.size(); ++i)
             for (size_t j = i + 1; j < reachable.size(); ++j) {
                 const Rect a = rectOf(*reachable[i]), b = rectOf(*reachable[j]);
@@ -110,8 +114,9 @@ public:
             const Rect r = rectOf(*o);
             const Image* img = o->getComponent<Image>();
             const TextLabel* label = o->getComponent<TextLabel>();
-            const bool visible = (img && img->enabled() && img->color.a > 0.01f) ||
-                                 (label && label->enabled() && !label->text.empty() && label->color.a > 0.01f);
+            const bool visible =
+                (img && img->enabled() && img->color.a > 0.01f) ||
+                (label && label->enabled() && !label->text.empty() && label->color.a > 0.01f);
             const bool spans = r.size().x >= screen.x - 1 || r.size().y >= screen.y - 1;
             if (visible && !spans && !inside(r, whole, 1.5f))
                 out.push_back(o->path() + " is off screen: " + describe(r));
@@ -126,7 +131,7 @@ public:
         return out;
     }
 
-private:
+  private:
     static Rect rectOf(const SceneObject& o) { return o.getComponent<UiRect>()->screenRect(); }
     static bool inside(const Rect& r, const Rect& box, float tolerance) {
         return r.min.x >= box.min.x - tolerance && r.min.y >= box.min.y - tolerance &&
@@ -138,9 +143,11 @@ private:
         return nullptr;
     }
 
-    void checkLabel(const SceneObject& o, const TextLabel& label, const Rect& r, std::vector<std::string>& out) {
+    void checkLabel(const SceneObject& o, const TextLabel& label, const Rect& r,
+                    std::vector<std::string>& out) {
         const Canvas* canvas = canvasOf(o);
-        const FontAtlas* atlas = fonts_.atlas(label.font, label.fontSize * canvas->effectiveScale());
+        const FontAtlas* atlas =
+            fonts_.atlas(label.font, label.fontSize * canvas->effectiveScale());
         if (!atlas) return;
         const std::string text = isIconFont(label.font) ? iconText(label.text) : label.text;
         const TextLayout t = atlas->layout(text, r.size().x, r.size().y, label.alignment);
@@ -151,8 +158,8 @@ private:
             ink.max = glm::max(ink.max, r.min + Vec2(q.x1, q.y1));
         }
         if (!inside(ink, r, 2.f) || t.height > r.size().y + 2)
-            out.push_back(o.path() + ": \"" + label.text + "\" does not fit its box " + describe(r) + ", ink " +
-                          describe(ink));
+            out.push_back(o.path() + ": \"" + label.text + "\" does not fit its box " +
+                          describe(r) + ", ink " + describe(ink));
         // A caption stays inside the button (or panel) it sits on.
         const SceneObject* parent = o.parent();
         if (parent && parent->getComponent<UiRect>() && parent->getComponent<Button>() &&
@@ -169,13 +176,13 @@ struct Size {
     const char* name;
 };
 // The reference shapes and the phones' own: 4:3, 16:9, 19.5:9 and 20:9, each held both ways.
-constexpr Size kSizes[] = {{1280, 720, "landscape"}, {720, 1280, "portrait"},
-                           {960, 720, "landscape 4:3"}, {720, 960, "portrait 3:4"},
+constexpr Size kSizes[] = {{1280, 720, "landscape"},        {720, 1280, "portrait"},
+                           {960, 720, "landscape 4:3"},     {720, 960, "portrait 3:4"},
                            {1560, 720, "landscape 19.5:9"}, {720, 1560, "portrait 9:19.5"},
-                           {1600, 720, "landscape 20:9"}, {720, 1600, "portrait 9:20"}};
+                           {1600, 720, "landscape 20:9"},   {720, 1600, "portrait 9:20"}};
 
 class UiLayout : public ::testing::Test {
-protected:
+  protected:
     // An engine in a session of its own (the engine goes first).
     struct Opened {
         std::unique_ptr<Session> session;
@@ -313,7 +320,8 @@ TEST_F(UiLayout, DrivingOverlaysForEitherHandAndEverySize) {
         for (int left : {0, 1})
             for (int controlSize : {75, 150})
                 for (const Size size : phones) {
-                    const std::string where = std::string(c.scene) + (left ? " left-handed " : " right-handed ") +
+                    const std::string where = std::string(c.scene) +
+                                              (left ? " left-handed " : " right-handed ") +
                                               std::to_string(controlSize) + "% (" + size.name + ")";
                     SCOPED_TRACE(where);
                     auto e = open(*std::find_if(entries_.begin(), entries_.end(),
@@ -322,13 +330,15 @@ TEST_F(UiLayout, DrivingOverlaysForEitherHandAndEverySize) {
                     run(*e, c.scene, c.seconds);
                     std::vector<std::string> controls;
                     e->forEachObject([&](SceneObject& o) {
-                        if (o.activeInHierarchy() && o.getComponent<MobileControlPlacement>()) controls.push_back(o.path());
+                        if (o.activeInHierarchy() && o.getComponent<MobileControlPlacement>())
+                            controls.push_back(o.path());
                     });
                     EXPECT_GE(controls.size(), 4u) << "the driving controls are up";
                     LayoutCheck check(*e);
                     for (const std::string& line : check.problems())
                         for (const std::string& path : controls)
-                            if (line.find(path + " ") != std::string::npos || line.find(path + ":") != std::string::npos ||
+                            if (line.find(path + " ") != std::string::npos ||
+                                line.find(path + ":") != std::string::npos ||
                                 line.ends_with(path)) {
                                 ADD_FAILURE() << where << ": " << line;
                                 break;

@@ -1,13 +1,13 @@
 // The player's settings: how tilt turns into steering, what each saved value drives, that it
 // lasts over a restart and takes effect at the next frame, and how bad values are met.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
@@ -40,7 +40,7 @@ namespace {
 constexpr double kDt = 1.0 / 64;
 
 class Folder {
-public:
+  public:
     Folder() {
         static std::atomic<int> n{0};
         path_ = fs::temp_directory_path() /
@@ -54,13 +54,13 @@ public:
     }
     fs::path file() const { return path_ / "save.json"; }
 
-private:
+  private:
     fs::path path_;
 };
 
 // Each test in a session of its own: its store, driving settings and engines.
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     engine::Session session_;
 };
 
@@ -99,7 +99,9 @@ TEST_F(SettingsTest, TiltAnglesGiveTheSteeringAxis) {
     };
     for (const Case& c : cases) {
         const float roll = engine::DeviceMotion::screenRoll({c.beta, c.gamma, c.screenAngle});
-        EXPECT_NEAR(GameSettings::tiltSteering(roll, c.centre, c.deadZone, c.sensitivity), c.steer, 1e-4f) << c.what;
+        EXPECT_NEAR(GameSettings::tiltSteering(roll, c.centre, c.deadZone, c.sensitivity), c.steer,
+                    1e-4f)
+            << c.what;
     }
     // A desktop accelerometer's gravity reads as the page's angles do.
     const engine::DeviceOrientation o = engine::DeviceMotion::fromGravity(0.25f, -0.9f, -0.35f, 90);
@@ -119,8 +121,10 @@ TEST_F(SettingsTest, EachSettingTakesEffectAtOnceAndSurvivesARestart) {
     };
     const auto low = SettingsSystem::qualityFor(GameSettings::Low);
     const std::vector<Check> checks = {
-        {"music volume", [](engine::Engine& e) { return e.service<engine::AudioSystem>().musicVolume == 0.3f; }},
-        {"sound volume", [](engine::Engine& e) { return e.service<engine::AudioSystem>().effectsVolume == 0.6f; }},
+        {"music volume",
+         [](engine::Engine& e) { return e.service<engine::AudioSystem>().musicVolume == 0.3f; }},
+        {"sound volume",
+         [](engine::Engine& e) { return e.service<engine::AudioSystem>().effectsVolume == 0.6f; }},
         {"graphics",
          [low](engine::Engine& e) {
              const auto& q = e.service<engine::RenderSettings>().quality;
@@ -130,13 +134,19 @@ TEST_F(SettingsTest, EachSettingTakesEffectAtOnceAndSurvivesARestart) {
         {"tilt, its sensitivity, dead zone and centre",
          [](engine::Engine&) {
              // Held at 20 degrees, centred at 5, dead zone 5, 150 %: (15-5)/(20-5).
-             return VehiclePhysics::aids().tilt && std::fabs(VehiclePhysics::aids().tiltSteer - 10.f / 15.f) < 1e-4f;
+             return VehiclePhysics::aids().tilt &&
+                    std::fabs(VehiclePhysics::aids().tiltSteer - 10.f / 15.f) < 1e-4f;
          }},
         {"left-handed", [](engine::Engine&) { return VehiclePhysics::aids().leftHanded; }},
-        {"control size", [](engine::Engine&) { return VehiclePhysics::aids().controlScale == 1.5f; }},
+        {"control size",
+         [](engine::Engine&) { return VehiclePhysics::aids().controlScale == 1.5f; }},
         {"auto-accelerate", [](engine::Engine&) { return VehiclePhysics::aids().autoAccelerate; }},
         {"vibration", [](engine::Engine& e) { return !e.service<engine::Vibration>().enabled; }},
-        {"camera", [](engine::Engine&) { return VehiclePhysics::aids().cameraDistance == GameSettings::cameraFactor(GameSettings::Far); }},
+        {"camera",
+         [](engine::Engine&) {
+             return VehiclePhysics::aids().cameraDistance ==
+                    GameSettings::cameraFactor(GameSettings::Far);
+         }},
     };
     auto start = [&](engine::Engine& e) {
         e.service<SettingsSystem>();
@@ -203,7 +213,8 @@ TEST_F(SettingsTest, BadValuesFallBackToTheirDefaultsWithOneLine) {
     EXPECT_EQ(s.tiltCentre, 0);
     EXPECT_EQ(e.service<engine::AudioSystem>().musicVolume, 1.f);
     ASSERT_EQ(log.lines().size(), 3u);
-    EXPECT_TRUE(log.contains("settings: MusicVolume holds 250, which is not a valid setting; using 100"));
+    EXPECT_TRUE(
+        log.contains("settings: MusicVolume holds 250, which is not a valid setting; using 100"));
     EXPECT_TRUE(log.contains("CameraDistance holds a real number"));
 
     PrefsStore::SetInt(k::MusicVolume, -1);
@@ -252,9 +263,13 @@ TEST_F(SettingsTest, AutoAccelerateKeepsTheBrakes) {
         float throttle, braking, want;
     };
     const Case cases[] = {
-        {false, 0, 0, 0}, {false, 1, 0, 1}, {false, -1, -1, -1},
-        {true, 0, 0, 1},  {true, 1, 0, 1},  {true, 0, -1, -1},  // GAS and BRAKE held: brakes
-        {true, -0.5f, -0.5f, -0.5f},                              // the axis pulled back
+        {false, 0, 0, 0},
+        {false, 1, 0, 1},
+        {false, -1, -1, -1},
+        {true, 0, 0, 1},
+        {true, 1, 0, 1},
+        {true, 0, -1, -1},            // GAS and BRAKE held: brakes
+        {true, -0.5f, -0.5f, -0.5f},  // the axis pulled back
     };
     for (const Case& c : cases) {
         VehiclePhysics::aids().autoAccelerate = c.aid;
@@ -317,7 +332,8 @@ TEST_F(SettingsTest, DrivingControlsFollowTiltHandAndSize) {
 TEST_F(SettingsTest, PanelOpensClosesAndShowsWhatTheDeviceHas) {
     PrefsStore::use(std::make_shared<engine::MemoryStore>());
     engine::Engine e;
-    engine::SceneObject *panelObject = nullptr, *tiltRow = nullptr, *vibrationRow = nullptr, *pause = nullptr;
+    engine::SceneObject *panelObject = nullptr, *tiltRow = nullptr, *vibrationRow = nullptr,
+                        *pause = nullptr;
     SettingsPanel* panel = nullptr;
     engine::TextLabel* note = nullptr;
     e.buildScene("Pause", [&](engine::Engine& en) {

@@ -23,7 +23,7 @@
 namespace testsupport {
 
 class PrivateDisplay {
-public:
+  public:
     PrivateDisplay() = default;
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -36,8 +36,10 @@ public:
         if (!std::filesystem::exists(xvfb)) return;
         for (int n = first; n < last; ++n) {
             const std::string number = std::to_string(n);
-            const std::filesystem::path sock = std::filesystem::path("/tmp/.X11-unix") / ("X" + number);
-            const std::filesystem::path lock = std::filesystem::path("/tmp") / (".X" + number + "-lock");
+            const std::filesystem::path sock =
+                std::filesystem::path("/tmp/.X11-unix") / ("X" + number);
+            const std::filesystem::path lock =
+                std::filesystem::path("/tmp") / (".X" + number + "-lock");
             if (std::filesystem::exists(sock) || std::filesystem::exists(lock)) continue;
             const std::string display = ":" + number;
             pid_ = fork();
@@ -66,7 +68,7 @@ public:
         pid_ = -1;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 

@@ -4,9 +4,9 @@
 
 #include "platform/core/log.h"
 #include "platform/core/mathf.h"
+#include "platform/packages/traffic_route.h"
 #include "tests/vehicle/car_fixture.h"
 #include "vehicle/CameraController.h"
-#include "platform/packages/traffic_route.h"
 #include "vehicle/CarControl.h"
 #include "vehicle/CustonController.h"
 #include "vehicle/camshake.h"
@@ -33,11 +33,20 @@ TEST_F(CameraControlsTest, FollowCameraSettlesBehindTheTravelDirection) {
     // (-4, 2, 0) in the world.
     const Vec3 at{10, 0, 20};
     const Row rows[] = {
-        {"at rest: jumps to the target when speed x step >= 1", 50, {0, 0, 0}, at + Vec3(-4, 2, 0) - Vec3(5, 0, 0)},
+        {"at rest: jumps to the target when speed x step >= 1",
+         50,
+         {0, 0, 0},
+         at + Vec3(-4, 2, 0) - Vec3(5, 0, 0)},
         {"speed 0 keeps its place", 0, {0, 0, 0}, {0, 0, 0}},
-        {"halfway at speed x step = 0.5", 25, {0, 0, 0}, (at + Vec3(-4, 2, 0) - Vec3(5, 0, 0)) * 0.5f},
+        {"halfway at speed x step = 0.5",
+         25,
+         {0, 0, 0},
+         (at + Vec3(-4, 2, 0) - Vec3(5, 0, 0)) * 0.5f},
         // Sliding sideways: travel direction (1, 0, 1)/sqrt 2 after adding the heading.
-        {"swings round behind the slide", 50, {0, 0, 1}, at + Vec3(-4, 2, 0) - math::normalize(Vec3(1, 0, 1)) * 5.f},
+        {"swings round behind the slide",
+         50,
+         {0, 0, 1},
+         at + Vec3(-4, 2, 0) - math::normalize(Vec3(1, 0, 1)) * 5.f},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -161,7 +170,8 @@ TEST_F(CameraControlsTest, ACarWithARouteDriverIsFedItsOwnAxesNotThePlayers) {
 }
 
 TEST_F(CameraControlsTest, CarControlWithoutATrafficCarReportsIt) {
-    e.buildScene("Traffic", [&](Engine& en) { en.createObject("Lonely").addComponent<CarControl>(); });
+    e.buildScene("Traffic",
+                 [&](Engine& en) { en.createObject("Lonely").addComponent<CarControl>(); });
     log::Capture capture;
     seconds(0.1);
     EXPECT_TRUE(capture.contains("m_Car"));
@@ -195,7 +205,8 @@ TEST_F(CameraControlsTest, TrafficCarDrivesBrakesReversesAndSteers) {
         car.audio->setEnabled(false);
         traffic = &car.root->addComponent<TrafficCar>();
         for (int i = 0; i < 4; ++i)
-            traffic->wheels.push_back({car.wheels[i]->ref<PhysicsWheel>(), car.meshes[i]->ref(), i < 2, i >= 2});
+            traffic->wheels.push_back(
+                {car.wheels[i]->ref<PhysicsWheel>(), car.meshes[i]->ref(), i < 2, i >= 2});
     });
     auto forward = [&] { return glm::dot(car.body->velocity(), car.root->forward()); };
     auto drive = [&](float accel, float brake, float hand, float steer, double s) {

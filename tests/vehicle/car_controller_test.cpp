@@ -16,10 +16,12 @@ using namespace vehicle_test;
 
 namespace {
 
-bool sameRotation(const Quat& a, const Quat& b) { return std::fabs(glm::dot(a, b)) > 1 - 1e-6f; }
+bool sameRotation(const Quat& a, const Quat& b) {
+    return std::fabs(glm::dot(a, b)) > 1 - 1e-6f;
+}
 
 class CarControllerTest : public VehicleTest {
-protected:
+  protected:
     void build(CarOptions options = {}) {
         e.buildScene("Drive", [&](Engine& en) { car = buildCar(en, options); });
     }
@@ -83,8 +85,8 @@ TEST_F(CarControllerTest, SpeedRatioFloorsTheThrottleAtHalf) {
         float gas, rpm, expected;
     };
     const Row rows[] = {
-        {0, 3500, 0.25f},  {0.3f, 7000, 0.5f}, {0.8f, 7000, 0.8f},
-        {-1, 3500, 0.5f},  {2, 14000, 2.f},    {1, 0, 0.f},
+        {0, 3500, 0.25f}, {0.3f, 7000, 0.5f}, {0.8f, 7000, 0.8f},
+        {-1, 3500, 0.5f}, {2, 14000, 2.f},    {1, 0, 0.f},
     };
     CarController c;
     c.redLine = 7000;
@@ -97,7 +99,8 @@ TEST_F(CarControllerTest, SpeedRatioFloorsTheThrottleAtHalf) {
 
 TEST_F(CarControllerTest, AxisAndPedalsAddUp) {
     buildFloating();
-    for (Mybutton* b : {car.gas, car.brake, car.left, car.right}) b->sensitivity = 0;  // hold the ramp
+    for (Mybutton* b : {car.gas, car.brake, car.left, car.right})
+        b->sensitivity = 0;  // hold the ramp
     car.controller->isEngineRunning = 2;
     struct Row {
         float axis;
@@ -108,11 +111,11 @@ TEST_F(CarControllerTest, AxisAndPedalsAddUp) {
         float expected;
     };
     const Row rows[] = {
-        {1, true, 1, false, 0, 2},        // full axis plus full pedal
-        {0, true, 0.5f, false, 0, 0.5f},  // pedal alone
-        {0, false, 1, false, 0, 0},       // a released pedal adds nothing, whatever its ramp
-        {0, true, 1, true, 0.25f, 0.75f}, // brake pedal subtracts after the gas pedal adds
-        {-1, false, 0, true, 1, -2},      // reverse from both
+        {1, true, 1, false, 0, 2},         // full axis plus full pedal
+        {0, true, 0.5f, false, 0, 0.5f},   // pedal alone
+        {0, false, 1, false, 0, 0},        // a released pedal adds nothing, whatever its ramp
+        {0, true, 1, true, 0.25f, 0.75f},  // brake pedal subtracts after the gas pedal adds
+        {-1, false, 0, true, 1, -2},       // reverse from both
     };
     for (const Row& r : rows) {
         input().setAxisOverride("Vertical", r.axis);
@@ -191,7 +194,8 @@ TEST_F(CarControllerTest, FirstThrottleStartsTheEngineInSteps) {
             {40 * f, "loops on"},
             {41 * f, "idle audible"},  // the mix reads the flag from the next frame
             {66 * f, "running"},
-            {7 * f, "clutch at 0.1"},  // closing since the start frame: 1 - (63/64)^7
+            {7 * f, "clutch at 0.1"},  // closing since the start frame: 1
+                                       // - (63/64)^7
             {7 * f, "torque"},
         };
         for (const auto& [t, what] : expected) {
@@ -250,7 +254,7 @@ TEST_F(CarControllerTest, TorqueAndRevsThroughAClosedClutch) {
         {1, 1, 900, 0, 1, 900, 3501.3333f},
         {0.5f, 0.5f, 900, 0, 0.5078125f, 900, 1778.0208f},
         {1, 1, 1800, 1, 1, 1757.8125f, 896.34133f},  // revs pulled towards idle - 100
-        {-1, 1, 900, 0, 1, 900, 3501.3333f},          // reverse: same torque, negative on the wheels
+        {-1, 1, 900, 0, 1, 900, 3501.3333f},         // reverse: same torque, negative on the wheels
     };
     for (const Row& r : rows) {
         buildFloating();
@@ -310,8 +314,8 @@ TEST_F(CarControllerTest, DeclutchedEngineFreeRevsTowardsTheThrottle) {
         float rpmAfter;
     };
     const Row rows[] = {
-        {1, 1000, 49, 1078.890625f},    // towards 6000 x 1 + 49
-        {-1, 2000, -50, 1983.59375f},   // reverse input idles: towards 1000 - 50
+        {1, 1000, 49, 1078.890625f},   // towards 6000 x 1 + 49
+        {-1, 2000, -50, 1983.59375f},  // reverse input idles: towards 1000 - 50
     };
     for (const Row& r : rows) {
         buildFloating();
@@ -413,9 +417,12 @@ TEST_F(CarControllerTest, UpshiftsAreCheckedAfterAPauseAndRefusedAtTheLastRatio)
     }
     // Frames of 1/64 s: 0.7 s of checking, 0.5 s of changing, then the next decision.
     const std::vector<Step> expected = {
-        {1, GearState::CheckingChange, 0}, {46, GearState::Changing, 0},
-        {78, GearState::Running, 1},       {79, GearState::CheckingChange, 1},
-        {124, GearState::Changing, 1},     {156, GearState::Running, 2},
+        {1, GearState::CheckingChange, 0},
+        {46, GearState::Changing, 0},
+        {78, GearState::Running, 1},
+        {79, GearState::CheckingChange, 1},
+        {124, GearState::Changing, 1},
+        {156, GearState::Running, 2},
         {157, GearState::CheckingChange, 2},
         {202, GearState::Running, 2},  // refused: already at the last ratio
         {203, GearState::CheckingChange, 2},
@@ -549,7 +556,8 @@ TEST_F(CarControllerTest, MissingSceneReferencesEndTheStepWithAnError) {
         frames(3);
         bool named = false;
         for (const log::Line& l : capture.lines())
-            if (l.level == log::Level::Error && l.text.find(r.what) != std::string::npos) named = true;
+            if (l.level == log::Level::Error && l.text.find(r.what) != std::string::npos)
+                named = true;
         EXPECT_TRUE(named) << "an error line names the missing " << r.what;
         input().clearAxisOverride("Vertical");
     }

@@ -23,11 +23,13 @@ using testsupport::loopSource;
 
 inline constexpr double kDt = 1.0 / 64;
 
-inline void registerAll() { testsupport::registerCarTypes(testsupport::session().types()); }
+inline void registerAll() {
+    testsupport::registerCarTypes(testsupport::session().types());
+}
 
 // An engine with the vehicle types registered, a seeded random source and fresh input.
 class VehicleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerAll();
         testsupport::session().seedRandom(7);

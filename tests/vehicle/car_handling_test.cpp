@@ -13,7 +13,7 @@ using namespace vehicle_test;
 namespace {
 
 class CarHandlingTest : public VehicleTest {
-protected:
+  protected:
     void build(CarOptions options = {}) {
         e.buildScene("Drive", [&](Engine& en) { car = buildCar(en, options); });
     }
@@ -41,17 +41,18 @@ TEST_F(CarHandlingTest, SteeringFollowsTheCurveAndCounterSteersIntoASlide) {
         float angle;  // expected front steering angle
     };
     const Row rows[] = {
-        {1, {0, 0, 10}, 0, 30},                        // straight ahead
-        {1, {10, 0, 10}, 48.0128f, 30 + 42.273689f},   // sliding right: turn further right
+        {1, {0, 0, 10}, 0, 30},                       // straight ahead
+        {1, {10, 0, 10}, 48.0128f, 30 + 42.273689f},  // sliding right: turn further right
         {-1, {10, 0, 10}, 48.0128f, -30 + 42.273689f},
-        {1, {-5, 0, 10}, 29.0546f, 30 - 24.443955f},   // sliding left
-        {1, {30, 0, 5}, 82.4054f, 90},                 // never beyond 90
-        {1, {0, 0, -10}, 180, 30},                     // reversing: no counter-steer
-        {1, {0, 0, 0}, 180, 30},                       // at rest
-        {0.5f, {0, 0, 0.5f}, 180, 15},                 // slower than 1 m/s forwards
+        {1, {-5, 0, 10}, 29.0546f, 30 - 24.443955f},  // sliding left
+        {1, {30, 0, 5}, 82.4054f, 90},                // never beyond 90
+        {1, {0, 0, -10}, 180, 30},                    // reversing: no counter-steer
+        {1, {0, 0, 0}, 180, 30},                      // at rest
+        {0.5f, {0, 0, 0.5f}, 180, 15},                // slower than 1 m/s forwards
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.steer << " (" << r.velocity.x << ", " << r.velocity.z << ")");
+        SCOPED_TRACE(testing::Message()
+                     << r.steer << " (" << r.velocity.x << ", " << r.velocity.z << ")");
         input().setAxisOverride("Horizontal", r.steer);
         car.body->setVelocity(r.velocity);
         car.body->setAngularVelocity({0, 0, 0});
@@ -73,14 +74,14 @@ TEST_F(CarHandlingTest, FootBrakeSplitsFrontAndRearAndLightsTheBrakeLight) {
         bool light;
     };
     const Row rows[] = {
-        {10, -1, false, 1, 1050, 450, true},       // reverse input while rolling forwards
+        {10, -1, false, 1, 1050, 450, true},  // reverse input while rolling forwards
         {10, -0.5f, false, 0.5f, 525, 225, true},
-        {10, 0, false, 0, 0, 0, false},            // off the first frame the input is 0
-        {-3, 1, false, 1, 1050, 450, true},        // throttle while rolling backwards
-        {0.3f, -1, false, 0, 0, 0, false},         // nearly stopped: reverse input only drives
+        {10, 0, false, 0, 0, 0, false},      // off the first frame the input is 0
+        {-3, 1, false, 1, 1050, 450, true},  // throttle while rolling backwards
+        {0.3f, -1, false, 0, 0, 0, false},   // nearly stopped: reverse input only drives
         {-0.3f, 1, false, 0, 0, 0, false},
-        {0, 0, true, 0, 0, 1.5e6f, false},         // handbrake: rear only, no light
-        {10, -1, true, 1, 1050, 1.5e6f, true},     // handbrake replaces the rear foot brake
+        {0, 0, true, 0, 0, 1.5e6f, false},      // handbrake: rear only, no light
+        {10, -1, true, 1, 1050, 1.5e6f, true},  // handbrake replaces the rear foot brake
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.forward << " " << r.gas << " " << r.handbrake);
@@ -120,7 +121,8 @@ TEST_F(CarHandlingTest, TyreEffectsAreMadePerWheelAtTheContactPatch) {
     frames(1);
     const WheelParticles& p = car.controller->wheelParticles;
     const Ref<ParticleEmitter>* smoke[] = {&p.FRWheel, &p.FLWheel, &p.RRWheel, &p.RLWheel};
-    const Ref<Trail>* trails[] = {&p.FRWheelTrail, &p.FLWheelTrail, &p.RRWheelTrail, &p.RLWheelTrail};
+    const Ref<Trail>* trails[] = {&p.FRWheelTrail, &p.FLWheelTrail, &p.RRWheelTrail,
+                                  &p.RLWheelTrail};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(*smoke[i]);
@@ -128,7 +130,8 @@ TEST_F(CarHandlingTest, TyreEffectsAreMadePerWheelAtTheContactPatch) {
         for (SceneObject* o : {&(*smoke[i])->object(), &(*trails[i])->object()}) {
             EXPECT_EQ(o->parent(), &car.wheels[i]->object()) << "follows the wheel's object";
             // Made at start, while the car stood level: one radius below the wheel's object.
-            EXPECT_NEAR(glm::distance(o->localPosition(), Vec3(0, -car.wheels[i]->radius, 0)), 0, 1e-4);
+            EXPECT_NEAR(glm::distance(o->localPosition(), Vec3(0, -car.wheels[i]->radius, 0)), 0,
+                        1e-4);
             EXPECT_GT(std::fabs(glm::dot(o->localRotation(), kIdentity)), 1 - 1e-6f);
         }
     }

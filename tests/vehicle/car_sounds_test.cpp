@@ -11,7 +11,7 @@ using namespace vehicle_test;
 namespace {
 
 class CarSoundsTest : public VehicleTest {
-protected:
+  protected:
     void build(CarOptions o = {}) {
         e.buildScene("Drive", [&](Engine& en) {
             car = buildCar(en, o);
@@ -79,8 +79,12 @@ TEST_F(CarSoundsTest, ImpactsSoundByStrengthWhereTheyHit) {
     };
     // minImpulse 400, hardImpulse 6000: the light knock below 400 + 5600 / 3.
     const Row rows[] = {
-        {300, nullptr, 0}, {400, nullptr, 0}, {1800, "test_thud", 0.4375f},
-        {3200, "test_crash", 0.625f}, {6000, "test_crash", 1}, {20000, "test_crash", 1},
+        {300, nullptr, 0},
+        {400, nullptr, 0},
+        {1800, "test_thud", 0.4375f},
+        {3200, "test_crash", 0.625f},
+        {6000, "test_crash", 1},
+        {20000, "test_crash", 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.impulse);
@@ -117,7 +121,11 @@ TEST_F(CarSoundsTest, HighRevsComeInOverTheTopOfTheEngineRange) {
         bool running;
         float ratio, volume;
     };
-    const Row rows[] = {{false, 1, 0}, {true, 0, 0}, {true, 0.55f, 0}, {true, 0.75f, 0.5f * share}, {true, 1, share}};
+    const Row rows[] = {{false, 1, 0},
+                        {true, 0, 0},
+                        {true, 0.55f, 0},
+                        {true, 0.75f, 0.5f * share},
+                        {true, 1, share}};
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.running << " " << r.ratio);
         car.audio->carController.reset();  // the ratio is the test's

@@ -1,5 +1,7 @@
 // Crash deformation: which vertices move and by how much, the impulse threshold, the crash
 // sound, the object's own mesh copy and the mesh collider.
+#include "vehicle/Deform.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/mathf.h"
@@ -7,17 +9,18 @@
 #include "platform/render/primitives.h"
 #include "support/fresh_session.h"
 #include "tests/vehicle/car_fixture.h"
-#include "vehicle/Deform.h"
 
 using namespace engine;
 using namespace vehicle_test;
 
 namespace {
 
-void expectNear(Vec3 a, Vec3 b) { EXPECT_LT(glm::distance(a, b), 1e-5f) << a.x << " " << a.y << " " << a.z; }
+void expectNear(Vec3 a, Vec3 b) {
+    EXPECT_LT(glm::distance(a, b), 1e-5f) << a.x << " " << a.y << " " << a.z;
+}
 
 class DeformTest : public VehicleTest {
-protected:
+  protected:
     // A body placed away from the origin and turned, so contacts must be brought into its frame.
     void build(MeshPtr mesh, bool collider = false) {
         e.buildScene("Crash", [&](Engine& en) {
@@ -63,16 +66,16 @@ TEST_F(DeformTest, PushComesFromTheContactsOwnCoordinates) {
          p + Vec3(0.05f, 0, 0), p + Vec3(0.05f - 0.1f, 0, -0.1f)},
         {"outside the radius", p, 1, 1, p + Vec3(0.25f, 0, 0), p + Vec3(0.25f, 0, 0),
          p + Vec3(0.25f, 0, 0)},
-        {"dented past maxDeform already", p, 1, 1, p + Vec3(0, 0, -0.05f), p + Vec3(0.12f, 0, -0.05f),
-         p + Vec3(0.12f, 0, -0.05f)},
+        {"dented past maxDeform already", p, 1, 1, p + Vec3(0, 0, -0.05f),
+         p + Vec3(0.12f, 0, -0.05f), p + Vec3(0.12f, 0, -0.05f)},
         {"just under maxDeform: a full further push", p, 1, 1, p + Vec3(0, -0.05f, 0),
          p + Vec3(0, 0.049f, 0), p + Vec3(-0.1f, 0.049f, -0.1f)},
         {"contact on the negative side moves nothing", Vec3(-0.3f, -0.2f, -0.5f), 1, 1,
          Vec3(-0.25f, -0.2f, -0.5f), Vec3(-0.25f, -0.2f, -0.5f), Vec3(-0.25f, -0.2f, -0.5f)},
         {"falloff 2 past half the radius, positive contact: nothing", Vec3(0.3f, 0.2f, 0.5f), 2, 1,
          Vec3(0.45f, 0.2f, 0.5f), Vec3(0.45f, 0.2f, 0.5f), Vec3(0.45f, 0.2f, 0.5f)},
-        {"falloff 2 past half the radius, negative y: the sides swap", p, 2, 1, p + Vec3(0.15f, 0, 0),
-         p + Vec3(0.15f, 0, 0), p + Vec3(0.15f, -0.1f, 0)},
+        {"falloff 2 past half the radius, negative y: the sides swap", p, 2, 1,
+         p + Vec3(0.15f, 0, 0), p + Vec3(0.15f, 0, 0), p + Vec3(0.15f, -0.1f, 0)},
         {"multiplier scales the capped push", p, 1, 2, p + Vec3(0.05f, 0, 0), p + Vec3(0.05f, 0, 0),
          p + Vec3(0.05f - 0.2f, 0, -0.2f)},
     };
@@ -128,7 +131,8 @@ TEST_F(DeformTest, OnlyImpulsesAboveTheMinimumDentAndSound) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         build(meshOf({p + Vec3(0.05f, 0, 0)}));
-        if (r.sounds) deform->collisionSounds = {AudioClip::find("crash_a"), AudioClip::find("crash_b")};
+        if (r.sounds)
+            deform->collisionSounds = {AudioClip::find("crash_a"), AudioClip::find("crash_b")};
         auto scripted = std::make_shared<ScriptedRandom>();
         scripted->pushInt(1);
         testsupport::session().setRandom(scripted);
@@ -172,7 +176,8 @@ TEST_F(DeformTest, DentsTheObjectsOwnMeshAndHandsItToTheCollider) {
     deform->onCollisionStart(hit({{0.5f, 0.5f, 0.5f}}));
     EXPECT_NE(holder->mesh->positions, original);
     EXPECT_EQ(holder->mesh->positions, deform->meshVerticies);
-    EXPECT_EQ(twin->getComponent<MeshHolder>()->mesh->positions, original) << "the shared asset is untouched";
+    EXPECT_EQ(twin->getComponent<MeshHolder>()->mesh->positions, original)
+        << "the shared asset is untouched";
     EXPECT_EQ(coll->mesh, holder->mesh) << "later contacts meet the dented shape";
 
     // A hard hit with no contact points still hands the mesh over.

@@ -22,7 +22,7 @@ Vec3 slideAt(float degrees, float k = 11) {
 }
 
 class DriftManagerTest : public VehicleTest {
-protected:
+  protected:
     void build() {
         e.buildScene("Drift", [&](Engine& en) {
             SceneObject& carObject = en.createObject("Car");
@@ -161,7 +161,7 @@ TEST_F(DriftManagerTest, ThresholdsOnSpeedAndAngle) {
         float a = math::angle(Vec3(0, 0, 1), math::normalize(r.velocity + Vec3(0, 0, 1)));
         if (a > 120) a = 0;
         drift->minimumSpeed = r.speedAtLimit == 0 ? speed : std::nextafter(speed, 0.f);
-        drift->minimumAngle = r.angleAtLimit == 0   ? a
+        drift->minimumAngle = r.angleAtLimit == 0  ? a
                               : r.angleAtLimit > 0 ? std::nextafter(a, 1e9f)
                                                    : 10.f;
         slide(r.velocity);

@@ -9,7 +9,7 @@ using namespace vehicle_test;
 namespace {
 
 class EngineAudioTest : public VehicleTest {
-protected:
+  protected:
     // The car with its controller switched off, so the speed ratio comes from the fields the
     // test sets (gas and revs) and nothing else moves them.
     void build(bool withController) {
@@ -39,11 +39,10 @@ TEST_F(EngineAudioTest, MixFollowsTheSpeedRatio) {
         float idle, running, pitch;
     };
     const Row rows[] = {
-        {0, 0, 0.1f, 0.3f, 0.3f},          // at speed ratio 0
-        {0, 7000, 0.45f, 0.65f, 1.15f},    // no throttle: half of rpm / red line
-        {1, 3500, 0.45f, 0.65f, 1.15f},
-        {1, 7000, 0.8f, 1.f, 2.f},         // ratio 1: the maxima
-        {2, 14000, 0.8f, 1.f, 2.f},        // beyond: still the maxima
+        {0, 0, 0.1f, 0.3f, 0.3f},        // at speed ratio 0
+        {0, 7000, 0.45f, 0.65f, 1.15f},  // no throttle: half of rpm / red line
+        {1, 3500, 0.45f, 0.65f, 1.15f}, {1, 7000, 0.8f, 1.f, 2.f},  // ratio 1: the maxima
+        {2, 14000, 0.8f, 1.f, 2.f},                                 // beyond: still the maxima
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.gas << " " << r.rpm);

@@ -27,10 +27,11 @@ TEST(CurveTest, EvaluatesHermiteSegmentsAndHoldsOutsideTheKeys) {
         float t, expected;
     };
     const Case cases[] = {
-        {&ease, 0.5f, 1.5625f}, {&ease, 1, 5},   {&ease, 0, 0},  {&ease, 2, 10},
-        {&ease, -3, 0},         {&ease, 7, 10},  {&ramp, 1, 0.5f}, {&ramp, 3, 1.5f},
+        {&ease, 0.5f, 1.5625f}, {&ease, 1, 5},  {&ease, 0, 0},    {&ease, 2, 10},
+        {&ease, -3, 0},         {&ease, 7, 10}, {&ramp, 1, 0.5f}, {&ramp, 3, 1.5f},
     };
-    for (const Case& c : cases) EXPECT_NEAR(c.curve->evaluate(c.t), c.expected, 1e-5f) << "t=" << c.t;
+    for (const Case& c : cases)
+        EXPECT_NEAR(c.curve->evaluate(c.t), c.expected, 1e-5f) << "t=" << c.t;
 
     EXPECT_EQ(Curve().evaluate(3), 0.f);
     EXPECT_EQ(Curve::constant(4).evaluate(-1), 4.f);
@@ -63,7 +64,8 @@ TEST(CurveTest, SceneValueRoundTripsAndRejectsBadKeys) {
     ASSERT_TRUE(ctx.ok());
     EXPECT_EQ(back.evaluate(2.5f), c.evaluate(2.5f));
 
-    for (const char* bad : {R"([[1]])", R"([[0, 1, 2]])", R"([["a", 1]])", R"(5)", R"({"points": []})"}) {
+    for (const char* bad :
+         {R"([[1]])", R"([[0, 1, 2]])", R"([["a", 1]])", R"(5)", R"({"points": []})"}) {
         LoadContext bc;
         Curve x;
         readField(json::parse(bad), x, bc);
@@ -81,7 +83,7 @@ struct Listener : Component {
 };
 
 class PlayerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         gHeard.clear();
         registerAnimTypes(testsupport::session().types());
@@ -132,8 +134,8 @@ TEST_F(PlayerTest, EventsFireOnceEachWhenPassedInTimeOrder) {
     ASSERT_TRUE(player->isPlaying("Intro"));
     e.frame(kDt);
     EXPECT_EQ(gHeard, (std::vector<std::string>{"begin"}));  // an event at 0 fires at the start
-    e.runFrames(11, kDt);  // 0.1875 s in
-    e.frame(0.32);         // one long frame passes 0.25 and 0.5
+    e.runFrames(11, kDt);                                    // 0.1875 s in
+    e.frame(0.32);                                           // one long frame passes 0.25 and 0.5
     EXPECT_EQ(gHeard, (std::vector<std::string>{"begin", "hit 1", "hit 2"}));
     e.runFor(1.0, kDt);
     EXPECT_EQ(gHeard, (std::vector<std::string>{"begin", "hit 1", "hit 2", "end"}));
@@ -148,7 +150,7 @@ TEST_F(PlayerTest, EventsFireOnceEachWhenPassedInTimeOrder) {
 TEST_F(PlayerTest, LoopingClipFiresItsEventsEveryLap) {
     ASSERT_TRUE(player->play("Idle"));
     EXPECT_FALSE(player->isPlaying("Intro"));  // playing one stops the others
-    e.runFor(1.25, kDt);  // laps at 0.25, 0.75, 1.25
+    e.runFor(1.25, kDt);                       // laps at 0.25, 0.75, 1.25
     EXPECT_EQ(gHeard, (std::vector<std::string>{"hit 9", "hit 9", "hit 9"}));
     EXPECT_TRUE(player->isPlaying("Idle"));
 }

@@ -13,7 +13,7 @@ using namespace engine;
 namespace {
 
 class AudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         clip = AudioClip::named("test_horn", 1.0f);
         click = AudioClip::named("test_click", 0.25f);
@@ -49,8 +49,9 @@ TEST_F(AudioTest, OneShotsAreIndependentVoicesOutsideIsPlaying) {
     EXPECT_EQ(sys().voices().size(), 3u);  // the main clip and two overlapping one-shots
 
     using K = AudioEventKind;
-    EXPECT_EQ(log(), (std::vector<std::pair<K, std::string>>{
-                         {K::OneShot, "test_click"}, {K::Play, "test_horn"}, {K::OneShot, "test_click"}}));
+    EXPECT_EQ(log(),
+              (std::vector<std::pair<K, std::string>>{
+                  {K::OneShot, "test_click"}, {K::Play, "test_horn"}, {K::OneShot, "test_click"}}));
     EXPECT_FLOAT_EQ(sys().events()[0].volume, 0.4f);  // source volume x scale
     EXPECT_EQ(sys().events()[0].objectPath, "Car");
 
@@ -93,8 +94,10 @@ TEST_F(AudioTest, SilentSourcesIgnorePlayAndHidingStopsEverything) {
     };
     for (const Case c : {Case{"disabled source", true}, Case{"hidden object", false}}) {
         sys().clearEvents();
-        if (c.disableComponent) src->setEnabled(false);
-        else obj->setActive(false);
+        if (c.disableComponent)
+            src->setEnabled(false);
+        else
+            obj->setActive(false);
         src->play();
         src->playOneShot(click);
         EXPECT_FALSE(src->isPlaying()) << c.what;
@@ -105,8 +108,10 @@ TEST_F(AudioTest, SilentSourcesIgnorePlayAndHidingStopsEverything) {
 
         src->play();
         src->playOneShot(click);
-        if (c.disableComponent) src->setEnabled(false);
-        else obj->setActive(false);
+        if (c.disableComponent)
+            src->setEnabled(false);
+        else
+            obj->setActive(false);
         EXPECT_FALSE(src->isPlaying()) << c.what;
         EXPECT_TRUE(sys().voices().empty()) << c.what;
         EXPECT_EQ(sys().events().back().kind, AudioEventKind::Stop) << c.what;

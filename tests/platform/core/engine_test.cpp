@@ -1,10 +1,11 @@
 // The engine's frame rules: order of phases, activation, routines, messages, delayed calls,
 // scene loads, copies and removal.
+#include "platform/core/engine.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry_builder.h"
 #include "support/fresh_session.h"
@@ -32,7 +33,10 @@ struct Probe : Component {
     void onPhysicsStep() override { trace(label + ".step"); }
     void onHide() override { trace(label + ".hide"); }
     void onRemove() override { trace(label + ".remove"); }
-    void Hit() { ++hits; trace(label + ".Hit"); }
+    void Hit() {
+        ++hits;
+        trace(label + ".Hit");
+    }
     void SetWhole(int v) { lastWhole = v; }
     void SetReal(float v) { lastValue = v; }
     Routine Ticker() {
@@ -76,7 +80,7 @@ void registerProbe() {
 }
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerProbe();
         gTrace = &trace_;
@@ -108,7 +112,7 @@ TEST_F(EngineTest, SceneBuildRunsCreationAndShowBeforeAnyStart) {
     e.frame(0.02);
     // Start-ups, then a physics step, then frame, then late.
     std::vector<std::string> expected{"a.start", "b.start", "a.step", "b.step",
-                                      "a.frame", "b.frame", "a.late",  "b.late"};
+                                      "a.frame", "b.frame", "a.late", "b.late"};
     std::vector<std::string> got(trace_.begin() + 4, trace_.end());
     EXPECT_EQ(got, expected);
 }
@@ -200,7 +204,10 @@ TEST_F(EngineTest, MessagesReachEveryComponentWithTheOperation) {
     EXPECT_EQ(p->hits, 2);
 
     // Real -> whole truncates toward zero and saturates.
-    struct Case { Arg arg; int whole; };
+    struct Case {
+        Arg arg;
+        int whole;
+    };
     for (const Case& c : {Case{2.9f, 2}, Case{-2.9f, -2}, Case{1e20f, INT32_MAX}, Case{7, 7}}) {
         e.sendMessage(*a, "SetWhole", c.arg);
         EXPECT_EQ(p->lastWhole, c.whole);
@@ -221,7 +228,8 @@ TEST_F(EngineTest, MessagesReachEveryComponentWithTheOperation) {
 
 TEST_F(EngineTest, LoadAskedInAFrameTakesEffectAtTheNextAndEndsTheOldScene) {
     Probe* old = nullptr;
-    e.setBuildList({{"One", [&](Engine& en, std::string&) {
+    e.setBuildList({{"One",
+                     [&](Engine& en, std::string&) {
                          old = &probe(en.createObject("A"), "one");
                          return true;
                      }},
@@ -248,7 +256,8 @@ TEST_F(EngineTest, LoadAskedInAFrameTakesEffectAtTheNextAndEndsTheOldScene) {
 }
 
 TEST_F(EngineTest, SurvivingObjectKeepsItsStateAcrossLoads) {
-    e.setBuildList({{"One", [&](Engine& en, std::string&) {
+    e.setBuildList({{"One",
+                     [&](Engine& en, std::string&) {
                          auto& m = en.createObject("Music");
                          probe(m, "m");
                          en.keepAcrossLoads(m);
@@ -518,9 +527,11 @@ TEST(EngineBudgets, CopiesRoutinesAndDelayedCallsStopAtTheirBudgetWithAnErrorNam
         const char* said;
     };
     const Case cases[] = {
-        {Greedy::Ask::Copies, 50000, "more than 50000 copies in one frame (a scene budget): 'Tpl' is not copied"},
+        {Greedy::Ask::Copies, 50000,
+         "more than 50000 copies in one frame (a scene budget): 'Tpl' is not copied"},
         {Greedy::Ask::Routines, 10000, "more than 10000 routines running (a scene budget)"},
-        {Greedy::Ask::DelayedCalls, 10000, "more than 10000 delayed calls pending (a scene budget): 'Nothing'"},
+        {Greedy::Ask::DelayedCalls, 10000,
+         "more than 10000 delayed calls pending (a scene budget): 'Nothing'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
@@ -552,7 +563,7 @@ namespace {
 struct HiddenStepper : Component {
     int frames = 0;
 
-protected:
+  protected:
     void onFrame() override { ++frames; }
 };
 
@@ -574,20 +585,34 @@ TEST(FindCache, KeptListsFollowCreationShowHideTagsReparentingCopiesAndRemoval) 
         SCOPED_TRACE(step);
         EXPECT_EQ(e.liveComponents<Quiet>(), e.findComponents<Quiet>());
         EXPECT_EQ(e.liveWithTag("Coin"), e.findAllWithTag("Coin"));
-        for (SceneObject* o : {&a, cGone ? &a : &c}) EXPECT_EQ(kept.of(*o, e.structureVersion()), o->getComponent<Quiet>());
+        for (SceneObject* o : {&a, cGone ? &a : &c})
+            EXPECT_EQ(kept.of(*o, e.structureVersion()), o->getComponent<Quiet>());
     };
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"first look", [] {}},
-        {"tag objects", [&] { a.setTag("Coin"); c.setTag("Coin"); }},
+        {"tag objects",
+         [&] {
+             a.setTag("Coin");
+             c.setTag("Coin");
+         }},
         {"hide the parent", [&] { a.setActive(false); }},
         {"show it again", [&] { a.setActive(true); }},
         {"add a component", [&] { c.addComponent<Quiet>(); }},
         {"move a child", [&] { b.setParent(&c); }},
-        {"retag one", [&] { a.setTag("Untagged"); b.setTag("Coin"); }},
+        {"retag one",
+         [&] {
+             a.setTag("Untagged");
+             b.setTag("Coin");
+         }},
         {"copy an object", [&] { e.instantiate(a); }},
         {"remove a component", [&] { e.destroy(*a.getComponent<Quiet>()); }},
         {"end of the frame", [&] { e.frame(1.0 / 64); }},
-        {"remove an object", [&] { e.destroy(c); e.frame(1.0 / 64); cGone = true; }},
+        {"remove an object",
+         [&] {
+             e.destroy(c);
+             e.frame(1.0 / 64);
+             cGone = true;
+         }},
     };
     for (auto& [name, step] : steps) {
         step();
@@ -687,7 +712,8 @@ struct Loader : Component {
 TEST_F(EngineTest, ASceneLoadedFromARoutineLeavesTheRestOfTheWaitsToResume) {
     registerType<Loader>(testsupport::session().types(), "Loader");
     Loader* loader = nullptr;
-    e.setBuildList({{"One", [&](Engine& en, std::string&) {
+    e.setBuildList({{"One",
+                     [&](Engine& en, std::string&) {
                          auto& keeper = en.createObject("Keeper");
                          loader = &keeper.addComponent<Loader>();
                          en.keepAcrossLoads(keeper);

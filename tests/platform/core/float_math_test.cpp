@@ -1,9 +1,8 @@
 #include "platform/core/float_math.h"
 
+#include <btBulletDynamicsCommon.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-
-#include <btBulletDynamicsCommon.h>
 
 #include <bit>
 #include <cmath>
@@ -23,8 +22,12 @@ float powf(float, float) noexcept;
 namespace engine::math {
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
-float fromBits(uint32_t u) { return std::bit_cast<float>(u); }
+uint32_t bits(float f) {
+    return std::bit_cast<uint32_t>(f);
+}
+float fromBits(uint32_t u) {
+    return std::bit_cast<float>(u);
+}
 // Distance in units in the last place; NaN only matches NaN.
 int64_t ulps(float a, float b) {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) ? 0 : INT32_MAX;
@@ -46,15 +49,24 @@ TEST(FloatMath, CloseToTheDoubleLibraryOverTheWholeRange) {
         double (*ref)(double, double);
     };
     const Fn fns[] = {
-        {"sin", [](float x, float) { return sin(x); }, [](double x, double) { return std::sin(x); }},
-        {"cos", [](float x, float) { return cos(x); }, [](double x, double) { return std::cos(x); }},
-        {"atan", [](float x, float) { return atan(x); }, [](double x, double) { return std::atan(x); }},
-        {"asin", [](float x, float) { return asin(x); }, [](double x, double) { return std::asin(x); }},
-        {"acos", [](float x, float) { return acos(x); }, [](double x, double) { return std::acos(x); }},
-        {"exp", [](float x, float) { return exp(x); }, [](double x, double) { return std::exp(x); }},
-        {"log", [](float x, float) { return log(x); }, [](double x, double) { return std::log(x); }},
-        {"atan2", [](float y, float x) { return atan2(y, x); }, [](double y, double x) { return std::atan2(y, x); }},
-        {"pow", [](float x, float y) { return pow(x, y); }, [](double x, double y) { return std::pow(x, y); }},
+        {"sin", [](float x, float) { return sin(x); },
+         [](double x, double) { return std::sin(x); }},
+        {"cos", [](float x, float) { return cos(x); },
+         [](double x, double) { return std::cos(x); }},
+        {"atan", [](float x, float) { return atan(x); },
+         [](double x, double) { return std::atan(x); }},
+        {"asin", [](float x, float) { return asin(x); },
+         [](double x, double) { return std::asin(x); }},
+        {"acos", [](float x, float) { return acos(x); },
+         [](double x, double) { return std::acos(x); }},
+        {"exp", [](float x, float) { return exp(x); },
+         [](double x, double) { return std::exp(x); }},
+        {"log", [](float x, float) { return log(x); },
+         [](double x, double) { return std::log(x); }},
+        {"atan2", [](float y, float x) { return atan2(y, x); },
+         [](double y, double x) { return std::atan2(y, x); }},
+        {"pow", [](float x, float y) { return pow(x, y); },
+         [](double x, double y) { return std::pow(x, y); }},
     };
     for (const Fn& f : fns) {
         int64_t worst = 0, differ = 0, n = 0;
@@ -62,7 +74,8 @@ TEST(FloatMath, CloseToTheDoubleLibraryOverTheWholeRange) {
             const float x = fromBits(static_cast<uint32_t>(u));
             float y = fromBits(static_cast<uint32_t>(u * 2654435761u));
             if (f.name == std::string("pow")) {
-                // Exponents that keep most results finite: |y| in [1/32, 32), whole every other time.
+                // Exponents that keep most results finite: |y| in [1/32, 32), whole every other
+                // time.
                 y = fromBits((bits(y) & 0x807fffffu) | (static_cast<uint32_t>(122 + u % 10) << 23));
                 if (u & 1) y = std::nearbyint(y);
             }
@@ -70,13 +83,14 @@ TEST(FloatMath, CloseToTheDoubleLibraryOverTheWholeRange) {
             const int64_t d = ulps(f.ours(x, y), want);
             if (d > worst) {
                 worst = d;
-                ADD_FAILURE() << f.name << "(" << std::hexfloat << x << ", " << y << ") = " << f.ours(x, y)
-                              << ", want " << want;
+                ADD_FAILURE() << f.name << "(" << std::hexfloat << x << ", " << y
+                              << ") = " << f.ours(x, y) << ", want " << want;
             }
             differ += d != 0;
         }
         EXPECT_LE(worst, 1) << f.name;
-        EXPECT_LT(differ, n / 10000 + 1) << f.name << ": " << differ << " of " << n << " not the nearest float";
+        EXPECT_LT(differ, n / 10000 + 1)
+            << f.name << ": " << differ << " of " << n << " not the nearest float";
     }
 }
 
@@ -85,7 +99,9 @@ TEST(FloatMath, CloseToTheDoubleLibraryOverTheWholeRange) {
 // at the values whose true result lies nearest a boundary, every float must be the
 // reference's. sincos must be sin and cos.
 TEST(FloatMath, QuickPathsGiveTheReferenceBits) {
-    auto same = [](float a, float b) { return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b)); };
+    auto same = [](float a, float b) {
+        return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b));
+    };
     int64_t differ = 0;
     auto check = [&](float x, float y) {
         const struct {
@@ -104,7 +120,8 @@ TEST(FloatMath, QuickPathsGiveTheReferenceBits) {
                               << ", reference " << r.want;
         float s, c;
         sincos(x, s, c);
-        if ((!same(s, sin(x)) || !same(c, cos(x))) && ++differ < 10) ADD_FAILURE() << "sincos " << std::hexfloat << x;
+        if ((!same(s, sin(x)) || !same(c, cos(x))) && ++differ < 10)
+            ADD_FAILURE() << "sincos " << std::hexfloat << x;
     };
     for (uint64_t u = 0; u < (1ull << 32); u += 65521) {
         check(fromBits(static_cast<uint32_t>(u)), fromBits(static_cast<uint32_t>(u * 2654435761u)));
@@ -123,7 +140,8 @@ TEST(FloatMath, QuickPathsGiveTheReferenceBits) {
 }
 
 TEST(FloatMath, SpecialValuesFollowTheCLibrary) {
-    constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity(),
+                    nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float pi = 3.14159265f, halfPi = 1.57079633f;
     struct Case {
         const char* what;
@@ -189,9 +207,12 @@ TEST(FloatMath, ThePhysicsLibraryGetsOurFunctions) {
     const struct {
         const char* name;
         void* ours;
-    } hooks[] = {{"sinf", reinterpret_cast<void*>(&::sinf)},     {"cosf", reinterpret_cast<void*>(&::cosf)},
-                 {"sincosf", reinterpret_cast<void*>(&::sincosf)}, {"atan2f", reinterpret_cast<void*>(&::atan2f)},
-                 {"asinf", reinterpret_cast<void*>(&::asinf)},   {"acosf", reinterpret_cast<void*>(&::acosf)},
+    } hooks[] = {{"sinf", reinterpret_cast<void*>(&::sinf)},
+                 {"cosf", reinterpret_cast<void*>(&::cosf)},
+                 {"sincosf", reinterpret_cast<void*>(&::sincosf)},
+                 {"atan2f", reinterpret_cast<void*>(&::atan2f)},
+                 {"asinf", reinterpret_cast<void*>(&::asinf)},
+                 {"acosf", reinterpret_cast<void*>(&::acosf)},
                  {"powf", reinterpret_cast<void*>(&::powf)}};
     for (const auto& h : hooks) EXPECT_EQ(dlsym(RTLD_DEFAULT, h.name), h.ours) << h.name;
 

@@ -1,5 +1,7 @@
 // Float text: the portable conversions give the native library's text, character for
 // character, and every float reads back bit for bit.
+#include "platform/core/float_text.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -8,8 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-
-#include "platform/core/float_text.h"
 
 using namespace engine;
 
@@ -39,16 +39,19 @@ TEST(FloatText, PortableShortestMatchesTheNativeTextAndReadsBack) {
     int mismatches = 0;
     for (uint32_t exponent = 0; exponent < 255; ++exponent) {
         for (uint32_t k = 0; k < 512; ++k) {
-            const uint32_t mantissa =
-                k < 8 ? k : k < 16 ? 0x7fffffu - (k - 8) : (k * 2654435761u) & 0x7fffffu;
+            const uint32_t mantissa = k < 8    ? k
+                                      : k < 16 ? 0x7fffffu - (k - 8)
+                                               : (k * 2654435761u) & 0x7fffffu;
             for (uint32_t sign : {0u, 0x80000000u}) {
                 const float f = fromBits(sign | (exponent << 23) | mantissa);
                 const std::string text = portableShortest(f);
                 if (text != nativeShortest(f) && ++mismatches < 10)
-                    ADD_FAILURE() << std::hexfloat << f << ": " << text << " vs " << nativeShortest(f);
+                    ADD_FAILURE() << std::hexfloat << f << ": " << text << " vs "
+                                  << nativeShortest(f);
                 float back = 0;
                 const char* end = nullptr;
-                ASSERT_TRUE(portable::readFloat(text.data(), text.data() + text.size(), back, end)) << text;
+                ASSERT_TRUE(portable::readFloat(text.data(), text.data() + text.size(), back, end))
+                    << text;
                 EXPECT_EQ(std::memcmp(&back, &f, sizeof f), 0) << text;
             }
         }
@@ -68,15 +71,15 @@ TEST(FloatText, ScientificAndReadingMatchTheNativeOnes) {
         bool ok;
         size_t used;
     };
-    const Case cases[] = {{"1.5", true, 3},     {"-0.25e2", true, 7}, {"7e", true, 1},
-                          {".5", true, 2},      {"+1", false, 0},     {" 1", false, 0},
-                          {"0x10", true, 1},    {"1e99", false, 4},   {"abc", false, 0},
-                          {"inf", true, 3},     {"1.5x", true, 3},    {"-", false, 0}};
+    const Case cases[] = {{"1.5", true, 3},  {"-0.25e2", true, 7}, {"7e", true, 1},
+                          {".5", true, 2},   {"+1", false, 0},     {" 1", false, 0},
+                          {"0x10", true, 1}, {"1e99", false, 4},   {"abc", false, 0},
+                          {"inf", true, 3},  {"1.5x", true, 3},    {"-", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const char* last = c.text + std::strlen(c.text);
         float p = 0, n = 0;
-        const char *pe = nullptr;
+        const char* pe = nullptr;
         const bool pok = portable::readFloat(c.text, last, p, pe);
         auto nr = std::from_chars(c.text, last, n);
         EXPECT_EQ(pok, c.ok);

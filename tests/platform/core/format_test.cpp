@@ -69,24 +69,35 @@ TEST(FormatNumber, CustomPatternsOfTheLabels) {
 // kept: the same call must read the same text in any order, with more patterns in use than
 // are kept, for an int and a float with the same bits, and for patterns too long to keep.
 TEST(FormatNumber, RepeatedCallsReadTheSameTextInAnyOrder) {
-    const std::string longPattern = "'a label with a long text before its number: '###,##0.00' units'";
+    const std::string longPattern =
+        "'a label with a long text before its number: '###,##0.00' units'";
     const struct {
         std::string pattern;
         float value;
         const char* want;
     } rows[] = {
-        {"0,000", 850, "0,850"},       {"###,###,000", 1234, "1,234"}, {"###,###,##0.0", 1.05f, "1.1"},
-        {"###,##0", 44.5f, "45"},      {"0", 2.5f, "3"},               {"0", -0.f, "0"},
-        {"00", 5, "05"},               {"0.##", 1.256f, "1.26"},       {"Total: 000", 7, "Total: 007"},
-        {"0.0' km/h'", 12.34f, "12.3 km/h"}, {"F1", 2.25f, "2.3"},     {"N0", 1234567.f, "1,234,567"},
-        {"'no number'", 3, "no number"}, {longPattern, 1234.5f, "a label with a long text before its number: 1,234.50 units"},
+        {"0,000", 850, "0,850"},
+        {"###,###,000", 1234, "1,234"},
+        {"###,###,##0.0", 1.05f, "1.1"},
+        {"###,##0", 44.5f, "45"},
+        {"0", 2.5f, "3"},
+        {"0", -0.f, "0"},
+        {"00", 5, "05"},
+        {"0.##", 1.256f, "1.26"},
+        {"Total: 000", 7, "Total: 007"},
+        {"0.0' km/h'", 12.34f, "12.3 km/h"},
+        {"F1", 2.25f, "2.3"},
+        {"N0", 1234567.f, "1,234,567"},
+        {"'no number'", 3, "no number"},
+        {longPattern, 1234.5f, "a label with a long text before its number: 1,234.50 units"},
     };
     const size_t n = std::size(rows);
     for (int pass = 0; pass < 3; ++pass)
         for (size_t i = 0; i < 3 * n; ++i) {
             // Forwards, backwards, then each row twice in a row.
             const size_t k = pass == 0 ? i % n : pass == 1 ? n - 1 - i % n : (i / 2) % n;
-            EXPECT_EQ(formatNumber(rows[k].value, rows[k].pattern), rows[k].want) << rows[k].pattern;
+            EXPECT_EQ(formatNumber(rows[k].value, rows[k].pattern), rows[k].want)
+                << rows[k].pattern;
         }
     // 1.0f and the int 1065353216 have the same bits.
     for (int i = 0; i < 2; ++i) {
@@ -120,7 +131,11 @@ TEST(FormatNumber, StandardFormats) {
 }
 
 TEST(FormatNumber, WholeNumbersAreExact) {
-    struct IntRow { const char* pattern; int value; const char* want; };
+    struct IntRow {
+        const char* pattern;
+        int value;
+        const char* want;
+    };
     for (IntRow r : {
              IntRow{"###,###,000", 123456789, "123,456,789"},
              {"0", 16777217, "16777217"},
@@ -152,7 +167,10 @@ TEST(DecimalText, WholeAndRealNumbers) {
     EXPECT_EQ(decimalText(-1234567), "-1234567");
     EXPECT_EQ(decimalText(INT_MIN), "-2147483648");
 
-    struct RealRow { float value; const char* want; };
+    struct RealRow {
+        float value;
+        const char* want;
+    };
     for (RealRow r : {
              RealRow{1.f / 3.f, "0.3333333"},
              {1e7f, "1E+07"},

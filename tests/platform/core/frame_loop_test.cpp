@@ -1,4 +1,6 @@
 // The one frame loop: a host's events, pauses and frame times, and why a loop ends.
+#include "platform/core/frame_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
-#include "platform/core/frame_loop.h"
 
 using namespace engine;
 
@@ -21,7 +22,9 @@ struct ScriptedHost : FrameHost {
         calls.push_back("begin");
         return next < passes.size() ? passes[next++] : Pass{};
     }
-    void present(Engine& e) override { calls.push_back("present " + std::to_string(e.time().frameCount)); }
+    void present(Engine& e) override {
+        calls.push_back("present " + std::to_string(e.time().frameCount));
+    }
 };
 
 TEST(FrameLoop, HostPassesDriveTheFramesAndPausesSkipThem) {
@@ -61,7 +64,8 @@ TEST(FrameLoop, EndsForEachReason) {
         const std::string name = c.name;
         if (name == "frames") loop.maxFrames = 3;
         if (name == "time") loop.maxRealSeconds = 1;
-        if (name == "keepGoing") loop.keepGoing = [](Engine& en) { return en.time().frameCount < 5; };
+        if (name == "keepGoing")
+            loop.keepGoing = [](Engine& en) { return en.time().frameCount < 5; };
         loop.afterFrame = [&](Engine& en) {
             if (name == "quit" && en.time().frameCount == 2) en.service<Device>().quit();
             return !(name == "afterFrame" && en.time().frameCount == 6);

@@ -1,5 +1,3 @@
-#include "platform/core/mathf.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,6 +6,7 @@
 #include <random>
 
 #include "platform/core/float_math.h"
+#include "platform/core/mathf.h"
 
 namespace engine::math {
 namespace {
@@ -20,22 +19,35 @@ void expectVec(Vec3 got, Vec3 want, float tol = 1e-5f) {
 
 // Same rotation (q and −q are the same turn).
 void expectSameRotation(Quat a, Quat b) {
-    EXPECT_NEAR(std::fabs(glm::dot(a, b)), 1.f, 1e-5f) << "a=(" << a.w << "," << a.x << "," << a.y
-                                                       << "," << a.z << ") b=(" << b.w << "," << b.x
-                                                       << "," << b.y << "," << b.z << ")";
+    EXPECT_NEAR(std::fabs(glm::dot(a, b)), 1.f, 1e-5f)
+        << "a=(" << a.w << "," << a.x << "," << a.y << "," << a.z << ") b=(" << b.w << "," << b.x
+        << "," << b.y << "," << b.z << ")";
 }
 
 TEST(MathScalar, DeltaAngleIsShortestSignedInHalfOpenRange) {
-    struct Case { float c, t, want; };
-    for (Case k : {Case{350, 10, 20}, {10, 350, -20}, {10, 190, 180}, {190, 10, 180},
-                   {0, -180, 180}, {0, 540, 180}, {0, 181, -179}, {-720, 45, 45}}) {
+    struct Case {
+        float c, t, want;
+    };
+    for (Case k : {Case{350, 10, 20},
+                   {10, 350, -20},
+                   {10, 190, 180},
+                   {190, 10, 180},
+                   {0, -180, 180},
+                   {0, 540, 180},
+                   {0, 181, -179},
+                   {-720, 45, 45}}) {
         EXPECT_FLOAT_EQ(deltaAngle(k.c, k.t), k.want) << k.c << " -> " << k.t;
     }
 }
 
 TEST(MathScalar, AngleInterpolationTurnsTheShortWayWithoutWrapping) {
-    struct Case { float a, b, t, want; };
-    for (Case k : {Case{350, 10, 0.5f, 360}, {10, 350, 0.5f, 0}, {0, 90, 2, 90}, {0, 90, -1, 0},
+    struct Case {
+        float a, b, t, want;
+    };
+    for (Case k : {Case{350, 10, 0.5f, 360},
+                   {10, 350, 0.5f, 0},
+                   {0, 90, 2, 90},
+                   {0, 90, -1, 0},
                    {170, -170, 0.5f, 180}}) {
         EXPECT_FLOAT_EQ(lerpAngle(k.a, k.b, k.t), k.want) << k.a << " " << k.b << " " << k.t;
     }
@@ -68,7 +80,10 @@ TEST(MathScalar, ClampedInterpolationAndStepping) {
 }
 
 TEST(MathScalar, RoundingHalvesToEvenAndConversionsSaturate) {
-    struct Case { float x; int want; };
+    struct Case {
+        float x;
+        int want;
+    };
     for (Case k : {Case{10.5f, 10}, {11.5f, 12}, {-10.5f, -10}, {2.5f, 2}, {0.5f, 0}, {2.6f, 3}}) {
         EXPECT_FLOAT_EQ(roundToEven(k.x), static_cast<float>(k.want)) << k.x;
         EXPECT_EQ(roundToInt(k.x), k.want) << k.x;
@@ -93,11 +108,14 @@ TEST(MathScalar, ApproximatelyUsesRelativeToleranceAndDenormalFloor) {
 
 TEST(MathVector, UnsignedAngleIsZeroForZeroVectorsNotNaN) {
     const Vec3 f(0, 0, 1);
-    struct Case { Vec3 a, b; float want; };
+    struct Case {
+        Vec3 a, b;
+        float want;
+    };
     for (Case k : {
-             Case{f, Vec3(0) - f, 180},           // car at rest: v − f = −f
-             Case{f, f - f, 0},                   // exactly 1 m/s forward: v − f = 0
-             Case{f, normalize(-f + f), 0},       // reversing at 1 m/s: unit of (v + f) = 0
+             Case{f, Vec3(0) - f, 180},      // car at rest: v − f = −f
+             Case{f, f - f, 0},              // exactly 1 m/s forward: v − f = 0
+             Case{f, normalize(-f + f), 0},  // reversing at 1 m/s: unit of (v + f) = 0
              Case{Vec3(1, 0, 0), Vec3(0, 1, 0), 90},
              Case{Vec3(1e-9f, 0, 0), Vec3(0, 1e-9f, 0), 0},
              Case{Vec3(2, 0, 2), Vec3(0, 0, 5), 45},
@@ -118,7 +136,9 @@ TEST(MathVector, SignedAngleIsPositiveTurningRight) {
 }
 
 TEST(MathRotation, FrameConventions) {
-    struct Case { Vec3 euler, v, want; };
+    struct Case {
+        Vec3 euler, v, want;
+    };
     for (Case k : {
              Case{{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},    // +yaw turns forward to the right
              Case{{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},   // +x tilts forward down
@@ -135,7 +155,9 @@ TEST(MathRotation, FrameConventions) {
 }
 
 TEST(MathRotation, EulerReadBackWrapsAndRoundTrips) {
-    struct Case { Vec3 in, want; };
+    struct Case {
+        Vec3 in, want;
+    };
     for (Case k : {
              Case{{10, 20, 30}, {10, 20, 30}},
              Case{{0, -10, 0}, {0, 350, 0}},
@@ -167,8 +189,10 @@ TEST(MathRotation, EulerReadBackIsThePlainEvaluationBitForBit) {
         const double n = w * w + x * x + y * y + z * z;
         if (!(n > 0)) return Vec3(0.f);
         const double s = 2 / n;
-        const double r00 = 1 - s * (y * y + z * z), r02 = s * (x * z + w * y), r10 = s * (x * y + w * z);
-        const double r11 = 1 - s * (x * x + z * z), r12 = s * (y * z - w * x), r20 = s * (x * z - w * y);
+        const double r00 = 1 - s * (y * y + z * z), r02 = s * (x * z + w * y),
+                     r10 = s * (x * y + w * z);
+        const double r11 = 1 - s * (x * x + z * z), r12 = s * (y * z - w * x),
+                     r20 = s * (x * z - w * y);
         const double r22 = 1 - s * (x * x + y * y);
         constexpr double toDeg = 180 / 3.14159265358979323846;
         auto wrap = [](double deg) {
@@ -177,7 +201,8 @@ TEST(MathRotation, EulerReadBackIsThePlainEvaluationBitForBit) {
             const float f = static_cast<float>(r);
             return f >= 360.f ? 0.f : f + 0.f;
         };
-        if (std::fabs(r12) > 0.999999) return Vec3(wrap(r12 < 0 ? 90 : -90), wrap(atan2Double(-r20, r00) * toDeg), wrap(0));
+        if (std::fabs(r12) > 0.999999)
+            return Vec3(wrap(r12 < 0 ? 90 : -90), wrap(atan2Double(-r20, r00) * toDeg), wrap(0));
         return Vec3(wrap(asinDouble(-r12) * toDeg), wrap(atan2Double(r02, r22) * toDeg),
                     wrap(atan2Double(r10, r11) * toDeg));
     };
@@ -185,9 +210,11 @@ TEST(MathRotation, EulerReadBackIsThePlainEvaluationBitForBit) {
     auto check = [&](Quat q) {
         const Vec3 got = eulerFromQuat(q), want = plain(q);
         for (int i = 0; i < 3; ++i)
-            if (std::bit_cast<uint32_t>(got[i]) != std::bit_cast<uint32_t>(want[i]) && ++differ < 10)
-                ADD_FAILURE() << "axis " << i << " of (" << std::hexfloat << q.w << ", " << q.x << ", " << q.y
-                              << ", " << q.z << "): " << got[i] << ", plain " << want[i];
+            if (std::bit_cast<uint32_t>(got[i]) != std::bit_cast<uint32_t>(want[i]) &&
+                ++differ < 10)
+                ADD_FAILURE() << "axis " << i << " of (" << std::hexfloat << q.w << ", " << q.x
+                              << ", " << q.y << ", " << q.z << "): " << got[i] << ", plain "
+                              << want[i];
     };
     for (int x = -180; x <= 180; x += 7)
         for (int y = -180; y <= 180; y += 11)

@@ -22,13 +22,13 @@ struct FixedSource : RandomSource {
 TEST(RandomSource, RangeRulesAtTheEnds) {
     FixedSource lo(0), hi(1);
     EXPECT_EQ(lo.range(2.f, 5.f), 2.f);
-    EXPECT_EQ(hi.range(2.f, 5.f), 5.f);    // real ranges include b
-    EXPECT_EQ(hi.range(5.f, 2.f), 5.f);    // a > b is swapped
+    EXPECT_EQ(hi.range(2.f, 5.f), 5.f);  // real ranges include b
+    EXPECT_EQ(hi.range(5.f, 2.f), 5.f);  // a > b is swapped
     EXPECT_EQ(lo.range(5.f, 2.f), 2.f);
     EXPECT_EQ(hi.range(-3e38f, 3e38f), 3e38f);
     EXPECT_EQ(lo.range(0, 3), 0);
-    EXPECT_EQ(hi.range(0, 3), 2);          // whole ranges exclude b
-    EXPECT_EQ(lo.range(3, 0), 1);          // a > b gives (b, a]
+    EXPECT_EQ(hi.range(0, 3), 2);  // whole ranges exclude b
+    EXPECT_EQ(lo.range(3, 0), 1);  // a > b gives (b, a]
     EXPECT_EQ(hi.range(3, 0), 3);
     EXPECT_EQ(hi.range(4, 4), 4);
 }
@@ -111,7 +111,7 @@ TEST(GlobalRandom, InstallSeedAndGuardedIndex) {
     scripted->pushInt(2);
     testsupport::session().setRandom(scripted);
     EXPECT_EQ(&random(), scripted.get());
-    EXPECT_EQ(randomIndex(0), 0);   // empty list: no draw
+    EXPECT_EQ(randomIndex(0), 0);  // empty list: no draw
     EXPECT_EQ(randomIndex(-3), 0);
     EXPECT_EQ(scripted->pendingInts(), 1u);
     EXPECT_EQ(randomIndex(3), 2);

@@ -1,4 +1,6 @@
 // The device service: orientation, sleep, quit, device kind and opening web addresses.
+#include "platform/core/device.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/core/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 
@@ -42,7 +43,9 @@ TEST(DeviceTest, OnlyHttpAndHttpsAddressesWithAHostAndNothingHiddenAreOpened) {
         {"https://example.com/$(id)`x`;|&", nullptr},  // odd but harmless: never reaches a shell
         {"http://[::1]:8080/x", nullptr},
         {"https://user@example.com:443/#top", nullptr},
-        {"https://b\xC3\xBC" "cher.example/", nullptr},  // a name in UTF-8
+        {"https://b\xC3\xBC"
+         "cher.example/",
+         nullptr},  // a name in UTF-8
         {"", scheme},
         {"file:///etc/passwd", scheme},
         {"javascript:alert(1)", scheme},
@@ -71,9 +74,10 @@ TEST(DeviceTest, OnlyHttpAndHttpsAddressesWithAHostAndNothingHiddenAreOpened) {
     // Spaces and characters that show as nothing, in the host and in the path.
     const char* invisible = "it holds a space or an invisible character";
     std::vector<std::string> hidden;
-    for (const char* cp : {"\xC2\xA0", "\xE2\x80\x82", "\xE2\x80\xAF", "\xE1\x9A\x80", "\xE3\x80\x80",
-                           "\xE2\x80\x8B", "\xE2\x80\x8D", "\xE2\x81\xA0", "\xEF\xBB\xBF", "\xC2\xAD",
-                           "\xEF\xB8\x8F", "\xE3\x85\xA4", "\xF3\xA0\x80\x81"})
+    for (const char* cp :
+         {"\xC2\xA0", "\xE2\x80\x82", "\xE2\x80\xAF", "\xE1\x9A\x80", "\xE3\x80\x80",
+          "\xE2\x80\x8B", "\xE2\x80\x8D", "\xE2\x81\xA0", "\xEF\xBB\xBF", "\xC2\xAD",
+          "\xEF\xB8\x8F", "\xE3\x85\xA4", "\xF3\xA0\x80\x81"})
         for (const char* where : {"https://ex%sample.com/", "https://example.com/a%sb"}) {
             char url[64];
             std::snprintf(url, sizeof url, where, cp);
@@ -112,8 +116,8 @@ TEST(DeviceTest, OpenerGetsTheAddressAsItsOnlyArgument) {
     const fs::path out = dir / "args";
     {
         std::ofstream s(script);
-        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << out.string() << ".tmp\"\nmv \"" << out.string()
-          << ".tmp\" \"" << out.string() << "\"\n";
+        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << out.string() << ".tmp\"\nmv \""
+          << out.string() << ".tmp\" \"" << out.string() << "\"\n";
     }
     fs::permissions(script, fs::perms::owner_all);
 

@@ -12,7 +12,7 @@ using namespace gltest;
 namespace {
 
 class InterfaceRender : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { REQUIRE_OFFSCREEN(); }
     Engine e;
     MenuScene menu;
@@ -70,7 +70,7 @@ TEST_F(InterfaceRender, EveryHeldButtonLooksPressed) {
     const float normalLeft = img.stats(left).mean[2], normalRight = img.stats(right).mean[2];
 
     Input& input = e.service<Input>();
-    input.touchDown(0, {85, 90});   // the buttons' centres in the 320x180 picture
+    input.touchDown(0, {85, 90});  // the buttons' centres in the 320x180 picture
     input.touchDown(1, {235, 90});
     img = frame(e);
     EXPECT_EQ(EventSystem::of(e).pressedElements().size(), 2u);
@@ -143,11 +143,13 @@ TEST_F(InterfaceRender, BannersDrawNothingUnlessSlotOutlinesAreAskedFor) {
     PixelImage shown = frame(e);
     shots().renderer().settings.adBanners = false;
     // Thin frames: the edges are lit, the middles stay clear.
-    EXPECT_GT(shown.stats({0.45f, 0.995f, 0.55f, 1}).luminanceMax, 0);   // bottom banner's lower edge
+    EXPECT_GT(shown.stats({0.45f, 0.995f, 0.55f, 1}).luminanceMax,
+              0);  // bottom banner's lower edge
     EXPECT_EQ(shown.stats({0.45f, 0.95f, 0.55f, 0.98f}).luminanceMax, 0);  // inside it
-    EXPECT_GT(shown.stats({0.45f, 0.0f, 0.55f, 0.005f}).luminanceMax, 0);  // rectangle top's upper edge
+    EXPECT_GT(shown.stats({0.45f, 0.0f, 0.55f, 0.005f}).luminanceMax,
+              0);  // rectangle top's upper edge
     EXPECT_EQ(shown.stats({0.45f, 0.2f, 0.55f, 0.4f}).luminanceMax, 0);
-    EXPECT_EQ(shown.stats({0, 0.6f, 0.1f, 0.9f}).luminanceMax, 0);         // nothing at the left
+    EXPECT_EQ(shown.stats({0, 0.6f, 0.1f, 0.9f}).luminanceMax, 0);  // nothing at the left
 
     AdService::HideAllBanners();
     shots().renderer().settings.adBanners = true;

@@ -28,7 +28,7 @@ Box inkBox(const TextLayout& t) {
 }
 
 class TextLayoutTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         atlas = fonts.atlas("", 20);
         if (!atlas) GTEST_SKIP() << "no font installed";
@@ -76,10 +76,13 @@ TEST_F(TextLayoutTest, LinesBreakAtNewlinesAndWrapAtTheBoxWidth) {
 }
 
 TEST_F(TextLayoutTest, UnknownCharactersDrawAsQuestionMarksAndUtf8Decodes) {
-    EXPECT_EQ(atlas->layout("\xE4\xB8\xAD", 100, 50, TextAlignment::UpperLeft).quads.size(), 1u);  // a CJK sign
+    EXPECT_EQ(atlas->layout("\xE4\xB8\xAD", 100, 50, TextAlignment::UpperLeft).quads.size(),
+              1u);  // a CJK sign
     EXPECT_FLOAT_EQ(atlas->measure("\xE4\xB8\xAD"), atlas->measure("?"));
     EXPECT_EQ(decodeUtf8("caf\xC3\xA9"), U"caf\u00e9");
-    EXPECT_EQ(decodeUtf8("a\xFF" "b"), U"a\uFFFDb");
+    EXPECT_EQ(decodeUtf8("a\xFF"
+                         "b"),
+              U"a\uFFFDb");
     EXPECT_EQ(decodeUtf8("\xC3"), U"\uFFFD");  // cut short
     // Spaces take room but draw nothing.
     EXPECT_GT(atlas->measure("a b"), atlas->measure("ab"));
@@ -97,11 +100,13 @@ TEST_F(TextLayoutTest, SizesShareAtlasesByWholePixels) {
 // The renderer frees an atlas's bitmap once uploaded and forgets the sizes a scene no longer
 // draws: the layout must not change with either, and a forgotten size comes back when asked.
 TEST_F(TextLayoutTest, ReleasedAndForgottenAtlasesLayOutTheSame) {
-    const TextLayout before = atlas->layout("Level 3\nCOMPLETE", 300, 100, TextAlignment::MiddleCenter);
+    const TextLayout before =
+        atlas->layout("Level 3\nCOMPLETE", 300, 100, TextAlignment::MiddleCenter);
     ASSERT_FALSE(atlas->coverage().empty());
     fonts.releaseCoverage(*atlas);
     EXPECT_TRUE(atlas->coverage().empty());
-    const TextLayout released = atlas->layout("Level 3\nCOMPLETE", 300, 100, TextAlignment::MiddleCenter);
+    const TextLayout released =
+        atlas->layout("Level 3\nCOMPLETE", 300, 100, TextAlignment::MiddleCenter);
     ASSERT_EQ(released.quads.size(), before.quads.size());
     for (size_t i = 0; i < before.quads.size(); ++i) {
         EXPECT_EQ(released.quads[i].x0, before.quads[i].x0) << i;
@@ -122,8 +127,9 @@ TEST_F(TextLayoutTest, ReleasedAndForgottenAtlasesLayOutTheSame) {
     const FontAtlas* again = fonts.atlas("", 20);
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->coverage().empty());
-    EXPECT_EQ(again->layout("Level 3\nCOMPLETE", 300, 100, TextAlignment::MiddleCenter).quads.size(),
-              before.quads.size());
+    EXPECT_EQ(
+        again->layout("Level 3\nCOMPLETE", 300, 100, TextAlignment::MiddleCenter).quads.size(),
+        before.quads.size());
 }
 
 TEST(PictureLayout, FillsAScreenHeldTheGamesWayAndLetterboxesOtherwise) {
@@ -136,12 +142,13 @@ TEST(PictureLayout, FillsAScreenHeldTheGamesWayAndLetterboxesOtherwise) {
     const float port = pictureAspect(ScreenOrientation::Portrait);
     const Case cases[] = {
         {1280, 720, land, {0, 0, 1280, 720}},
-        {1000, 1000, land, {0, 218, 1000, 563}},   // bars above and below
-        {1280, 720, port, {437, 0, 405, 720}},      // portrait in a landscape window: side bars
+        {1000, 1000, land, {0, 218, 1000, 563}},  // bars above and below
+        {1280, 720, port, {437, 0, 405, 720}},    // portrait in a landscape window: side bars
         {405, 720, port, {0, 0, 405, 720}},
         {0, 720, land, {0, 0, 0, 720}},
     };
-    for (const Case& c : cases) EXPECT_EQ(letterbox(c.w, c.h, c.aspect), c.want) << c.w << "x" << c.h;
+    for (const Case& c : cases)
+        EXPECT_EQ(letterbox(c.w, c.h, c.aspect), c.want) << c.w << "x" << c.h;
     EXPECT_FLOAT_EQ(pictureAspect(ScreenOrientation::AutoRotation), land);
 
     // A screen held the game's way is filled, whatever its shape; held the other way the
@@ -151,11 +158,14 @@ TEST(PictureLayout, FillsAScreenHeldTheGamesWayAndLetterboxesOtherwise) {
         ScreenOrientation o;
         PixelRect want;
     } fits[] = {
-        {1600, 720, ScreenOrientation::LandscapeLeft, {0, 0, 1600, 720}},   // 20:9
-        {960, 720, ScreenOrientation::LandscapeRight, {0, 0, 960, 720}},    // 4:3
-        {720, 1560, ScreenOrientation::Portrait, {0, 0, 720, 1560}},        // 9:19.5
-        {1000, 1000, ScreenOrientation::AutoRotation, {0, 0, 1000, 1000}},  // square counts as landscape
-        {1280, 720, ScreenOrientation::Portrait, {437, 0, 405, 720}},       // turned the other way
+        {1600, 720, ScreenOrientation::LandscapeLeft, {0, 0, 1600, 720}},  // 20:9
+        {960, 720, ScreenOrientation::LandscapeRight, {0, 0, 960, 720}},   // 4:3
+        {720, 1560, ScreenOrientation::Portrait, {0, 0, 720, 1560}},       // 9:19.5
+        {1000,
+         1000,
+         ScreenOrientation::AutoRotation,
+         {0, 0, 1000, 1000}},                                          // square counts as landscape
+        {1280, 720, ScreenOrientation::Portrait, {437, 0, 405, 720}},  // turned the other way
         {0, 0, ScreenOrientation::Portrait, {0, 0, 0, 0}},
     };
     for (const auto& f : fits) EXPECT_EQ(fitPicture(f.w, f.h, f.o), f.want) << f.w << "x" << f.h;

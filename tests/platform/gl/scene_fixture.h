@@ -35,9 +35,9 @@ inline OffscreenRenderer& shots() {
 }
 
 // Skips the test where no offscreen context can be made (no Mesa EGL installed).
-#define REQUIRE_OFFSCREEN()                                                       \
-    do {                                                                          \
-        if (!::gltest::shots().ok()) GTEST_SKIP() << ::gltest::shots().error();   \
+#define REQUIRE_OFFSCREEN()                                                     \
+    do {                                                                        \
+        if (!::gltest::shots().ok()) GTEST_SKIP() << ::gltest::shots().error(); \
     } while (0)
 
 inline MaterialPtr material(Color c, std::string name = "m") {
@@ -75,7 +75,8 @@ struct BoxScene {
             light = &en.createObject("Sun");
             light->setEulerAngles({50, 30, 0});
             light->addComponent<Light>();
-            ground = &meshObject(en, "Ground", primitives::plane(20, 20, 4), groundMaterial, {0, 0, 0});
+            ground =
+                &meshObject(en, "Ground", primitives::plane(20, 20, 4), groundMaterial, {0, 0, 0});
             box = &meshObject(en, "Box", primitives::box(), boxMaterial, {0, 0.5f, 0});
         });
     }
@@ -134,8 +135,8 @@ inline PixelImage frame(Engine& e, double dt = 1.0 / 64) {
 
 // Mean colour of a region as a readable string, for failure messages.
 inline std::string describe(const RegionStats& s) {
-    return "mean (" + std::to_string(int(s.mean[0])) + ", " + std::to_string(int(s.mean[1])) + ", " +
-           std::to_string(int(s.mean[2])) + ") spread " + std::to_string(s.spread);
+    return "mean (" + std::to_string(int(s.mean[0])) + ", " + std::to_string(int(s.mean[1])) +
+           ", " + std::to_string(int(s.mean[2])) + ") spread " + std::to_string(s.spread);
 }
 
 }  // namespace gltest

@@ -7,7 +7,7 @@ using namespace gltest;
 namespace {
 
 class SceneRender : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { REQUIRE_OFFSCREEN(); }
     Engine e;
     BoxScene scene;
@@ -24,9 +24,9 @@ TEST_F(SceneRender, BoxOnPlaneShowsBoxGroundAndBackground) {
     const RegionStats middle = img.stats({0.45f, 0.45f, 0.55f, 0.6f});
     EXPECT_GT(middle.mean[0], 2 * middle.mean[1]) << describe(middle);  // the red box
     const RegionStats bottom = img.stats({0.0f, 0.9f, 0.2f, 1.0f});
-    EXPECT_GT(bottom.mean[1], bottom.mean[0]) << describe(bottom);      // green ground
+    EXPECT_GT(bottom.mean[1], bottom.mean[0]) << describe(bottom);  // green ground
     const RegionStats top = img.stats({0.0f, 0.0f, 1.0f, 0.08f});
-    EXPECT_GT(top.mean[2], top.mean[1]) << describe(top);               // the camera's blue
+    EXPECT_GT(top.mean[2], top.mean[1]) << describe(top);  // the camera's blue
     // Lit faces differ: the box is not one flat colour.
     EXPECT_GT(img.stats({0.4f, 0.35f, 0.6f, 0.65f}).spread, 4.f);
 }
@@ -152,7 +152,8 @@ TEST_F(SceneRender, SmallerScenePassIsScaledUpToTheSamePicture) {
     for (RegionFrac r : {RegionFrac{0.45f, 0.45f, 0.55f, 0.6f}, RegionFrac{0.0f, 0.9f, 0.2f, 1.0f},
                          RegionFrac{0.0f, 0.0f, 1.0f, 0.08f}}) {
         const RegionStats a = full.stats(r), b = half.stats(r);
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.mean[c], b.mean[c], 12) << describe(a) << " vs " << describe(b);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(a.mean[c], b.mean[c], 12) << describe(a) << " vs " << describe(b);
     }
 }
 
@@ -179,7 +180,7 @@ TEST_F(SceneRender, AutomaticScaleKeepsOnlyAStepDownThatMadeFramesQuicker) {
     EXPECT_EQ(play(1.0 / 40), 0.75f);   // that paid, still slow: another
     EXPECT_EQ(play(1.0 / 40), 0.875f);  // this one did not: back, and held
     EXPECT_EQ(play(1.0 / 40), 0.875f);
-    EXPECT_EQ(play(1.0 / 100), 1.f);    // quick: back up
+    EXPECT_EQ(play(1.0 / 100), 1.f);  // quick: back up
     renderer.settings.autoRenderScale = false;
     scale = 1;
 }

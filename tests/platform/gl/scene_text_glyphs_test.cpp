@@ -3,10 +3,9 @@
 // cut-down fonts (test.sh does), this checks that cutting them lost nothing the game draws.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -34,7 +33,8 @@ void collect(const nlohmann::json& node, const std::string& where, std::vector<L
         }
         const std::string name = str(node, "name");
         for (const auto& [key, child] : node.items())
-            if (child.is_structured()) collect(child, name.empty() ? where : where + "/" + name, out);
+            if (child.is_structured())
+                collect(child, name.empty() ? where : where + "/" + name, out);
     } else if (node.is_array()) {
         for (const auto& child : node) collect(child, where, out);
     }
@@ -63,8 +63,9 @@ TEST(SceneTextGlyphs, EveryTextOfEverySceneAndEveryCounterSignIsDrawn) {
         const std::string text = isIconFont(l.font) ? iconText(l.text) : l.text;
         for (char32_t c : decodeUtf8(text)) {
             if (c == U'\n' || c == U' ') continue;
-            EXPECT_TRUE(atlas->draws(c)) << l.where << ": U+" << std::hex << static_cast<unsigned>(c) << " of \""
-                                         << l.text << "\" (font \"" << l.font << "\")";
+            EXPECT_TRUE(atlas->draws(c))
+                << l.where << ": U+" << std::hex << static_cast<unsigned>(c) << " of \"" << l.text
+                << "\" (font \"" << l.font << "\")";
             ++checked;
         }
     }

@@ -1,10 +1,11 @@
 // Named axes, buttons, keys and the primary pointer, sampled per frame.
+#include "platform/input/input.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "platform/core/engine.h"
-#include "platform/input/input.h"
 
 using namespace engine;
 
@@ -13,7 +14,7 @@ namespace {
 constexpr double kFrame60 = 1.0 / 60;
 
 class InputTest : public ::testing::Test {
-protected:
+  protected:
     Engine e;
     Input& in = e.service<Input>();
     void frames(int n) { e.runFrames(n, kFrame60); }
@@ -22,7 +23,8 @@ protected:
 TEST_F(InputTest, KeyboardAxisRampsAtSensitivityAndReturnsWithoutOvershoot) {
     in.press(Key::D);
     // At 60 fps each frame adds 3/60 = 0.05; full after 20 frames, then it stays there.
-    const std::vector<std::pair<int, float>> rampUp = {{1, 0.05f}, {2, 0.10f}, {10, 0.50f}, {20, 1.f}, {25, 1.f}};
+    const std::vector<std::pair<int, float>> rampUp = {
+        {1, 0.05f}, {2, 0.10f}, {10, 0.50f}, {20, 1.f}, {25, 1.f}};
     int done = 0;
     for (auto [frame, expected] : rampUp) {
         frames(frame - done);
@@ -99,16 +101,30 @@ TEST_F(InputTest, EntriesOfOneNameCombineByLargestMagnitudeAndOverrideWins) {
 // Readers that resolve a name once must read what the by-name calls read, whatever is fed
 // or configured after the id was taken.
 TEST_F(InputTest, ResolvedAxisReadsTheSameAsByNameThroughEveryChange) {
-    const std::vector<std::string> names = {"Horizontal", "Vertical", "Steer", "Late", "NoSuchAxis"};
+    const std::vector<std::string> names = {"Horizontal", "Vertical", "Steer", "Late",
+                                            "NoSuchAxis"};
     std::vector<Input::AxisId> ids;
     for (const std::string& n : names) ids.push_back(in.axisId(n));
     EXPECT_EQ(in.axisId("Steer"), ids[2]);  // one id a name
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
-        {"key held", [&] { in.press(Key::D); frames(6); }},
-        {"virtual", [&] { in.setVirtualAxis("Horizontal", -0.8f); in.setVirtualAxis("Steer", 0.4f); }},
+        {"key held",
+         [&] {
+             in.press(Key::D);
+             frames(6);
+         }},
+        {"virtual",
+         [&] {
+             in.setVirtualAxis("Horizontal", -0.8f);
+             in.setVirtualAxis("Steer", 0.4f);
+         }},
         {"raw entry", [&] { in.setRawAxis("Horizontal", -0.6f); }},
-        {"override", [&] { in.setAxisOverride("Vertical", 0.25f); in.setAxisOverride("Late", -0.5f); }},
-        {"axis added later", [&] {
+        {"override",
+         [&] {
+             in.setAxisOverride("Vertical", 0.25f);
+             in.setAxisOverride("Late", -0.5f);
+         }},
+        {"axis added later",
+         [&] {
              AxisEntry late;
              late.name = "Late";
              late.positive = Key::K;
@@ -116,15 +132,29 @@ TEST_F(InputTest, ResolvedAxisReadsTheSameAsByNameThroughEveryChange) {
              in.press(Key::K);
              frames(3);
          }},
-        {"override cleared", [&] { in.clearAxisOverride("Vertical"); in.clearAxisOverride("Late"); }},
-        {"virtual cleared", [&] { in.clearVirtualAxis("Horizontal"); in.clearVirtualAxis("Steer"); }},
-        {"keys released", [&] { in.release(Key::D); in.release(Key::K); frames(2); }},
+        {"override cleared",
+         [&] {
+             in.clearAxisOverride("Vertical");
+             in.clearAxisOverride("Late");
+         }},
+        {"virtual cleared",
+         [&] {
+             in.clearVirtualAxis("Horizontal");
+             in.clearVirtualAxis("Steer");
+         }},
+        {"keys released",
+         [&] {
+             in.release(Key::D);
+             in.release(Key::K);
+             frames(2);
+         }},
     };
     for (const auto& [what, step] : steps) {
         step();
         for (size_t i = 0; i < names.size(); ++i) {
             EXPECT_EQ(in.getAxis(ids[i]), in.getAxis(names[i])) << names[i] << " after " << what;
-            EXPECT_EQ(in.getAxisRaw(ids[i]), in.getAxisRaw(names[i])) << names[i] << " after " << what;
+            EXPECT_EQ(in.getAxisRaw(ids[i]), in.getAxisRaw(names[i]))
+                << names[i] << " after " << what;
         }
     }
     EXPECT_NE(in.getAxis(ids[3]), 0.f);  // the late entry is read through the early id
@@ -136,9 +166,9 @@ TEST_F(InputTest, DefaultButtonBindings) {
         bool submit, cancel, fire1;
     };
     const Case cases[] = {
-        {Key::Return, true, false, false},  {Key::KeypadEnter, true, false, false},
-        {Key::Space, true, false, false},   {Key::Pad0, true, false, true},
-        {Key::Escape, false, true, false},  {Key::Pad1, false, true, false},
+        {Key::Return, true, false, false},   {Key::KeypadEnter, true, false, false},
+        {Key::Space, true, false, false},    {Key::Pad0, true, false, true},
+        {Key::Escape, false, true, false},   {Key::Pad1, false, true, false},
         {Key::LeftCtrl, false, false, true}, {Key::Mouse0, false, false, true},
         {Key::A, false, false, false},
     };
@@ -200,7 +230,7 @@ TEST_F(InputTest, PrimaryPointerIsMouseZeroAndKeepsItsPosition) {
     EXPECT_TRUE(in.pointerWentDown());
     EXPECT_TRUE(in.pointerHeld());
     EXPECT_EQ(in.touchCount(), 1);
-    EXPECT_TRUE(in.getButtonDown("Fire1"));   // a tap counts as Fire1 ...
+    EXPECT_TRUE(in.getButtonDown("Fire1"));    // a tap counts as Fire1 ...
     EXPECT_FALSE(in.getButtonDown("Submit"));  // ... but not as Submit
     EXPECT_EQ(in.mousePosition(), Vec3(100, 50, 0));
     in.pointerMove({130, 70});
@@ -216,7 +246,8 @@ TEST_F(InputTest, PrimaryPointerIsMouseZeroAndKeepsItsPosition) {
 }
 
 TEST(KeyNames, RoundTripAndAliases) {
-    for (Key k : {Key::A, Key::Z, Key::Alpha5, Key::Space, Key::LeftShift, Key::LeftArrow, Key::Mouse0, Key::Pad1})
+    for (Key k : {Key::A, Key::Z, Key::Alpha5, Key::Space, Key::LeftShift, Key::LeftArrow,
+                  Key::Mouse0, Key::Pad1})
         EXPECT_EQ(keyFromName(keyName(k)), k) << keyName(k);
     EXPECT_EQ(keyFromName("Left Shift"), Key::LeftShift);
     EXPECT_EQ(keyFromName("keypad enter"), Key::KeypadEnter);

@@ -1,8 +1,9 @@
 // The advertising package: what each request does to the banner places, and the record.
+#include "platform/packages/ad_service.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
-#include "platform/packages/ad_service.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ TEST(AdService, RequestsCarryTheFrameTheyWereMadeIn) {
     EXPECT_EQ(r[0].frame, 4u);
     EXPECT_EQ(r[1].operation, "HideAllBanners");
     EXPECT_EQ(r[1].frame, 0u);
-    EXPECT_EQ(AdService::operations(), (std::vector<std::string>{"ShowBannerTopLeft", "HideAllBanners"}));
+    EXPECT_EQ(AdService::operations(),
+              (std::vector<std::string>{"ShowBannerTopLeft", "HideAllBanners"}));
     EXPECT_FALSE(AdService::isShown("TopLeft"));
 }
 

@@ -1,5 +1,7 @@
 // Bringing a car back onto the road: below the ground, upside down, stuck, and the cases that
 // must leave it alone.
+#include "platform/packages/road_recovery.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "platform/core/registry.h"
 #include "platform/input/input.h"
 #include "platform/packages/packages_types.h"
-#include "platform/packages/road_recovery.h"
 #include "platform/packages/vehicle_controller.h"
 #include "platform/packages/vehicle_physics.h"
 #include "platform/physics/physics.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr double kDt = 1.0 / 64;
 
 class RoadRecoveryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerPhysicsTypes(testsupport::session().types());
         registerPackageTypes(testsupport::session().types());
@@ -62,10 +63,10 @@ TEST_F(RoadRecoveryTest, NearestRoadPointFacesAlongTheRoad) {
         float yaw;
     };
     const Case cases[] = {
-        {{-30, 0, 40}, {0, 0, 40}, 0},        // beside the first stretch
-        {{50, -20, 130}, {50, 0, 100}, 90},   // beside the second, far below
-        {{0, 0, -50}, {0, 0, 0}, 0},          // before the start
-        {{200, 0, 100}, {100, 0, 100}, 90},   // beyond the end: the last stretch's way
+        {{-30, 0, 40}, {0, 0, 40}, 0},       // beside the first stretch
+        {{50, -20, 130}, {50, 0, 100}, 90},  // beside the second, far below
+        {{0, 0, -50}, {0, 0, 0}, 0},         // before the start
+        {{200, 0, 100}, {100, 0, 100}, 90},  // beyond the end: the last stretch's way
     };
     for (const Case& c : cases) {
         Vec3 p;
@@ -96,7 +97,8 @@ TEST_F(RoadRecoveryTest, CarIsPutBackWhenItFallsLiesUpsideDownOrIsStuck) {
         if (what == "fell") {
             car().setPosition({-40, -20, 60});  // off the world, under the ground
         } else if (what == "upside down") {
-            car().setPositionAndRotation({30, 1.2f, 50}, glm::angleAxis(glm::radians(180.f), Vec3(0, 0, 1)));
+            car().setPositionAndRotation({30, 1.2f, 50},
+                                         glm::angleAxis(glm::radians(180.f), Vec3(0, 0, 1)));
         } else {
             // Pinned: full throttle against a kinematic block on each side does not move it.
             car().setPositionAndRotation({30, 0.5f, 50}, Quat(1, 0, 0, 0));

@@ -38,7 +38,7 @@ void place(SceneObject& o, Vec2 lo, Vec2 hi) {
 }
 
 class TouchControls : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerUiTypes(testsupport::session().types());
         registerPhysicsTypes(testsupport::session().types());
@@ -73,7 +73,9 @@ protected:
         e.frame(kDt);
     }
 
-    Vec2 centreOf(const char* path) { return e.findPath(path)->getComponent<UiRect>()->screenRect().center(); }
+    Vec2 centreOf(const char* path) {
+        return e.findPath(path)->getComponent<UiRect>()->screenRect().center();
+    }
 
     Engine e;
     Input& in = e.service<Input>();
@@ -95,11 +97,11 @@ TEST_F(TouchControls, StickFollowsTheThumbWithinItsRadiusAndLetsGo) {
         Vec2 knob;   // where the knob's centre is drawn
     };
     const Case cases[] = {
-        {{440, 300}, 0.5f, 0, {440, 300}},        // half way right
-        {{400, 220}, 0, -1, {400, 220}},          // full back, exactly at the radius
-        {{400, 700}, 0, 1, {400, 380}},           // far past the radius: held at it
-        {{460, 380}, 0.6f, 0.8f, {448, 364}},     // 100 px on a 3-4-5 line: clamped to 80
-        {{405, 302}, 0, 0, {405, 302}},           // inside the dead zone: no movement
+        {{440, 300}, 0.5f, 0, {440, 300}},     // half way right
+        {{400, 220}, 0, -1, {400, 220}},       // full back, exactly at the radius
+        {{400, 700}, 0, 1, {400, 380}},        // far past the radius: held at it
+        {{460, 380}, 0.6f, 0.8f, {448, 364}},  // 100 px on a 3-4-5 line: clamped to 80
+        {{405, 302}, 0, 0, {405, 302}},        // inside the dead zone: no movement
     };
     for (const Case& c : cases) {
         in.touchMove(0, c.thumb);
@@ -205,7 +207,8 @@ TEST_F(TouchControls, HudHoldsItsDrivingPartsBackForAFilmAndAWalk) {
     auto drawn = [&](const char* path) {
         SceneObject* o = e.findPath(path);
         for (const auto& c : o->components())
-            if (dynamic_cast<Image*>(c.get()) || dynamic_cast<TextLabel*>(c.get())) return c->enabled();
+            if (dynamic_cast<Image*>(c.get()) || dynamic_cast<TextLabel*>(c.get()))
+                return c->enabled();
         return false;
     };
     struct Step {
@@ -266,9 +269,9 @@ TEST_F(TouchControls, GateNeedlePointsAtTheNearestGateThenTheFinish) {
     };
     EXPECT_NEAR(turn(), 90, 0.1f);  // the nearest gate, on the left, not the nearer finish
     e.findPath("Gate")->setActive(false);
-    EXPECT_NEAR(turn(), 0, 0.1f);   // the next gate, straight ahead
+    EXPECT_NEAR(turn(), 0, 0.1f);  // the next gate, straight ahead
     e.findPath("FarGate")->setActive(false);
-    EXPECT_NEAR(turn(), 315, 0.1f); // then the finish, ahead on the right
+    EXPECT_NEAR(turn(), 315, 0.1f);  // then the finish, ahead on the right
     e.findPath("Finish")->setActive(false);
     e.frame(kDt);
     EXPECT_FALSE(e.findPath("Content")->activeSelf());  // nothing left to point at

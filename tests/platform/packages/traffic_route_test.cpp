@@ -1,6 +1,8 @@
 // The traffic package's route driver on real physics: a traffic car fed the driver's own
 // axes keeps to a closed route with right-angle bends, slows into them, and stops behind a
 // body standing in its lane without ever backing up.
+#include "platform/packages/traffic_route.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "platform/core/registry.h"
 #include "platform/packages/packages_types.h"
 #include "platform/packages/traffic_car.h"
-#include "platform/packages/traffic_route.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_types.h"
 #include "support/fresh_session.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr double kDt = 1.0 / 64;
 
 class TrafficRouteTest : public ::testing::Test {
-protected:
+  protected:
     // A rectangle of 80 x 50 m driven anticlockwise from its south-west corner, and the car
     // 10 m into the first side.
     void build(bool blocker) {
@@ -55,7 +56,8 @@ protected:
             traffic = &c.addComponent<TrafficCar>();
             traffic->maxSteerAngle = 30;
             traffic->fullTorque = 1600;
-            const Vec3 corners[4] = {{-0.82f, 0, 1.3f}, {0.82f, 0, 1.3f}, {-0.82f, 0, -1.3f}, {0.82f, 0, -1.3f}};
+            const Vec3 corners[4] = {
+                {-0.82f, 0, 1.3f}, {0.82f, 0, 1.3f}, {-0.82f, 0, -1.3f}, {0.82f, 0, -1.3f}};
             for (int i = 0; i < 4; ++i) {
                 SceneObject& w = en.createObject("Wheel" + std::to_string(i), &c);
                 w.setLocalPosition(corners[i]);

@@ -25,7 +25,7 @@ namespace {
 constexpr double kDt = 1.0 / 64;
 
 class VehicleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerPhysicsTypes(testsupport::session().types());
         registerPackageTypes(testsupport::session().types());
@@ -43,7 +43,8 @@ protected:
             shell.size = {1.8f, 0.6f, 4.2f};
             shell.center = {0, 0.3f, 0};
             controller = &car.addComponent<VehicleController>();
-            const Vec3 corners[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
+            const Vec3 corners[4] = {
+                {-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
             for (int i = 0; i < 4; ++i) {
                 SceneObject& w = en.createObject("Wheel" + std::to_string(i), &car);
                 w.setLocalPosition(corners[i]);
@@ -156,7 +157,7 @@ TEST_F(VehicleTest, OnScreenControlsFollowTheControlMode) {
     EXPECT_FLOAT_EQ(controller->steerInput(), -0.5f);
 
     gas.setActive(false);  // a hidden control lets go
-    e.runFor(0.05, kDt);  // a physics step reads the controls
+    e.runFor(0.05, kDt);   // a physics step reads the controls
     EXPECT_FLOAT_EQ(controller->throttleInput(), 0);
 }
 

@@ -20,10 +20,10 @@ TEST_F(BodyTest, VelocityFollowsTheDragRuleOncePerStep) {
     };
     const float g = -9.81f * 0.02f;
     const Row rows[] = {
-        {5, false, {0, 0, 0}, {9, 0, 0}},         {8, false, {0, 0, 0}, {8.4f, 0, 0}},
-        {20, false, {0, 0, 0}, {6, 0, 0}},        {0.01f, false, {0, 0, 0}, {9.998f, 0, 0}},
-        {50, false, {0, 0, 0}, {0, 0, 0}},        {80, false, {0, 0, 0}, {0, 0, 0}},
-        {5, true, {0, 0, 0}, {9, g * 0.9f, 0}},   {5, false, {0, 0, 100}, {9, 0, 0.9f}},
+        {5, false, {0, 0, 0}, {9, 0, 0}},       {8, false, {0, 0, 0}, {8.4f, 0, 0}},
+        {20, false, {0, 0, 0}, {6, 0, 0}},      {0.01f, false, {0, 0, 0}, {9.998f, 0, 0}},
+        {50, false, {0, 0, 0}, {0, 0, 0}},      {80, false, {0, 0, 0}, {0, 0, 0}},
+        {5, true, {0, 0, 0}, {9, g * 0.9f, 0}}, {5, false, {0, 0, 100}, {9, 0, 0.9f}},
         {0, true, {0, 19.62f, 0}, {10, 0, 0}},
     };
     std::vector<RigidBody*> bodies;
@@ -81,7 +81,8 @@ TEST_F(BodyTest, ForceModesAndTorquesGiveTheExpectedVelocityChange) {
     box(spun.object(), {1, 1, 1});
     spun.useGravity = false;
     spun.angularDrag = 0;
-    spun.addForceAtPosition({0, 0, 10}, spun.object().position() + Vec3(1, 0, 0), ForceMode::Impulse);
+    spun.addForceAtPosition({0, 0, 10}, spun.object().position() + Vec3(1, 0, 0),
+                            ForceMode::Impulse);
     step();
     for (size_t i = 0; i < std::size(rows); ++i)
         EXPECT_NEAR(bodies[i]->velocity().x, rows[i].expected, 1e-5f) << "row " << i;

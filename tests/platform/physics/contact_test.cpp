@@ -49,7 +49,8 @@ TEST_F(ContactTest, KinematicBodyThroughATriggerEntersAndExitsOnceOnBothSides) {
         t.record(shell);
         t.step();
 
-        // 10 cm a step: the shapes first overlap at x = −0.95 (5 cm deep), not at −1.05 (5 cm apart).
+        // 10 cm a step: the shapes first overlap at x = −0.95 (5 cm deep), not at −1.05 (5 cm
+        // apart).
         int enteredAt = -1, exitedAt = -1;
         for (int i = 1; i <= 40; ++i) {
             mover.setPosition({-2.05f + 0.1f * i, 0, 0});

@@ -25,7 +25,8 @@ std::shared_ptr<Mesh> road() {
     auto mesh = std::make_shared<Mesh>();
     constexpr int kCells = 80;
     for (int z = 0; z <= kCells; ++z)
-        for (int x = 0; x <= kCells; ++x) mesh->positions.push_back({x * 4.f - 160, 0, z * 4.f - 160});
+        for (int x = 0; x <= kCells; ++x)
+            mesh->positions.push_back({x * 4.f - 160, 0, z * 4.f - 160});
     for (uint32_t z = 0; z < kCells; ++z)
         for (uint32_t x = 0; x < kCells; ++x) {
             const uint32_t a = z * (kCells + 1) + x, b = a + 1, c = a + kCells + 1, d = c + 1;
@@ -34,14 +35,18 @@ std::shared_ptr<Mesh> road() {
     return mesh;
 }
 
-Vec3 slot(int i) { return {(i % 3) * 80.f - 80, 1, (i / 3) * 80.f - 40}; }
+Vec3 slot(int i) {
+    return {(i % 3) * 80.f - 80, 1, (i / 3) * 80.f - 40};
+}
 
 // Car i's driver: a circle of its own at a speed it holds, and its own habits: wheelspin
 // (car 2), hard braking that locks the wheels (cars 1 and 3), a wheel missing (car 5).
 void drive(Car& car, int i, int step) {
     const float speed = glm::length(car.body->velocity());
     const bool burst = i == 2 && step % 400 < 15;
-    car.drive(burst ? 2000.f : speed < 4.f + 0.5f * static_cast<float>(i) ? 250.f + 60.f * static_cast<float>(i) : 0.f);
+    car.drive(burst                                        ? 2000.f
+              : speed < 4.f + 0.5f * static_cast<float>(i) ? 250.f + 60.f * static_cast<float>(i)
+                                                           : 0.f);
     car.steer((i % 2 ? -1.f : 1.f) * (8.f + 2.f * static_cast<float>(i)));
     const bool braking = (i == 1 || i == 3) && step % 500 > 480;
     car.brake(braking ? 3000.f : 0.f);
@@ -85,7 +90,9 @@ struct Fleet {
     }
 };
 
-bool sameBits(const State& a, const State& b) { return std::memcmp(&a, &b, sizeof(State)) == 0; }
+bool sameBits(const State& a, const State& b) {
+    return std::memcmp(&a, &b, sizeof(State)) == 0;
+}
 
 // FNV-1a over the states' bytes.
 uint64_t fingerprint(const std::vector<State>& states) {

@@ -22,7 +22,9 @@ struct WheelTest : PhysicsTest {
         car = Car::build(engine, {0, 1, 0});
         step(100);  // dropped from 0.5 m above its rest height, settled after 2 s
     }
-    float rimSpeed(const PhysicsWheel& w) const { return w.rpm() / 60.f * 2 * math::kPi * w.radius; }
+    float rimSpeed(const PhysicsWheel& w) const {
+        return w.rpm() / 60.f * 2 * math::kPi * w.radius;
+    }
 };
 
 TEST_F(WheelTest, CarSettlesOnItsSuspensionAtTheTargetPosition) {
@@ -163,12 +165,12 @@ TEST_F(WheelTest, GroundUnderAWheelFollowsStaticCollidersAsTheyChange) {
     SceneObject& block = object("Block", under);
     box(block, {0.6f, 0.1f, 0.6f});
     const std::vector<std::pair<std::function<void()>, const SceneObject*>> changes = {
-        {[] {}, &block},                                              // added
+        {[] {}, &block},                                             // added
         {[&] { block.setPosition(under + Vec3(3, 0, 0)); }, floor},  // moved away
-        {[&] { block.setPosition(under); }, &block},                  // moved back
-        {[&] { block.setActive(false); }, floor},                     // hidden
-        {[&] { block.setActive(true); }, &block},                     // shown
-        {[&] { engine.destroy(block), step(); }, floor},              // removed (at frame end)
+        {[&] { block.setPosition(under); }, &block},                 // moved back
+        {[&] { block.setActive(false); }, floor},                    // hidden
+        {[&] { block.setActive(true); }, &block},                    // shown
+        {[&] { engine.destroy(block), step(); }, floor},             // removed (at frame end)
     };
     for (size_t i = 0; i < changes.size(); ++i) {
         SCOPED_TRACE(i);
@@ -190,7 +192,8 @@ TEST_F(WheelTest, GroundUnderAWheelFollowsStaticCollidersAsTheyChange) {
         SCOPED_TRACE(i);
         const Vec3 anchor = fl.object().transformPoint(fl.center);
         RaycastHit ray;
-        ASSERT_TRUE(world().raycast(anchor, -car.root->up(), fl.suspensionDistance + fl.radius, ray));
+        ASSERT_TRUE(
+            world().raycast(anchor, -car.root->up(), fl.suspensionDistance + fl.radius, ray));
         step();
         ASSERT_NE(groundOf(fl), floor);
         EXPECT_EQ(groundOf(fl), &ray.collider->object());
@@ -224,7 +227,8 @@ std::shared_ptr<Mesh> road(float height) {
     auto mesh = std::make_shared<Mesh>();
     constexpr int kCells = 60;
     for (int z = 0; z <= kCells; ++z)
-        for (int x = 0; x <= kCells; ++x) mesh->positions.push_back({x * 2.f - 60, height, z * 2.f - 60});
+        for (int x = 0; x <= kCells; ++x)
+            mesh->positions.push_back({x * 2.f - 60, height, z * 2.f - 60});
     for (uint32_t z = 0; z < kCells; ++z)
         for (uint32_t x = 0; x < kCells; ++x) {
             const uint32_t a = z * (kCells + 1) + x, b = a + 1, c = a + kCells + 1, d = c + 1;

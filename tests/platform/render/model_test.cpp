@@ -1,4 +1,6 @@
 // Models from glTF files: what a good file gives, and a clear error for a broken one.
+#include "platform/render/model.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "platform/core/log.h"
 #include "platform/render/mesh_holder.h"
 #include "platform/render/mesh_renderer.h"
-#include "platform/render/model.h"
 #include "platform/render/model_asset.h"
 #include "platform/render/render_codecs.h"
 #include "platform/render/render_types.h"
@@ -49,7 +50,8 @@ std::vector<uint8_t> triangleBin(uint16_t lastIndex = 2) {
     return b;
 }
 
-std::string triangleJson(const std::string& bufferLength = "42", const std::string& extraMaterial = "") {
+std::string triangleJson(const std::string& bufferLength = "42",
+                         const std::string& extraMaterial = "") {
     return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
       "nodes":[{"name":"Tri","mesh":0,"translation":[1,2,3]}],
       "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1,"material":0}]}],
@@ -58,7 +60,8 @@ std::string triangleJson(const std::string& bufferLength = "42", const std::stri
       "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,0,1]},
                    {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}],
       "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":6}],
-      "buffers":[{"byteLength":)" + bufferLength + "}]}";
+      "buffers":[{"byteLength":)" +
+           bufferLength + "}]}";
 }
 
 ModelPtr load(const std::vector<uint8_t>& bytes, std::string& error) {
@@ -139,7 +142,8 @@ TEST(ModelAsset, SceneValuesAndTheModelComponent) {
     EXPECT_TRUE(ctx.ok());
     ASSERT_TRUE(mesh);
     EXPECT_FALSE(mesh->materials.empty());
-    for (const char* bad : {R"({"model": "models/none.glb"})", R"({"model": "models/props/coin.glb", "node": "Nope"})"}) {
+    for (const char* bad : {R"({"model": "models/none.glb"})",
+                            R"({"model": "models/props/coin.glb", "node": "Nope"})"}) {
         LoadContext c;
         readField(json::parse(bad), mesh, c);
         ASSERT_FALSE(c.ok()) << bad;

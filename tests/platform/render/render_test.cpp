@@ -20,7 +20,7 @@ using namespace engine;
 namespace {
 
 class RenderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { registerRenderTypes(testsupport::session().types()); }
     SceneObject& bodyWith(const char* name, MeshPtr mesh, MaterialPtr mat) {
         SceneObject& o = e.createObject(name);
@@ -127,15 +127,17 @@ TEST_F(RenderTest, MeshesAndMaterialsReadFromSceneValues) {
     EXPECT_EQ(mesh, primitives::primitive("cylinder"));
     readField(json::parse(R"({"primitive": "box", "size": [1, 2, 3]})"), mesh, ctx);
     EXPECT_EQ(mesh->bounds().size(), Vec3(1, 2, 3));
-    readField(json::parse(R"({"positions": [[0,0,0],[1,0,0],[0,0,1]], "indices": [0, 2, 1]})"), mesh, ctx);
+    readField(json::parse(R"({"positions": [[0,0,0],[1,0,0],[0,0,1]], "indices": [0, 2, 1]})"),
+              mesh, ctx);
     EXPECT_EQ(mesh->vertexCount(), 3u);
     EXPECT_EQ(mesh->normals.size(), 3u);
     ASSERT_TRUE(ctx.ok()) << ctx.errors.front();
 
     MaterialPtr mat;
-    readField(json::parse(R"({"name": "TestSky", "color": [0.2, 0.4, 0.6], "keywords": ["_EMISSION"],
+    readField(
+        json::parse(R"({"name": "TestSky", "color": [0.2, 0.4, 0.6], "keywords": ["_EMISSION"],
                               "colors": {"_EmissionColor": [1, 1, 0, 1]}, "offset": [0.5, 0]})"),
-              mat, ctx);
+        mat, ctx);
     ASSERT_TRUE(ctx.ok()) << ctx.errors.front();
     EXPECT_TRUE(mat->isKeywordEnabled("_EMISSION"));
     EXPECT_EQ(mat->getColor("_EmissionColor"), Color(1, 1, 0, 1));
@@ -144,8 +146,8 @@ TEST_F(RenderTest, MeshesAndMaterialsReadFromSceneValues) {
     readField(json("TestSky"), again, ctx);
     EXPECT_EQ(again, mat);  // a named inline material is shared by later mentions
 
-    for (const char* bad : {R"("teapot")", R"({"positions": [[0,0,0]], "indices": [0, 1, 2]})", R"(7)",
-                            R"({"primitive": "torus"})"}) {
+    for (const char* bad : {R"("teapot")", R"({"positions": [[0,0,0]], "indices": [0, 1, 2]})",
+                            R"(7)", R"({"primitive": "torus"})"}) {
         LoadContext bc;
         MeshPtr m;
         readField(json::parse(bad), m, bc);

@@ -10,17 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/log.h"
-#include "platform/core/registry_builder.h"
-#include "platform/render/render_types.h"
-#include "platform/scene/scene_writer.h"
 #include "platform/anim/anim_types.h"
 #include "platform/anim/animation_clip.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_types.h"
+#include "platform/core/log.h"
+#include "platform/core/registry_builder.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_holder.h"
 #include "platform/render/render_types.h"
+#include "platform/scene/scene_writer.h"
 #include "support/fresh_session.h"
 
 namespace {
@@ -211,7 +210,8 @@ TEST_F(SceneLoaderTest, AssetsJoinTheSharedLibrariesOnlyWithAnAcceptedScene) {
     std::string error;
     auto doc = parseSceneText(scene(""), "good.json", error);
     ASSERT_TRUE(doc) << error;
-    ASSERT_TRUE(validateScene(engine, *doc, error)) << error << "\n(names defined earlier in the file resolve)";
+    ASSERT_TRUE(validateScene(engine, *doc, error))
+        << error << "\n(names defined earlier in the file resolve)";
     EXPECT_EQ(inLibraries(), none) << "checking alone adds nothing";
     ASSERT_TRUE(loadScene(engine, *doc, error)) << error;
     EXPECT_EQ(inLibraries(), all);
@@ -232,11 +232,14 @@ TEST_F(SceneLoaderTest, AWrittenSceneWithAMeshGivenAsDataReadsBack) {
     const nlohmann::json first = sceneToJson(engine);
     ASSERT_TRUE(load(first.dump(), error)) << error;
     EXPECT_EQ(sceneToJson(engine), first);
-    auto mesh = [&](const char* name) { return engine.find(name)->getComponent<MeshHolder>()->mesh; };
+    auto mesh = [&](const char* name) {
+        return engine.find(name)->getComponent<MeshHolder>()->mesh;
+    };
     EXPECT_EQ(mesh("Ground")->vertexCount(), 16u);
     EXPECT_EQ(mesh("Ground")->triangleCount(), 18u);
     EXPECT_EQ(mesh("Tri")->positions[2], Vec3(0, 0, 1));
-    EXPECT_EQ(first["objects"][2]["components"][0]["fields"]["mesh"], "box") << "primitives by name";
+    EXPECT_EQ(first["objects"][2]["components"][0]["fields"]["mesh"], "box")
+        << "primitives by name";
     // The runner's description sums a mesh given as data up instead of listing it.
     EXPECT_EQ(describeObject(*engine.find("Ground"))["components"][0]["fields"]["mesh"],
               nlohmann::json::parse(R"({"name": "plane", "vertices": 16, "triangles": 18})"));
@@ -378,7 +381,8 @@ TEST_F(SceneLoaderTest, SceneBudgetsRefuseWhatNoRealSceneAsksFor) {
         {"planes of 263,169 vertices each, the fourth passes the total", objects(100, plane512),
          "object 'O3': field 'MeshHolder.mesh': the scene's generated meshes would hold more "
          "than 1000000 vertices with this plane (263169; a scene budget)"},
-        {"an emitter keeping ten million particles", objects(1, emitter(R"("maxParticles": 10000000)")),
+        {"an emitter keeping ten million particles",
+         objects(1, emitter(R"("maxParticles": 10000000)")),
          "object 'O0': field 'ParticleEmitter.maxParticles': expected a value from 0 to 10000 "
          "(a scene budget)"},
         {"an emitter at ten million a second", objects(1, emitter(R"("rate": 1e7)")),
@@ -394,7 +398,8 @@ TEST_F(SceneLoaderTest, SceneBudgetsRefuseWhatNoRealSceneAsksFor) {
     // Just inside every budget loads.
     std::string error;
     EXPECT_TRUE(load(objects(3, plane512), error)) << error;
-    EXPECT_TRUE(load(objects(5, emitter(R"("maxParticles": 10000, "rate": 10000)")), error)) << error;
+    EXPECT_TRUE(load(objects(5, emitter(R"("maxParticles": 10000, "rate": 10000)")), error))
+        << error;
 }
 
 TEST_F(SceneLoaderTest, BadFileLeavesTheCurrentSceneAlone) {
@@ -464,7 +469,8 @@ TEST_F(SceneLoaderTest, SceneFilesAreKeptUntilTheyChange) {
     auto write = [&](const std::string& label) {
         std::ofstream(file) << R"({"format": 1, "name": "Kept", "objects": [
             {"name": "Root", "components": [{"type": "Probe", "fields":
-              {"label": ")" << label << R"(", "count": 2, "items": ["Root"]}}]}]})";
+              {"label": ")" << label
+                            << R"(", "count": 2, "items": ["Root"]}}]}]})";
     };
     auto probe = [&] { return engine.findPath("Root")->getComponent<Probe>(); };
     forgetKeptSceneFiles();
@@ -492,7 +498,8 @@ TEST_F(SceneLoaderTest, SceneFilesAreKeptUntilTheyChange) {
     EXPECT_EQ(probe()->label, "other");
 
     // Broken on disk: the error is reported and the current scene stays.
-    std::ofstream(file) << R"({"format": 1, "objects": [{"name": "Root", "components": [{"type": "Nope"}]}]})";
+    std::ofstream(file)
+        << R"({"format": 1, "objects": [{"name": "Root", "components": [{"type": "Nope"}]}]})";
     EXPECT_FALSE(loadSceneFile(engine, file, error));
     EXPECT_NE(error.find("unknown component type 'Nope'"), std::string::npos) << error;
     EXPECT_EQ(probe()->label, "other");

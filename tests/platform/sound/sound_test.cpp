@@ -24,16 +24,26 @@ TEST(ProceduralSounds, ClipNamesPickTheirRecipes) {
         SoundRecipe recipe;
     };
     const Case cases[] = {
-        {"engine_idle", SoundRecipe::EngineIdle},     {"EngineRunning", SoundRecipe::EngineRun},
-        {"engine_reverse", SoundRecipe::EngineReverse}, {"engine_start", SoundRecipe::EngineStart},
-        {"click", SoundRecipe::Click},                {"ButtonTap", SoundRecipe::Click},
-        {"coin_pickup", SoundRecipe::Coin},           {"checkpoint", SoundRecipe::Checkpoint},
-        {"crash", SoundRecipe::Crash},                {"car_hit", SoundRecipe::Crash},
-        {"turn", SoundRecipe::Turn},                  {"level_up", SoundRecipe::LevelUp},
-        {"LevelUp", SoundRecipe::LevelUp},            {"game_over", SoundRecipe::GameOver},
-        {"victory", SoundRecipe::Victory},            {"menu_music", SoundRecipe::Music},
-        {"arcade theme", SoundRecipe::Music},         {"mystery", SoundRecipe::Blip},
-        {"engine_high_revs", SoundRecipe::EngineHigh}, {"tyre_squeal", SoundRecipe::TyreSqueal},
+        {"engine_idle", SoundRecipe::EngineIdle},
+        {"EngineRunning", SoundRecipe::EngineRun},
+        {"engine_reverse", SoundRecipe::EngineReverse},
+        {"engine_start", SoundRecipe::EngineStart},
+        {"click", SoundRecipe::Click},
+        {"ButtonTap", SoundRecipe::Click},
+        {"coin_pickup", SoundRecipe::Coin},
+        {"checkpoint", SoundRecipe::Checkpoint},
+        {"crash", SoundRecipe::Crash},
+        {"car_hit", SoundRecipe::Crash},
+        {"turn", SoundRecipe::Turn},
+        {"level_up", SoundRecipe::LevelUp},
+        {"LevelUp", SoundRecipe::LevelUp},
+        {"game_over", SoundRecipe::GameOver},
+        {"victory", SoundRecipe::Victory},
+        {"menu_music", SoundRecipe::Music},
+        {"arcade theme", SoundRecipe::Music},
+        {"mystery", SoundRecipe::Blip},
+        {"engine_high_revs", SoundRecipe::EngineHigh},
+        {"tyre_squeal", SoundRecipe::TyreSqueal},
         {"impact_thud", SoundRecipe::Thud},
     };
     for (const Case& c : cases) EXPECT_EQ(recipeFor(c.name), c.recipe) << c.name;
@@ -57,11 +67,13 @@ TEST(ProceduralSounds, EveryRecipeFillsTheClipLengthAudiblyAndRepeatably) {
         if (isLoopRecipe(recipe)) {
             // The wrap from the last sample to the first is no bigger than a step inside.
             float biggest = 0;
-            for (size_t i = 1; i < s.size(); ++i) biggest = std::max(biggest, std::fabs(s[i] - s[i - 1]));
+            for (size_t i = 1; i < s.size(); ++i)
+                biggest = std::max(biggest, std::fabs(s[i] - s[i - 1]));
             EXPECT_LE(std::fabs(s.front() - s.back()), biggest * 1.5f) << recipeName(recipe);
         }
     }
-    EXPECT_EQ(synthesize(SoundRecipe::Click, 0, rate).size(), size_t(std::lround(rate * 0.01)));  // at least 10 ms
+    EXPECT_EQ(synthesize(SoundRecipe::Click, 0, rate).size(),
+              size_t(std::lround(rate * 0.01)));  // at least 10 ms
 }
 
 // What the output device is given is made in place of the float samples: sample for sample
@@ -72,7 +84,9 @@ TEST(ProceduralSounds, InPlacePcmMatchesTheConvertedSamples) {
         float seconds;
         int rate;
     };
-    const Case cases[] = {{"menu_music", 3.f, 44100}, {"coin", 0.2f, 22050}, {"click", 0, 44100},
+    const Case cases[] = {{"menu_music", 3.f, 44100},
+                          {"coin", 0.2f, 22050},
+                          {"click", 0, 44100},
                           {"engine_idle", 1024.f / 8000, 8000}};
     for (const Case& c : cases) {
         const std::vector<int16_t> want = toPcm16(synthesizeClip(c.clip, c.seconds, c.rate));
@@ -93,8 +107,10 @@ TEST(ProceduralSounds, StreamedPiecesJoinIntoTheWholeLoop) {
     };
     // Beats of a whole number of samples and not; pieces that divide the loop, that do not,
     // and one longer than the loop.
-    const Case cases[] = {{"menu_music", 4.f, 22050, 5512}, {"level_music", 3.3f, 44100, 11025},
-                          {"arcade theme", 2.f, 8000, 4000}, {"song", 0.6f, 8000, 7000}};
+    const Case cases[] = {{"menu_music", 4.f, 22050, 5512},
+                          {"level_music", 3.3f, 44100, 11025},
+                          {"arcade theme", 2.f, 8000, 4000},
+                          {"song", 0.6f, 8000, 7000}};
     for (const Case& c : cases) {
         const std::vector<int16_t> loop = toPcm16(synthesizeClip(c.clip, c.seconds, c.rate));
         ClipStream stream(c.clip, c.seconds, c.rate);
@@ -106,7 +122,8 @@ TEST(ProceduralSounds, StreamedPiecesJoinIntoTheWholeLoop) {
             got.insert(got.end(), piece.begin(), piece.end());
         }
         for (size_t i = 0; i < 2 * loop.size(); ++i)
-            ASSERT_EQ(got[i], loop[i % loop.size()]) << c.clip << " sample " << i << " of a loop of " << loop.size();
+            ASSERT_EQ(got[i], loop[i % loop.size()])
+                << c.clip << " sample " << i << " of a loop of " << loop.size();
 
         position = loop.size() - 10;
         EXPECT_EQ(stream.render(position, piece, false), 10u) << c.clip;
@@ -117,7 +134,7 @@ TEST(ProceduralSounds, StreamedPiecesJoinIntoTheWholeLoop) {
 
 // An engine with a camera (the listener) and one source, mixed by a loopback device.
 class SoundMix : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         e.buildScene("Sound", [&](Engine& en) {
             SceneObject& cam = en.createObject("Camera");
@@ -132,8 +149,8 @@ protected:
         if (!out->open(SoundDevice::Loopback, 22050)) GTEST_SKIP() << "no loopback mixer";
     }
     // Loudness of the next 0.1 s, per channel. The mixer takes changes at its next update and
-    // its output limiter looks ahead and lets go again over a few milliseconds, so a stretch is mixed and
-    // dropped first.
+    // its output limiter looks ahead and lets go again over a few milliseconds, so a stretch is
+    // mixed and dropped first.
     std::pair<double, double> loudness() {
         out->mix(2205);
         const std::vector<float> m = out->mix(2205);
@@ -253,8 +270,9 @@ TEST_F(SoundMix, PositionedSoundsComeFromTheirSideAndPauseHolds) {
 // quiet moment is left as it is.
 TEST_F(SoundMix, ABusyMomentNeverMixesPastFullScale) {
     std::vector<AudioSource*> sources;
-    const char* clips[] = {"engine_loop", "engine_idle", "engine_high_revs", "tyre_squeal", "crash_heavy", "crash_1",
-                           "music_level", "coin", "impact_thud", "engine_reverse", "checkpoint", "crash_2"};
+    const char* clips[] = {"engine_loop", "engine_idle",    "engine_high_revs", "tyre_squeal",
+                           "crash_heavy", "crash_1",        "music_level",      "coin",
+                           "impact_thud", "engine_reverse", "checkpoint",       "crash_2"};
     for (const char* clip : clips) {
         SceneObject& o = e.createObject(clip);
         AudioSource& s = o.addComponent<AudioSource>();
@@ -265,7 +283,8 @@ TEST_F(SoundMix, ABusyMomentNeverMixesPastFullScale) {
     }
     auto gains = [&] {
         std::vector<float> g;
-        for (const Voice& v : e.service<AudioSystem>().voices()) g.push_back(out->sourceOf(v.id)->gain);
+        for (const Voice& v : e.service<AudioSystem>().voices())
+            g.push_back(out->sourceOf(v.id)->gain);
         return g;
     };
     sources[0]->setVolume(0.3f);
@@ -310,8 +329,9 @@ TEST_F(SoundMix, PanningFollowsPosition) {
         double minRight, maxRight;  // right / (left + right)
     };
     const Row rows[] = {
-        {{5, 0, 0}, 0.7, 1.0},   {{-5, 0, 0}, 0.0, 0.3},  {{0, 0, 5}, 0.45, 0.55}, {{0, 0, -5}, 0.45, 0.55},
-        {{4, 0, 4}, 0.55, 0.97}, {{-4, 0, 4}, 0.03, 0.45}, {{60, 0, 0}, 0.7, 1.0},
+        {{5, 0, 0}, 0.7, 1.0},    {{-5, 0, 0}, 0.0, 0.3},  {{0, 0, 5}, 0.45, 0.55},
+        {{0, 0, -5}, 0.45, 0.55}, {{4, 0, 4}, 0.55, 0.97}, {{-4, 0, 4}, 0.03, 0.45},
+        {{60, 0, 0}, 0.7, 1.0},
     };
     double near = 0;
     for (const Row& r : rows) {
@@ -333,7 +353,7 @@ TEST_F(SoundMix, PanningFollowsPosition) {
 // up to the mixer's level, over the loop's end; pausing holds its place, a stream that ran dry
 // starts again where its voice is, and switching it off empties the queue.
 class MusicMix : public SoundMix {
-protected:
+  protected:
     void SetUp() override {
         SoundMix::SetUp();
         if (IsSkipped()) return;

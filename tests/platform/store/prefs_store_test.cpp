@@ -2,11 +2,10 @@
 #include "platform/store/prefs_store.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -105,7 +104,8 @@ TEST_F(PrefsStoreTest, KeysAreCaseSensitiveAndSorted) {
 TEST_F(PrefsStoreTest, ManyNewKeysOfEveryLengthKeepTheirValuesAndOrder) {
     TempDir dir;
     std::vector<std::string> want;
-    for (int i = 0; i < 100; ++i) want.push_back(std::string(static_cast<size_t>(i % 75), 'k') + std::to_string(i));
+    for (int i = 0; i < 100; ++i)
+        want.push_back(std::string(static_cast<size_t>(i % 75), 'k') + std::to_string(i));
     want.push_back("");
     for (const bool onFile : {false, true}) {
         SCOPED_TRACE(onFile ? "file store" : "memory store");
@@ -115,8 +115,10 @@ TEST_F(PrefsStoreTest, ManyNewKeysOfEveryLengthKeepTheirValuesAndOrder) {
         };
         auto store = make();
         for (size_t i = 0; i < want.size(); ++i) {
-            if (i % 2) store->setInt(want[i], static_cast<int>(i));
-            else store->setFloat(want[i], static_cast<float>(i) + 0.5f);
+            if (i % 2)
+                store->setInt(want[i], static_cast<int>(i));
+            else
+                store->setFloat(want[i], static_cast<float>(i) + 0.5f);
         }
         store->setInt(want[3], -3);  // an existing key is overwritten in place
         auto check = [&](const StoreBackend& s) {
@@ -124,9 +126,12 @@ TEST_F(PrefsStoreTest, ManyNewKeysOfEveryLengthKeepTheirValuesAndOrder) {
             std::sort(sorted.begin(), sorted.end());
             EXPECT_EQ(s.keys(), sorted);
             for (size_t i = 0; i < want.size(); ++i) {
-                if (i == 3) EXPECT_EQ(s.getInt(want[i]), -3);
-                else if (i % 2) EXPECT_EQ(s.getInt(want[i]), static_cast<int>(i)) << want[i];
-                else EXPECT_EQ(s.getFloat(want[i]), static_cast<float>(i) + 0.5f) << want[i];
+                if (i == 3)
+                    EXPECT_EQ(s.getInt(want[i]), -3);
+                else if (i % 2)
+                    EXPECT_EQ(s.getInt(want[i]), static_cast<int>(i)) << want[i];
+                else
+                    EXPECT_EQ(s.getFloat(want[i]), static_cast<float>(i) + 0.5f) << want[i];
             }
         };
         check(*store);
@@ -697,7 +702,8 @@ TEST(FileStore, AnUnreadableFileIsLeftAloneAndNothingIsSaved) {
         EXPECT_TRUE(cap.contains(std::make_error_code(why).message()));
         EXPECT_NE(s.refusedWhy().find("cannot be read"), std::string::npos);
         EXPECT_EQ(store_format::decode(readText(file)).values.at("A"), StoreValue(2));
-        EXPECT_EQ(store_format::decode(readText(dir / "save.json.bak")).values.at("A"), StoreValue(1));
+        EXPECT_EQ(store_format::decode(readText(dir / "save.json.bak")).values.at("A"),
+                  StoreValue(1));
         EXPECT_FALSE(fs::exists(dir / "save.json.corrupt-1"));
     }
 }
@@ -763,9 +769,9 @@ TEST(FileStore, LeftoverTemporaryFilesAreIgnoredAndRemoved) {
     }
     // Other processes' leftovers (games that died mid-write, older builds' fixed names) go
     // when a game takes the save's lock; nothing else does.
-    for (const char* name : {"save.json.tmp", "save.json.bak.tmp", "save.json.tmp.12345",
-                             "save.json.bak.tmp.77", "save.json.tmp.12345.corrupt-1",
-                             "save.json.tmpx", "other.json.tmp.5"})
+    for (const char* name :
+         {"save.json.tmp", "save.json.bak.tmp", "save.json.tmp.12345", "save.json.bak.tmp.77",
+          "save.json.tmp.12345.corrupt-1", "save.json.tmpx", "other.json.tmp.5"})
         writeText(dir / name, "half");
     log::Capture cap;
     auto store = openSaveStore(file);

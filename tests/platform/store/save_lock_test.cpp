@@ -2,6 +2,8 @@
 // writers never share a temporary file, and a save path that is a device, a FIFO or a socket
 // is never opened for writing, moved or replaced, nor waited on. Every case runs real
 // processes (fork), with real FIFOs, sockets and (where allowed) device nodes.
+#include "platform/store/save_lock.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -19,7 +21,6 @@
 
 #include "platform/core/log.h"
 #include "platform/store/prefs_store.h"
-#include "platform/store/save_lock.h"
 #include "support/store_helpers.h"
 
 using namespace engine;
@@ -290,7 +291,8 @@ struct Beside {
 
 std::string besideName(const char* name, pid_t pid) {
     std::string s = std::string("save.json") + name;
-    if (const size_t at = s.find("<pid>"); at != std::string::npos) s.replace(at, 5, std::to_string(pid));
+    if (const size_t at = s.find("<pid>"); at != std::string::npos)
+        s.replace(at, 5, std::to_string(pid));
     return s;
 }
 
@@ -365,7 +367,9 @@ TEST(SaveLock, ASaveThePlayerCannotReadIsLeftAsItIs) {
         if (store->getInt("TotalCash") != 77) return 11;
         store.reset();
         for (const std::string& l : lines)
-            if (l.find("cannot read '" + file.string() + "' (Permission denied)") != std::string::npos) return 0;
+            if (l.find("cannot read '" + file.string() + "' (Permission denied)") !=
+                std::string::npos)
+                return 0;
         return 12;
     });
     ::chmod(file.c_str(), 0600);
@@ -401,7 +405,8 @@ TEST(SaveLock, TheLockNeverFailsOpen) {
         {"a FIFO at the lock", AtLock::Fifo, "save.json", "save.json", false},
         {"a socket at the lock", AtLock::Socket, "save.json", "save.json", false},
         {"a link to a folder at the lock", AtLock::LinkToFolder, "save.json", "save.json", false},
-        {"a lock file the player cannot write", AtLock::ReadOnlyFile, "save.json", "save.json", true},
+        {"a lock file the player cannot write", AtLock::ReadOnlyFile, "save.json", "save.json",
+         true},
         {"a second name for the save", AtLock::None, "link.json", "save.json", false},
         {"the second game by the second name", AtLock::None, "save.json", "link.json", false},
     };
@@ -417,8 +422,12 @@ TEST(SaveLock, TheLockNeverFailsOpen) {
         ::chmod(file.c_str(), 0666);
         fs::create_symlink("save.json", dir / "link.json");
         switch (c.atLock) {
-            case AtLock::Folder: fs::create_directory(lock); break;
-            case AtLock::Fifo: ASSERT_TRUE(makeSpecial(Special::Fifo, lock)); break;
+            case AtLock::Folder:
+                fs::create_directory(lock);
+                break;
+            case AtLock::Fifo:
+                ASSERT_TRUE(makeSpecial(Special::Fifo, lock));
+                break;
             case AtLock::Socket:
                 if (!makeSpecial(Special::Socket, lock)) continue;
                 break;
@@ -430,7 +439,8 @@ TEST(SaveLock, TheLockNeverFailsOpen) {
                 std::ofstream(lock).flush();
                 ::chmod(lock.c_str(), 0444);
                 break;
-            case AtLock::None: break;
+            case AtLock::None:
+                break;
         }
         int ready[2], go[2];
         ASSERT_EQ(::pipe(ready), 0);
@@ -462,7 +472,8 @@ TEST(SaveLock, TheLockNeverFailsOpen) {
                 if (l.find("another running game is using the save") != std::string::npos) return 0;
             return 11;
         });
-        EXPECT_EQ(code, 0) << "-1: blocked; 10: the second game writes the save; 11: not said; 20: no user";
+        EXPECT_EQ(code, 0)
+            << "-1: blocked; 10: the second game writes the save; 11: not said; 20: no user";
         ASSERT_EQ(::write(go[1], "x", 1), 1);
         int status = 0;
         ASSERT_EQ(::waitpid(first, &status, 0), first);
@@ -472,7 +483,8 @@ TEST(SaveLock, TheLockNeverFailsOpen) {
         EXPECT_EQ(d.values.at("TotalCash"), StoreValue(5000));
         EXPECT_EQ(d.values.at("Level7"), StoreValue(1));
         EXPECT_TRUE(fs::is_symlink(dir / "link.json")) << "the second name stays a link";
-        if (c.atLock == AtLock::Folder || c.atLock == AtLock::Fifo || c.atLock == AtLock::LinkToFolder) {
+        if (c.atLock == AtLock::Folder || c.atLock == AtLock::Fifo ||
+            c.atLock == AtLock::LinkToFolder) {
             EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "save.json.lock.corrupt-1")));
         }
     }

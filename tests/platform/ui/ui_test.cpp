@@ -30,8 +30,14 @@ struct Recorder : Component {
 // An on-screen pedal: pointer events straight to the component.
 struct Pedal : Component, PointerHandler {
     bool pressed = false;
-    void onPointerDown() override { pressed = true; gCalls.push_back("down pedal"); }
-    void onPointerUp() override { pressed = false; gCalls.push_back("up pedal"); }
+    void onPointerDown() override {
+        pressed = true;
+        gCalls.push_back("down pedal");
+    }
+    void onPointerUp() override {
+        pressed = false;
+        gCalls.push_back("up pedal");
+    }
 };
 
 Binding call(SceneObject& target, const char* op, const char* who) {
@@ -39,7 +45,7 @@ Binding call(SceneObject& target, const char* op, const char* who) {
 }
 
 class UiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         gCalls.clear();
         registerUiTypes(testsupport::session().types());
@@ -97,8 +103,8 @@ protected:
     static constexpr double kDt = 1.0 / 64;
     Engine e;
     Input& in = e.service<Input>();
-    SceneObject *recorder = nullptr, *canvas = nullptr, *a = nullptr, *b = nullptr, *locked = nullptr,
-                *pedal = nullptr;
+    SceneObject *recorder = nullptr, *canvas = nullptr, *a = nullptr, *b = nullptr,
+                *locked = nullptr, *pedal = nullptr;
 };
 
 TEST_F(UiTest, ScreenRectFollowsAnchorsPivotAndCanvasScale) {

@@ -1,6 +1,8 @@
 // Window events to Input: keys, mouse, touch and game controllers, with the picture's
 // letterbox between window points and pointer pixels. No display needed: events are made by
 // hand as SDL would deliver them.
+#include "platform/window/input_backend.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
@@ -9,7 +11,6 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/pointer_handler.h"
 #include "platform/ui/ui_rect.h"
-#include "platform/window/input_backend.h"
 
 using namespace engine;
 
@@ -58,7 +59,7 @@ SDL_Event padButton(Uint8 button, bool down) {
 }
 
 class InputBackendTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // A 1280x720 window holding the full landscape picture.
         backend.setPicture({0, 0, 1280, 720}, 1280, 720, 1280, 720);
@@ -75,8 +76,9 @@ TEST_F(InputBackendTest, KeysReachTheNamedButtons) {
         const char* button;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_RETURN, "Submit"}, {SDL_SCANCODE_KP_ENTER, "Submit"}, {SDL_SCANCODE_SPACE, "Submit"},
-        {SDL_SCANCODE_ESCAPE, "Cancel"}, {SDL_SCANCODE_LCTRL, "Fire1"},
+        {SDL_SCANCODE_RETURN, "Submit"}, {SDL_SCANCODE_KP_ENTER, "Submit"},
+        {SDL_SCANCODE_SPACE, "Submit"},  {SDL_SCANCODE_ESCAPE, "Cancel"},
+        {SDL_SCANCODE_LCTRL, "Fire1"},
     };
     for (const Case& c : cases) {
         send(keyEvent(c.code, true));
@@ -103,8 +105,9 @@ TEST_F(InputBackendTest, ArrowsAndWasdDriveTheAxes) {
         float sign;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_UP, "Vertical", 1},   {SDL_SCANCODE_W, "Vertical", 1},   {SDL_SCANCODE_DOWN, "Vertical", -1},
-        {SDL_SCANCODE_S, "Vertical", -1},   {SDL_SCANCODE_LEFT, "Horizontal", -1}, {SDL_SCANCODE_A, "Horizontal", -1},
+        {SDL_SCANCODE_UP, "Vertical", 1},      {SDL_SCANCODE_W, "Vertical", 1},
+        {SDL_SCANCODE_DOWN, "Vertical", -1},   {SDL_SCANCODE_S, "Vertical", -1},
+        {SDL_SCANCODE_LEFT, "Horizontal", -1}, {SDL_SCANCODE_A, "Horizontal", -1},
         {SDL_SCANCODE_RIGHT, "Horizontal", 1}, {SDL_SCANCODE_D, "Horizontal", 1},
     };
     for (const Case& c : cases) {
@@ -204,7 +207,10 @@ TEST_F(InputBackendTest, EveryFingerIsTrackedAndTheFirstIsThePointer) {
 struct Pad : Component, PointerHandler {
     bool held = false;
     int downs = 0;
-    void onPointerDown() override { held = true; ++downs; }
+    void onPointerDown() override {
+        held = true;
+        ++downs;
+    }
     void onPointerUp() override { held = false; }
 };
 
@@ -226,7 +232,7 @@ TEST_F(InputBackendTest, GasHeldByOneFingerWhileAnotherTapsSteering) {
             r.sizeDelta = {200, 200};
             return &o.addComponent<Pad>();
         };
-        gas = pad("Gas", {1000, 100});   // bottom right
+        gas = pad("Gas", {1000, 100});     // bottom right
         steer = pad("Right", {100, 100});  // bottom left
     });
     e.frame(1.0 / 64);
@@ -271,7 +277,7 @@ TEST_F(InputBackendTest, GamepadStickTriggersAndButtons) {
     send(padAxis(SDL_CONTROLLER_AXIS_LEFTY, 0));
     sample();
     EXPECT_FLOAT_EQ(input.getAxis("Vertical"), -1);  // brake
-    send(padAxis(SDL_CONTROLLER_AXIS_LEFTX, 3000));   // inside the dead zone
+    send(padAxis(SDL_CONTROLLER_AXIS_LEFTX, 3000));  // inside the dead zone
     sample();
     EXPECT_FLOAT_EQ(input.getAxis("Horizontal"), 0);
 
@@ -280,8 +286,10 @@ TEST_F(InputBackendTest, GamepadStickTriggersAndButtons) {
         const char* name;
         bool reaches;
     };
-    const Case cases[] = {{SDL_CONTROLLER_BUTTON_A, "Submit", true}, {SDL_CONTROLLER_BUTTON_A, "Fire1", true},
-                          {SDL_CONTROLLER_BUTTON_B, "Cancel", true}, {SDL_CONTROLLER_BUTTON_B, "Submit", false}};
+    const Case cases[] = {{SDL_CONTROLLER_BUTTON_A, "Submit", true},
+                          {SDL_CONTROLLER_BUTTON_A, "Fire1", true},
+                          {SDL_CONTROLLER_BUTTON_B, "Cancel", true},
+                          {SDL_CONTROLLER_BUTTON_B, "Submit", false}};
     for (const Case& c : cases) {
         send(padButton(c.button, true));
         sample();

@@ -35,19 +35,19 @@ using namespace engine;
 // the process, some in driver code that is unloaded before the leak check can name it. Our
 // own code's leaks are checked by the offscreen renderer and sound tests; this program only
 // skips the end-of-process leak check.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __lsan_default_options() {
+    return "detect_leaks=0";
+}
 
 namespace {
 
 // Starts Xvfb on a free display number when no display is set, and stops it at the end.
 class PrivateDisplay : public ::testing::Environment {
-public:
-    void SetUp() override {
-        display_.start(87, 120, "1920x1080x24");
-    }
+  public:
+    void SetUp() override { display_.start(87, 120, "1920x1080x24"); }
     void TearDown() override { display_.stop(); }
 
-private:
+  private:
     testsupport::PrivateDisplay display_;
 };
 
@@ -66,7 +66,7 @@ struct Watcher : Component {
 };
 
 class WindowLoop : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!displayAvailable()) GTEST_SKIP() << "no display and no Xvfb";
         e.buildScene("Window", [&](Engine& en) {
@@ -105,15 +105,35 @@ TEST_F(WindowLoop, InjectedEventsPressButtonsAndKeysUntilTheGameQuits) {
     options.beforeFrame = [&](Engine& en, WindowEvents& ev, uint64_t frame) {
         const Vec2 centre = ev.pictureSize() * 0.5f;
         switch (frame) {
-            case 2: ev.mouseButton(centre, true); break;
-            case 3: ev.mouseButton(centre, false); break;
-            case 4: ev.mouseButton({5, 5}, true); break;  // a tap beside the button
-            case 5: ev.mouseButton({5, 5}, false); break;
-            case 6: ev.key(Key::Return, true); break;
-            case 7: ev.key(Key::Return, false); ev.key(Key::Escape, true); break;
-            case 8: ev.key(Key::Escape, false); en.service<Device>().setOrientation(ScreenOrientation::Portrait); break;
-            case 12: portraitSize = ev.pictureSize(); en.service<Device>().quit(); break;
-            default: break;
+            case 2:
+                ev.mouseButton(centre, true);
+                break;
+            case 3:
+                ev.mouseButton(centre, false);
+                break;
+            case 4:
+                ev.mouseButton({5, 5}, true);
+                break;  // a tap beside the button
+            case 5:
+                ev.mouseButton({5, 5}, false);
+                break;
+            case 6:
+                ev.key(Key::Return, true);
+                break;
+            case 7:
+                ev.key(Key::Return, false);
+                ev.key(Key::Escape, true);
+                break;
+            case 8:
+                ev.key(Key::Escape, false);
+                en.service<Device>().setOrientation(ScreenOrientation::Portrait);
+                break;
+            case 12:
+                portraitSize = ev.pictureSize();
+                en.service<Device>().quit();
+                break;
+            default:
+                break;
         }
     };
     WindowReport report;
@@ -148,13 +168,15 @@ TEST_F(WindowLoop, LosingFocusHoldsTheFramesUntilItComesBack) {
     };
     int heldPasses = 0;
     options.beforeFrame = [&](Engine&, WindowEvents& ev, uint64_t frame) {
-        if (frame == 2 && heldPasses++ == 0) focus(SDL_WINDOWEVENT_FOCUS_LOST);
-        else if (frame == 2 && heldPasses == 4) focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+        if (frame == 2 && heldPasses++ == 0)
+            focus(SDL_WINDOWEVENT_FOCUS_LOST);
+        else if (frame == 2 && heldPasses == 4)
+            focus(SDL_WINDOWEVENT_FOCUS_GAINED);
         if (frame == 4) ev.close();
     };
     WindowReport report;
     ASSERT_EQ(runWindow(e, options, report), 0);
-    EXPECT_GE(heldPasses, 4);         // passes of the loop while unfocused ran no frame
+    EXPECT_GE(heldPasses, 4);  // passes of the loop while unfocused ran no frame
     EXPECT_EQ(watcher->frames, 4);
     (void)kDisplay;
 }
