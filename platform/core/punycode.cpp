@@ -30,7 +30,7 @@ char32_t lowerCase(char32_t c) {
     if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;  // Latin-1, less the multiplication sign
     if (c >= 0x100 && c <= 0x17F) {
         // Latin Extended-A pairs capital and small, mostly even/odd; two runs go odd/even.
-        if (c == 0x130 || c == 0x138 || c == 0x149 || c == 0x17F) return c == 0x130 ? U'i' : c;
+        if (c == 0x138 || c == 0x149 || c == 0x17F) return c;  // small, no capital
         if (c == 0x178) return 0xFF;
         const bool oddCapital = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
         return oddCapital ? ((c & 1) ? c + 1 : c) : ((c & 1) ? c : c + 1);
@@ -84,11 +84,16 @@ std::string punycodeEncode(std::u32string_view input) {
 }
 
 std::string asciiLabel(std::u32string_view label) {
-    std::u32string lower(label);
+    std::u32string lower;
     bool ascii = true;
-    for (char32_t& c : lower) {
-        c = lowerCase(c);
-        ascii = ascii && c < 0x80;
+    for (char32_t c : label) {
+        if (c == 0x130) {  // capital I with dot above: small i and the combining dot
+            lower += U"i\u0307";
+            ascii = false;
+            continue;
+        }
+        lower += lowerCase(c);
+        ascii = ascii && lower.back() < 0x80;
     }
     if (ascii) return std::string(lower.begin(), lower.end());
     return "xn--" + punycodeEncode(lower);

@@ -2,8 +2,8 @@
 //
 // A label holding letters outside ASCII is written "xn--" followed by its punycode encoding
 // (RFC 3492's Bootstring with the punycode parameters), after lower-casing. Lower-casing
-// covers ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic capitals; letters of other
-// scripts are encoded as written (CJK and most other scripts have no case). Written here
+// covers ASCII, Latin-1, Latin Extended-A, modern Greek and basic Cyrillic capitals; letters of
+// other scripts are encoded as written (CJK and most other scripts have no case). Written here
 // rather than taken from a library so that the browser build runs the same code.
 #pragma once
 

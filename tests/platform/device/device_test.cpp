@@ -140,6 +140,10 @@ TEST(DeviceTest, HostsAreOpenedAndRecordedInTheirAsciiForm) {
         {"http://\xCE\xA0\xCE\xB1\xCF\x81\xCE\xAC\xCE\xB4\xCE\xB5\xCE\xB9\xCE\xB3\xCE\xBC\xCE"
          "\xB1.example",
          "http://xn--hxajbheg2az3al.example"},  // Greek capital pi lowered
+        {"http://\xC5\x81\xC3\x93"
+         "D\xC5\xB9.pl/",
+         "http://xn--d-uga0v4h.pl/"},  // Latin Extended-A capitals, odd and even
+        {"http://\xC4\xB0stanbul.tr/", "http://xn--istanbul-o0e.tr/"},  // I with dot: i, U+0307
         {"http://\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.example",
          "http://xn--e1afmkfd.example"},  // Cyrillic, capital first
         {"http://\xE4\xBE\x8B\xE3\x81\x88.jp/", "http://xn--r8jz45g.jp/"},
