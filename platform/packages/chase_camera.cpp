@@ -148,6 +148,8 @@ void ChaseCamera::setFieldOfView(float speed, float dt) {
     auto* cam = camera_.of(*object().child(0)->child(0), engine().structureVersion());
     if (!cam) return;
     if (baseFov_ < 0) baseFov_ = cam->fieldOfView;
+    // Pitched down and widened at speed, a plain view leans the buildings at its sides.
+    cam->upright = true;
     const float want =
         baseFov_ + fovBoost * std::clamp(speed / std::max(1.f, fovFullSpeed), 0.f, 1.f);
     cam->fieldOfView = dt > 0 ? m::lerp(cam->fieldOfView, want, 2.f * dt) : want;

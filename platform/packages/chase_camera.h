@@ -12,7 +12,8 @@
 // shows only the chosen one, so the scene names any of them. A cleared target stops the rig.
 //
 // The view leads a little into a turn (it aims lookAhead metres ahead of the target along its
-// direction of travel), the camera's field of view widens with speed by up to fovBoost degrees,
+// direction of travel), the camera's field of view widens with speed by up to fovBoost degrees
+// and is upright (the engine camera's shift-lens view: buildings stay vertical at its sides),
 // and the rig never ends up behind a wall, inside a body or under the ground. It keeps at least
 // minDistance (a car length) from the target and never drifts in front of it, even while the
 // target backs towards it: where a wall, a building or another car stands at the goal, the
