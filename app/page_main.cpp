@@ -70,11 +70,10 @@ void faultForTests() {
 
 void fail(const std::string& message) {
     std::cerr << message << "\n";
-    EM_ASM(
-        {
-            if (Module.onGameError) Module.onGameError(UTF8ToString($0));
-        },
-        message.c_str());
+    // JavaScript inside: the formatter would split its operators.
+    // clang-format off
+    EM_ASM({ if (Module.onGameError) Module.onGameError(UTF8ToString($0)); }, message.c_str());
+    // clang-format on
 }
 
 void start() {
@@ -139,11 +138,10 @@ void start() {
         static int told = -1;
         if (static_cast<int>(playing) != told) {
             told = playing;
-            EM_ASM(
-                {
-                    if (Module.onPlaying) Module.onPlaying($0);
-                },
-                playing);
+            // JavaScript inside: the formatter would split its operators.
+            // clang-format off
+            EM_ASM({ if (Module.onPlaying) Module.onPlaying($0); }, playing);
+            // clang-format on
         }
         faultForTests();
         const std::string& failure = gGame->session->sceneFailure();
@@ -151,9 +149,10 @@ void start() {
         fail(failure);
         return false;
     };
-    EM_ASM({
-        if (Module.onGameStarted) Module.onGameStarted();
-    });
+    // JavaScript inside: the formatter would split its operators.
+    // clang-format off
+    EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
+    // clang-format on
     engine::WebPage::run(*gGame->loop);
 }
 
@@ -256,9 +255,10 @@ int main(int argc, char** argv) {
     // Out of memory: the page says so (not "the game stopped") before the program ends; what
     // the save had written stays written.
     std::set_new_handler([] {
-        EM_ASM({
-            if (Module.onOutOfMemory) Module.onOutOfMemory();
-        });
+        // JavaScript inside: the formatter would split its operators.
+        // clang-format off
+        EM_ASM({ if (Module.onOutOfMemory) Module.onOutOfMemory(); });
+        // clang-format on
         std::abort();
     });
     for (int i = 1; i < argc; ++i) {

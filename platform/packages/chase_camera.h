@@ -12,11 +12,15 @@
 // shows only the chosen one, so the scene names any of them. A cleared target stops the rig.
 //
 // The view leads a little into a turn (it aims lookAhead metres ahead of the target along its
-// direction of travel), the camera's field of view widens with speed by up to fovBoost degrees,
-// and the rig never ends up behind a wall, inside the target or under the ground: a ray from
-// above the target to the goal pulls the camera in front of anything solid, and one down from
-// it keeps it above what is below. A target that jumps far (a level start, a checkpoint
-// restart) puts the rig behind it at once instead of sweeping it through the world.
+// direction of travel), the camera's field of view widens with speed by up to fovBoost degrees
+// and is upright (the engine camera's shift-lens view: buildings stay vertical at its sides),
+// and the rig never ends up behind a wall, inside a body or under the ground. It keeps at least
+// minDistance (a car length) from the target and never drifts in front of it, even while the
+// target backs towards it: where a wall, a building or another car stands at the goal, the
+// camera rises over the target instead of closing in, to the first place from which both the
+// point above the target and the target itself are in plain view. A target that jumps far (a level
+// start, a checkpoint restart) puts the rig behind it at once instead of sweeping it through the
+// world.
 #pragma once
 
 #include "platform/core/component.h"
@@ -39,6 +43,7 @@ class ChaseCamera : public engine::Component {
     float lookAhead = 3;      // metres, at speed
     float fovBoost = 12;      // degrees added at fovFullSpeed
     float fovFullSpeed = 40;  // m/s
+    float minDistance = 5;    // metres: a car length
 
     void onShow() override;
     void onLateFrame() override;
@@ -50,6 +55,10 @@ class ChaseCamera : public engine::Component {
     void goal(const engine::SceneObject& t, engine::Vec3& position, float& yaw) const;
     // The goal moved in front of walls and above the ground.
     engine::Vec3 unblocked(const engine::SceneObject& t, engine::Vec3 position) const;
+    // True when nothing but the target's (or the rig's) own parts lies between a and b.
+    bool clear(const engine::SceneObject& t, const engine::Vec3& a, const engine::Vec3& b) const;
+    // The position moved behind the target's heading and at least minDistance from it.
+    engine::Vec3 keptBehind(const engine::SceneObject& t, engine::Vec3 position) const;
     void setFieldOfView(float speed, float dt);
     engine::Vec3 velocityOf(const engine::SceneObject& t) const;
     float baseFov_ = -1;

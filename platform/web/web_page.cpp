@@ -124,8 +124,10 @@ struct WebPage::State {
         const int portrait = isPortrait(device.orientation()) ? 1 : 0;
         if (portrait != orientationShown) {
             orientationShown = portrait;
-            EM_ASM({ document.body.dataset.orientation = $0 ? 'portrait' : 'landscape'; },
-                   portrait);
+            // JavaScript inside: the formatter would split its operators.
+            // clang-format off
+            EM_ASM({ document.body.dataset.orientation = $0 ? 'portrait' : 'landscape'; }, portrait);
+            // clang-format on
         }
     }
 
@@ -136,22 +138,27 @@ struct WebPage::State {
         // The phone's back key (or the browser's back) is the game's Escape: a history entry of
         // our own takes it, and is put back each time, so the page stays. Browsers honour an
         // entry only once the page has been touched, hence here.
+        // JavaScript inside: the formatter would split its operators.
+        // clang-format off
         EM_ASM({
             if (!window.history || !history.pushState || Module.gsBackArmed) return;
             Module.gsBackArmed = true;
             Module.gsBack = 0;
-            history.pushState({gearshift : 1}, '');
-            window.addEventListener(
-                'popstate', function() {
-                    Module.gsBack = (Module.gsBack | 0) + 1;
-                    history.pushState({gearshift : 1}, '');
-                });
+            history.pushState({gearshift: 1}, '');
+            window.addEventListener('popstate', function() {
+                Module.gsBack = (Module.gsBack | 0) + 1;
+                history.pushState({gearshift: 1}, '');
+            });
         });
+        // clang-format on
+        // JavaScript inside: the formatter would split its operators.
+        // clang-format off
         EM_ASM({
-            if (typeof AL != = 'undefined' && AL.contexts)
+            if (typeof AL !== 'undefined' && AL.contexts)
                 for (const c of Object.values(AL.contexts))
-                    if (c&& c.audioCtx&& c.audioCtx.state != = 'running') c.audioCtx.resume();
+                    if (c && c.audioCtx && c.audioCtx.state !== 'running') c.audioCtx.resume();
         });
+        // clang-format on
     }
 
     // Gamepads, as the desktop maps a game controller: the left stick's x is the raw
@@ -310,16 +317,18 @@ namespace {
 // What kind of device the page runs on, for the texts worded per device ("TAP TO START" on a
 // phone): a touch screen as the main pointer is a phone or tablet, named by its system.
 void describeDevice(Device& device) {
+    // JavaScript inside: the formatter would split its operators.
+    // clang-format off
     const int kind = EM_ASM_INT({
         const touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
         const ua = navigator.userAgent || '';
-        const apple = / iPhone | iPad | iPod /.test(ua) ||
-                      (/ Macintosh /.test(ua) && navigator.maxTouchPoints > 1);
+        const apple = /iPhone|iPad|iPod/.test(ua) || (/Macintosh/.test(ua) && navigator.maxTouchPoints > 1);
         if (touch) return apple ? 1 : 2;
-        if (/ Windows /.test(ua)) return 3;
-        if (/ Macintosh /.test(ua)) return 4;
+        if (/Windows/.test(ua)) return 3;
+        if (/Macintosh/.test(ua)) return 4;
         return 5;
     });
+    // clang-format on
     static constexpr const char* kNames[] = {"", "iOS", "Android", "Windows", "macOS", "Linux"};
     device.setPlatformName(kNames[kind >= 1 && kind <= 5 ? kind : 5]);
     device.setKind(kind <= 2 ? DeviceKind::Handheld : DeviceKind::Desktop);
@@ -414,11 +423,14 @@ FrameHost::Pass WebPage::begin(Engine&) {
         return pass;
     }
     // Back presses since the last frame: each is an Escape tap (down and up before the sample).
+    // JavaScript inside: the formatter would split its operators.
+    // clang-format off
     const int backs = EM_ASM_INT({
         const n = Module.gsBack | 0;
         Module.gsBack = 0;
         return n;
     });
+    // clang-format on
     for (int i = 0; i < backs; ++i) {
         s.input.press(Key::Escape);
         s.input.release(Key::Escape);

@@ -176,6 +176,35 @@ TEST_F(RenderTest, ActiveCameraIsTheEnabledOneWithTheHighestDepth) {
     EXPECT_EQ(Camera::active(e), &cc);
 }
 
+// Pitched down 18 degrees and turned 30: plain, a post at the picture's side leans; upright, it
+// stands straight, and the picture's centre still shows what the camera looks at.
+TEST_F(RenderTest, AnUprightCameraKeepsVerticalsStraightAndItsAim) {
+    SceneObject& o = e.createObject("Cam");
+    o.setPositionAndRotation({3, 4, -2}, math::quatFromEuler({18, 30, 0}));
+    Camera& cam = o.addComponent<Camera>();
+    const float aspect = 20.f / 9;
+    auto screen = [&](const Vec3& world) {
+        const Vec4 c = cam.projection(aspect) * cam.view() * Vec4(world, 1);
+        return Vec2(c.x, c.y) / c.w;
+    };
+    const Vec3 aim = o.position() + o.forward() * 20.f;
+    // A post near the right edge of the picture, 20 m out.
+    const Vec3 foot = o.position() + o.forward() * 20.f + o.right() * 18.f;
+    const Vec3 top = foot + Vec3(0, 8, 0);
+    for (bool upright : {false, true}) {
+        SCOPED_TRACE(upright ? "upright" : "plain");
+        cam.upright = upright;
+        const Vec2 a = screen(foot), b = screen(top);
+        ASSERT_GT(a.x, 0.5f);
+        ASSERT_LT(a.x, 1.f);
+        if (upright)
+            EXPECT_NEAR(a.x, b.x, 1e-4f);
+        else
+            EXPECT_GT(std::abs(a.x - b.x), 0.02f);
+        EXPECT_NEAR(glm::length(screen(aim)), 0, 1e-4f);
+    }
+}
+
 TEST_F(RenderTest, SceneLightingAppliesAndASceneSwitchResets) {
     auto sky = std::make_shared<Material>();
     e.buildScene("Night", [&](Engine& en) {

@@ -92,6 +92,9 @@ class WindowLoop : public ::testing::Test {
         options.fixedDt = 1.0 / 60;
         options.frameCap = 0;
         options.maxFrames = 200;  // a safety net: every test ends on its own well before
+        // A focus loss sent by the display server would hold the frames, and the safety net
+        // counts frames: only the focus test pauses on it.
+        options.pauseOnFocusLoss = false;
     }
     Engine e;
     Watcher* watcher = nullptr;
@@ -167,10 +170,15 @@ TEST_F(WindowLoop, LosingFocusHoldsTheFramesUntilItComesBack) {
         SDL_PushEvent(&ev);
     };
     int heldPasses = 0;
+    options.pauseOnFocusLoss = true;
     options.beforeFrame = [&](Engine&, WindowEvents& ev, uint64_t frame) {
         if (frame == 2 && heldPasses++ == 0)
             focus(SDL_WINDOWEVENT_FOCUS_LOST);
         else if (frame == 2 && heldPasses == 4)
+            focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+        else if (frame != 2)
+            // The display server may send a focus loss of its own (seen before the first
+            // frame); only the test's loss may hold the frames, or the test waits for ever.
             focus(SDL_WINDOWEVENT_FOCUS_GAINED);
         if (frame == 4) ev.close();
     };
