@@ -329,6 +329,18 @@ TEST_F(FrontendScenes, AnOverlayLeavesNoGhostOfTheTitleUnderIt) {
     }
 }
 
+// The garage shows the car that will be driven: owned, it wears SELECTED; a locked one does not.
+TEST_F(FrontendScenes, TheGarageMarksTheOwnedCarItShowsSelected) {
+    start("Garage");
+    run(0.5);
+    ASSERT_EQ(Garage::_index, 0);
+    EXPECT_TRUE(shown("Canvas/Selected")) << "the first car is owned from the start";
+    ASSERT_TRUE(click("Canvas/BtnRight"));
+    run(0.5);
+    ASSERT_EQ(Garage::_index, 1);
+    EXPECT_FALSE(shown("Canvas/Selected"));
+}
+
 TEST_F(FrontendScenes, GarageButtonsDoWhatTheirLabelsSay) {
     PrefsStore::SetInt("TotalCash", 300);
     start("Garage");

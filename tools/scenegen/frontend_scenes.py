@@ -330,7 +330,13 @@ def garage_scene():
         Speedfill=fills[0], handlingfill=fills[1], Brakefill=fills[2], Gripfill=fills[3], Bar_speed=4.0)
     stat_lists(fields)
     garage.add("Garage", **fields)
-    ui.add("ShopTag", prices=[v["price"] for v in VEHICLES], shortLabel=panels[0].find("Short"))
+    # The car the garage shows is the one that will be driven: owned, it also reads SELECTED.
+    selected = ui.child("Selected", active=False)
+    rect(selected, (190, -182), (170, 44))
+    selected.add("Image", color=GOLD, raycastTarget=False)
+    icon(selected, "Icon", "check", pos=(-60, 0), size=32, color="#1a2230")
+    label(selected, "Text", "SELECTED", pos=(18, 0), size=(120, 36), font_size=style.SMALL, color="#1a2230")
+    ui.add("ShopTag", prices=[v["price"] for v in VEHICLES], shortLabel=panels[0].find("Short"), ownedTag=selected)
     return s
 
 
