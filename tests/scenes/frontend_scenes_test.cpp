@@ -32,6 +32,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/ui_rect.h"
 #include "scene_contracts.h"
 #include "support/fresh_session.h"
 
@@ -276,6 +277,70 @@ TEST_F(FrontendScenes, LevelScreensListTheLockedButtonsOfTheLaterLevels) {
 }
 
 // Every garage button, pressed in turn on one visit, and what it must change.
+// An overlay opened over a menu leaves no ghost of the menu's title: the title is hidden, or
+// the overlay is drawn after it, fully opaque, over all of it.
+TEST_F(FrontendScenes, AnOverlayLeavesNoGhostOfTheTitleUnderIt) {
+    e.setBuildList({scenecheck::fileEntry("MainMenu", "mainmenu.json"),
+                    scenecheck::fileEntry("CS_StartMenu", "cs_startmenu.json")});
+    const auto covered = [&](const std::string& titlePath, const std::string& overlayPath) {
+        const engine::SceneObject& title = at(titlePath);
+        if (!title.activeInHierarchy()) return true;
+        const engine::SceneObject& overlay = at(overlayPath);
+        const auto* image = overlay.getComponent<engine::Image>();
+        if (!overlay.activeInHierarchy() || !image || !image->enabled() || image->color.a < 1.f)
+            return false;
+        // Drawn later: the overlay is a later sibling of the title's branch.
+        const engine::SceneObject* branch = &title;
+        while (branch && branch->parent() != overlay.parent()) branch = branch->parent();
+        if (!branch) return false;
+        int branchAt = -1, overlayAt = -1, i = 0;
+        for (const auto& c : overlay.parent()->children()) {
+            if (c.get() == branch) branchAt = i;
+            if (c.get() == &overlay) overlayAt = i;
+            ++i;
+        }
+        if (overlayAt < branchAt) return false;
+        const engine::Rect t = title.getComponent<engine::UiRect>()->screenRect();
+        const engine::Rect o = overlay.getComponent<engine::UiRect>()->screenRect();
+        return o.contains(t.min) && o.contains(t.max);
+    };
+    struct Case {
+        const char* scene;
+        const char* button;
+        const char* title;
+        const char* overlay;
+    };
+    for (const Case& c :
+         {Case{"MainMenu", "Canvas/Story", "Canvas/Title", "Canvas/StoryLevels"},
+          Case{"MainMenu", "Canvas/Checkpoints", "Canvas/Title", "Canvas/CheckpointLevels"},
+          Case{"CS_StartMenu", "Canvas/Menu/ShopButton", "Canvas/Menu/Title", "Canvas/Shop"}}) {
+        SCOPED_TRACE(c.overlay);
+        start(c.scene);
+        run(4);
+        ASSERT_TRUE(shown(c.title));
+        ASSERT_TRUE(click(c.button));
+        // Once the overlay has slid or popped into place (0.3 s), and on.
+        for (double t = 0; t < 1.0; t += kDt) {
+            e.frame(kDt);
+            if (t < 0.3) continue;
+            ASSERT_TRUE(covered(c.title, c.overlay)) << "at " << t << " s";
+        }
+        EXPECT_TRUE(shown(c.overlay));
+    }
+}
+
+// The garage shows the car that will be driven: owned, it wears SELECTED; a locked one does not.
+TEST_F(FrontendScenes, TheGarageMarksTheOwnedCarItShowsSelected) {
+    start("Garage");
+    run(0.5);
+    ASSERT_EQ(Garage::_index, 0);
+    EXPECT_TRUE(shown("Canvas/Selected")) << "the first car is owned from the start";
+    ASSERT_TRUE(click("Canvas/BtnRight"));
+    run(0.5);
+    ASSERT_EQ(Garage::_index, 1);
+    EXPECT_FALSE(shown("Canvas/Selected"));
+}
+
 TEST_F(FrontendScenes, GarageButtonsDoWhatTheirLabelsSay) {
     PrefsStore::SetInt("TotalCash", 300);
     start("Garage");

@@ -1,5 +1,6 @@
 // The campaign's maps have edges: in every level a car driven flat out at the edge of the
-// ground, straight on or at a slant, stays on the ground inside it.
+// ground, straight on or at a slant, stays on the ground inside it; and in the checkpoint
+// levels a car that leaves the road at top speed where a barrier lines it is held by it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,6 +76,61 @@ TEST(WorldEdges, EveryLevelHoldsACarDrivenFlatOutAtItsEdge) {
             const auto* rr = car.getComponent<RoadRecovery>();
             if (rr->recoveries() != before) {
                 EXPECT_NE(rr->reason(), RoadRecovery::Reason::Fell);
+            }
+        }
+        level->setActive(false);
+    }
+}
+
+TEST(WorldEdges, CheckpointRoadBarriersHoldACarLeavingTheRoadAtTopSpeed) {
+    scenetest::registerGameTypes();
+    engine::log::Capture quiet;
+    engine::Engine e;
+    e.setBuildList(scenetest::buildList());
+    ASSERT_TRUE(e.loadSceneNow("SampleScene"));
+    e.frame(kDt);
+    for (const char* group : {"Levels", "LevelsM2"})
+        for (const auto& c : at(e, group).children()) c->setActive(false);
+    SceneObject& car = at(e, "Vehicle0");
+    car.setActive(true);
+    auto* vc = car.getComponent<VehicleController>();
+    auto* body = car.getComponent<engine::RigidBody>();
+    const float top = vc->topSpeed / 3.6f;
+    auto& input = e.service<engine::Input>();
+
+    for (const auto& level : at(e, "LevelsM2").children()) {
+        level->setActive(true);
+        const auto& barriers = at(e, level->path() + "/RouteBarriers").children();
+        ASSERT_GE(barriers.size(), 6u) << level->name();
+        for (const auto& b : barriers) {
+            // The side the road is on: a left-hand barrier has the road to its right.
+            const Vec3 right = b->rotation() * Vec3(1, 0, 0);
+            const Vec3 out = b->name().back() == 'L' ? -right : right;
+            const Vec3 along = b->rotation() * Vec3(0, 0, 1);
+            const float halfThick = b->localScale().x / 2, halfLength = b->localScale().z / 2;
+            // From the road's centre line, straight at it and aslant (either way along the road).
+            for (float slant : {0.f, 30.f, -30.f}) {
+                SCOPED_TRACE(b->path() + " slant " + std::to_string(slant));
+                const Vec3 dir = glm::normalize(out * std::cos(glm::radians(slant)) +
+                                                along * std::sin(glm::radians(slant)));
+                const Vec3 from = b->position() - out * 7.25f + Vec3(0, 0.6f - b->position().y, 0);
+                vc->setEnabled(true);
+                car.setPositionAndRotation(from,
+                                           engine::Quat(Vec3(0, std::atan2(dir.x, dir.z), 0)));
+                body->setAngularVelocity({0, 0, 0});
+                e.frame(kDt);
+                body->setVelocity(dir * top);
+                input.setAxisOverride("Vertical", 1);
+                float past = -1e9f;
+                for (double t = 0; t < 1.5; t += kDt) {
+                    e.frame(kDt);
+                    // Beside the barrier only: aslant, the car may slide on past its end.
+                    const Vec3 d = car.position() - b->position();
+                    if (std::abs(glm::dot(d, along)) < halfLength)
+                        past = std::max(past, glm::dot(d, out) - halfThick);
+                }
+                input.clearAxisOverride("Vertical");
+                EXPECT_LT(past, 0.f) << "the car got past the barrier by " << past << " m";
             }
         }
         level->setActive(false);

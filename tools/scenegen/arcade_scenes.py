@@ -345,8 +345,10 @@ def start_menu():
 
     ui = ui_root(s, "Canvas")
     ui.add("AnimationPlayer", playAutomatically=False, clips=[
-        anim_clip("ArcadeShopOpen", 0.1, [("Shop", "active", [[0, 1]])]),
-        anim_clip("ArcadeShopClose", 0.1, [("Shop", "active", [[0, 0]])])])
+        # The menu's title goes while the shop covers it, so it never shows round the shop as
+        # it pops in.
+        anim_clip("ArcadeShopOpen", 0.1, [("Shop", "active", [[0, 1]]), ("Menu/Title", "active", [[0, 0]])]),
+        anim_clip("ArcadeShopClose", 0.1, [("Shop", "active", [[0, 0]]), ("Menu/Title", "active", [[0, 1]])])])
 
     # The menu waits below the screen during the intro and slides up at its end.
     menu = ui.child("Menu")
@@ -395,7 +397,7 @@ def start_menu():
     # The car shop, below the top bar so the money stays in view.
     shop_panel = ui.child("Shop", active=False)
     stretch(shop_panel, margin_top=140)
-    shop_panel.add("Image", color="#101828f0")
+    shop_panel.add("Image", color="#101828ff")
     shop_panel.add("AnimationPlayer", clip=panel_in_clip(), playAutomatically=False)
     shop_panel.add("LaneAnimateUI", introAnimation="ArcadePanelIn")
     title(shop_panel, "Title", "CAR SHOP", pos=(0, 440), size=(600, 110), font_size=96, color=style.GOLD)

@@ -675,6 +675,7 @@ def level_schema(story):
     else:
         schema["finish"] = Field({"at": Field(ld.number)})
         schema["checkpoints"] = Field(ld.numbers)
+        schema["barrier"] = Field(ld.tables({"from": Field(ld.number), "to": Field(ld.number)}), [])
     return schema
 
 
@@ -730,6 +731,56 @@ def build_mode1(levels, story, wiring):
 
 # --- Mode-2 (checkpoint) levels ------------------------------------------------------------
 
+# Low striped barriers along both edges of a checkpoint road, so that a car that leaves the
+# road is turned back towards the gates: seen this high, with a collider taller than they look
+# (a car at full speed does not hop them). They leave the corners open (the route rounds them
+# off) and keep clear of the gates and the finish.
+ROUTE_BARRIER_HEIGHT, ROUTE_BARRIER_THICK, ROUTE_BARRIER_COLLIDER = 0.7, 0.5, 2.5
+ROUTE_BARRIER_GAP = 1.0      # from the road's edge to the barrier's face
+CORNER_CLEAR = 16.0          # metres along the road kept open either side of a corner
+GATE_CLEAR = 6.0             # and either side of a gate
+
+
+def route_barriers(root, points, runs, gates):
+    """Barriers (looks and a collider, nothing that moves) along both edges of the road over
+    each run {from, to} (metres along the road), as one piece per open stretch and side."""
+    if not runs:
+        return
+    group = root.child("RouteBarriers")
+    offset = ROAD_WIDTH / 2 + ROUTE_BARRIER_GAP + ROUTE_BARRIER_THICK / 2
+    k = ROUTE_BARRIER_COLLIDER / ROUTE_BARRIER_HEIGHT
+    s0, n = 0.0, 0
+    last = len(points) - 2
+    for i, ((x0, z0), (x1, z1)) in enumerate(zip(points, points[1:])):
+        length = math.hypot(x1 - x0, z1 - z0)
+        lo = s0 + (CORNER_CLEAR if i > 0 else 0.0)
+        hi = s0 + length - (CORNER_CLEAR if i < last else 0.0)
+        yaw = yaw_of(x1 - x0, z1 - z0)
+        rx, rz = math.cos(math.radians(yaw)), -math.sin(math.radians(yaw))
+        for run in runs:
+            a, b = max(run["from"], lo), min(run["to"], hi)
+            # Split the stretch round the gates on it.
+            cuts = sorted(g for g in gates if a - GATE_CLEAR < g < b + GATE_CLEAR)
+            pieces, start = [], a
+            for g in cuts:
+                pieces.append((start, g - GATE_CLEAR))
+                start = g + GATE_CLEAR
+            pieces.append((start, b))
+            for p0, p1 in pieces:
+                if p1 - p0 < 4:
+                    continue
+                mid = ((p0 + p1) / 2 - s0) / length
+                for side, name in ((-1, "L"), (1, "R")):
+                    x = x0 + (x1 - x0) * mid + side * rx * offset
+                    z = z0 + (z1 - z0) * mid + side * rz * offset
+                    o = placed(group, "Barrier%02d%s" % (n, name), x, z, yaw, y=ROUTE_BARRIER_HEIGHT / 2,
+                               scale=(ROUTE_BARRIER_THICK, ROUTE_BARRIER_HEIGHT, round(p1 - p0, 2)))
+                    o.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[
+                        material("#ffffff", texture="stripes", scale=[round((p1 - p0) / 2.4, 2), 1])])
+                    o.add("BoxCollider", size=[1, round(k, 3), 1], center=[0, round((k - 1) / 2, 3), 0])
+                n += 1
+        s0 += length
+
 def build_mode2(levels, checkpoint, wiring):
     out = {"levels": [], "start": [], "finishPos": []}
     for m, level in enumerate(checkpoint):
@@ -761,4 +812,5 @@ def build_mode2(levels, checkpoint, wiring):
         keep = list(level["keep_clear"])
         build_pieces(root, level, keep, wiring)
         level_scenery(root, level, keep)
+        route_barriers(root, pts, level["barrier"], level["checkpoints"] + [finish_at])
     return out

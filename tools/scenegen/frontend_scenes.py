@@ -330,7 +330,13 @@ def garage_scene():
         Speedfill=fills[0], handlingfill=fills[1], Brakefill=fills[2], Gripfill=fills[3], Bar_speed=4.0)
     stat_lists(fields)
     garage.add("Garage", **fields)
-    ui.add("ShopTag", prices=[v["price"] for v in VEHICLES], shortLabel=panels[0].find("Short"))
+    # The car the garage shows is the one that will be driven: owned, it also reads SELECTED.
+    selected = ui.child("Selected", active=False)
+    rect(selected, (190, -182), (170, 44))
+    selected.add("Image", color=GOLD, raycastTarget=False)
+    icon(selected, "Icon", "check", pos=(-60, 0), size=32, color="#1a2230")
+    label(selected, "Text", "SELECTED", pos=(18, 0), size=(120, 36), font_size=style.SMALL, color="#1a2230")
+    ui.add("ShopTag", prices=[v["price"] for v in VEHICLES], shortLabel=panels[0].find("Short"), ownedTag=selected)
     return s
 
 
@@ -340,7 +346,9 @@ def level_screen(ui, name, title_text, component, count, player, click):
     """A level-selection screen as a hidden panel. The first level's button is open from the
     start and stays out of the list; list element i is the button of level i + 1, which the
     screen opens once level i is finished."""
-    screen = panel(ui, name, color="#141c26fa", active=False)
+    # Opaque: the main menu's title and buttons must not show through (even a few per cent of
+    # alpha shows as a ghost once blended in linear light).
+    screen = panel(ui, name, color="#141c26ff", active=False)
     title(screen, "Title", title_text, pos=(0, 200), size=(700, 90), font_size=style.HEADING + 16)
     coins = [coin_box(screen, "Coins", (510, 316))]
     levels = screen.child("Levels")
@@ -372,7 +380,7 @@ def level_screen(ui, name, title_text, component, count, player, click):
                   on_click=[bind(screen, "levelback", component=component)])
     screen.add("MenuNavigation", firstSelected=levels.find("Level1"), cancelButton=back)
     screen.add("ButtonClickSound", source=click)
-    loading = panel(screen, "Loading", color="#05080cfa", active=False)
+    loading = panel(screen, "Loading", color="#05080cff", active=False)
     title(loading, "Text", "LOADING...", pos=(0, 40), size=(600, 90), font_size=style.HEADING + 16)
     coins.append(coin_box(loading, "Coins", (510, 316)))
     bar = image(loading, "Bar", pos=(0, -60), size=(600, 16), color=style.BAR_BACK)
