@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/log.h"
+#include "platform/core/punycode.h"
 #include "platform/core/url_opener.h"
 
 namespace engine {
@@ -68,9 +69,56 @@ bool isInvisible(long cp) {
     return false;
 }
 
+// The full stops a host may be written with: the ASCII one and the ideographic, fullwidth and
+// halfwidth ones, which the name system reads as the same separator.
+bool isLabelDot(long cp) {
+    return cp == '.' || cp == 0x3002 || cp == 0xFF0E || cp == 0xFF61;
+}
+
+// `host` (valid UTF-8) with every label in its ASCII form, or the reason it has none.
+std::string asciiHost(std::string_view host, std::string& ascii) {
+    constexpr size_t kMaxLabel = 63, kMaxHost = 253;
+    ascii.clear();
+    std::u32string label;
+    const auto endLabel = [&]() -> bool {
+        // A label's ASCII form is never shorter than its code points, so a longer one is
+        // refused before it is encoded.
+        if (label.size() > kMaxLabel) return false;
+        const std::string part = asciiLabel(label);
+        if (part.size() > kMaxLabel) return false;
+        ascii += part;
+        label.clear();
+        return true;
+    };
+    for (size_t i = 0; i < host.size();) {
+        const auto [cp, len] = decodeUtf8(host.substr(i));
+        i += len;
+        if (!isLabelDot(cp)) {
+            label += static_cast<char32_t>(cp);
+            continue;
+        }
+        if (!endLabel()) return "its host has a label longer than 63 bytes";
+        ascii += '.';
+    }
+    if (!endLabel()) return "its host has a label longer than 63 bytes";
+    const size_t length = ascii.size() - (ascii.back() == '.' ? 1 : 0);  // less a root dot
+    if (length > kMaxHost) return "its host is longer than 253 bytes";
+    return {};
+}
+
 }  // namespace
 
 std::string Device::urlRefusal(std::string_view url) {
+    std::string ascii;
+    return checkUrl(url, ascii);
+}
+
+std::string Device::asciiUrl(std::string_view url) {
+    std::string ascii;
+    return checkUrl(url, ascii).empty() ? ascii : std::string();
+}
+
+std::string Device::checkUrl(std::string_view url, std::string& ascii) {
     std::string_view rest;
     if (url.substr(0, 7) == "http://")
         rest = url.substr(7);
@@ -110,6 +158,15 @@ std::string Device::urlRefusal(std::string_view url) {
     if (rest.front() == '-' || host.front() == '-') return "its host begins with '-'";
     if (port.find_first_not_of("0123456789") != std::string_view::npos)
         return "its port is not a number";
+    if (host.front() == '[') {
+        ascii = url;
+        return {};
+    }
+    std::string hostAscii;
+    if (std::string why = asciiHost(host, hostAscii); !why.empty()) return why;
+    const size_t hostAt = static_cast<size_t>(host.data() - url.data());
+    ascii = std::string(url.substr(0, hostAt)) + hostAscii +
+            std::string(url.substr(hostAt + host.size()));
     return {};
 }
 
@@ -118,7 +175,8 @@ bool Device::isOpenableUrl(std::string_view url) {
 }
 
 bool Device::openURL(std::string_view url) {
-    if (const std::string why = urlRefusal(url); !why.empty()) {
+    std::string ascii;
+    if (const std::string why = checkUrl(url, ascii); !why.empty()) {
         // Shown with every byte outside printable ASCII escaped, so the line itself cannot
         // be reordered or broken by what it quotes.
         std::string shown;
@@ -134,9 +192,9 @@ bool Device::openURL(std::string_view url) {
         log::error("refusing to open address '" + shown + "': " + why);
         return false;
     }
-    opened_.emplace_back(url);
+    opened_.push_back(ascii);
     if (!openerEnabled_) return true;
-    openWithOpener(opener_, std::string(url));
+    openWithOpener(opener_, ascii);
     return true;
 }
 

@@ -5,8 +5,11 @@
 // that name a host and hold no spaces, control characters, line or paragraph separators or
 // bidirectional controls (and are valid UTF-8) are opened, handed to the system's opener as
 // one argument without a shell; anything else is an error line giving the reason, and is
-// ignored. With the opener disabled (tests, the headless runner) valid
-// addresses are only recorded. Every accepted address is kept in openedUrls().
+// ignored. The host is opened and recorded in its ASCII form (labels lower-cased, those with
+// other letters as "xn--" punycode), so a look-alike host cannot pass for another; a host
+// with a label over 63 bytes or over 253 bytes in that form is refused. With the opener disabled
+// (tests, the headless runner) valid addresses are only recorded. Every accepted address is kept in
+// openedUrls().
 #pragma once
 
 #include <string>
@@ -53,6 +56,8 @@ class Device {
     static bool isOpenableUrl(std::string_view url);
     // Why the opener refuses `url` ("it names no host", ...); empty when it is accepted.
     static std::string urlRefusal(std::string_view url);
+    // `url` as it is opened and recorded, its host in ASCII form; empty when it is refused.
+    static std::string asciiUrl(std::string_view url);
 
     DeviceKind kind() const { return kind_; }
     void setKind(DeviceKind k) { kind_ = k; }
@@ -60,6 +65,8 @@ class Device {
     void setPlatformName(std::string name) { platform_ = std::move(name); }
 
   private:
+    static std::string checkUrl(std::string_view url, std::string& ascii);
+
     ScreenOrientation orientation_ = ScreenOrientation::LandscapeLeft;
     int sleepTimeout_ = SystemSetting;
     bool quitRequested_ = false;

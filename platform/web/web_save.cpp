@@ -19,9 +19,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void gs_save_folder_ready(int ok, const char* wh
     if (!ok) {
         gSavesOff = true;
         log::error(std::string("save: ") + why + "; progress is not saved this session");
-        // JavaScript inside: the formatter would split its operators.
+        // The game's own bar says so on screen; the page is told apart from a refused write,
+        // so that it does not put its own notice over that bar. JavaScript inside: the
+        // formatter would split its operators.
         // clang-format off
-        EM_ASM({ if (Module.onSaveResult) Module.onSaveResult(UTF8ToString($0)); }, why);
+        EM_ASM({ if (Module.onSavesOff) Module.onSavesOff(UTF8ToString($0)); }, why);
         // clang-format on
     }
     if (gReady) {

@@ -16,7 +16,9 @@ trap 'rm -rf "$out"' EXIT
 t0=$(date +%s.%N)
 "$native" --demo "${limit[@]}" >"$out/native.jsonl" 2>/dev/null
 t1=$(date +%s.%N)
-NODE_PATH=/usr/share/nodejs node --no-experimental-fetch "$js" --demo "${limit[@]}" >"$out/web.jsonl" 2>/dev/null
+# --single-threaded: node's background compiler and GC threads otherwise compete with the
+# game on a 2-core machine (about 10 % of the wall time there); the output is the same.
+NODE_PATH=/usr/share/nodejs node --no-experimental-fetch --single-threaded "$js" --demo "${limit[@]}" >"$out/web.jsonl" 2>/dev/null
 t2=$(date +%s.%N)
 if ! cmp -s "$out/native.jsonl" "$out/web.jsonl"; then
   echo "demo: the browser build's demo differs from the native one:" >&2

@@ -349,10 +349,12 @@ try {
       check(store.Money === 4321 && store.SoundVolume === 0.25, `${c.what}: the progress is restored (${JSON.stringify(store)})`);
       const aside = (await page.eval(all(asideDb, 'entries'))).map((e) => e.key).sort();
       check(JSON.stringify(aside) === JSON.stringify([...c.keep].sort()), `${c.what}: kept aside ${JSON.stringify(aside)}`);
-      const note = await page.eval('document.getElementById("note").classList.contains("shown")');
-      check(note === !c.saves, `${c.what}: the storage notice is ${note ? 'shown' : 'not shown'}`);
+      // One notice at a time: the game's own bar says the save could not be read; the page's
+      // notice (for a write the browser refused) stays hidden under it.
       const bar = !!(await object(page, 'SaveNotice/Bar')).shown;
       check(bar === !c.saves, `${c.what}: the game's own bar is ${bar ? 'shown' : 'not shown'}`);
+      const note = await page.eval('getComputedStyle(document.getElementById("note")).display !== "none"');
+      check(!note, `${c.what}: the page's storage notice is ${note ? 'shown as well' : 'not shown'}`);
       // The game stores its first settings (Vehicle0) as it starts: written through, or not at all.
       const texts = `${all(saveDb, 'FILE_DATA')}.then((v) => v.map((e) => e.contents ? new TextDecoder().decode(e.contents) : '').join(' '))`;
       if (c.saves) {

@@ -43,9 +43,6 @@ TEST(DeviceTest, OnlyHttpAndHttpsAddressesWithAHostAndNothingHiddenAreOpened) {
         {"https://example.com/$(id)`x`;|&", nullptr},  // odd but harmless: never reaches a shell
         {"http://[::1]:8080/x", nullptr},
         {"https://user@example.com:443/#top", nullptr},
-        {"https://b\xC3\xBC"
-         "cher.example/",
-         nullptr},  // a name in UTF-8
         {"", scheme},
         {"file:///etc/passwd", scheme},
         {"javascript:alert(1)", scheme},
@@ -106,6 +103,80 @@ TEST(DeviceTest, OnlyHttpAndHttpsAddressesWithAHostAndNothingHiddenAreOpened) {
         EXPECT_EQ(Device::urlRefusal(url), invisible) << url;
     }
     EXPECT_EQ(d.openedUrls(), accepted);
+}
+
+TEST(DeviceTest, HostsAreOpenedAndRecordedInTheirAsciiForm) {
+    struct Case {
+        const char* url;
+        const char* opened;  // null: refused for a label or host too long
+    };
+    const std::string label63(63, 'a'),
+        host253 = label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b');
+    const std::string long63 = "http://" + label63 + ".com/",
+                      long64 = "http://a" + long63.substr(7);
+    const std::string host253Url = "http://" + host253 + "/", host254Url = "http://c" + host253;
+    // A label of 20 code points whose ASCII form is 64 bytes ("xn--" and 60 digits): twenty
+    // ideographs 397 apart, from U+4E00.
+    std::string ideographs = "http://";
+    for (long cp = 0x4E00; cp < 0x4E00 + 20 * 397; cp += 397) {
+        ideographs += static_cast<char>(0xE0 | (cp >> 12));
+        ideographs += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        ideographs += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    const Case cases[] = {
+        {"https://example.com/Path?Q=1", "https://example.com/Path?Q=1"},
+        {"https://WWW.Example.COM/Path", "https://www.example.com/Path"},  // the path keeps case
+        {"https://b\xC3\xBC"
+         "cher.example/",
+         "https://xn--bcher-kva.example/"},
+        {"https://B\xC3\x9C"
+         "CHER.example/",
+         "https://xn--bcher-kva.example/"},  // capital U+00DC lowered
+        {"https://user@m\xC3\xBC"
+         "nchen.de:8080/x#\xC3\xBC",
+         "https://user@xn--mnchen-3ya.de:8080/x#\xC3\xBC"},  // only the host changes
+        {"http://\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.gr",
+         "http://xn--hxargifdar.gr"},
+        {"http://\xCE\xA0\xCE\xB1\xCF\x81\xCE\xAC\xCE\xB4\xCE\xB5\xCE\xB9\xCE\xB3\xCE\xBC\xCE"
+         "\xB1.example",
+         "http://xn--hxajbheg2az3al.example"},  // Greek capital pi lowered
+        {"http://\xC5\x81\xC3\x93"
+         "D\xC5\xB9.pl/",
+         "http://xn--d-uga0v4h.pl/"},  // Latin Extended-A capitals, odd and even
+        {"http://\xC4\xB0stanbul.tr/", "http://xn--istanbul-o0e.tr/"},  // I with dot: i, U+0307
+        {"http://\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.example",
+         "http://xn--e1afmkfd.example"},  // Cyrillic, capital first
+        {"http://\xE4\xBE\x8B\xE3\x81\x88.jp/", "http://xn--r8jz45g.jp/"},
+        {"http://\xE3\x83\x89\xE3\x83\xA1\xE3\x82\xA4\xE3\x83\xB3\xE5\x90\x8D\xE4\xBE\x8B"
+         "\xE3\x80\x82\xE4\xB8\xAD\xE6\x96\x87",
+         "http://xn--eckwd4c7cu47r2wf.xn--fiq228c"},  // an ideographic full stop between
+        // RFC 3492's sample (L): ASCII and ideographs mixed in one label.
+        {"http://3\xE5\xB9\xB4"
+         "B\xE7\xB5\x84\xE9\x87\x91\xE5\x85\xAB\xE5\x85\x88\xE7\x94\x9F/",
+         "http://xn--3b-ww4c5e180e575a65lsy2b/"},
+        {"http://[::1]:8080/x", "http://[::1]:8080/x"},
+        {long63.c_str(), long63.c_str()},
+        {long64.c_str(), nullptr},
+        {host253Url.c_str(), host253Url.c_str()},
+        {host254Url.c_str(), nullptr},
+        {ideographs.c_str(), nullptr},
+    };
+    Device d;
+    d.setOpenerEnabled(false);
+    std::vector<std::string> opened;
+    for (const Case& c : cases) {
+        log::Capture cap;
+        EXPECT_EQ(d.openURL(c.url), c.opened != nullptr) << c.url;
+        EXPECT_EQ(Device::asciiUrl(c.url), c.opened ? c.opened : "") << c.url;
+        if (c.opened) {
+            opened.push_back(c.opened);
+        } else {
+            ASSERT_EQ(cap.lines().size(), 1u) << c.url;
+            EXPECT_NE(cap.lines().back().text.find("longer than"), std::string::npos)
+                << cap.lines().back().text;
+        }
+    }
+    EXPECT_EQ(d.openedUrls(), opened);
 }
 
 TEST(DeviceTest, OpenerGetsTheAddressAsItsOnlyArgument) {
