@@ -22,13 +22,20 @@ namespace {
 
 constexpr double kDt = 1.0 / 32;
 
-TEST(WorldEdges, EveryLevelHoldsACarDrivenFlatOutAtItsEdge) {
-    scenetest::registerGameTypes();
+// The campaign scene, started, with its log kept quiet.
+class WorldEdges : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        scenetest::registerGameTypes();
+        e.setBuildList(scenetest::buildList());
+        ASSERT_TRUE(e.loadSceneNow("SampleScene"));
+        e.frame(kDt);
+    }
     engine::log::Capture quiet;
     engine::Engine e;
-    e.setBuildList(scenetest::buildList());
-    ASSERT_TRUE(e.loadSceneNow("SampleScene"));
-    e.frame(kDt);
+};
+
+TEST_F(WorldEdges, EveryLevelHoldsACarDrivenFlatOutAtItsEdge) {
     std::vector<SceneObject*> levels;
     for (const char* group : {"Levels", "LevelsM2"})
         for (const auto& c : at(e, group).children()) levels.push_back(c.get());
@@ -82,13 +89,7 @@ TEST(WorldEdges, EveryLevelHoldsACarDrivenFlatOutAtItsEdge) {
     }
 }
 
-TEST(WorldEdges, CheckpointRoadBarriersHoldACarLeavingTheRoadAtTopSpeed) {
-    scenetest::registerGameTypes();
-    engine::log::Capture quiet;
-    engine::Engine e;
-    e.setBuildList(scenetest::buildList());
-    ASSERT_TRUE(e.loadSceneNow("SampleScene"));
-    e.frame(kDt);
+TEST_F(WorldEdges, CheckpointRoadBarriersHoldACarLeavingTheRoadAtTopSpeed) {
     for (const char* group : {"Levels", "LevelsM2"})
         for (const auto& c : at(e, group).children()) c->setActive(false);
     SceneObject& car = at(e, "Vehicle0");
