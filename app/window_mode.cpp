@@ -83,6 +83,7 @@ int runGameWindow(const VisualOptions& options, std::ostream& out, std::ostream&
     w.vsync = options.vsync;
     w.frameCap = options.frameCap;
     w.sound = options.sound;
+    w.pauseOnFocusLoss = options.pauseOnFocusLoss;
     w.adBanners = options.adBanners;
     w.fixedDt = options.fixedDt;
     engine::GameWindow window(game, w);

@@ -48,10 +48,11 @@ struct VisualOptions {
     int height = 720;
     bool fullscreen = false;
     bool vsync = false;
-    int frameCap = 60;       // without vsync; 0: as fast as possible
-    bool sound = true;       // false: no audio device is opened
-    double fixedDt = 0;      // > 0: every frame advances by this instead of the measured time
-    uint64_t maxFrames = 0;  // > 0: stop after this many frames
+    int frameCap = 60;             // without vsync; 0: as fast as possible
+    bool sound = true;             // false: no audio device is opened
+    bool pauseOnFocusLoss = true;  // false: frames go on while the window is unfocused
+    double fixedDt = 0;            // > 0: every frame advances by this instead of the measured time
+    uint64_t maxFrames = 0;        // > 0: stop after this many frames
 
     // Screenshots.
     std::filesystem::path screenshotDir = "screenshots";

@@ -370,6 +370,9 @@ TEST(WindowSession, TheDemoStopsAfterItsDemoSeconds) {
     o.frameCap = 0;
     o.sound = false;
     o.fixedDt = kDt;
+    // The private display server may send a focus loss of its own, which would hold the
+    // frames; the safety net counts frames, so the session would wait for ever.
+    o.pauseOnFocusLoss = false;
     o.maxFrames = 2000;  // where the demo would still be in the boot screen
     WindowReport report;
     o.report = &report;
@@ -392,6 +395,9 @@ TEST(WindowSession, FromTheBootScreenThroughACheckpointLevelAndAnArcadeRun) {
     o.height = 270;
     o.frameCap = 0;
     o.fixedDt = kDt;
+    // The private display server may send a focus loss of its own, which would hold the
+    // frames; the safety net counts frames, so the session would wait for ever.
+    o.pauseOnFocusLoss = false;
     o.maxFrames = 6000;  // a safety net: the session ends on its own well before
     bool loopback = false;
     o.prepared = [&](Engine& e) {
