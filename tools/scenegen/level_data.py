@@ -122,6 +122,15 @@ def numbers(v, where):
     return [number(x, "%s[%d]" % (where, i)) for i, x in enumerate(v)]
 
 
+def list_of(check):
+    """A list of values, each passing `check`."""
+    def check_list(v, where):
+        if not isinstance(v, list):
+            fail(where, "wants a list, not %r" % (v,))
+        return [check(x, "%s[%d]" % (where, i)) for i, x in enumerate(v)]
+    return check_list
+
+
 def keys(v, where):
     """An animation curve: [[time, value], ...] or [[time, value, in, out], ...] where a tangent
     may be "inf" (a step)."""

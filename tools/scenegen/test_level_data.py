@@ -12,6 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import campaign_levels  # noqa: E402
+import free_drive  # noqa: E402
 import level_data as ld  # noqa: E402
 
 STORY_1 = os.path.join(ld.LEVELS_DIR, "story-1.toml")
@@ -74,6 +75,17 @@ class LevelFileFaults(unittest.TestCase):
         self.assertIs(level["night"], False)
         self.assertEqual([p["kind"] for p in level["piece"]], ["cutscene", "group", "windmill", "cutscene"])
         self.assertEqual(level["piece"][2]["clear"], 8)  # the windmill's default clearance
+
+    def test_the_test_drive_wants_a_model_and_a_colour_for_every_car(self):
+        with open(os.path.join(ld.LEVELS_DIR, "test-drive.toml")) as f:
+            text = f.read()
+        self.assertIn("per_lane = 4", text)
+        path = os.path.join(self.folder, "test-drive.toml")
+        with open(path, "w") as f:
+            f.write(text.replace("per_lane = 4", "per_lane = 5"))
+        with self.assertRaises(ld.LevelDataError) as caught:
+            free_drive.load_layout(path)
+        self.assertIn("test-drive.toml: traffic.models", str(caught.exception))
 
     def test_level_files_are_numbered_without_gaps(self):
         for n in (1, 3):
