@@ -41,7 +41,7 @@ LAYOUT_SCHEMA = {
     "start": Field({"at": Field(ld.point), "yaw": Field(ld.number)}),
     "ring": Field({"corners": Field(ld.points), "corner_radius": Field(ld.number), "width": Field(ld.number),
                    "lane": Field(ld.number)}),
-    "traffic": Field({"per_lane": Field(ld.whole), "models": Field(ld.list_of(ld.one_of(*range(6)))),
+    "traffic": Field({"per_lane": Field(ld.whole), "models": Field(ld.list_of(ld.whole_between(0, len(models.GARAGE_ORDER) - 1))),
                       "colours": Field(ld.list_of(ld.colour))}),
     "plaza": Field({"half_size": Field(ld.point), "island": Field(ld.point),
                     "ramps": Field(ld.tables({"at": Field(ld.point), "yaw": Field(ld.number)})),

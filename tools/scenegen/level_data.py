@@ -51,6 +51,15 @@ def whole(v, where):
     return v
 
 
+def whole_between(low, high):
+    """A whole number from low to high."""
+    def check(v, where):
+        if not low <= whole(v, where) <= high:
+            fail(where, "wants a whole number from %d to %d, not %r" % (low, high, v))
+        return v
+    return check
+
+
 def text(v, where):
     if not isinstance(v, str):
         fail(where, "wants a text in quotes, not %r" % (v,))

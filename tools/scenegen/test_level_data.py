@@ -55,6 +55,8 @@ class LevelFileFaults(unittest.TestCase):
              ["story-1.toml: piece[1] (group 'Crowd').role", "'chorus'"]),
             ("bad colour", ('colour = "#a0a0a0"', 'colour = "grey"'),
              ["story-1.toml: piece[0] (cutscene 'Intro').actors[1] (car 'ParkedCar').colour", "#rrggbb"]),
+            ("no such vehicle", ('yaw = 90, colour = "#a0a0a0"', 'yaw = 90, colour = "#a0a0a0", model = 6'),
+             ["story-1.toml: piece[0] (cutscene 'Intro').actors[1] (car 'ParkedCar').model", "from 0 to 5"]),
             ("bad button call", ('press = "Gamemanager.L1Skip"', 'press = "L1Skip"'),
              ["story-1.toml: piece[0] (cutscene 'Intro').skip_button.press"]),
             ("bad curve key", ("keys = [[0, 150], [4, 210]]", "keys = [[0, 150], [4]]"),
