@@ -240,8 +240,10 @@ int checkScene(const fs::path& file) {
     registerAllTypes();
     engine::Engine scratch;
     std::string error;
-    auto doc = engine::readSceneFile(file, error);
-    if (doc && engine::validateScene(scratch, *doc, error)) {
+    engine::SceneLimits limits;
+    limits.modelsMustLoad = true;  // as loading would: a Model whose file fails is an error
+    auto doc = engine::readSceneFile(file, error, limits);
+    if (doc && engine::validateScene(scratch, *doc, error, limits)) {
         std::cout << file.string() << ": ok\n";
         return kExitOk;
     }

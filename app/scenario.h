@@ -17,6 +17,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Engine;
@@ -42,5 +43,8 @@ struct ScenarioOptions {
 };
 
 int runScenario(const ScenarioOptions& options, std::ostream& out, std::ostream& err);
+
+// The names of the script commands, as a line's first word (docs/scenario-runner.md lists the same).
+std::vector<std::string> scenarioCommands();
 
 }  // namespace app

@@ -1,13 +1,17 @@
 // Model reader under fuzzing: the bytes are read as a glTF file (binary or text). A refusal
 // must name the file; a model that is read must hold only meshes whose indices stay inside
 // their vertex lists and whose submeshes stay inside their indices, all the way down the
-// node tree, and must leave no texture behind once it is gone.
+// node tree, and must leave no texture behind once it is gone. An input that starts "GSX1" is
+// a recipe for a model of large counts (large_models.h): a few bytes make a file of many
+// nodes, primitives or pictures, which the model budgets must refuse or bound.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "fuzz/large_models.h"
 #include "platform/render/model_asset.h"
 #include "platform/render/texture_library.h"
 
@@ -31,6 +35,12 @@ void check(const engine::Mesh& m, const std::string& where) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> made;
+    if (large_models::isRecipe(data, size)) {
+        made = large_models::glb(large_models::fromRecipe(data));
+        data = made.data();
+        size = made.size();
+    }
     const size_t before = engine::TextureLibrary::global().size();
     {
         std::string error;

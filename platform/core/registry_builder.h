@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -48,6 +49,9 @@ public:
     // (platform/core/scene_budget.h).
     std::uint64_t meshVertices = 0;
     std::uint64_t particles = 0;
+    // Shared meshes and models already counted in meshVertices (each is held once however
+    // many objects use it).
+    std::set<const void*> countedMeshes;
     // Named assets that a file defines (materials, animation clips, audio clip lengths) join
     // the process-wide libraries only while this is set. A checking pass reads with it
     // cleared, so a file that is then refused adds nothing to them; what such a pass defined

@@ -13,9 +13,16 @@
 
 namespace engine::budget {
 
-// Vertices of the meshes the scene's primitives ("primitive": "plane", ...) generate, all of
-// them together.
+// Vertices of the meshes the scene's primitives ("primitive": "plane", ...) generate and its
+// models bring (each node's mesh counted where the node places it), all of them together.
+// One model file alone must also stay within it, and within kMeshIndices.
 inline constexpr std::uint64_t kMeshVertices = 1'000'000;
+inline constexpr std::uint64_t kMeshIndices = 3'000'000;
+// The pixels of one model file's pictures together, checked from each picture's header before
+// it is decoded (4096 x 4096; one side is at most 4096 too).
+inline constexpr std::uint64_t kModelPicturePixels = 4096ull * 4096ull;
+// Objects of a scene: those of its file and the nodes its models add.
+inline constexpr std::size_t kObjects = 200'000;
 // ParticleEmitter.maxParticles of one emitter, and of the file's emitters together.
 inline constexpr int kParticlesPerEmitter = 10'000;
 inline constexpr std::uint64_t kParticles = 50'000;

@@ -5,11 +5,14 @@
 // with the model's materials; nodes under it become its children likewise. So named nodes
 // (wheels, lights, doors) are objects that game code and animation can move by path. A child
 // of that name that the scene already has is kept where the scene put it and takes the node's
-// mesh (unless it holds one of its own) and the node's children. A file that cannot be read is
+// mesh (unless it holds one of its own) and the node's children. The asset path is read as
+// ModelLibrary reads it (the asset folder, then the scene's own folder). A file that cannot be read is
 // a scene error naming the object and the file; the object stays without the model.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/core/component.h"
 
@@ -21,12 +24,14 @@ struct ModelNode;
 class Model : public Component {
 public:
     std::string asset;
+    // The folder of the scene file that holds it, where the model may also be (set on loading).
+    std::filesystem::path sceneDir;
 
     void onCreate() override;
     bool built() const { return built_; }
 
 private:
-    void place(const ModelAsset& model, const ModelNode& node, SceneObject& parent);
+    void place(const ModelAsset& model, const std::vector<int>& nodes, SceneObject& parent);
     bool built_ = false;
 };
 

@@ -13,6 +13,10 @@
 #include <glm/gtx/matrix_decompose.hpp>
 #include <tiny_gltf.h>
 
+#include "platform/core/data_path.h"
+#include "platform/core/file_read.h"
+#include "platform/core/scene_budget.h"
+#include "platform/render/gltf_library.h"
 #include "platform/render/texture_library.h"
 
 namespace engine {
@@ -70,6 +74,33 @@ int componentCount(int type) {
     }
 }
 
+// The files a model names (buffers, pictures): read only from inside the data folder the model
+// was found in, against the model's own folder, by the rules of data_path.h. A model read from
+// bytes alone reads no other file.
+struct UriAccess {
+    fs::path root;       // empty: no file may be read
+    fs::path dirInRoot;  // the model's folder, relative to root
+};
+
+bool uriExists(const std::string&, void*) { return true; }  // decided when read, with a reason
+std::string uriAsIs(const std::string& uri, void*) { return uri; }
+
+bool readUri(std::vector<unsigned char>* out, std::string* err, const std::string& uri, void* user) {
+    const auto& access = *static_cast<const UriAccess*>(user);
+    auto refuse = [&](const std::string& why) {  // the reader puts the name before it
+        if (err) *err += why;
+        return false;
+    };
+    if (access.root.empty()) return refuse("a model read from memory reads no other file");
+    std::string why;
+    const fs::path file = resolveDataFile((access.dirInRoot / uri).lexically_normal().string(), {access.root}, why);
+    if (file.empty()) return refuse(why);
+    std::string text;
+    if (const std::error_code ec = readRegularFile(file, text, kMaxFileBytes)) return refuse(ec.message());
+    out->assign(text.begin(), text.end());
+    return true;
+}
+
 // Reads one model; every failure throws a message (without the file's name).
 class Reader {
 public:
@@ -97,11 +128,19 @@ public:
         }
         std::vector<bool> seen(g_.nodes.size(), false);
         for (int r : roots) model->roots.push_back(addNode(*model, r, -1, seen, 0));
+        model->vertexCount = placedVertices_;
         return model;
     }
 
 private:
     [[noreturn]] static void fail(const std::string& why) { throw std::runtime_error(why); }
+
+    // Adds `n` to a running count; fails once it passes the model budget `limit`.
+    static void spend(std::uint64_t& count, std::uint64_t n, std::uint64_t limit, const char* what) {
+        count += n;
+        if (count > limit)
+            fail("holds more than " + std::to_string(limit) + " " + what + " (a model budget)");
+    }
 
     // The bytes of an accessor's elements, checked against its buffer view and buffer.
     struct View {
@@ -265,7 +304,9 @@ private:
             const View pos = view(attr("POSITION"), (where + " positions").c_str());
             if (pos.components != 3) fail(where + ": positions must be 3-vectors");
             const size_t base = out->positions.size();
-            if (pos.count > (1u << 24)) fail(where + ": too many vertices");
+            spend(vertices_, pos.count, budget::kMeshVertices, "vertices");
+            spend(indices_, prim.indices >= 0 ? view(prim.indices, (where + " indices").c_str()).count : pos.count,
+                  budget::kMeshIndices, "indices");
             for (size_t i = 0; i < pos.count; ++i)
                 out->positions.emplace_back(-component(pos, i, 0), component(pos, i, 1), component(pos, i, 2));
             if (const int n = attr("NORMAL"); n >= 0) {
@@ -375,6 +416,12 @@ private:
             if (gn.mesh >= static_cast<int>(g_.meshes.size())) fail("node '" + n.name + "': no mesh " + std::to_string(gn.mesh));
             n.mesh = mesh(gn.mesh);
         }
+        if (n.mesh) {
+            spend(placedVertices_, n.mesh->positions.size(), budget::kMeshVertices, "vertices");
+            spend(placedIndices_, n.mesh->indices.size(), budget::kMeshIndices, "indices");
+        }
+        if (model.nodes.size() >= budget::kObjects)
+            fail("has more than " + std::to_string(budget::kObjects) + " nodes (a model budget)");
         const int self = static_cast<int>(model.nodes.size());
         model.nodes.push_back(std::move(n));
         for (int c : gn.children) {
@@ -399,6 +446,8 @@ private:
     std::vector<std::string> textureNames_;
     std::vector<std::pair<std::string, TexturePtr>> pending_;
     std::vector<MeshPtr> meshes_;
+    // Against the model budgets: the meshes built, and the meshes as the nodes place them.
+    std::uint64_t vertices_ = 0, indices_ = 0, placedVertices_ = 0, placedIndices_ = 0;
 };
 
 }  // namespace
@@ -469,7 +518,10 @@ MeshPtr ModelAsset::mergedMesh(const ModelNode& node) const {
     return out;
 }
 
-ModelPtr loadModelFromMemory(const uint8_t* data, size_t size, const std::string& name, std::string& error) {
+namespace {
+
+ModelPtr loadModelBytes(const uint8_t* data, size_t size, const std::string& name, const UriAccess& access,
+                        std::string& error) {
     auto bad = [&](const std::string& why) {
         error = name + ": " + why;
         return ModelPtr();
@@ -485,9 +537,12 @@ ModelPtr loadModelFromMemory(const uint8_t* data, size_t size, const std::string
         return bad("its JSON nests too deeply");
     }
     tinygltf::TinyGLTF loader;
+    PictureBudget pictures;
+    loader.SetImageLoader(&loadBudgetedPicture, &pictures);
+    loader.SetFsCallbacks({&uriExists, &uriAsIs, &readUri, nullptr, const_cast<UriAccess*>(&access)});
     tinygltf::Model g;
     std::string err, warn;
-    const std::string baseDir = fs::path(name).parent_path().string();
+    const std::string baseDir;  // names are resolved by readUri, against the model's folder
     bool ok = false;
     try {
         ok = binary ? loader.LoadBinaryFromMemory(&g, &err, &warn, data, static_cast<unsigned>(size), baseDir)
@@ -511,26 +566,25 @@ ModelPtr loadModelFromMemory(const uint8_t* data, size_t size, const std::string
     }
 }
 
+ModelPtr loadModelAt(const fs::path& file, const fs::path& root, const std::string& name, std::string& error) {
+    std::string bytes;
+    if (const std::error_code ec = readRegularFile(file, bytes, kMaxFileBytes)) {
+        error = name + ": " + (ec == std::errc::file_too_large ? std::string("larger than 64 MiB") : ec.message());
+        return nullptr;
+    }
+    UriAccess access{root, file.parent_path().lexically_relative(root)};
+    return loadModelBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), name, access, error);
+}
+
+}  // namespace
+
+ModelPtr loadModelFromMemory(const uint8_t* data, size_t size, const std::string& name, std::string& error) {
+    return loadModelBytes(data, size, name, UriAccess{}, error);
+}
+
 ModelPtr loadModel(const std::string& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file + ": cannot be opened";
-        return nullptr;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length < 0 || static_cast<uint64_t>(length) > kMaxFileBytes) {
-        error = file + ": larger than 64 MiB";
-        return nullptr;
-    }
-    in.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    in.read(reinterpret_cast<char*>(bytes.data()), length);
-    if (!in) {
-        error = file + ": cannot be read";
-        return nullptr;
-    }
-    return loadModelFromMemory(bytes.data(), bytes.size(), file, error);
+    const fs::path dir = fs::path(file).parent_path();
+    return loadModelAt(file, dir.empty() ? fs::path(".") : dir, file, error);
 }
 
 ModelLibrary& ModelLibrary::global() {
@@ -538,32 +592,28 @@ ModelLibrary& ModelLibrary::global() {
     return library;
 }
 
-std::string ModelLibrary::resolve(const std::string& assetPath) {
-    std::error_code ec;
-    const fs::path p(assetPath);
-    if ((p.is_absolute() || assetPath.rfind("./", 0) == 0) && fs::is_regular_file(p, ec)) return assetPath;
-    if (const fs::path local = fs::path("assets") / p; fs::is_regular_file(local, ec)) return local.string();
+std::vector<fs::path> ModelLibrary::dataFolders(const fs::path& sceneDir) {
+    std::vector<fs::path> roots{fs::path("assets")};
 #ifdef GS_ASSET_DIR
-    if (const fs::path src = fs::path(GS_ASSET_DIR) / p; fs::is_regular_file(src, ec)) return src.string();
+    roots.emplace_back(GS_ASSET_DIR);
 #endif
-    return "";
+    if (!sceneDir.empty()) roots.push_back(sceneDir);
+    return roots;
 }
 
-ModelPtr ModelLibrary::get(const std::string& assetPath, std::string& error) {
-    if (auto it = byPath_.find(assetPath); it != byPath_.end()) return it->second;
-    const std::string file = resolve(assetPath);
+ModelPtr ModelLibrary::get(const std::string& assetPath, std::string& error, const fs::path& sceneDir) {
+    std::string why;
+    fs::path root;
+    const fs::path file = resolveDataFile(assetPath, dataFolders(sceneDir), why, &root);
     if (file.empty()) {
-        error = assetPath + ": no such model file";
+        error = assetPath + ": " + (why == "no such file in the game's data folders" ? "no such model file" : why);
         return nullptr;
     }
-    ModelPtr model = loadModel(file, error);
-    if (!model) {
-        // Name the asset as the scene wrote it.
-        if (error.rfind(file, 0) == 0) error = assetPath + error.substr(file.size());
-        return nullptr;
-    }
+    if (auto it = byPath_.find(file.string()); it != byPath_.end()) return it->second;
+    ModelPtr model = loadModelAt(file, root, assetPath, error);  // named as the scene wrote it
+    if (!model) return nullptr;
     model->path = assetPath;
-    byPath_.emplace(assetPath, model);
+    byPath_.emplace(file.string(), model);
     return model;
 }
 

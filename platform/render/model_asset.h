@@ -11,13 +11,23 @@
 // unlit extension. glTF's frame is right-handed; ours is left-handed (x right, y up, z
 // forward), so x is mirrored on the way in: a model whose front faces glTF's +z faces our +z.
 //
-// The ModelLibrary caches models by asset path. Paths are relative to the asset folder
-// (`assets/` in the working directory, else the source tree's); an absolute or ./-relative
-// path that exists is taken as it is. dropUnused() forgets the models no scene uses any more,
-// with their textures.
+// Budgets (platform/core/scene_budget.h): a model whose nodes' meshes together hold more than
+// kMeshVertices vertices or kMeshIndices indices, whose pictures together hold more than
+// kModelPicturePixels pixels (known from each picture's header, before it is decoded), or
+// that has more than kObjects nodes is refused, the file and the budget named. An accessor
+// never counts more elements than the bytes of its buffer view hold.
+//
+// The ModelLibrary caches models by the file they were read from. A model's path is read
+// against the game's data folders in turn: the asset folder (`assets/` in the working
+// directory, then the source tree's) and the scene's own folder. Only files inside them are
+// read, and so are the buffers and pictures a model names (against the model's folder, inside
+// the data folder it was found in): absolute paths, ".." leading out, symbolic links pointing
+// out and anything but regular files are refused, the rule named (platform/core/data_path.h).
+// dropUnused() forgets the models no scene uses any more, with their textures.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +56,9 @@ public:
     std::vector<int> roots;  // the default scene's top nodes
     std::vector<MaterialPtr> materials;
     std::vector<std::string> textureNames;  // in the TextureLibrary while the model lives
+    // The vertices of every node's mesh, a mesh counted once for each node that places it
+    // (what the model adds to a scene's vertex budget).
+    std::uint64_t vertexCount = 0;
 
     ModelAsset() = default;
     ModelAsset(const ModelAsset&) = delete;
@@ -66,17 +79,21 @@ private:
 
 using ModelPtr = std::shared_ptr<ModelAsset>;
 
-// Reads a model from a file's bytes; `name` is used in messages and texture names.
+// Reads a model from a file's bytes; `name` is used in messages and texture names. It reads no
+// other file (a buffer or picture it names by path is refused).
 ModelPtr loadModelFromMemory(const uint8_t* data, size_t size, const std::string& name, std::string& error);
+// Reads a model file; the files it names are read only from inside the file's own folder.
 ModelPtr loadModel(const std::string& file, std::string& error);
 
 class ModelLibrary {
 public:
     static ModelLibrary& global();
     // The model at an asset path, loaded on first use; nullptr with the reason on a failure.
-    ModelPtr get(const std::string& assetPath, std::string& error);
-    // Where an asset path leads ("" when no such file).
-    static std::string resolve(const std::string& assetPath);
+    // `sceneDir`: the folder of the scene that names it (empty: the asset folder only).
+    ModelPtr get(const std::string& assetPath, std::string& error,
+                 const std::filesystem::path& sceneDir = {});
+    // The folders a model path is read against, in order.
+    static std::vector<std::filesystem::path> dataFolders(const std::filesystem::path& sceneDir);
     void dropUnused();
     void clear() { byPath_.clear(); }
     size_t size() const { return byPath_.size(); }

@@ -1,6 +1,7 @@
 #include "platform/render/render_codecs.h"
 
 #include <cstdint>
+#include <filesystem>
 
 #include "platform/core/scene_budget.h"
 #include "platform/render/model_asset.h"
@@ -120,7 +121,7 @@ MeshPtr meshFromModel(const json& j, LoadContext& c) {
         if (it.key() != "model" && it.key() != "node") c.fail("unknown key '" + it.key() + "' (expected model, node)");
     if (!c.ok()) return nullptr;
     std::string error;
-    const ModelPtr model = ModelLibrary::global().get(path, error);
+    const ModelPtr model = ModelLibrary::global().get(path, error, std::filesystem::path(c.file).parent_path());
     if (!model) {
         c.fail(error);
         return nullptr;
@@ -137,6 +138,8 @@ MeshPtr meshFromModel(const json& j, LoadContext& c) {
     if (!n) return nullptr;
     MeshPtr m = model->mergedMesh(*n);
     if (!m) c.fail("node '" + node + "' of model '" + path + "' has no mesh");
+    else if (c.countedMeshes.insert(m.get()).second && !spendVertices(m->positions.size(), "model's mesh", c))
+        return nullptr;  // (a mesh shared by several objects is held, and counted, once)
     return m;
 }
 

@@ -10,6 +10,8 @@
 #include "platform/core/scene_budget.h"
 #include "platform/core/log.h"
 #include "platform/core/registry_builder.h"
+#include "platform/render/model.h"
+#include "platform/render/model_asset.h"
 #include "platform/render/particle_emitter.h"
 
 namespace engine {
@@ -411,6 +413,36 @@ class SceneReader {
             if (ctx_.objectPath != shown) ctx_.objectPath = shown;  // a codec may have moved it
         }
         countParticles(c, typeName);
+        countModel(c, typeName);
+    }
+
+    // What a Model brings (its nodes as objects, its meshes' vertices), against the scene's
+    // budgets. A model that cannot be read is the creation step's error (the object stays
+    // without it), unless the limits ask for every model to read (the scene check).
+    void countModel(Component& c, const std::string& typeName) {
+        auto* m = dynamic_cast<Model*>(&c);
+        if (!m || m->asset.empty()) return;
+        m->sceneDir = std::filesystem::path(doc_.file).parent_path();
+        std::string error;
+        const ModelPtr model = ModelLibrary::global().get(m->asset, error, m->sceneDir);
+        ctx_.field = typeName + ".asset";
+        if (!model) {
+            if (limits_.modelsMustLoad) ctx_.fail(error);
+            return;
+        }
+        modelObjects_ += model->nodes.size();
+        if (objectCount_ + modelObjects_ > limits_.maxObjects && !modelObjectsFailed_) {
+            modelObjectsFailed_ = true;
+            ctx_.fail("more than " + std::to_string(limits_.maxObjects) +
+                      " objects with the nodes of model '" + m->asset + "' (a scene budget)");
+        }
+        if (!ctx_.countedMeshes.insert(model.get()).second) return;  // its meshes are shared
+        const bool wasWithin = ctx_.meshVertices <= budget::kMeshVertices;
+        ctx_.meshVertices += model->vertexCount;
+        if (ctx_.meshVertices > budget::kMeshVertices && wasWithin)
+            ctx_.fail("the scene's meshes would hold more than " +
+                      std::to_string(budget::kMeshVertices) + " vertices with model '" + m->asset +
+                      "' (" + std::to_string(model->vertexCount) + "; a scene budget)");
     }
 
     // The particles the file's emitters may keep alive together, against the scene's budget.
@@ -438,6 +470,8 @@ class SceneReader {
     Engine& engine_;
     const SceneDocument& doc_;
     const SceneLimits limits_;
+    std::size_t modelObjects_ = 0;  // the nodes the file's models add
+    bool modelObjectsFailed_ = false;
     const bool build_;
     LoadContext ctx_;
     std::vector<std::unique_ptr<SceneObject>> shadows_;

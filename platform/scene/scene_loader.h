@@ -37,6 +37,7 @@
 #include <string_view>
 
 #include "platform/core/engine.h"
+#include "platform/core/scene_budget.h"
 
 namespace engine {
 
@@ -47,7 +48,10 @@ struct SceneLimits {
     size_t maxFileBytes = size_t(64) << 20;
     int maxDepth = 64;       // object nesting; a root object is at depth 1
     int maxJsonDepth = 256;  // brackets in the text, field values included
-    size_t maxObjects = 200000;
+    size_t maxObjects = budget::kObjects;  // the file's objects and its models' nodes
+    // A Model whose file cannot be read fails the document (the scene check); else it is the
+    // creation step's error and the object stays without the model.
+    bool modelsMustLoad = false;
     friend bool operator==(const SceneLimits&, const SceneLimits&) = default;
 };
 

@@ -1,7 +1,11 @@
 // The save in the browser: a folder kept in the page's IndexedDB (IDBFS).
 //
-// mountSaveFolder() mounts the folder and reads what the browser kept of it, then calls
-// `ready` (asynchronously: the game starts from there). SyncedFileLayer is the real file
+// mountSaveFolder() mounts the folder and reads what the browser kept of it, entry by entry,
+// then calls `ready` (asynchronously: the game starts from there). An entry that cannot be
+// restored is skipped and kept aside (IndexedDB database `gearshift-aside`); when it is the
+// save or its backup, or the storage cannot be read at all, savesOff() is true: nothing is
+// written back to the browser's storage for the session (a save that was not read is never
+// written over) and the page shows its storage notice. SyncedFileLayer is the real file
 // layer with one addition: each time the store has renamed a new save into place and syncs
 // the folder, the folder is written back to IndexedDB (the store's write-through reaches the
 // browser's storage after every change). flushSaveFolder() does the same on demand (the page
@@ -22,6 +26,7 @@ inline constexpr const char* kWebSaveFolder = "/save";
 
 void mountSaveFolder(std::function<void()> ready);
 void flushSaveFolder();
+bool savesOff();
 
 class SyncedFileLayer final : public RealFileLayer {
 public:

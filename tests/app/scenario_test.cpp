@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -337,6 +338,7 @@ TEST_F(ScenarioTest, ProcessWideValuesStartFreshAndStateIsReadOnly) {
         {"device toaster\n", "unknown device 'toaster'"},
         {"place Car 1 2 3\n", "place takes a position [x, y, z]"},
         {"place Car [1, 2] 3\n", "the position is [x, y, z]"},
+        {"place Car [1, 2, 3] [90, 0]\n", "the rotation is [x, y, z]"},
     });
 }
 
@@ -354,6 +356,31 @@ TEST_F(ScenarioTest, AdvertLinesSayWhenTheRecordDroppedRequests) {
     EXPECT_EQ(printed["value"].size(), AdService::kMaxRequests);
     EXPECT_EQ(printed.value("dropped", 0u), 10400 - AdService::kMaxRequests);
     EXPECT_EQ(r.find("expect", "adverts").value("dropped", 0u), 10400 - AdService::kMaxRequests);
+}
+
+// The tables of steps in docs/scenario-runner.md ("| step | |") name every command the runner
+// takes, and no other: each step's backquoted forms start with the command.
+TEST(ScenarioCommands, AreTheOnesTheRunnerPageLists) {
+    std::ifstream page(fs::path(GS_SOURCE_DIR) / "docs/scenario-runner.md");
+    ASSERT_TRUE(page) << "no docs/scenario-runner.md";
+    std::set<std::string> documented;
+    bool inSteps = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind("| step |", 0) == 0) inSteps = true;
+        else if (line.rfind("|", 0) != 0) inSteps = false;
+        if (!inSteps || line.rfind("| `", 0) != 0) continue;
+        const std::string cell = line.substr(2, line.find(" |", 2) - 2);
+        for (size_t open = cell.find('`'); open != std::string::npos;) {
+            const size_t close = cell.find('`', open + 1);
+            const std::string form = cell.substr(open + 1, close - open - 1);
+            documented.insert(form.substr(0, form.find(' ')));
+            open = cell.find('`', close + 1);
+        }
+    }
+    const std::vector<std::string> names = app::scenarioCommands();
+    const std::set<std::string> commands(names.begin(), names.end());
+    EXPECT_EQ(commands.size(), names.size()) << "a command is in the table twice";
+    EXPECT_EQ(documented, commands);
 }
 
 TEST_F(ScenarioTest, DocumentedExampleRuns) {

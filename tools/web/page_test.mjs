@@ -3,7 +3,8 @@
 // button at once; on a phone-sized screen with touch, a campaign level is driven with the gas
 // held by one finger while the other steers, an arcade run is played in portrait and its
 // score is still there after a reload; the save survives a reload, and a second tab is kept
-// off the save.
+// off the save; entries of the browser's storage that cannot be restored are kept aside, and a
+// save that cannot be read is never written over.
 // Usage: node --experimental-websocket tools/web/page_test.mjs [page folder]
 import { launchChromium } from './cdp.mjs';
 import { serve } from './serve.mjs';
@@ -205,6 +206,57 @@ try {
     await started(page);
     const again = (await probe(page)).store;
     check(JSON.stringify(again) === JSON.stringify(stored), `the save is there after a reload (${JSON.stringify(again)})`);
+    await page.call('Page.close');
+  }
+
+  // 6. Entries the browser's storage holds but the game cannot restore: the rest is restored
+  // and the odd ones kept aside; when the save itself is one of them, nothing is written over it.
+  {
+    const db = (name, version, upgrade) => `new Promise((ok, no) => { const r = indexedDB.open(${JSON.stringify(name)}, ${version});
+      r.onupgradeneeded = () => { ${upgrade} }; r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error); })`;
+    const saveDb = db('/save', 21, "const s = r.result.objectStoreNames.contains('FILE_DATA') ? r.transaction.objectStore('FILE_DATA') : r.result.createObjectStore('FILE_DATA'); if (!s.indexNames.contains('timestamp')) s.createIndex('timestamp', 'timestamp', {unique: false});");
+    const asideDb = db('gearshift-aside', 1, "r.result.createObjectStore('entries', {autoIncrement: true});");
+    const all = (open, store) => `(async () => { const d = await ${open}; const out = await new Promise((ok) => { const q = d.transaction([${JSON.stringify(store)}]).objectStore(${JSON.stringify(store)}).getAll(); q.onsuccess = () => ok(q.result); }); d.close(); return out; })()`;
+    const text = (v) => `new TextEncoder().encode(${JSON.stringify(JSON.stringify(v))})`;
+    const file = (contents) => `{timestamp: new Date(), mode: 33188${contents ? ', contents: ' + contents : ''}}`;
+    const plant = (entries) => `(async () => { const d = await ${saveDb}; const t = d.transaction(['FILE_DATA'], 'readwrite'); const s = t.objectStore('FILE_DATA'); s.clear();
+      s.put({timestamp: new Date(), mode: 16877}, '/save'); ${entries.map(([k, v]) => `s.put(${v}, ${JSON.stringify(k)});`).join(' ')}
+      await new Promise((ok) => { t.oncomplete = ok; }); d.close();
+      const a = await ${asideDb}; const u = a.transaction(['entries'], 'readwrite'); u.objectStore('entries').clear(); await new Promise((ok) => { u.oncomplete = ok; }); a.close(); return true; })()`;
+    const saved = { format: 1, values: { Money: { int: 4321 }, SoundVolume: { float: 0.25 } } };
+    const cases = [
+      { what: 'an odd entry beside a good save', keep: ['/save/odd', '/save/empty'], saves: true,
+        entries: [['/save/save.json', file(text(saved))], ['/save/odd', '{timestamp: new Date(), mode: 4480}'], ['/save/empty', file()]] },
+      { what: 'a save without contents', keep: ['/save/save.json'], saves: false,
+        entries: [['/save/save.json', file()], ['/save/save.json.bak', file(text(saved))]] },
+    ];
+    for (const c of cases) {
+      const planter = await browser.open(`${server.url}?empty-save&no-sound`);
+      await planter.waitFor('document.readyState === "complete"');
+      await planter.eval(plant(c.entries));
+      await planter.call('Page.close');
+      const page = await browser.open(`${server.url}?no-sound`);
+      await started(page);
+      await page.waitFor('JSON.parse(Module.ccall("gs_page_probe", "string", [], [])).scene === "Garage"', 20000);
+      const store = (await probe(page)).store;
+      check(store.Money === 4321 && store.SoundVolume === 0.25, `${c.what}: the progress is restored (${JSON.stringify(store)})`);
+      const aside = (await page.eval(all(asideDb, 'entries'))).map((e) => e.key).sort();
+      check(JSON.stringify(aside) === JSON.stringify([...c.keep].sort()), `${c.what}: kept aside ${JSON.stringify(aside)}`);
+      const note = await page.eval('document.getElementById("note").classList.contains("shown")');
+      check(note === !c.saves, `${c.what}: the storage notice is ${note ? 'shown' : 'not shown'}`);
+      // The game stores its first settings (Vehicle0) as it starts: written through, or not at all.
+      const texts = `${all(saveDb, 'FILE_DATA')}.then((v) => v.map((e) => e.contents ? new TextDecoder().decode(e.contents) : '').join(' '))`;
+      if (c.saves) {
+        const kept = await until(async () => { const t = await page.eval(texts); return /Vehicle0/.test(t) && t; }, 'the first save', 10000);
+        check(/"Money": ?\{\s*"int": ?4321/.test(kept), `${c.what}: the next save keeps the progress`);
+      } else {
+        await sleep(1500);
+        const entries = await page.eval(all(saveDb, 'FILE_DATA'));
+        check(!/Vehicle0/.test(await page.eval(texts)) && entries.length === c.entries.length + 1,
+              `${c.what}: nothing is written over it (${entries.length} entries)`);
+      }
+      await page.call('Page.close');
+    }
   }
 } catch (e) {
   check(false, String(e && e.stack || e));
