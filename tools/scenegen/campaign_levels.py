@@ -429,7 +429,7 @@ def person_thing(parent, t):
 
 
 @thing_kind("car", name=Field(ld.text), at=Field(ld.point), yaw=Field(ld.number), colour=Field(ld.colour),
-            model=Field(ld.whole, 1))
+            model=Field(ld.whole_between(0, len(models.GARAGE_ORDER) - 1), 1))
 def car_thing(parent, t):
     return car_shell(parent, t["name"], on_ground(t["at"]), t["yaw"], t["colour"], kind=t["model"])
 

@@ -3,11 +3,11 @@
 
     python3 tools/scenegen/free_drive.py        # rewrites scenes/free_drive.json
 
-The place: a two-lane ring road round a town block, with a walled plaza inside it (ramps,
-cones, barrels, a roundabout island to drift round) and buildings outside, all inside a
-boundary wall. Traffic drives the ring: four cars a lane, the outer lane anticlockwise and
-the inner lane clockwise (seen from above), each led by the traffic package's route driver
-through CarControl.
+The place, laid out in tools/scenegen/levels/test-drive.toml: a two-lane ring road round a
+town block, with a walled plaza inside it (ramps, cones, barrels, a roundabout island to drift
+round) and buildings outside, all inside a boundary wall. Traffic drives the ring: four cars a
+lane, the outer lane anticlockwise and the inner lane clockwise (seen from above), each led by
+the traffic package's route driver through CarControl.
 
 The player's car: CarController with EngineAudio, DriftManager, Deform (its body is a
 subdivided mesh that is also its collision mesh), camshake and the session's FreeDrive
@@ -24,9 +24,11 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 
+import level_data as ld  # noqa: E402
 import models  # noqa: E402
 import ui_style as style  # noqa: E402
-from campaign_levels import BUILDINGS, TREES  # noqa: E402
+from campaign_levels import BUILDINGS, TREES, on_ground  # noqa: E402
+from level_data import Field  # noqa: E402
 from settings_panel import gear_button, place_by_hand_and_size, settings_panel  # noqa: E402
 from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, clip, edge_anchored, image,  # noqa: E402
                       label, material, panel, rect, rounded, sound, title, track, tyre_templates,
@@ -35,23 +37,51 @@ from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, clip, e
 SCENE = "FreeDrive"
 MENU = "Mainmanu"
 
+# The town's layout: tools/scenegen/levels/test-drive.toml (docs/scene-format.md).
+LAYOUT_SCHEMA = {
+    "boundary": Field(ld.point),
+    "start": Field({"at": Field(ld.point), "yaw": Field(ld.number)}),
+    "ring": Field({"corners": Field(ld.points), "corner_radius": Field(ld.number), "width": Field(ld.number),
+                   "lane": Field(ld.number)}),
+    "traffic": Field({"per_lane": Field(ld.whole), "models": Field(ld.list_of(ld.whole_between(0, len(models.GARAGE_ORDER) - 1))),
+                      "colours": Field(ld.list_of(ld.colour))}),
+    "plaza": Field({"half_size": Field(ld.point), "island": Field(ld.point),
+                    "ramps": Field(ld.tables({"at": Field(ld.point), "yaw": Field(ld.number)})),
+                    "cones": Field(ld.point_list), "barrels": Field(ld.point_list), "crates": Field(ld.point_list)}),
+    "lap": Field({"points": Field(ld.points), "corner_radius": Field(ld.number)}),
+}
+
+
+def load_layout(path=os.path.join(ld.LEVELS_DIR, "test-drive.toml")):
+    layout = ld.load(path, LAYOUT_SCHEMA)
+    cars = 2 * layout["traffic"]["per_lane"]
+    for name in ("models", "colours"):
+        if len(layout["traffic"][name]) < cars:
+            ld.fail("test-drive.toml: traffic.%s" % name, "wants one entry for each of the %d cars" % cars)
+    return layout
+
+
+try:
+    LAYOUT = load_layout()
+except ld.LevelDataError as e:  # a fault in the layout file: say where, without a traceback
+    sys.exit("free_drive: %s" % e)
+
 # The ring road's centre line: a rectangle with rounded corners (metres, x and z).
-RING = [(-70, -50), (70, -50), (70, 50), (-70, 50)]
-RING_RADIUS = 24
-ROAD_WIDTH = 16
-LANE = 4                      # lane centre from the road's centre line
-TRAFFIC_PER_LANE = 4
-BOUNDARY = (108, 88)          # half sizes of the walled area
-PLAZA = (52, 32)              # half sizes of the plaza inside the ring
-START = (-30.0, -26.0, 90.0)  # the player's car: x, z, heading (degrees, 0 = +z)
-LAP = [(-44, -26), (44, -26), (44, 26), (-44, 26)]  # a lap of the plaza, anticlockwise
-LAP_RADIUS = 10
+RING = LAYOUT["ring"]["corners"]
+RING_RADIUS = LAYOUT["ring"]["corner_radius"]
+ROAD_WIDTH = LAYOUT["ring"]["width"]
+LANE = LAYOUT["ring"]["lane"]             # lane centre from the road's centre line
+TRAFFIC_PER_LANE = LAYOUT["traffic"]["per_lane"]
+BOUNDARY = LAYOUT["boundary"]             # half sizes of the walled area
+PLAZA = LAYOUT["plaza"]["half_size"]      # half sizes of the plaza inside the ring
+START = (*LAYOUT["start"]["at"], LAYOUT["start"]["yaw"])  # the player's car: x, z, heading (degrees, 0 = +z)
+LAP = LAYOUT["lap"]["points"]             # a lap of the plaza, anticlockwise
+LAP_RADIUS = LAYOUT["lap"]["corner_radius"]
 
 CAR_Y = 0.76                  # a car's root above the ground as placed (the models' origin height)
 PLAYER_MODEL = 3              # the coupe
-TRAFFIC_MODELS = [0, 1, 2, 4, 5, 1, 0, 2]  # hatch, sedan, pickup, offroader, racer, ...
-
-TRAFFIC_COLOURS = ["#3070d0", "#30a050", "#e0b020", "#8040c0", "#f0f0f0", "#d06020", "#40b0c0", "#a0a0a0"]
+TRAFFIC_MODELS = LAYOUT["traffic"]["models"]
+TRAFFIC_COLOURS = LAYOUT["traffic"]["colours"]
 
 REAR_GRIP = {"extremumSlip": 0.08, "extremumValue": 0.8, "asymptoteSlip": 0.3, "asymptoteValue": 0.45, "stiffness": 0.5}
 
@@ -155,32 +185,31 @@ def build_town(s):
             ("WallWest", (-px, 0.5, 0), (0.6, 1, pz * 2)),
             ("WallEast", (px, 0.5, 0), (0.6, 1, pz * 2))):
         block(plaza, name, pos, size, "#b0b0b8")
-    island = plaza.child("Island", pos=(0, 0.4, 8))
+    island = plaza.child("Island", pos=on_ground(LAYOUT["plaza"]["island"], 0.4))
     island.add("MeshHolder", mesh={"primitive": "cylinder", "radius": 6, "height": 0.8, "segments": 32})
     island.add("MeshRenderer", materials=[material("#6a8a50")])
     island.add("MeshCollider")
     tree = island.child("Tree", pos=(0, 0.4, 0), scale=(1.3, 1.3, 1.3))
     tree.add("MeshHolder", mesh=models.mesh(TREES[0])).add("MeshRenderer")
-    for i, (x, z, yaw) in enumerate(((-30, -6, 90), (30, 16, -90))):
-        ramp = plaza.child("Ramp%d" % i, pos=(x, 0.55, z), rot=(-8, yaw, 0))
+    for i, r in enumerate(LAYOUT["plaza"]["ramps"]):
+        ramp = plaza.child("Ramp%d" % i, pos=on_ground(r["at"], 0.55), rot=(-8, r["yaw"], 0))
         ramp.add("MeshHolder", mesh="box").add("MeshRenderer", materials=[material("#c0a040")])
         ramp.scale = (5, 0.4, 8)
         ramp.add("BoxCollider")
     # Cones to slalom and knock over, barrels and crates to drift round.
     props = plaza.child("Props")
-    for i in range(8):
-        x = -21 + i * 6
-        cone = props.child("Cone%d" % i, pos=(x, 0.4, -14 + (i % 2) * 1.5))
+    for i, at in enumerate(LAYOUT["plaza"]["cones"]):
+        cone = props.child("Cone%d" % i, pos=on_ground(at, 0.4))
         cone.add("RigidBody", mass=6)
         cone.add("BoxCollider", size=[0.5, 0.8, 0.5])
         visual(cone, "Shape", {"primitive": "cylinder", "radius": 0.25, "height": 0.8, "segments": 12}, "#ff7020")
-    for i, (x, z) in enumerate(((-36, 16), (-32, 18), (36, -16), (32, -18), (16, 18), (-16, -19))):
-        barrel = props.child("Barrel%d" % i, pos=(x, 0.55, z))
+    for i, at in enumerate(LAYOUT["plaza"]["barrels"]):
+        barrel = props.child("Barrel%d" % i, pos=on_ground(at, 0.55))
         barrel.add("MeshHolder", mesh={"primitive": "cylinder", "radius": 0.5, "height": 1.1, "segments": 16})
         barrel.add("MeshRenderer", materials=[material("#3080c0" if i % 2 else "#c03030")])
         barrel.add("BoxCollider", size=[1, 1.1, 1])
-    for i, (x, z) in enumerate(((38, 18), (-38, -16), (0, -6))):
-        block(props, "Crate%d" % i, (x, 0.6, z), (1.2, 1.2, 1.2), "#a07040")
+    for i, at in enumerate(LAYOUT["plaza"]["crates"]):
+        block(props, "Crate%d" % i, on_ground(at, 0.6), (1.2, 1.2, 1.2), "#a07040")
 
     # Buildings outside the ring and the boundary wall round everything.
     bx, bz = BOUNDARY

@@ -51,6 +51,15 @@ def whole(v, where):
     return v
 
 
+def whole_between(low, high):
+    """A whole number from low to high."""
+    def check(v, where):
+        if not low <= whole(v, where) <= high:
+            fail(where, "wants a whole number from %d to %d, not %r" % (low, high, v))
+        return v
+    return check
+
+
 def text(v, where):
     if not isinstance(v, str):
         fail(where, "wants a text in quotes, not %r" % (v,))
@@ -120,6 +129,15 @@ def numbers(v, where):
     if not isinstance(v, list):
         fail(where, "wants a list of numbers, not %r" % (v,))
     return [number(x, "%s[%d]" % (where, i)) for i, x in enumerate(v)]
+
+
+def list_of(check):
+    """A list of values, each passing `check`."""
+    def check_list(v, where):
+        if not isinstance(v, list):
+            fail(where, "wants a list, not %r" % (v,))
+        return [check(x, "%s[%d]" % (where, i)) for i, x in enumerate(v)]
+    return check_list
 
 
 def keys(v, where):

@@ -12,6 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import campaign_levels  # noqa: E402
+import free_drive  # noqa: E402
 import level_data as ld  # noqa: E402
 
 STORY_1 = os.path.join(ld.LEVELS_DIR, "story-1.toml")
@@ -54,6 +55,8 @@ class LevelFileFaults(unittest.TestCase):
              ["story-1.toml: piece[1] (group 'Crowd').role", "'chorus'"]),
             ("bad colour", ('colour = "#a0a0a0"', 'colour = "grey"'),
              ["story-1.toml: piece[0] (cutscene 'Intro').actors[1] (car 'ParkedCar').colour", "#rrggbb"]),
+            ("no such vehicle", ('yaw = 90, colour = "#a0a0a0"', 'yaw = 90, colour = "#a0a0a0", model = 6'),
+             ["story-1.toml: piece[0] (cutscene 'Intro').actors[1] (car 'ParkedCar').model", "from 0 to 5"]),
             ("bad button call", ('press = "Gamemanager.L1Skip"', 'press = "L1Skip"'),
              ["story-1.toml: piece[0] (cutscene 'Intro').skip_button.press"]),
             ("bad curve key", ("keys = [[0, 150], [4, 210]]", "keys = [[0, 150], [4]]"),
@@ -74,6 +77,17 @@ class LevelFileFaults(unittest.TestCase):
         self.assertIs(level["night"], False)
         self.assertEqual([p["kind"] for p in level["piece"]], ["cutscene", "group", "windmill", "cutscene"])
         self.assertEqual(level["piece"][2]["clear"], 8)  # the windmill's default clearance
+
+    def test_the_test_drive_wants_a_model_and_a_colour_for_every_car(self):
+        with open(os.path.join(ld.LEVELS_DIR, "test-drive.toml")) as f:
+            text = f.read()
+        self.assertIn("per_lane = 4", text)
+        path = os.path.join(self.folder, "test-drive.toml")
+        with open(path, "w") as f:
+            f.write(text.replace("per_lane = 4", "per_lane = 5"))
+        with self.assertRaises(ld.LevelDataError) as caught:
+            free_drive.load_layout(path)
+        self.assertIn("test-drive.toml: traffic.models", str(caught.exception))
 
     def test_level_files_are_numbered_without_gaps(self):
         for n in (1, 3):
