@@ -145,6 +145,7 @@ bool AnimationPlayer::play(std::string_view name) {
     target->time = 0;
     target->playing = true;
     target->fresh = true;
+    wakeAnimation();
     return true;
 }
 
@@ -182,6 +183,7 @@ void AnimationPlayer::onShow() {
 
 void AnimationPlayer::onHide() {
     stop();
+    restAnimation();
 }
 
 void AnimationPlayer::sample() {
@@ -266,8 +268,14 @@ void AnimationPlayer::onAnimate(float dt) {
     }
 
     for (auto& [c, t] : finalPoses) applyPose(*c, t);
+    bool playing = false;
     for (AnimationState& s : states_)
-        if (s.playing && s.clip) applyPose(*s.clip, s.time);
+        if (s.playing && s.clip) {
+            applyPose(*s.clip, s.time);
+            playing = true;
+        }
+    // Nothing left to advance: out of the animation phase until a clip plays.
+    if (!playing && !isPlaying()) restAnimation();
 }
 
 void AnimationPlayer::warnOnce(const std::string& what) {
