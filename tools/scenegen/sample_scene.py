@@ -418,7 +418,9 @@ def build_ui(s, story, wiring):
     edge_anchored(out["driftHud"])
     edge_anchor(nav, safe=True)
     driving = [speed, race, drift, out["driftHud"]]
-    ui.add("HudMoment", duringFilm=[hud, nav, out["driftHud"]], onFoot=driving)
+    # Once the game puts the driving HUD away (a finish), the needle and the drift box go too.
+    ui.add("HudMoment", duringFilm=[hud, nav, out["driftHud"]], onFoot=driving, hud=hud,
+           withHud=[nav, out["driftHud"]])
     return out
 
 
