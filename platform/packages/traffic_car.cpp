@@ -66,15 +66,7 @@ void TrafficCar::Move(float accel, float footbrake, float handbrake, float steer
 }
 
 void TrafficCar::onLateFrame() {
-    for (const TrafficCarWheel& slot : wheels) {
-        engine::PhysicsWheel* w = slot.wheel.get();
-        engine::SceneObject* v = slot.visual.get();
-        if (!w || !v) continue;
-        engine::Vec3 p;
-        engine::Quat q;
-        w->getWorldPose(p, q);
-        v->setPositionAndRotation(p, q);
-    }
+    placeWheelVisuals(wheels);
 }
 
 void registerTrafficCarType(engine::TypeRegistry& registry) {
