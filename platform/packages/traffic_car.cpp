@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/engine.h"
 #include "platform/core/mathf.h"
 #include "platform/core/registry_builder.h"
 #include "platform/physics/physics_wheel.h"
@@ -15,7 +16,7 @@ constexpr float kRolling = 1.f;  // km/h along the heading that still counts as 
 }  // namespace
 
 engine::RigidBody* TrafficCar::body() const {
-    return object().getComponent<engine::RigidBody>();
+    return body_.of(object(), engine().structureVersion());
 }
 
 float TrafficCar::currentSpeed() const {

@@ -54,8 +54,9 @@ class TrafficCar : public engine::Component {
     void onLateFrame() override;
 
   private:
-    engine::RigidBody* body() const;
+    engine::RigidBody* body() const;  // read twice a step: kept, see KeptComponent
 
+    mutable engine::KeptComponent<engine::RigidBody> body_;
     Inputs last_;
     int moves_ = 0;
 };
