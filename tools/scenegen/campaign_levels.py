@@ -738,12 +738,15 @@ def build_mode1(levels, story, wiring):
 ROUTE_BARRIER_HEIGHT, ROUTE_BARRIER_THICK, ROUTE_BARRIER_COLLIDER = 0.7, 0.5, 2.5
 ROUTE_BARRIER_GAP = 1.0      # from the road's edge to the barrier's face
 CORNER_CLEAR = 16.0          # metres along the road kept open either side of a corner
-GATE_CLEAR = 6.0             # and either side of a gate
+FINISH_CLEAR = 6.0           # and either side of the finish, where the car glides to its spot
+# The barriers run on under the checkpoints' arches (the posts stand in their line): a gap
+# there, however narrow, let a car squeeze out of the road.
 
 
 def route_barriers(root, points, runs, gates):
     """Barriers (looks and a collider, nothing that moves) along both edges of the road over
-    each run {from, to} (metres along the road), as one piece per open stretch and side."""
+    each run {from, to} (metres along the road), as one piece per open stretch and side, open
+    round each of `gates` ((metres along the road, metres kept clear either side))."""
     if not runs:
         return
     group = root.child("RouteBarriers")
@@ -760,11 +763,11 @@ def route_barriers(root, points, runs, gates):
         for run in runs:
             a, b = max(run["from"], lo), min(run["to"], hi)
             # Split the stretch round the gates on it.
-            cuts = sorted(g for g in gates if a - GATE_CLEAR < g < b + GATE_CLEAR)
+            cuts = sorted((g, clear) for g, clear in gates if a - clear < g < b + clear)
             pieces, start = [], a
-            for g in cuts:
-                pieces.append((start, g - GATE_CLEAR))
-                start = g + GATE_CLEAR
+            for g, clear in cuts:
+                pieces.append((start, g - clear))
+                start = g + clear
             pieces.append((start, b))
             for p0, p1 in pieces:
                 if p1 - p0 < 4:
@@ -812,5 +815,5 @@ def build_mode2(levels, checkpoint, wiring):
         keep = list(level["keep_clear"])
         build_pieces(root, level, keep, wiring)
         level_scenery(root, level, keep)
-        route_barriers(root, pts, level["barrier"], level["checkpoints"] + [finish_at])
+        route_barriers(root, pts, level["barrier"], [(finish_at, FINISH_CLEAR)])
     return out
