@@ -137,7 +137,9 @@ TEST_F(FreeDriveScene, EverythingTheDriveReadsIsWired) {
                               &controller->leftButton, &controller->rightButton})
         EXPECT_NE((*pedal)->object().getComponent<Mybutton>(), nullptr);
 
-    // The player and every traffic car: a dentable body that is also the collision mesh.
+    // The player and every traffic car: a dentable body. The player's is also its collision
+    // mesh; a traffic car collides through boxes fitted to its body: together as long and as
+    // wide as the body, and none reaching past it.
     std::vector<SceneObject*> bodies{car};
     for (const auto& c : at(e, "Traffic").children()) bodies.push_back(c.get());
     EXPECT_EQ(bodies.size(), 9u);
@@ -145,9 +147,30 @@ TEST_F(FreeDriveScene, EverythingTheDriveReadsIsWired) {
         SCOPED_TRACE(b->path());
         auto* deform = b->getComponent<Deform>();
         ASSERT_NE(deform, nullptr);
-        EXPECT_TRUE(deform->coll);
         EXPECT_GT(deform->startingVerticies.size(), 100u);
+        EXPECT_EQ(static_cast<bool>(deform->coll), b == car);
         if (b == car) continue;
+        EXPECT_EQ(b->getComponent<engine::MeshCollider>(), nullptr);
+        Vec3 bodyLo(1e9f), bodyHi(-1e9f);
+        for (const Vec3& v : deform->startingVerticies) {
+            bodyLo = glm::min(bodyLo, v);
+            bodyHi = glm::max(bodyHi, v);
+        }
+        Vec3 lo(1e9f), hi(-1e9f);
+        int boxes = 0;
+        for (const auto& comp : b->components())
+            if (const auto* box = dynamic_cast<const engine::BoxCollider*>(comp.get())) {
+                ++boxes;
+                lo = glm::min(lo, box->center - box->size * 0.5f);
+                hi = glm::max(hi, box->center + box->size * 0.5f);
+            }
+        EXPECT_GE(boxes, 2);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_GE(lo[axis], bodyLo[axis] - 1e-3f) << "a box reaches past the body";
+            EXPECT_LE(hi[axis], bodyHi[axis] + 1e-3f) << "a box reaches past the body";
+        }
+        EXPECT_GT(hi.z - lo.z, (bodyHi.z - bodyLo.z) * 0.9f);
+        EXPECT_GT(hi.x - lo.x, (bodyHi.x - bodyLo.x) * 0.8f);  // mirrors stand out
         EXPECT_NE(b->getComponent<TrafficCar>(), nullptr);
         EXPECT_NE(b->getComponent<CarControl>(), nullptr);
         auto* route = b->getComponent<TrafficRoute>();

@@ -7,10 +7,12 @@ The place, laid out in tools/scenegen/levels/test-drive.toml: a two-lane ring ro
 town block, with a walled plaza inside it (ramps, cones, barrels, a roundabout island to drift
 round) and buildings outside, all inside a boundary wall. Traffic drives the ring: four cars a
 lane, the outer lane anticlockwise and the inner lane clockwise (seen from above), each led by
-the traffic package's route driver through CarControl.
+the traffic package's route driver through CarControl. A traffic car collides through two
+boxes fitted to its body (cheap against each other and for the drivers' look-ahead rays);
+its Deform dents only the drawn body, deep and wide enough to see from the chase camera.
 
-The player's car: CarController with EngineAudio, DriftManager, Deform (its body is a
-subdivided mesh that is also its collision mesh), camshake and the session's FreeDrive
+The player's car: CarController with EngineAudio, DriftManager, Deform (its body's mesh is
+also its collision mesh), camshake and the session's FreeDrive
 (pause, restart, leave, best drift total, camera jolt on hard hits). On the canvas: the
 pedals and steering buttons (Mybutton), the dashboard (revs, gear, needle), the drift labels
 and panel, the best total and the pause panel.
@@ -30,9 +32,9 @@ import ui_style as style  # noqa: E402
 from campaign_levels import BUILDINGS, TREES, on_ground  # noqa: E402
 from level_data import Field  # noqa: E402
 from settings_panel import gear_button, place_by_hand_and_size, settings_panel  # noqa: E402
-from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, clip, edge_anchored, image,  # noqa: E402
-                      label, material, no_raycast, panel, rect, rounded, sound, title, track, tyre_templates,
-                      waypoints)
+from scenelib import (MIDDLE_CENTER, GroundLook, Scene, bind, block, button, canvas, clip, edge_anchored,  # noqa: E402
+                      ground_shadow, image, label, material, no_raycast, panel, rect, ribbon_loop, rounded, sound,
+                      title, track, tyre_templates, waypoints)
 
 SCENE = "FreeDrive"
 MENU = "Mainmanu"
@@ -78,8 +80,14 @@ START = (*LAYOUT["start"]["at"], LAYOUT["start"]["yaw"])  # the player's car: x,
 LAP = LAYOUT["lap"]["points"]             # a lap of the plaza, anticlockwise
 LAP_RADIUS = LAYOUT["lap"]["corner_radius"]
 
+GRASS = "#4f8f3c"
 CAR_Y = 0.76                  # a car's root above the ground as placed (the models' origin height)
 PLAYER_MODEL = 3              # the coupe
+# Dents a traffic car takes. Its body's faces are large, with corners a metre and more apart,
+# so a dent reaches that far to move any; past 1/damageFalloff of the radius a contact on the
+# tail or the left pulls the body out rather than in, so a hit from behind shows too.
+TRAFFIC_DENTS = dict(deformRadius=1.2, maxDeform=0.3, damageFalloff=1.6, damageMultiplier=1, minDamage=1500)
+TRAFFIC_LOOK_HEIGHT = -0.22   # a traffic car's look ahead above its root: 0.5 m above the ground
 TRAFFIC_MODELS = LAYOUT["traffic"]["models"]
 TRAFFIC_COLOURS = LAYOUT["traffic"]["colours"]
 
@@ -145,23 +153,18 @@ def build_town(s):
     town = s.root("Town")
     ground = town.child("Ground", pos=(0, -0.5, 0))
     ground.add("BoxCollider", size=[BOUNDARY[0] * 2 + 40, 1, BOUNDARY[1] * 2 + 40])
-    visual(town, "Grass", {"primitive": "plane", "width": BOUNDARY[0] * 2 + 40, "depth": BOUNDARY[1] * 2 + 40},
-           "#4f8f3c", pos=(0, -0.01, 0), texture="grass", scale=[40, 40])
+    gw, gd = BOUNDARY[0] * 2 + 40, BOUNDARY[1] * 2 + 40
+    visual(town, "Grass", {"primitive": "plane", "width": gw, "depth": gd}, GRASS, pos=(0, -0.01, 0), texture="grass",
+           scale=[40, 40])
+    grass = GroundLook(GRASS, -gw / 2, -gd / 2, gw / 40, gd / 40, 0.0)
+    shadows = town.child("Shadows")
 
-    # The ring road: one flat strip per stretch (the ground under it takes the wheels).
+    # The ring road: one surface all the way round (the ground under it takes the wheels),
+    # its lane lines and edges drawn on it.
     line = ring_line()
-    road = town.child("Road")
-    for i, p in enumerate(line):
-        strip(road, "S%02d" % i, p, line[(i + 1) % len(line)], ROAD_WIDTH, "#3a3a40")
-    marks = town.child("LaneMarks")
-    for i, p in enumerate(line):
-        q = line[(i + 1) % len(line)]
-        if math.hypot(q[0] - p[0], q[1] - p[1]) > 20:  # dashes on the straights
-            steps = int(math.hypot(q[0] - p[0], q[1] - p[1]) // 8)
-            for k in range(steps):
-                t0, t1 = (k + 0.2) / steps, (k + 0.6) / steps
-                strip(marks, "M%02d_%02d" % (i, k), (p[0] + (q[0] - p[0]) * t0, p[1] + (q[1] - p[1]) * t0),
-                      (p[0] + (q[0] - p[0]) * t1, p[1] + (q[1] - p[1]) * t1), 0.25, "#e8e8e0", y=0.025)
+    road = town.child("Road", pos=(0, 0.02, 0))
+    road.add("MeshHolder", mesh=ribbon_loop(line, ROAD_WIDTH, tile=10.0))
+    road.add("MeshRenderer", materials=[material("#c8c8cc", texture="street")])
 
     # Kerbs, red and white, along the inside of the ring's corners and the plaza's edge.
     kerbs = town.child("Kerbs")
@@ -223,6 +226,8 @@ def build_town(s):
         o = houses.child("House%02d" % k, pos=(x, 0, z), rot=(0, yaw, 0))
         o.add("MeshHolder", mesh=models.mesh(path)).add("MeshRenderer")
         o.add("BoxCollider", size=[w, h, d], center=[0, h / 2, 0])
+        across, along = (d, w) if yaw % 180 else (w, d)
+        ground_shadow(shadows, o.name, grass, x, z, across, along, h)
         k += 1
 
     for x in range(-90, 91, 15):
@@ -237,6 +242,7 @@ def build_town(s):
                                [(sx * 90, z) for z in range(-30, 31, 20) for sx in (-1, 1)]):
         o = greenery.child("Tree%02d" % i, pos=(x, 0, z), rot=(0, (i * 47) % 360, 0))
         o.add("MeshHolder", mesh=models.mesh(TREES[i % 2])).add("MeshRenderer")
+        ground_shadow(shadows, o.name, grass, x, z, 2.4, 2.4, 4.5, pad=0.8, shape="Round")
     lamps = town.child("Lamps")
     outside = offset_loop(line, ROAD_WIDTH / 2 + 1.5)
     for i in range(0, len(outside), 3):
@@ -253,15 +259,23 @@ def build_town(s):
 
 # --- Cars ----------------------------------------------------------------------------------------
 
-def car_body(car, model, colour):
-    """The dentable body on the car's root: its renderer, its mesh (the model's body, which is
-    also its collision mesh) and Deform. Returns the model's wheels: (corner, position, radius)."""
+def car_body(car, model, colour, mesh_collider):
+    """The dentable body on the car's root: its renderer, its mesh (the model's body), its
+    colliders and Deform. With mesh_collider the body's mesh is also its collision shape, so
+    the dents change how it collides; without, a few boxes fitted to the body collide for it
+    (cheap to test against each other and to cast rays at) and the dents are only seen.
+    Returns the model's wheels: (corner, position, radius)."""
     path = models.vehicle_file(model)
     car.add("MeshHolder", mesh=models.mesh(path, "Body"))
     car.add("MeshRenderer", materials=[material(colour)])
-    car.add("MeshCollider", convex=True)
-    car.add("Deform", deformRadius=0.6, maxDeform=0.18, damageFalloff=1, damageMultiplier=1,
-            minDamage=1500, collisionSounds=CRASHES)
+    if mesh_collider:
+        car.add("MeshCollider", convex=True)
+        car.add("Deform", deformRadius=0.6, maxDeform=0.18, damageFalloff=1, damageMultiplier=1,
+                minDamage=1500, collisionSounds=CRASHES)
+    else:
+        for centre, size in models.body_boxes(model):
+            car.add("BoxCollider", center=list(centre), size=list(size))
+        car.add("Deform", **TRAFFIC_DENTS, collisionSounds=CRASHES)
     r = models.wheel_radius(model)
     return [(name[len("Wheel"):], pos, r) for name, pos in models.wheel_positions(model)]
 
@@ -276,14 +290,17 @@ def traffic_car(parent, name, model, colour, x, z, yaw, lane):
     car = parent.child(name, pos=(x, CAR_Y, z), rot=(0, yaw, 0), tag="Traffic")
     car.add("RigidBody", mass=1100, centerOfMass=[0, -0.05, 0])
     wheels = []
-    for corner, pos, r in car_body(car, model, colour):
+    for corner, pos, r in car_body(car, model, colour, mesh_collider=False):
         w = car.child("Wheel" + corner, pos=pos)
         w.add("PhysicsWheel", radius=r)
         wheels.append({"wheel": w, "visual": tyre(car, "Tyre" + corner, model, corner, pos),
                        "steer": corner[0] == "F", "drive": corner[0] == "R"})
     car.add("TrafficCar", wheels=wheels, maxSteerAngle=30, fullTorque=1600, topSpeed=60)
+    # The look-ahead ray starts just off the front bumper, at the height of every model's body.
+    (_, _, front), (_, _, length) = models.body_boxes(model)[0]
     car.add("TrafficRoute", route=lane, cruiseSpeed=38, bendSpeed=20,
-            noseOffset=round(models.make_models.AXLE + models.make_models.VEHICLES[models.GARAGE_ORDER[model]]["fo"], 3))
+            noseOffset=round(front + length / 2 + 0.05, 3), tailOffset=round(length / 2 - front + 0.05, 3),
+            lookHeight=TRAFFIC_LOOK_HEIGHT)
     car.add("CarControl")
     return car
 
@@ -320,7 +337,7 @@ def build_player(s, ui, camera_obj):
     x, z, yaw = START
     car = s.root("PlayerCar", tag="Player", pos=(x, CAR_Y, z), rot=(0, yaw, 0))
     car.add("RigidBody", mass=1200, centerOfMass=[0, -0.05, 0])
-    wheels = car_body(car, PLAYER_MODEL, "#d02828")
+    wheels = car_body(car, PLAYER_MODEL, "#d02828", mesh_collider=True)
     spec = models.make_models.VEHICLES[models.GARAGE_ORDER[PLAYER_MODEL]]
     tail = -(models.make_models.AXLE + spec["ro"]) - 0.03
     for side, lx in (("L", -0.55), ("R", 0.55)):
