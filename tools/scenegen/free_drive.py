@@ -32,9 +32,9 @@ import ui_style as style  # noqa: E402
 from campaign_levels import BUILDINGS, TREES, on_ground  # noqa: E402
 from level_data import Field  # noqa: E402
 from settings_panel import gear_button, place_by_hand_and_size, settings_panel  # noqa: E402
-from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, clip, edge_anchored, image,  # noqa: E402
-                      label, material, no_raycast, panel, rect, rounded, sound, title, track, tyre_templates,
-                      waypoints)
+from scenelib import (MIDDLE_CENTER, GroundLook, Scene, bind, block, button, canvas, clip, edge_anchored,  # noqa: E402
+                      ground_shadow, image, label, material, no_raycast, panel, rect, ribbon_loop, rounded, sound,
+                      title, track, tyre_templates, waypoints)
 
 SCENE = "FreeDrive"
 MENU = "Mainmanu"
@@ -80,6 +80,7 @@ START = (*LAYOUT["start"]["at"], LAYOUT["start"]["yaw"])  # the player's car: x,
 LAP = LAYOUT["lap"]["points"]             # a lap of the plaza, anticlockwise
 LAP_RADIUS = LAYOUT["lap"]["corner_radius"]
 
+GRASS = "#4f8f3c"
 CAR_Y = 0.76                  # a car's root above the ground as placed (the models' origin height)
 PLAYER_MODEL = 3              # the coupe
 # Dents a traffic car takes. Its body's faces are large, with corners a metre and more apart,
@@ -152,23 +153,18 @@ def build_town(s):
     town = s.root("Town")
     ground = town.child("Ground", pos=(0, -0.5, 0))
     ground.add("BoxCollider", size=[BOUNDARY[0] * 2 + 40, 1, BOUNDARY[1] * 2 + 40])
-    visual(town, "Grass", {"primitive": "plane", "width": BOUNDARY[0] * 2 + 40, "depth": BOUNDARY[1] * 2 + 40},
-           "#4f8f3c", pos=(0, -0.01, 0), texture="grass", scale=[40, 40])
+    gw, gd = BOUNDARY[0] * 2 + 40, BOUNDARY[1] * 2 + 40
+    visual(town, "Grass", {"primitive": "plane", "width": gw, "depth": gd}, GRASS, pos=(0, -0.01, 0), texture="grass",
+           scale=[40, 40])
+    grass = GroundLook(GRASS, -gw / 2, -gd / 2, gw / 40, gd / 40, 0.0)
+    shadows = town.child("Shadows")
 
-    # The ring road: one flat strip per stretch (the ground under it takes the wheels).
+    # The ring road: one surface all the way round (the ground under it takes the wheels),
+    # its lane lines and edges drawn on it.
     line = ring_line()
-    road = town.child("Road")
-    for i, p in enumerate(line):
-        strip(road, "S%02d" % i, p, line[(i + 1) % len(line)], ROAD_WIDTH, "#3a3a40")
-    marks = town.child("LaneMarks")
-    for i, p in enumerate(line):
-        q = line[(i + 1) % len(line)]
-        if math.hypot(q[0] - p[0], q[1] - p[1]) > 20:  # dashes on the straights
-            steps = int(math.hypot(q[0] - p[0], q[1] - p[1]) // 8)
-            for k in range(steps):
-                t0, t1 = (k + 0.2) / steps, (k + 0.6) / steps
-                strip(marks, "M%02d_%02d" % (i, k), (p[0] + (q[0] - p[0]) * t0, p[1] + (q[1] - p[1]) * t0),
-                      (p[0] + (q[0] - p[0]) * t1, p[1] + (q[1] - p[1]) * t1), 0.25, "#e8e8e0", y=0.025)
+    road = town.child("Road", pos=(0, 0.02, 0))
+    road.add("MeshHolder", mesh=ribbon_loop(line, ROAD_WIDTH, tile=10.0))
+    road.add("MeshRenderer", materials=[material("#c8c8cc", texture="street")])
 
     # Kerbs, red and white, along the inside of the ring's corners and the plaza's edge.
     kerbs = town.child("Kerbs")
@@ -230,6 +226,8 @@ def build_town(s):
         o = houses.child("House%02d" % k, pos=(x, 0, z), rot=(0, yaw, 0))
         o.add("MeshHolder", mesh=models.mesh(path)).add("MeshRenderer")
         o.add("BoxCollider", size=[w, h, d], center=[0, h / 2, 0])
+        across, along = (d, w) if yaw % 180 else (w, d)
+        ground_shadow(shadows, o.name, grass, x, z, across, along, h)
         k += 1
 
     for x in range(-90, 91, 15):
@@ -244,6 +242,7 @@ def build_town(s):
                                [(sx * 90, z) for z in range(-30, 31, 20) for sx in (-1, 1)]):
         o = greenery.child("Tree%02d" % i, pos=(x, 0, z), rot=(0, (i * 47) % 360, 0))
         o.add("MeshHolder", mesh=models.mesh(TREES[i % 2])).add("MeshRenderer")
+        ground_shadow(shadows, o.name, grass, x, z, 2.4, 2.4, 4.5, pad=0.8, shape="Round")
     lamps = town.child("Lamps")
     outside = offset_loop(line, ROAD_WIDTH / 2 + 1.5)
     for i in range(0, len(outside), 3):
@@ -457,7 +456,7 @@ def rev_gauge(dash, at, diameter, red_line):
 
     arc("Scale", 0, red_line, "#ffffff5c")
     arc("RedZone", red_line, top, RED_ZONE)
-    r_tick, r_num = track_d / 2 - 11, track_d / 2 - 26
+    r_tick, r_num = track_d / 2 - 11, track_d / 2 - 27
     for k in range(int(top // 1000) + 1):
         a = dial_angle(k * 1000, red_line)
         tick = face.child("Tick%d" % k, rot=(0, 0, round(a, 3)))
@@ -466,8 +465,8 @@ def rev_gauge(dash, at, diameter, red_line):
                          color=RED_ZONE if k * 1000 >= red_line else style.INK))
         rad = math.radians(a)
         label(face, "Number%d" % k, str(k), pos=(round(-math.sin(rad) * r_num, 3), round(math.cos(rad) * r_num, 3)),
-              size=(26, 22), font_size=17, color=style.INK_DIM)
-    label(face, "Unit", "x1000", pos=(0, -round(diameter * 0.2, 3)), size=(70, 20), font_size=14, color=style.INK_DIM)
+              size=(30, 24), font_size=19, color=style.INK_DIM)
+    label(face, "Unit", "x1000", pos=(0, -round(diameter * 0.2, 3)), size=(76, 22), font_size=16, color=style.INK_DIM)
     needle = face.child("Needle")
     rect(needle, size=(16, 16))
     no_raycast(image(needle, "Hand", pos=(0, round(r_num * 0.5 + 4, 3)), size=(6, round(r_num + 14, 3)), color=NEEDLE))
@@ -500,14 +499,14 @@ def build_ui(s, session_target):
     place_by_hand_and_size([pedals.find("Brake"), pedals.find("Gas")], steering_pair=(steer_left, steer_right))
 
     # The dashboard: the rev counter, the gear in its box ("R" while backing) and the revs.
-    dash = backing(hud, "Dash", (0, -268), (330, 156))
-    out["needle"] = rev_gauge(dash, (-80, 0), 144, RED_LINE)
-    backing(dash, "GearBox", (78, 14), (84, 84), color=FACE)
-    label(dash, "GearTitle", "GEAR", pos=(78, 46), size=(80, 18), font_size=14, color=style.INK_DIM)
-    label(dash, "Gear", "N", pos=(78, 8), size=(80, 64), font_size=60, color=style.GOLD, font=style.TITLE_FONT)
-    label(dash, "Reverse", "R", pos=(78, 8), size=(80, 64), font_size=60, color="#ff7060", font=style.TITLE_FONT,
+    dash = backing(hud, "Dash", (0, -264), (350, 166))
+    out["needle"] = rev_gauge(dash, (-84, 0), 154, RED_LINE)
+    backing(dash, "GearBox", (84, 16), (90, 90), color=FACE)
+    label(dash, "GearTitle", "GEAR", pos=(84, 50), size=(84, 20), font_size=16, color=style.INK_DIM)
+    label(dash, "Gear", "N", pos=(84, 9), size=(84, 66), font_size=62, color=style.GOLD, font=style.TITLE_FONT)
+    label(dash, "Reverse", "R", pos=(84, 9), size=(84, 66), font_size=62, color="#ff7060", font=style.TITLE_FONT,
           active=False)
-    label(dash, "Rpm", "0,000rpm", pos=(78, -52), size=(150, 32), font_size=22, align=MIDDLE_CENTER)
+    label(dash, "Rpm", "0,000rpm", pos=(84, -56), size=(160, 32), font_size=22, align=MIDDLE_CENTER)
 
     # The scores in a box at the top left, as the campaign's; the drift under way in the middle.
     scores = hud.child("Scores")
