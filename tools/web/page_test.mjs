@@ -13,9 +13,9 @@
 // (offline); every way the start can fail shows its own message (no WebGL2, no wasm
 // exceptions, a file missing or cut short, out of memory, a crash in play, with a retry that
 // works once the fault is gone; the rest of the data, which follows the boot screen's files,
-// cut short too, and when it comes late the garage waits for it), and storage refused shows a short notice that can be
-// dismissed; fullscreen asked again, the orientation locked, the screen kept on in a drive and
-// a gamepad driving.
+// cut short too, and when it comes late the garage waits for it), and storage refused shows
+// a short notice that can be dismissed; fullscreen asked again, the orientation locked, the
+// screen kept on in a drive and a gamepad driving.
 // Usage: node --experimental-websocket tools/web/page_test.mjs [page folder]
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
