@@ -95,7 +95,7 @@ def level_root(levels_obj, name, grass, points, margin=70, extra=()):
 
 SKYLINE_DAY = {"hills": "#7aa070", "mountains": "#8ea2b8"}
 SKYLINE_NIGHT = {"walls": "#3a4458",
-                 "windows": {"color": "#ffd890", "keywords": ["_EMISSION"], "colors": {"_EmissionColor": "#a08048"}},
+                 "windows": {"color": "#a89468", "keywords": ["_EMISSION"], "colors": {"_EmissionColor": "#483a1c"}},
                  "hills": "#1a2a1e", "mountains": "#1c2434"}
 SKYLINE_CLUSTERS = 5  # the nodes of town/skyline.glb: Cluster0 ...
 
@@ -160,12 +160,12 @@ def skyline(root, cx, cz, w, d, night):
     # Clusters of distant blocks (town/skyline.glb), square to the edge they stand behind.
     blocks = sky.child("Town")
     for i, (x, z, nx, nz) in enumerate(around(cx, cz, w, d, 0, 58)):
-        if rng.random() < 0.3:
+        if rng.random() < 0.4:
             continue
         out, side = rng.uniform(28, 64), rng.uniform(-8, 8)
         bx, bz = x + nx * out - nz * side, z + nz * out + nx * side
         yaw = round(math.degrees(math.atan2(-nx, -nz)) / 90) * 90 % 360
-        size = round(rng.uniform(0.85, 1.2), 2)
+        size = round(rng.uniform(0.65, 1.0), 2)
         o = model_obj(blocks, "Block%02d" % i, "town/skyline.glb", (round(bx, 2), 0, round(bz, 2)), yaw,
                       scale=(size, size, size), node="Cluster%d" % rng.randrange(SKYLINE_CLUSTERS))
         if night:  # dark walls, lit windows
