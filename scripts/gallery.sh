@@ -12,9 +12,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 every=20
 build/release/app/gearshift --screenshot "$work/shots" --frames 21000 --every "$every" --demo >"$work/run.jsonl" 2>/dev/null
-# Moments the demo does not play: a car put back on the road, and backing up.
+# Moments the demo does not play: a car put back on the road, backing up, and the test drive's
+# ring road round a corner.
 build/release/app/gearshift --screenshot "$work/recovery" --frames 237 --scenario tools/gallery/recovery.script >/dev/null 2>&1
 build/release/app/gearshift --screenshot "$work/reversing" --frames 384 --scenario tools/gallery/reversing.script >/dev/null 2>&1
+build/release/app/gearshift --screenshot "$work/ringroad" --frames 256 --scenario tools/gallery/ring-road.script >/dev/null 2>&1
 # The settings panel, opened from the garage's gear button (the demo never opens it).
 printf 'frames 40\nclick Canvas/SettingsButton\nframes 10\n' >"$work/settings.script"
 build/release/app/gearshift --screenshot "$work/settings" --scenario "$work/settings.script" --scene Garage --every 50 \
@@ -77,7 +79,8 @@ for name, caption, frame in shots:
     lines += ["## " + caption, "", "![%s](gallery/%s.png)" % (caption, name), ""]
     print("gallery: %s from frame %d" % (name, near))
 extra = [("recovery", "Off the world and back: the car put on the nearest road, facing along it", "recovery"),
-         ("reversing", "Backing up", "reversing")]
+         ("reversing", "Backing up", "reversing"),
+         ("ring-road", "The test drive's ring road, one surface round its bends", "ringroad")]
 for name, caption, folder in extra:
     shot = sorted(os.listdir(os.path.join(work, folder)))[-1]
     shutil.copyfile(os.path.join(work, folder, shot), os.path.join(out, name + ".png"))
