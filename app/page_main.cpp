@@ -108,6 +108,10 @@ void fail(const std::string& message) {
     // clang-format on
 }
 
+void startPage();
+
+// The start, once the save folder is read: the game's session with its first scene loaded,
+// then (startPage) the page it draws in and its frames.
 void start() {
     gGame = new Game;  // lives as long as the page
     app::GameSetup setup;
@@ -139,7 +143,13 @@ void start() {
     engine::Engine& game = gGame->session->engine();
     game.service<SettingsSystem>().measuring = true;  // graphics "Auto" goes by real frames
     game.service<engine::WebDevices>();  // tilt and vibration, where the device has them
+    // The picture's side (the GL context, the renderer) in a task of its own: the browser may
+    // draw and take input between the two halves of the start.
+    emscripten_async_call([](void*) { startPage(); }, nullptr, 0);
+}
 
+void startPage() {
+    engine::Engine& game = gGame->session->engine();
     engine::WebPageOptions options;
     options.maxPixelRatio = gArgs.maxPixelRatio;
     options.sound = gArgs.sound;

@@ -19,6 +19,24 @@ void setAlpha(engine::SceneObject& o, float a) {
     if (auto* label = o.getComponent<engine::TextLabel>()) label->color.a = a;
 }
 
+// The share of `r` that lies outside every one of `boxes`.
+float outsideShare(const engine::Rect& r,
+                   const std::vector<engine::Ref<engine::SceneObject>>& boxes) {
+    const float area = r.size().x * r.size().y;
+    if (area <= 0) return 1;
+    float covered = 0;
+    for (const auto& b : boxes) {
+        const engine::SceneObject* o = b.get();
+        const auto* rect = o ? o->getComponent<engine::UiRect>() : nullptr;
+        if (!rect || !o->activeInHierarchy()) continue;
+        const engine::Rect box = rect->screenRect();
+        const float w = std::min(r.max.x, box.max.x) - std::max(r.min.x, box.min.x);
+        const float h = std::min(r.max.y, box.max.y) - std::max(r.min.y, box.min.y);
+        if (w > 0 && h > 0) covered = std::max(covered, w * h);
+    }
+    return std::clamp(1 - covered / area, 0.f, 1.f);
+}
+
 float alphaOf(const engine::SceneObject& o) {
     if (const auto* image = o.getComponent<engine::Image>()) return image->color.a;
     if (const auto* label = o.getComponent<engine::TextLabel>()) return label->color.a;
@@ -89,6 +107,7 @@ void RewardBurst::place(float u) {
                 rect->sizeDelta = home.size * flare;
             }
         }
-        setAlpha(*o, u >= 1 ? 0.f : home.alpha * fade);
+        const float clear = rect ? outsideShare(rect->screenRect(), keepClearOf) : 1.f;
+        setAlpha(*o, u >= 1 ? 0.f : home.alpha * fade * clear);
     }
 }

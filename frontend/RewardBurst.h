@@ -4,7 +4,9 @@
 //
 // Presentation only: it writes nothing, waits for nothing and starts nothing else; its pieces
 // take no touch, so the card's buttons answer all through it. Each showing of its object plays
-// it again from the start. The pieces rest invisible (alpha 0) outside the burst.
+// it again from the start. The pieces rest invisible (alpha 0) outside the burst, and show only
+// the share of them that lies outside `keepClearOf` (the figures they fly out from), so the
+// figures stay readable whatever order the interface draws them in.
 #pragma once
 
 #include <vector>
@@ -24,6 +26,7 @@ class RewardBurst : public engine::Component {
     engine::Ref<CountingScript> counter;
     std::vector<engine::Ref<engine::SceneObject>> pieces;
     engine::Ref<engine::AudioSource> jingle;
+    std::vector<engine::Ref<engine::SceneObject>> keepClearOf;
     float duration = 0.9f;  // seconds from the burst to the last piece gone
     float reach = 190;      // canvas units the pieces fly out
     float fall = 70;        // canvas units they sink by the end

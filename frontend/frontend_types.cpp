@@ -134,6 +134,7 @@ void registerSmallBehaviours(engine::TypeRegistry& reg) {
         .field("counter", &RewardBurst::counter)
         .field("pieces", &RewardBurst::pieces)
         .field("jingle", &RewardBurst::jingle)
+        .field("keepClearOf", &RewardBurst::keepClearOf)
         .field("duration", &RewardBurst::duration)
         .field("reach", &RewardBurst::reach)
         .field("fall", &RewardBurst::fall);

@@ -17,6 +17,11 @@ build/release/app/gearshift --screenshot "$work/shots" --frames 21000 --every "$
 build/release/app/gearshift --screenshot "$work/recovery" --frames 237 --scenario tools/gallery/recovery.script >/dev/null 2>&1
 build/release/app/gearshift --screenshot "$work/reversing" --frames 384 --scenario tools/gallery/reversing.script >/dev/null 2>&1
 build/release/app/gearshift --screenshot "$work/ringroad" --frames 256 --scenario tools/gallery/ring-road.script >/dev/null 2>&1
+# The level-complete card's reward moment, and the test drive under way (the demo shows neither
+# close up).
+build/release/app/gearshift --screenshot "$work/reward" --frames 676 --scenario tools/gallery/reward.script >/dev/null 2>&1
+build/release/app/gearshift --screenshot "$work/test-drive" --frames 330 --scenario tools/gallery/test-drive.script \
+  >/dev/null 2>&1
 # The settings panel, opened from the garage's gear button (the demo never opens it).
 printf 'frames 40\nclick Canvas/SettingsButton\nframes 10\n' >"$work/settings.script"
 build/release/app/gearshift --screenshot "$work/settings" --scenario "$work/settings.script" --scene Garage --every 50 \
@@ -80,7 +85,9 @@ for name, caption, frame in shots:
     print("gallery: %s from frame %d" % (name, near))
 extra = [("recovery", "Off the world and back: the car put on the nearest road, facing along it", "recovery"),
          ("reversing", "Backing up", "reversing"),
-         ("ring-road", "The test drive's ring road, one surface round its bends", "ringroad")]
+         ("ring-road", "The test drive's ring road, one surface round its bends", "ringroad"),
+         ("reward", "The reward: the coins counted, a burst of coins and sparkles with a chime", "reward"),
+         ("test-drive", "The test drive: pedals, the rev counter and the gear, the drift scores in their box", "test-drive")]
 for name, caption, folder in extra:
     shot = sorted(os.listdir(os.path.join(work, folder)))[-1]
     shutil.copyfile(os.path.join(work, folder, shot), os.path.join(out, name + ".png"))

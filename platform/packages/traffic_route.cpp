@@ -141,7 +141,8 @@ void TrafficRoute::onPhysicsStep() {
     offRoute_ = bestD;
 
     // Steering: towards the point lookAhead metres on.
-    const TrafficCar* car = getComponent<TrafficCar>();
+    const uint64_t structure = engine().structureVersion();
+    const TrafficCar* car = car_.of(o, structure);
     const float maxSteer = car && car->maxSteerAngle > 0 ? car->maxSteerAngle : kDefaultSteer;
     const Vec2 aim = pointAlong(best, bestT, lookAhead);
     const engine::Vec3 local = o.inverseTransformPoint({aim.x, pos3.y, aim.y});
@@ -149,7 +150,7 @@ void TrafficRoute::onPhysicsStep() {
     horizontal_ = m::clamp(angle / maxSteer, -1.f, 1.f);
 
     // Speed: slower before bends and behind whatever is ahead.
-    const auto* body = o.getComponent<engine::RigidBody>();
+    const engine::RigidBody* body = body_.of(o, structure);
     const float along = body ? glm::dot(body->velocity(), o.forward()) * kMsToKmh : 0.f;
     const float h = deltaTime();
     float wanted = m::lerp(cruiseSpeed, bendSpeed, turnAhead(best, bestT) / 90.f);

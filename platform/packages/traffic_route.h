@@ -28,9 +28,11 @@
 #include "platform/core/types.h"
 
 namespace engine {
+class RigidBody;
 class SceneObject;
 class TypeRegistry;
 }  // namespace engine
+class TrafficCar;
 
 class TrafficRoute : public engine::Component {
   public:
@@ -75,6 +77,9 @@ class TrafficRoute : public engine::Component {
     Obstacle ahead() const;
     bool clearBehind() const;
 
+    // Read every step: kept, see KeptComponent.
+    engine::KeptComponent<TrafficCar> car_;
+    engine::KeptComponent<engine::RigidBody> body_;
     std::vector<engine::Vec2> points_;  // x, z
     int segment_ = 0;
     bool placed_ = false;

@@ -456,7 +456,7 @@ def rev_gauge(dash, at, diameter, red_line):
 
     arc("Scale", 0, red_line, "#ffffff5c")
     arc("RedZone", red_line, top, RED_ZONE)
-    r_tick, r_num = track_d / 2 - 11, track_d / 2 - 26
+    r_tick, r_num = track_d / 2 - 11, track_d / 2 - 27
     for k in range(int(top // 1000) + 1):
         a = dial_angle(k * 1000, red_line)
         tick = face.child("Tick%d" % k, rot=(0, 0, round(a, 3)))
@@ -465,8 +465,8 @@ def rev_gauge(dash, at, diameter, red_line):
                          color=RED_ZONE if k * 1000 >= red_line else style.INK))
         rad = math.radians(a)
         label(face, "Number%d" % k, str(k), pos=(round(-math.sin(rad) * r_num, 3), round(math.cos(rad) * r_num, 3)),
-              size=(26, 22), font_size=17, color=style.INK_DIM)
-    label(face, "Unit", "x1000", pos=(0, -round(diameter * 0.2, 3)), size=(70, 20), font_size=14, color=style.INK_DIM)
+              size=(30, 24), font_size=19, color=style.INK_DIM)
+    label(face, "Unit", "x1000", pos=(0, -round(diameter * 0.2, 3)), size=(76, 22), font_size=16, color=style.INK_DIM)
     needle = face.child("Needle")
     rect(needle, size=(16, 16))
     no_raycast(image(needle, "Hand", pos=(0, round(r_num * 0.5 + 4, 3)), size=(6, round(r_num + 14, 3)), color=NEEDLE))
@@ -499,14 +499,14 @@ def build_ui(s, session_target):
     place_by_hand_and_size([pedals.find("Brake"), pedals.find("Gas")], steering_pair=(steer_left, steer_right))
 
     # The dashboard: the rev counter, the gear in its box ("R" while backing) and the revs.
-    dash = backing(hud, "Dash", (0, -268), (330, 156))
-    out["needle"] = rev_gauge(dash, (-80, 0), 144, RED_LINE)
-    backing(dash, "GearBox", (78, 14), (84, 84), color=FACE)
-    label(dash, "GearTitle", "GEAR", pos=(78, 46), size=(80, 18), font_size=14, color=style.INK_DIM)
-    label(dash, "Gear", "N", pos=(78, 8), size=(80, 64), font_size=60, color=style.GOLD, font=style.TITLE_FONT)
-    label(dash, "Reverse", "R", pos=(78, 8), size=(80, 64), font_size=60, color="#ff7060", font=style.TITLE_FONT,
+    dash = backing(hud, "Dash", (0, -264), (350, 166))
+    out["needle"] = rev_gauge(dash, (-84, 0), 154, RED_LINE)
+    backing(dash, "GearBox", (84, 16), (90, 90), color=FACE)
+    label(dash, "GearTitle", "GEAR", pos=(84, 50), size=(84, 20), font_size=16, color=style.INK_DIM)
+    label(dash, "Gear", "N", pos=(84, 9), size=(84, 66), font_size=62, color=style.GOLD, font=style.TITLE_FONT)
+    label(dash, "Reverse", "R", pos=(84, 9), size=(84, 66), font_size=62, color="#ff7060", font=style.TITLE_FONT,
           active=False)
-    label(dash, "Rpm", "0,000rpm", pos=(78, -52), size=(150, 32), font_size=22, align=MIDDLE_CENTER)
+    label(dash, "Rpm", "0,000rpm", pos=(84, -56), size=(160, 32), font_size=22, align=MIDDLE_CENTER)
 
     # The scores in a box at the top left, as the campaign's; the drift under way in the middle.
     scores = hud.child("Scores")

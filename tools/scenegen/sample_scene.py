@@ -237,7 +237,7 @@ def driving_controls(hud, name, active=True):
     return c
 
 
-def reward_burst(card, counter, at):
+def reward_burst(card, counter, at, keep_clear_of):
     """The reward moment: coins and sparkles fly out of the coin figure once its count is done,
     with a chime. Drawn under the card's buttons, and never in a finger's way."""
     burst = card.child("Burst")
@@ -252,7 +252,8 @@ def reward_burst(card, counter, at):
             p.components[-1]["fields"]["sprite"] = "circle"
         pieces.append(p)
     jingle = sound(burst, "reward_chime", 0.6, playOnStart=False, volume=0.4)
-    burst.add("RewardBurst", counter=counter, pieces=pieces, jingle=jingle, duration=0.9, reach=190, fall=70)
+    burst.add("RewardBurst", counter=counter, pieces=pieces, jingle=jingle, keepClearOf=keep_clear_of,
+              duration=0.9, reach=190, fall=70)
     return burst
 
 
@@ -352,7 +353,8 @@ def build_ui(s, story, wiring):
     time = label(done, "Time", "00:00", pos=(0, 40), size=(170, 48), font_size=36, align=MIDDLE_LEFT)
     time.add("CopyText", source="Canvas/Hud/Timer")
     # Under the coin figure, which stays readable over it.
-    reward_burst(done, "Canvas/LevelComplete/Reward", at=(-60, -16))
+    reward_burst(done, "Canvas/LevelComplete/Reward", at=(-60, -16),
+                 keep_clear_of=["Canvas/LevelComplete/" + n for n in ("RewardIcon", "Reward", "Time", "Bonus")])
     icon(done, "RewardIcon", "coin", pos=(-112, -16), size=40, color=GOLD)
     reward = label(done, "Reward", "0", pos=(0, -16), size=(170, 56), font_size=40, color=GOLD, align=MIDDLE_LEFT)
     # The count rings a coin every frame while it runs: quiet, so the rings do not pile up.
@@ -418,7 +420,9 @@ def build_ui(s, story, wiring):
     edge_anchored(out["driftHud"])
     edge_anchor(nav, safe=True)
     driving = [speed, race, drift, out["driftHud"]]
-    ui.add("HudMoment", duringFilm=[hud, nav, out["driftHud"]], onFoot=driving)
+    # Once the game puts the driving HUD away (a finish), the needle and the drift box go too.
+    ui.add("HudMoment", duringFilm=[hud, nav, out["driftHud"]], onFoot=driving, hud=hud,
+           withHud=[nav, out["driftHud"]])
     return out
 
 

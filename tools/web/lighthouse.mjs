@@ -3,7 +3,7 @@
 // checks, on the page folder served as tools/web/serve.mjs serves it. Prints one JSON line.
 // Lighthouse comes from npm (installed into build/node on first use, as the model check's
 // validator is). Usage: node --experimental-websocket tools/web/lighthouse.mjs [page folder]
-import { launchChromium } from './cdp.mjs';
+import { launchChromium } from './chromium.mjs';
 import { importNpm } from './npm_module.mjs';
 import { serve } from './serve.mjs';
 

@@ -13,7 +13,7 @@
 // Auto last (with what it picked), in place of the three scenes and the visits.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchChromium } from './cdp.mjs';
+import { launchChromium } from './chromium.mjs';
 import { serve } from './serve.mjs';
 
 // --phone: the phone profile the page's figures are taken with: 844x390 (the arcade 390x844), device

@@ -18,7 +18,7 @@
 // Usage: node --experimental-websocket tools/web/page_test.mjs [page folder]
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchChromium } from './cdp.mjs';
+import { launchChromium } from './chromium.mjs';
 import { serve } from './serve.mjs';
 
 const dir = process.argv[2] || 'build/web/page';
@@ -42,6 +42,18 @@ const until = async (fn, what, timeoutMs = 20000) => {
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(100);
   }
+};
+// Waits until the game's frame has taken the touches: the controls held are `names` (and, with
+// none, no pointer is left). The game reads touches once a frame, and a loaded machine may
+// take a while over one.
+const pressedAre = (page, names, timeoutMs = 10000) => {
+  let last = null;
+  return until(async () => {
+    last = await probe(page);
+    return JSON.stringify(last.pressed) === JSON.stringify(names) && (names.length > 0 || last.pointers.length === 0) && last;
+  }, `the controls held to be ${JSON.stringify(names)}`, timeoutMs).catch((e) => {
+    throw new Error(`${e.message} (held ${JSON.stringify(last && last.pressed)}, pointers ${JSON.stringify(last && last.pointers)})`);
+  });
 };
 const tap = async (page, at) => {
   await page.touch('touchStart', [{ id: 9, ...at }]);
@@ -109,29 +121,23 @@ try {
     await sleep(1500);
     const gas = { id: 1, x: 1200, y: 590 }, right = { id: 2, x: 240, y: 610 };
     await page.touch('touchStart', [gas]);
-    await sleep(400);
-    let p = await probe(page);
+    let p = await pressedAre(page, ['Gas']);
     check(JSON.stringify(p.pressed) === '["Gas"]', `one finger holds the gas (${JSON.stringify(p.pressed)})`);
     const before = await page.screenshot();
-    let held = true;
+    let frames = p.frames;
     for (let tap = 0; tap < 3; ++tap) {
       await page.touch('touchStart', [gas, right]);
-      await sleep(250);
-      p = await probe(page);
-      held = held && JSON.stringify(p.pressed) === '["Gas","Right"]';
+      await pressedAre(page, ['Gas', 'Right']);
       await page.touch('touchEnd', [right]);  // the finger that lifts
-      await sleep(250);
-      p = await probe(page);
-      held = held && JSON.stringify(p.pressed) === '["Gas"]';
+      p = await pressedAre(page, ['Gas']);
     }
-    check(held, 'the gas stays held while the other finger taps the steering button three times');
+    check(p.frames > frames, 'the gas stays held while the other finger taps the steering button three times');
     const after = await page.screenshot();
     let changed = 0;
     for (let y = 100; y < 500; y += 20) for (let x = 300; x < 980; x += 20) if (!close(before.pixel(x, y), after.pixel(x, y), 8)) ++changed;
     check(changed > 20, `the car drove: the view changed (${changed} of 680 samples)`);
     await page.touch('touchEnd', []);
-    await sleep(300);
-    p = await probe(page);
+    p = await pressedAre(page, []);
     check(p.pressed.length === 0 && p.pointers.length === 0, `lifting every finger releases everything (${JSON.stringify(p.pressed)}, ${JSON.stringify(p.pointers)})`);
   }
 
@@ -161,7 +167,7 @@ try {
     check(moved > 2, `the car drives while the gas is held (${moved.toFixed(1)} m)`);
     const turn = turned(straight.heading, end.heading);
     check(turn > 10, `and turns while the other finger steers (${turn.toFixed(0)} degrees)`);
-    await page.call('Page.close');
+    await page.close();
   }
 
   // 3b. The same level steered by tilting the phone, switched on in the garage's settings:
@@ -202,7 +208,7 @@ try {
     const turn = turned(straight.heading, end.heading);
     check(moved > 2 && turn > 10, `the car drives and turns by tilt (${moved.toFixed(1)} m, ${turn.toFixed(0)} degrees)`);
     await page.call('DeviceOrientation.clearDeviceOrientationOverride');
-    await page.call('Page.close');
+    await page.close();
   }
 
   // 4. An arcade run on a phone held upright, played by taps; the score survives a reload.
@@ -223,25 +229,45 @@ try {
     check(prompt === 'TAP TO START', `a phone is asked to tap, not click ("${prompt}")`);
     await tap(page, centre(startButton));
     await until(async () => (await probe(page)).scene === 'CS_Road' && (await object(page, 'Car0')).shown, 'the arcade road');
-    // A coin or two on the first stretch, then a tap turns the car.
-    await until(async () => parseInt((await object(page, 'Canvas/Game/Score')).text, 10) > 0, 'a score', 15000);
-    const before = (await object(page, 'Car0')).heading;
-    await tap(page, centre(await object(page, 'Canvas/Game/TouchArea')));
-    await sleep(400);
-    const turn = turned(before, (await object(page, 'Car0')).heading);
-    check(turn > 45, `a tap turns the car (${turn.toFixed(0)} degrees)`);
-    // The phone's back key pauses the run for real, and resumes it.
-    await page.eval('history.back()');
-    await until(async () => (await object(page, 'Canvas/Pause')).shown, 'the pause after the back key', 5000).catch(async (e) => {
-      throw new Error(e.message + ' ' + JSON.stringify(await page.eval('({h: history.length, u: location.href, m: document.getElementById("message-text") && document.getElementById("message-text").textContent})')) + page.console.join('\n'));
-    });
+    // The run goes on in the game's time whatever the test is doing, and the car is gone at the
+    // first block it hits unless a tap turns it away: on a loaded machine a round trip of the
+    // test's can take longer than the car has. So the page itself plays the moments that need
+    // the car on the road, each as soon as the game shows it is ready, frame by frame: the first
+    // coin counted, a finger on the touch area for two frames (the same touch events a finger
+    // gives), the car turned, then the phone's back key.
+    const area = centre(await object(page, 'Canvas/Game/TouchArea'));
+    const run = await page.eval(`(async () => {
+      const get = (p) => JSON.parse(Module.ccall("gs_page_object", "string", ["string"], [p]));
+      const frames = () => JSON.parse(Module.ccall("gs_page_probe", "string", [], [])).frames;
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      const until = async (fn, what, ms) => { const end = performance.now() + ms; for (;;) { const v = fn(); if (v) return v;
+        if (performance.now() > end) throw new Error('timed out waiting for ' + what); await frame(); } };
+      const canvas = document.getElementById('canvas');
+      const finger = (type, down) => { const t = new Touch({ identifier: 9, target: canvas, clientX: ${area.x}, clientY: ${area.y},
+        pageX: ${area.x}, pageY: ${area.y}, screenX: ${area.x}, screenY: ${area.y}, radiusX: 1, radiusY: 1, force: 1 });
+        canvas.dispatchEvent(new TouchEvent(type, { touches: down ? [t] : [], targetTouches: down ? [t] : [], changedTouches: [t], bubbles: true, cancelable: true })); };
+      await until(() => parseInt(get('Canvas/Game/Score').text, 10) > 0, 'a score', 15000);
+      const before = get('Car0').heading;
+      finger('touchstart', true);
+      const f0 = frames();
+      await until(() => frames() >= f0 + 2, 'two frames', 5000);
+      finger('touchend', false);
+      const turn = await until(() => { const c = get('Car0'); if (!c.shown) return -1;
+        const t = Math.abs((((c.heading - before) % 360) + 540) % 360 - 180); return t > 45 && t; }, 'the turn', 10000);
+      if (turn < 0) return { turn, over: true };
+      history.back();
+      await until(() => get('Canvas/Pause').shown || get('Canvas/GameOver').shown, 'the pause after the back key', 15000);
+      return { turn, over: get('Canvas/GameOver').shown };
+    })()`);
+    check(run.turn > 45, `a tap turns the car (${run.turn.toFixed(0)} degrees)`);
     const held = (await object(page, 'Car0')).position;
     await sleep(1500);
     const still = (await object(page, 'Car0')).position;
     const crept = Math.hypot(still[0] - held[0], still[2] - held[2]);
-    check(crept < 0.01, `the back key pauses the arcade and the car stands (${crept.toFixed(3)} m)`);
+    check(!run.over && (await object(page, 'Canvas/Pause')).shown && crept < 0.01,
+          `the back key pauses the arcade and the car stands (${run.over ? 'the run had ended' : crept.toFixed(3) + ' m'})`);
     await page.eval('history.back()');
-    await until(async () => !(await object(page, 'Canvas/Pause')).shown, 'the run to go on after a second back', 5000);
+    await until(async () => !(await object(page, 'Canvas/Pause')).shown, 'the run to go on after a second back', 15000);
     await until(async () => (await object(page, 'Canvas/GameOver')).shown, 'the run to end', 30000);
     const score = parseInt((await object(page, 'Canvas/GameOver/Base/TextScore')).text.replace(/\D/g, ''), 10);
     const stored = (await probe(page)).store;
@@ -257,7 +283,7 @@ try {
     const again = (await probe(page)).store;
     check(again.CS_Road_HighScore === score && again.Money === stored.Money,
           `the best score and the money are there after a reload (${JSON.stringify(again)})`);
-    await page.call('Page.close');
+    await page.close();
   }
 
   // 5. The first level's walk on a phone held sideways: a thumb on the left of the screen walks
@@ -284,13 +310,14 @@ try {
     check(dist > 1.5, `a thumb held on the left walks the character (${dist.toFixed(1)} m)`);
     check(Math.abs(centre(knob).y - (thumb.y - 40)) < 4, `the knob follows the thumb (${centre(knob).y.toFixed(0)} for ${(thumb.y - 40).toFixed(0)})`);
     await page.touch('touchEnd', []);
+    await pressedAre(page, []);
     await sleep(400);
     const stopped = (await object(page, 'Walker')).position;
     await sleep(1000);
     const after = (await object(page, 'Walker')).position;
     const drift = Math.hypot(after[0] - stopped[0], after[2] - stopped[2]);
     check(drift < 0.05, `lifting the thumb stops him (${drift.toFixed(2)} m after)`);
-    await page.call('Page.close');
+    await page.close();
   }
 
   // 6. The save lasts over a reload; a second tab is kept off it.
@@ -308,13 +335,13 @@ try {
     await second.waitFor('document.getElementById("message").classList.contains("shown")', 15000);
     const text = await second.eval('document.getElementById("message-text").textContent');
     check(/another tab/.test(text), `a second tab is refused: "${text}"`);
-    await second.call('Page.close');
+    await second.close();
 
     await page.reload();
     await started(page);
     const again = (await probe(page)).store;
     check(JSON.stringify(again) === JSON.stringify(stored), `the save is there after a reload (${JSON.stringify(again)})`);
-    await page.call('Page.close');  // and with it the save's lock
+    await page.close();  // and with it the save's lock
   }
 
   // 7. Entries the browser's storage holds but the game cannot restore: the rest is restored
@@ -367,7 +394,7 @@ try {
         check(!/Vehicle0/.test(await page.eval(texts)) && entries.length === c.entries.length + 1,
               `${c.what}: nothing is written over it (${entries.length} entries)`);
       }
-      await page.call('Page.close');
+      await page.close();
     }
   }
 
@@ -408,7 +435,7 @@ try {
     const installable = await page.call('Page.getInstallabilityErrors');
     check(installable.installabilityErrors.length === 0,
           `the page can be installed (${installable.installabilityErrors.map((e) => e.errorId).join(', ')})`);
-    await page.call('Page.close');
+    await page.close();
   }
 
   // 9. Offline: after one visit, the game starts from the service worker's cache with the
@@ -436,9 +463,7 @@ try {
     const garage = await page.screenshot();
     check(close(garage.pixel(700, 630), [52, 168, 83], 60) && (await probe(page)).frames > 30,
           `offline, a reload plays the garage (${garage.pixel(700, 630)})`);
-    // A later server may get this port: leave it no worker.
-    await page.eval('navigator.serviceWorker.getRegistrations().then((rs) => Promise.all(rs.map((r) => r.unregister()))).then(() => caches.keys()).then((ks) => Promise.all(ks.map((k) => caches.delete(k))))');
-    await page.call('Page.close');
+    await page.close();
   }
 
   // 10. Every way the start can fail says so, in the game's words.
@@ -481,7 +506,7 @@ try {
         await started(page);
         check(true, `${c.what}: the retry starts the game once the file comes whole`);
       }
-      await page.call('Page.close');
+      await page.close();
     }
 
   }
@@ -519,7 +544,7 @@ try {
     await page.eval('document.getElementById("note-close").click()');
     check(!(await page.eval('document.getElementById("note").classList.contains("shown")')) && (await probe(page)).frames > 0,
           'the notice goes when dismissed, and the game goes on');
-    await page.call('Page.close');
+    await page.close();
   }
 
   // 12. The phone's own features, with the browser's parts stood in for: the safe areas reach
@@ -570,7 +595,7 @@ try {
     const moved = Math.hypot(end.position[0] - start.position[0], end.position[2] - start.position[2]);
     const turn = turned(straight.heading, end.heading);
     check(moved > 2 && turn > 10, `a gamepad's trigger drives and its stick steers (${moved.toFixed(1)} m, ${turn.toFixed(0)} degrees)`);
-    await page.call('Page.close');
+    await page.close();
   }
 } catch (e) {
   check(false, String(e && e.stack || e));
