@@ -113,6 +113,10 @@ void startPage();
 // The start, once the save folder is read: the game's session with its first scene loaded,
 // then (startPage) the page it draws in and its frames.
 void start() {
+    // JavaScript inside: the formatter would split its operators.
+    // clang-format off
+    EM_ASM({ performance.mark('gearshift:save'); });  // the save folder is read
+    // clang-format on
     gGame = new Game;  // lives as long as the page
     app::GameSetup setup;
     setup.buildList = "scenes/build_list.json";
