@@ -22,9 +22,11 @@ import { serve } from './serve.mjs';
 // --phone: the phone profile the page's figures are taken with: 844x390 (the arcade 390x844), device
 // scale 2, touch, and the page's CPU slowed 4x.
 const graphics = process.argv.includes('--graphics');
+// --level=low (medium, high, auto): with --graphics, that level alone.
+const onlyLevel = (process.argv.find((a) => a.startsWith('--level=')) || '').slice(8);
 const phone = process.argv.includes('--phone') || graphics;
 const visitsOnly = process.argv.includes('--visits');
-const args = process.argv.slice(2).filter((a) => a !== '--phone' && a !== '--visits' && a !== '--graphics');
+const args = process.argv.slice(2).filter((a) => a !== '--phone' && a !== '--visits' && a !== '--graphics' && !a.startsWith('--level='));
 const dir = args[0] || 'build/web/page';
 const seconds = Number(args[1] || 5);
 // What a first visit downloads: each file as the server sends it to a browser that takes
@@ -92,7 +94,7 @@ try {
     { name: 'arcade run', query: 'demo&scene=CS_Road', settle: 5 },
   ];
   const plays = graphics
-    ? [['low', 1], ['medium', 2], ['high', 3], ['auto', 0]].flatMap(([level, value]) =>
+    ? [['low', 1], ['medium', 2], ['high', 3], ['auto', 0]].filter(([level]) => !onlyLevel || level === onlyLevel).flatMap(([level, value]) =>
       scenes.map((s) => ({ ...s, level, value })))
     : scenes;
   for (const play of visitsOnly ? [] : plays) {
