@@ -262,8 +262,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
     const SettingsSystem& settings = game.service<SettingsSystem>();
     nlohmann::json render = nlohmann::json::object();
     if (const engine::RenderStats* r = gGame->page ? gGame->page->renderStats() : nullptr)
-        render = {
-            {"draws", r->drawCalls}, {"states", r->stateChanges}, {"uploads", r->bufferUploads}};
+        render = {{"draws", r->drawCalls},
+                  {"states", r->stateChanges},
+                  {"uploads", r->bufferUploads},
+                  {"triangles", r->triangles}};
     text = nlohmann::json{{"scene", game.sceneName()},
                           {"frames", game.time().frameCount},
                           {"pointers", fingers},
