@@ -25,7 +25,7 @@ GameSession::GameSession(const GameSetup& setup, std::ostream& err)
     registerAllTypes(session_->types());
     if (!setup.buildList.empty()) {
         std::string error;
-        auto entries = engine::readBuildListEntries(setup.buildList, error);
+        auto entries = engine::readBuildListEntries(setup.buildList, error, setup.sceneFilesLater);
         if (!entries) {
             err << error << "\n";
             status_ = kExitBadScene;

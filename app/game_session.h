@@ -38,7 +38,8 @@ struct GameSetup {
     std::optional<std::string> sceneName;            // default: the list's first scene
     std::optional<std::filesystem::path> sceneFile;  // start in this file instead
     bool loadFirstScene = true;                      // false: the caller loads (scenario runner)
-    std::optional<std::filesystem::path> saveFile;   // absent: an empty in-memory store
+    bool sceneFilesLater = false;  // the list's other scene files may come later (the page)
+    std::optional<std::filesystem::path> saveFile;  // absent: an empty in-memory store
     bool lockSave = true;  // the save is opened as the game's (a second game is kept off it)
     std::shared_ptr<engine::StoreBackend> store;  // given: this store, not the save file
     std::optional<int> coins;                     // the campaign's coins to start with

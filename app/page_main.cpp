@@ -8,6 +8,9 @@
 //   --adslots        outline the ad slots (a debugging aid; off otherwise, as on the desktop)
 // main() returns at once: the save folder is read from IndexedDB first, then the game starts
 // and the browser's animation frames drive it.
+// The page may start the game before all its data is in (the first scene's files come first,
+// the rest while it plays): a scene change then waits, frame by frame, until the page says the
+// rest is mounted (gs_page_data_mounted), with the page's loading screen over the last picture.
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -50,14 +53,43 @@ struct PageArgs {
     std::string scene;
 };
 
+// The page's own host, held at a scene change until the rest of the data is mounted: no frame
+// runs meanwhile, so the game's time stands still and the picture stays as it was.
+class DataGate final : public engine::FrameHost {
+  public:
+    explicit DataGate(engine::WebPage& page) : page_(page) {}
+    Pass begin(engine::Engine& engine) override {
+        Pass pass = page_.begin(engine);
+        const bool held = !mounted && engine.loadPending();
+        if (held != waiting_) {
+            waiting_ = held;
+            // JavaScript inside: the formatter would split its operators.
+            // clang-format off
+            EM_ASM({ if (Module.onDataWait) Module.onDataWait($0); }, held);
+            // clang-format on
+        }
+        if (held) pass.paused = true;
+        return pass;
+    }
+    void present(engine::Engine& engine) override { page_.present(engine); }
+
+    bool mounted = false;  // the whole of the data is in
+
+  private:
+    engine::WebPage& page_;
+    bool waiting_ = false;
+};
+
 struct Game {
     std::unique_ptr<app::GameSession> session;
     std::unique_ptr<engine::WebPage> page;
+    std::unique_ptr<DataGate> gate;
     std::unique_ptr<engine::FrameLoop> loop;
 };
 
 PageArgs gArgs;
 Game* gGame = nullptr;
+bool gDataMounted = false;
 int gFault = 0;  // see gs_page_fault
 
 void faultForTests() {
@@ -76,10 +108,15 @@ void fail(const std::string& message) {
     // clang-format on
 }
 
+void startPage();
+
+// The start, once the save folder is read: the game's session with its first scene loaded,
+// then (startPage) the page it draws in and its frames.
 void start() {
     gGame = new Game;  // lives as long as the page
     app::GameSetup setup;
     setup.buildList = "scenes/build_list.json";
+    setup.sceneFilesLater = !gDataMounted;  // they come while the first scene plays
     if (!gArgs.scene.empty()) setup.sceneName = gArgs.scene;
     if (!gArgs.emptySave) {
         auto file = std::make_shared<engine::FileStore>(
@@ -106,7 +143,13 @@ void start() {
     engine::Engine& game = gGame->session->engine();
     game.service<SettingsSystem>().measuring = true;  // graphics "Auto" goes by real frames
     game.service<engine::WebDevices>();  // tilt and vibration, where the device has them
+    // The picture's side (the GL context, the renderer) in a task of its own: the browser may
+    // draw and take input between the two halves of the start.
+    emscripten_async_call([](void*) { startPage(); }, nullptr, 0);
+}
 
+void startPage() {
+    engine::Engine& game = gGame->session->engine();
     engine::WebPageOptions options;
     options.maxPixelRatio = gArgs.maxPixelRatio;
     options.sound = gArgs.sound;
@@ -127,7 +170,9 @@ void start() {
         plan.followOrientation = false;  // the page turns with the orientation itself
         director.start(plan);
     }
-    gGame->loop = std::make_unique<engine::FrameLoop>(game, gGame->page.get());
+    gGame->gate = std::make_unique<DataGate>(*gGame->page);
+    gGame->gate->mounted = gDataMounted;
+    gGame->loop = std::make_unique<engine::FrameLoop>(game, gGame->gate.get());
     gGame->loop->fixedDt = 0;  // the page measures each frame
     gGame->loop->afterFrame = [](engine::Engine& e) {
         // A level or a run under way keeps the phone's screen on; menus and pauses do not.
@@ -162,6 +207,12 @@ void start() {
 extern "C" EMSCRIPTEN_KEEPALIVE void gs_page_safe_area(float left, float top, float right,
                                                        float bottom) {
     if (gGame && gGame->page) gGame->page->setSafeArea(left, top, right, bottom);
+}
+
+// The rest of the data is in the game's files: scene changes go ahead.
+extern "C" EMSCRIPTEN_KEEPALIVE void gs_page_data_mounted() {
+    gDataMounted = true;
+    if (gGame && gGame->gate) gGame->gate->mounted = true;
 }
 
 // For the page's tests of its failure screens: the next frame runs out of memory (1) or

@@ -1,17 +1,21 @@
-// Costs of the arcade mode: building one road section, and a long headless run with the car
-// turning every second, whose live object count must stay bounded.
+// Costs of the arcade mode: building one road section, a long headless run with the car
+// turning every second, whose live object count must stay bounded, and the shipped road scene
+// played headless at its shipped settings and at its fields' limits, in ns per live object.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
+#include "app/game_session.h"
 #include "arcade/LaneBlock.h"
 #include "arcade/LaneGameController.h"
 #include "arcade/LanePlayer.h"
 #include "arcade/LaneRandomizeTransform.h"
 #include "arcade/LaneRemoveAfterDistance.h"
 #include "arcade/arcade_types.h"
+#include "demo/ArcadeTapper.h"
 #include "platform/anim/anim_types.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_types.h"
@@ -224,6 +228,81 @@ BENCHMARK(BM_HeadlessRun)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// One timed frame of BM_ShippedRoad, apart so that an instruction count can be taken of it
+// alone (valgrind --tool=callgrind --toggle-collect='*timedRoadFrame*').
+[[gnu::noinline]] void timedRoadFrame(Engine& e, double dt) {
+    e.frame(dt);
+}
+
+// The shipped road scene, headless, with the car turned at every corner by the demo's tapper
+// (so the run never ends), built with `precreateRoads` sections of straight runs of
+// [min, max] pieces: arguments (20, 1, 5) are the shipped settings, (200, 45, 50) the fields'
+// limits (the scene-file budget). Timing starts once the car is at speed; the frame cost is the
+// CPU time of the engine's frames alone (the tapper's between frames is tapper_ns), divided by
+// the live objects for ns_per_object.
+void BM_ShippedRoad(benchmark::State& state) {
+    constexpr double kDt = 1.0 / 60;
+    log::Sink quiet = log::setSink({});
+    app::GameSetup setup;
+    setup.buildList = std::string(GS_SOURCE_DIR) + "/scenes/build_list.json";
+    setup.sceneName = "CS_Road";
+    setup.openLinks = false;
+    std::ostringstream err;
+    app::GameSession session(setup, err);
+    if (session.status() != 0) {
+        state.SkipWithError(err.str().c_str());
+        log::setSink(quiet);
+        return;
+    }
+    Engine& e = session.engine();
+    auto* gc = e.findComponent<LaneGameController>();
+    if (!gc) {
+        state.SkipWithError("no LaneGameController in CS_Road");
+        log::setSink(quiet);
+        return;
+    }
+    gc->precreateRoads = static_cast<int>(state.range(0));
+    gc->roadSectionLength = {static_cast<float>(state.range(1)),
+                             static_cast<float>(state.range(2))};
+    ArcadeTapper tapper;
+    tapper.reset(1 << 30);
+    double tapperCpu = 0, frameCpu = 0, liveSum = 0;
+    auto step = [&](bool timed) {
+        const double t0 = cpuSeconds();
+        tapper.beforeFrame(e, *gc, kDt);
+        const double t1 = cpuSeconds();
+        if (timed)
+            timedRoadFrame(e, kDt);
+        else
+            e.frame(kDt);
+        const double t2 = cpuSeconds();
+        if (!timed) return;
+        tapperCpu += t1 - t0;
+        frameCpu += t2 - t1;
+        liveSum += static_cast<double>(e.liveObjectCount());
+    };
+    // The car creeps for its first 3 s: start timing once it is at speed, past the first corners.
+    for (int i = 0; i < 480; ++i) step(false);
+    size_t frames = 0;
+    for (auto _ : state) {
+        step(true);
+        ++frames;
+    }
+    const double n = static_cast<double>(std::max<size_t>(frames, 1));
+    state.counters["frame_us"] = frameCpu / n * 1e6;
+    state.counters["live_objects"] = liveSum / n;
+    state.counters["ns_per_object"] = frameCpu * 1e9 / std::max(liveSum, 1.0);
+    state.counters["tapper_ns"] = tapperCpu / n * 1e9;
+    state.counters["turns"] = tapper.turns();
+    state.counters["car_alive"] = gc->activeCar() ? 1 : 0;
+    log::setSink(quiet);
+}
+BENCHMARK(BM_ShippedRoad)
+    ->Args({20, 1, 5})
+    ->Args({200, 45, 50})
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

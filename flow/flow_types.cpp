@@ -3,6 +3,7 @@
 #include "flow/AnimationsEvent.h"
 #include "flow/FreeDrive.h"
 #include "flow/Gamemanager.h"
+#include "flow/GearReadout.h"
 #include "flow/MainPlayer.h"
 #include "flow/MyThirdPerson.h"
 #include "flow/Splash.h"
@@ -17,6 +18,7 @@
 #include "platform/render/light.h"
 #include "platform/render/render_codecs.h"
 #include "platform/ui/text_label.h"
+#include "vehicle/CarController.h"
 #include "vehicle/DriftManager.h"
 #include "vehicle/camshake.h"
 
@@ -145,6 +147,10 @@ void registerFlowTypes(engine::TypeRegistry& registry) {
 
     registerType<movvver>(registry, "movvver");
 
+    registerType<GearReadout>(registry, "GearReadout")
+        .field("car", &GearReadout::car)
+        .field("gear", &GearReadout::gear)
+        .field("reverse", &GearReadout::reverse);
     registerType<FreeDrive>(registry, "FreeDrive")
         .field("drift", &FreeDrive::drift)
         .field("bestText", &FreeDrive::bestText)

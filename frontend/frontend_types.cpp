@@ -13,6 +13,7 @@
 #include "frontend/LevelSelectionM2.h"
 #include "frontend/MainMenu.h"
 #include "frontend/NumberCounter.h"
+#include "frontend/RewardBurst.h"
 #include "frontend/ShopTag.h"
 #include "frontend/VehicleSelectionN.h"
 #include "platform/audio/audio_codecs.h"
@@ -129,6 +130,14 @@ void registerSmallBehaviours(engine::TypeRegistry& reg) {
     registerType<HideWhenEmpty>(reg, "HideWhenEmpty")
         .field("source", &HideWhenEmpty::source)
         .field("targets", &HideWhenEmpty::targets);
+    registerType<RewardBurst>(reg, "RewardBurst")
+        .field("counter", &RewardBurst::counter)
+        .field("pieces", &RewardBurst::pieces)
+        .field("jingle", &RewardBurst::jingle)
+        .field("keepClearOf", &RewardBurst::keepClearOf)
+        .field("duration", &RewardBurst::duration)
+        .field("reach", &RewardBurst::reach)
+        .field("fall", &RewardBurst::fall);
     using C = CountingScript;
     registerType<C>(reg, "CountingScript")
         .field("targetNumber", &C::targetNumber)

@@ -15,6 +15,11 @@ build/release/app/gearshift --screenshot "$work/shots" --frames 21000 --every "$
 # Moments the demo does not play: a car put back on the road, and backing up.
 build/release/app/gearshift --screenshot "$work/recovery" --frames 237 --scenario tools/gallery/recovery.script >/dev/null 2>&1
 build/release/app/gearshift --screenshot "$work/reversing" --frames 384 --scenario tools/gallery/reversing.script >/dev/null 2>&1
+# The level-complete card's reward moment, and the test drive under way (the demo shows neither
+# close up).
+build/release/app/gearshift --screenshot "$work/reward" --frames 676 --scenario tools/gallery/reward.script >/dev/null 2>&1
+build/release/app/gearshift --screenshot "$work/test-drive" --frames 330 --scenario tools/gallery/test-drive.script \
+  >/dev/null 2>&1
 # The settings panel, opened from the garage's gear button (the demo never opens it).
 printf 'frames 40\nclick Canvas/SettingsButton\nframes 10\n' >"$work/settings.script"
 build/release/app/gearshift --screenshot "$work/settings" --scenario "$work/settings.script" --scene Garage --every 50 \
@@ -77,7 +82,9 @@ for name, caption, frame in shots:
     lines += ["## " + caption, "", "![%s](gallery/%s.png)" % (caption, name), ""]
     print("gallery: %s from frame %d" % (name, near))
 extra = [("recovery", "Off the world and back: the car put on the nearest road, facing along it", "recovery"),
-         ("reversing", "Backing up", "reversing")]
+         ("reversing", "Backing up", "reversing"),
+         ("reward", "The reward: the coins counted, a burst of coins and sparkles with a chime", "reward"),
+         ("test-drive", "The test drive: pedals, the rev counter and the gear, the drift scores in their box", "test-drive")]
 for name, caption, folder in extra:
     shot = sorted(os.listdir(os.path.join(work, folder)))[-1]
     shutil.copyfile(os.path.join(work, folder, shot), os.path.join(out, name + ".png"))

@@ -10,6 +10,7 @@
 #include "platform/input/vibration.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/mesh.h"
 #include "platform/render/mesh_holder.h"
 
 namespace math = engine::math;
@@ -28,6 +29,7 @@ void Deform::onStart() {
     if (!mesh) throw engine::SceneError("field 'filter' has no mesh");
     startingVerticies = mesh->positions;
     meshVerticies = mesh->positions;
+    startingNormals_ = mesh->normals;
 }
 
 void Deform::onCollisionStart(const engine::Collision& collision) {
@@ -67,5 +69,39 @@ void Deform::UpdateMeshVerticies() {
     std::vector<Vec3> positions = std::move(mesh->positions);
     positions.assign(meshVerticies.begin(), meshVerticies.end());
     mesh->setPositions(std::move(positions));
+    shadeDents(*mesh);
     if (engine::MeshCollider* collider = coll.get()) collider->setMesh(mesh);
+}
+
+// The faces round a dent turn with it in the light, or a dent would only show at the body's
+// outline: every vertex of a triangle that has a dented corner takes the normal of the
+// triangles it belongs to now, on the side its undented normal faced. Faces away from any
+// dent keep the normals the model was made with.
+void Deform::shadeDents(engine::Mesh& mesh) const {
+    const size_t n = mesh.positions.size();
+    if (mesh.normals.size() != n || startingNormals_.size() != n || startingVerticies.size() != n)
+        return;
+    std::vector<char> near(n, 0);
+    const std::vector<uint32_t>& ix = mesh.indices;
+    for (size_t i = 0; i + 2 < ix.size(); i += 3) {
+        const uint32_t a = ix[i], b = ix[i + 1], c = ix[i + 2];
+        if (a >= n || b >= n || c >= n) continue;
+        if (mesh.positions[a] != startingVerticies[a] ||
+            mesh.positions[b] != startingVerticies[b] || mesh.positions[c] != startingVerticies[c])
+            near[a] = near[b] = near[c] = 1;
+    }
+    std::vector<Vec3> sum(n, Vec3(0));
+    for (size_t i = 0; i + 2 < ix.size(); i += 3) {
+        const uint32_t a = ix[i], b = ix[i + 1], c = ix[i + 2];
+        if (a >= n || b >= n || c >= n || !(near[a] || near[b] || near[c])) continue;
+        const Vec3 face = glm::cross(mesh.positions[b] - mesh.positions[a],
+                                     mesh.positions[c] - mesh.positions[a]);
+        for (uint32_t v : {a, b, c})
+            sum[v] += glm::dot(face, startingNormals_[v]) < 0 ? -face : face;
+    }
+    for (size_t v = 0; v < n; ++v) {
+        if (!near[v]) continue;
+        const float len = glm::length(sum[v]);
+        mesh.normals[v] = len > 1e-12f ? sum[v] / len : startingNormals_[v];
+    }
 }

@@ -5,7 +5,9 @@
 // object's local frame) that have moved less than maxDeform so far are pushed back by the
 // contact point's own local coordinates, scaled by a distance falloff and clamped per axis
 // to 0..maxDeform. The push deliberately comes from the contact's coordinates, not from the
-// contact-to-vertex direction. The dented mesh also becomes the mesh collider's shape.
+// contact-to-vertex direction. The dented mesh also becomes the mesh collider's shape, where
+// the object has one. The faces round a dent take the normals of their dented shape, so a
+// dent shows in the light and not only at the body's outline.
 #pragma once
 
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/core/types.h"
 
 namespace engine {
+class Mesh;
 class MeshHolder;
 class MeshCollider;
 class RigidBody;
@@ -39,6 +42,8 @@ class Deform : public engine::Component {
 
   private:
     void UpdateMeshVerticies();
+    void shadeDents(engine::Mesh& mesh) const;
 
     engine::Ref<engine::RigidBody> physics;  // looked up at start; nothing reads it
+    std::vector<engine::Vec3> startingNormals_;
 };

@@ -395,7 +395,7 @@ void AnimationPlayer::applyTrackSlow(const AnimationTrack& t, float v, EulerEdit
 }
 
 const Animator* AnimationPlayer::animator() {
-    const uint64_t now = engine().structureVersion();
+    const uint64_t now = object().subtreeStamp();
     if (bindings_.animatorVersion != now) {
         bindings_.animatorVersion = now;
         bindings_.animator = object().getComponent<Animator>();
@@ -405,7 +405,7 @@ const Animator* AnimationPlayer::animator() {
 
 // The same reading of a track as applyTrackSlow, kept: only what it would set directly.
 const AnimationPlayer::ClipBinding& AnimationPlayer::bindingOf(const AnimationClip& c) {
-    const uint64_t now = engine().structureVersion();
+    const uint64_t now = object().subtreeStamp();
     ClipBinding* found = nullptr;
     for (auto& b : bindings_.clips)
         if (b->clip == &c) found = b.get();
@@ -460,6 +460,7 @@ void AnimationPlayer::applyPose(const AnimationClip& c, float time) {
     eulers.clear();
 
     const ClipBinding& bound = bindingOf(c);
+    const uint64_t scene = engine().structureVersion();
     bool fresh = true;  // the bindings still describe the scene
     using Kind = TrackBinding::Kind;
     for (size_t k = 0; k < c.tracks.size(); ++k) {
@@ -512,7 +513,7 @@ void AnimationPlayer::applyPose(const AnimationClip& c, float time) {
         }
         // A show or hide may run steps that change the scene: the rest is found afresh.
         if ((b.kind == Kind::Active || b.kind == Kind::Enabled) &&
-            engine().structureVersion() != bound.version)
+            engine().structureVersion() != scene)
             fresh = false;
     }
 

@@ -122,9 +122,10 @@ class AnimationPlayer : public Component {
     AdvanceScratch advance_;
     EulerEdits eulers_;
 
-    // What each track of a clip sets, worked out once and kept until the scene's structure
-    // changes (structureVersion: objects, components, names, activation). A copy of the
-    // player starts without it.
+    // What each track of a clip sets, worked out once and kept until the structure of the
+    // player's own subtree changes (SceneObject::subtreeStamp: components, children, names),
+    // so a scene that copies and removes objects elsewhere every frame does not make every
+    // player look its tracks up again. A copy of the player starts without it.
     struct TrackBinding {
         enum class Kind : unsigned char { Slow, Active, Position, Scale, Rotation, Enabled, Field };
         Kind kind = Kind::Slow;

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <map>
+
 #include "platform/core/file_read.h"
+#include "platform/core/session.h"
 
 namespace engine {
 
@@ -18,6 +21,29 @@ bool inside(const fs::path& p, const fs::path& root) {
         if (q == p.end() || *q != *r) return false;
     }
     return true;
+}
+
+// The data folders' real paths, found once a session: resolving one walks every part of its
+// path through the file system, which is slow where each step is a call out (the browser
+// build's file system). Only the folders are remembered, never what a name reaches, so a link
+// planted since, in a folder or in place of one, is still judged against the folder as first
+// found.
+struct RealFolders {
+    std::map<fs::path, fs::path> byPath;  // the folder made absolute -> its real path
+};
+
+const fs::path* realFolder(const fs::path& root) {
+    std::error_code ec;
+    fs::path key = fs::absolute(root, ec);
+    if (ec) return nullptr;
+    auto& known = Session::current().part<RealFolders>().byPath;
+    auto it = known.find(key);
+    if (it == known.end()) {
+        fs::path real = fs::canonical(key, ec);
+        if (ec) return nullptr;
+        it = known.emplace(std::move(key), std::move(real)).first;
+    }
+    return &it->second;
 }
 
 }  // namespace
@@ -44,9 +70,10 @@ fs::path resolveDataFile(std::string_view name, const std::vector<fs::path>& roo
         const fs::path candidate = root / normal;
         struct stat st {};
         if (::lstat(candidate.c_str(), &st) != 0) continue;  // not in this folder
+        const fs::path* found = realFolder(root);
+        if (!found) continue;
+        const fs::path& realRoot = *found;
         std::error_code ec;
-        const fs::path realRoot = fs::canonical(root, ec);
-        if (ec) continue;
         const fs::path real = fs::canonical(candidate, ec);
         if (ec) {
             why = "a symbolic link that leads nowhere";

@@ -13,6 +13,8 @@
 // A root where the name is not there at all is passed over; when no root has it, `why` says
 // so. Returns the file with every link resolved (empty on refusal); `root`, when given, is set
 // to the folder it was found in (links resolved too).
+// A root's own real path is worked out on its first use in a session and kept (the session's
+// part); the name is resolved anew on every call.
 #pragma once
 
 #include <filesystem>

@@ -116,7 +116,8 @@ void Engine::addService(size_t slot, std::shared_ptr<void> service, System* syst
 //  3. pending start-ups;
 //  4. fixed physics steps while fixedTime + h <= time: start-ups, per-step hooks, pose push,
 //     simulation with trigger then collision callbacks, then routines waiting for a step;
-//  5. update: UI pointer events, per-frame hooks, due routines and delayed calls (next-frame
+//  5. update: UI pointer events, engine modules' per-frame work, per-frame hooks, due routines and
+//  delayed calls (next-frame
 //     waits, then elapsed scaled waits and calls oldest request first, then real-time waits,
 //     then condition waits), start-ups of what was created or shown in this phase;
 //  6. animation: players advance by dt and fire their events;
@@ -218,6 +219,7 @@ void Engine::physicsStep() {
 
 void Engine::updatePhase() {
     eachSystem([&](System& s) { s.pointerEvents(*this); });
+    eachSystem([&](System& s) { s.frameSteps(*this); });
     runHook(kFrameList, Component::kFrameHook, "frame step", [](Component& c) { c.onFrame(); });
     resumeDue();
     runStartups();

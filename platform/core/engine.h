@@ -68,6 +68,7 @@ class System {
     virtual void beforePhysicsStep(Engine&) {}                // push set poses to bodies
     virtual void physicsStep(Engine&, float /*h*/) {}         // simulate, deliver contacts
     virtual void pointerEvents(Engine&) {}                    // UI events, start of update
+    virtual void frameSteps(Engine&) {}  // update, before the components' per-frame steps
     virtual void animate(Engine&, float /*dt*/) {}
     virtual void frameEnd(Engine&) {}  // after removals: render, audio
     virtual void objectRemoved(SceneObject&) {}
@@ -145,6 +146,13 @@ class Engine {
     const std::vector<SceneObject*>& liveWithTag(std::string_view tag) const;
     // For changes the engine does not see itself (an object's tag).
     void noteStructureChange() { ++structureVersion_; }
+    // Pose watches (SceneObject::watchPose) have readers, each with its own place in the list
+    // of hits. takePoseWatchHits gives a reader the objects whose pose was set since its last
+    // call while they, or an object below them, were watched, oldest first, into `out`
+    // (cleared first); false when it fell so far behind that the oldest were dropped: the
+    // reader must then take every object it watches as moved.
+    size_t addPoseWatchReader();
+    bool takePoseWatchHits(size_t reader, std::vector<Ref<SceneObject>>& out);
     // Visits every object, depth-first in scene order (inactive included).
     template <class F>
     void forEachObject(F&& fn) const {
@@ -218,6 +226,10 @@ class Engine {
     friend class SceneObject;
     friend void detail::scheduleWait(RoutineState* state, WaitRequest request);
     void recycleName(std::string& name);  // a freed object's name, for the next copy's
+    void poseWatchHit(SceneObject& object);
+    std::vector<Ref<SceneObject>> poseWatchHits_;  // from hit number poseWatchBase_ on
+    uint64_t poseWatchBase_ = 0;
+    std::vector<uint64_t> poseWatchReaders_;  // the next hit number each reader takes
     RoutineHandle startRoutineFor(Component& owner, Routine routine, std::string_view name,
                                   bool async);
     void stopRoutine(Component& owner, RoutineHandle handle);
@@ -262,7 +274,10 @@ class Engine {
     void retireHide(SceneObject& object);    // on-disable steps of a subtree being removed
     void retireRemove(SceneObject& object);  // then its removal steps
     void freeRetired();
-    static void pruneRetired(SceneObject& object);
+    static void pruneRetired(SceneObject& object);  // cuts its retired children out
+    // The retired subtrees' parents (null for a root) and the retired roots, since the last
+    // freeRetired().
+    std::vector<SceneObject*> retiredAt_, retiredRoots_;
     static bool isRemoved(const std::unique_ptr<SceneObject>& o) { return o->removed_; }
     void keepFrameRoom();
     bool roomDue_ = false;  // a scene was built: keepFrameRoom at the next frame's start

@@ -28,6 +28,7 @@ SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
     if (parent) {
         o.parent_ = parent;
         parent->children_.push_back(std::move(obj));
+        parent->noteSubtreeChange();
     } else {
         addRoot(std::move(obj));
     }
@@ -41,6 +42,7 @@ void Engine::attachComponent(SceneObject& object, std::unique_ptr<Component> com
     ++structureVersion_;
     if (!c.type_) c.type_ = session_.types().find(typeid(c));
     object.components_.push_back(std::move(component));
+    object.noteSubtreeChange();
     if (!object.inScene_) return;  // part of a copy being made; attached later
     addStepper(c);
     if (!building_ && object.activeInHierarchy_) {
@@ -147,11 +149,13 @@ void Engine::reparented(SceneObject& o, SceneObject* newParent) {
     ++structureVersion_;
     auto owned = detach(o);
     if (!owned) return;
+    if (o.parent_) o.parent_->noteSubtreeChange();
     o.parent_ = newParent;
     if (newParent)
         newParent->children_.push_back(std::move(owned));
     else
         addRoot(std::move(owned));
+    if (newParent) newParent->noteSubtreeChange();
     if (!o.inScene_ || building_) return;
     const bool nowActive = o.activeSelf_ && (!newParent || newParent->activeInHierarchy_);
     if (nowActive && !wasActive)
@@ -247,10 +251,12 @@ SceneObject& Engine::instantiate(const SceneObject& original, const Vec3& positi
     SceneObject& o = *copy;
     ++structureVersion_;
     o.parent_ = parent;
-    if (parent)
+    if (parent) {
         parent->children_.push_back(std::move(copy));
-    else
+        parent->noteSubtreeChange();
+    } else {
         addRoot(std::move(copy));
+    }
     o.setPosition(position);
     o.setRotation(rotation);
 
@@ -289,6 +295,7 @@ void Engine::removeComponentNow(Component& c) {
     ++structureVersion_;
     c.removed_ = true;
     c.live_ = false;
+    c.object_->noteSubtreeChange();
     steppersDirty_ = true;
     eachSystem([&](System& s) { s.componentRemoved(c); });
 }
@@ -298,6 +305,9 @@ void Engine::removeComponentNow(Component& c) {
 void Engine::retire(SceneObject& o) {
     retireHide(o);
     retireRemove(o);
+    // Where it hangs, for freeRetired: only those lists are cut, not the whole scene walked.
+    retiredAt_.push_back(o.parent_);
+    if (!o.parent_) retiredRoots_.push_back(&o);
 }
 
 void Engine::retireHide(SceneObject& x) {
@@ -315,23 +325,78 @@ void Engine::retireHide(SceneObject& x) {
 void Engine::retireRemove(SceneObject& x) {
     for (size_t i = 0; i < x.components_.size(); ++i) removeComponentNow(*x.components_[i]);
     x.removed_ = true;
+    if (x.parent_) x.parent_->noteSubtreeChange();
     for (size_t i = 0; i < x.children_.size(); ++i) retireRemove(*x.children_[i]);
     eachSystem([&](System& s) { s.objectRemoved(x); });
 }
 
 // Frees every retired object: first every pointer to their components is dropped, then each
 // retired subtree is cut out of its parent's list (or the roots) in one pass per list.
+// A retired object's own children go with it, so only the lists the retired subtrees hang in
+// are cut: the roots (by address, without visiting the others) and the live parents' lists.
 void Engine::freeRetired() {
     ++structureVersion_;
     compactStepLists();
-    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), isRemoved), roots_.end());
-    for (auto& r : roots_) pruneRetired(*r);
+    if (!retiredRoots_.empty()) {
+        std::sort(retiredRoots_.begin(), retiredRoots_.end());
+        roots_.erase(std::remove_if(roots_.begin(), roots_.end(),
+                                    [&](const std::unique_ptr<SceneObject>& r) {
+                                        return std::binary_search(retiredRoots_.begin(),
+                                                                  retiredRoots_.end(), r.get());
+                                    }),
+                     roots_.end());
+    }
+    for (SceneObject* parent : retiredAt_)
+        if (parent && !parent->removed_) pruneRetired(*parent);
+    retiredRoots_.clear();
+    retiredAt_.clear();
 }
 
 void Engine::pruneRetired(SceneObject& x) {
     x.children_.erase(std::remove_if(x.children_.begin(), x.children_.end(), isRemoved),
                       x.children_.end());
-    for (auto& ch : x.children_) pruneRetired(*ch);
+}
+
+// --- Pose watches ---------------------------------------------------------------------------
+
+namespace {
+// Hits kept for a reader that does not come for them (a physics world at time scale 0).
+constexpr size_t kMaxPoseWatchHits = 1 << 16;
+}  // namespace
+
+size_t Engine::addPoseWatchReader() {
+    poseWatchReaders_.push_back(poseWatchBase_ + poseWatchHits_.size());
+    return poseWatchReaders_.size() - 1;
+}
+
+void Engine::poseWatchHit(SceneObject& o) {
+    if (poseWatchReaders_.empty()) return;
+    if (poseWatchHits_.size() >= kMaxPoseWatchHits) {
+        // The slowest reader will be told it fell behind.
+        const size_t drop = poseWatchHits_.size() / 2;
+        poseWatchHits_.erase(poseWatchHits_.begin(),
+                             poseWatchHits_.begin() + static_cast<std::ptrdiff_t>(drop));
+        poseWatchBase_ += drop;
+    }
+    poseWatchHits_.push_back(o.ref());
+}
+
+bool Engine::takePoseWatchHits(size_t reader, std::vector<Ref<SceneObject>>& out) {
+    out.clear();
+    uint64_t& next = poseWatchReaders_.at(reader);
+    const bool complete = next >= poseWatchBase_;
+    const size_t from = complete ? static_cast<size_t>(next - poseWatchBase_) : 0;
+    out.assign(poseWatchHits_.begin() + static_cast<std::ptrdiff_t>(from), poseWatchHits_.end());
+    next = poseWatchBase_ + poseWatchHits_.size();
+    // Hits every reader has taken go.
+    const uint64_t least = *std::min_element(poseWatchReaders_.begin(), poseWatchReaders_.end());
+    if (least > poseWatchBase_) {
+        poseWatchHits_.erase(
+            poseWatchHits_.begin(),
+            poseWatchHits_.begin() + static_cast<std::ptrdiff_t>(least - poseWatchBase_));
+        poseWatchBase_ = least;
+    }
+    return complete;
 }
 
 // --- Finding -------------------------------------------------------------------------------

@@ -48,6 +48,7 @@ void SceneObject::operator delete(void* block, std::size_t bytes) noexcept {
 void SceneObject::setName(std::string name) {
     name_ = std::move(name);
     engine_->noteStructureChange();
+    if (parent_) parent_->noteSubtreeChange();  // finds by path from above read it
 }
 
 void SceneObject::setTag(std::string tag) {
@@ -143,6 +144,22 @@ int SceneObject::siblingIndex() const {
 
 void SceneObject::touchPose() {
     poseStamp_ = nextPoseStamp();
+    if (poseWatched_) {
+        poseWatched_ = false;
+        engine_->poseWatchHit(*this);
+    }
+}
+
+// The flag goes on the ancestors too, so a move of any of them is heard; it comes off an object
+// whose pose is set, and the watcher then looks through that object's whole subtree.
+void SceneObject::watchPose() {
+    for (SceneObject* o = this; o; o = o->parent_) o->poseWatched_ = true;
+}
+
+void SceneObject::noteSubtreeChange() {
+    static uint64_t counter = 0;  // main thread only
+    const uint64_t stamp = ++counter;
+    for (SceneObject* o = this; o; o = o->parent_) o->subtreeStamp_ = stamp;
 }
 
 uint64_t SceneObject::poseStamp() const {

@@ -124,6 +124,16 @@ class SceneObject {
     // Bumps whenever this object's pose, or an ancestor's, was set. Physics uses it to tell
     // a pose set by game code (move the body) from its own write-back.
     uint64_t poseStamp() const;
+    // Bumps whenever what a lookup inside this subtree could return may have changed: a
+    // component added to or removed from this object or a descendant, a child added, removed,
+    // renamed or moved in or out. Unlike Engine::structureVersion() it stays put while the
+    // rest of the scene changes, so a reader of its own subtree keeps what it found.
+    uint64_t subtreeStamp() const { return subtreeStamp_; }
+    // Asks to hear of the next time this object's pose, or an ancestor's, is set: the engine
+    // then lists the object that was set (Engine::takePoseWatchHits) and forgets the request,
+    // so a watcher asks again once it wants to hear of the next one. The physics world uses it
+    // to leave colliders that nothing moves out of its per-step work.
+    void watchPose();
 
     // Components.
     const ComponentList& components() const { return components_; }
@@ -153,6 +163,7 @@ class SceneObject {
 
     void setActiveInHierarchyRecursive(bool parentActive, std::vector<SceneObject*>& changed);
     void touchPose();
+    void noteSubtreeChange();  // this object and its ancestors get a new subtreeStamp
     Quat parentRotation() const;
 
     Engine* engine_;
@@ -171,6 +182,8 @@ class SceneObject {
     Quat localRotation_ = kIdentity;
     Vec3 localScale_{1, 1, 1};
     uint64_t poseStamp_ = 0;
+    uint64_t subtreeStamp_ = 0;
+    bool poseWatched_ = false;  // this object or one below asked watchPose()
     // The last world position and rotation read, with the poseStamp() and parent they were
     // worked out under: any write to this object's pose or an ancestor's gives a new stamp.
     struct KeptPose {

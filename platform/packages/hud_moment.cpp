@@ -52,11 +52,13 @@ void HudMoment::letGo() {
 void HudMoment::apply() {
     const bool film = anyShown(engine(), filmTag);
     const bool walking = !film && anyShown(engine(), onFootTag);
-    if (!film && !walking) {
+    const engine::SceneObject* driving = hud.get();
+    const bool hudAway = !film && !walking && driving && !driving->activeInHierarchy();
+    if (!film && !walking && !hudAway) {
         if (!off_.empty() || !held_.empty()) letGo();
         return;
     }
-    const auto& parts = film ? duringFilm : onFoot;
+    const auto& parts = film ? duringFilm : walking ? onFoot : withHud;
     // A part held for the other moment and not for this one comes back.
     const bool stale = std::any_of(held_.begin(), held_.end(), [&](const auto& h) {
         return std::none_of(parts.begin(), parts.end(),

@@ -5,7 +5,9 @@
 // touch controls in its subtree, and switches on again exactly those it switched off, so the
 // parts keep the shown and hidden states that the game gives them (the component on a held
 // control lets go of it, as on any hide), and their other components go on running (a timer
-// keeps counting).
+// keeps counting). A third moment: while `hud` (the driving HUD) is hidden, with no film and no
+// walk, the `withHud` parts (HUD pieces kept apart from it, a navigation panel) hold back too,
+// so nothing of the drive lingers once the game has put the HUD away (a level's finish).
 #pragma once
 
 #include <string>
@@ -21,6 +23,8 @@ class HudMoment : public engine::Component {
     std::string onFootTag = "OnFoot";
     std::vector<engine::Ref<engine::SceneObject>> duringFilm;
     std::vector<engine::Ref<engine::SceneObject>> onFoot;
+    engine::Ref<engine::SceneObject> hud;
+    std::vector<engine::Ref<engine::SceneObject>> withHud;
 
     void onShow() override { apply(); }
     void onLateFrame() override { apply(); }

@@ -100,7 +100,9 @@ void registerPackageTypes(engine::TypeRegistry& registry) {
         .field("filmTag", &HudMoment::filmTag)
         .field("onFootTag", &HudMoment::onFootTag)
         .field("duringFilm", &HudMoment::duringFilm)
-        .field("onFoot", &HudMoment::onFoot);
+        .field("onFoot", &HudMoment::onFoot)
+        .field("hud", &HudMoment::hud)
+        .field("withHud", &HudMoment::withHud);
     registerType<RoadRecovery>(registry, "RoadRecovery")
         .field("route", &RoadRecovery::route)
         .field("routeName", &RoadRecovery::routeName)

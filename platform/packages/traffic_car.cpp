@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/engine.h"
 #include "platform/core/mathf.h"
 #include "platform/core/registry_builder.h"
 #include "platform/physics/physics_wheel.h"
@@ -15,7 +16,7 @@ constexpr float kRolling = 1.f;  // km/h along the heading that still counts as 
 }  // namespace
 
 engine::RigidBody* TrafficCar::body() const {
-    return object().getComponent<engine::RigidBody>();
+    return body_.of(object(), engine().structureVersion());
 }
 
 float TrafficCar::currentSpeed() const {
@@ -66,15 +67,7 @@ void TrafficCar::Move(float accel, float footbrake, float handbrake, float steer
 }
 
 void TrafficCar::onLateFrame() {
-    for (const TrafficCarWheel& slot : wheels) {
-        engine::PhysicsWheel* w = slot.wheel.get();
-        engine::SceneObject* v = slot.visual.get();
-        if (!w || !v) continue;
-        engine::Vec3 p;
-        engine::Quat q;
-        w->getWorldPose(p, q);
-        v->setPositionAndRotation(p, q);
-    }
+    placeWheelVisuals(wheels);
 }
 
 void registerTrafficCarType(engine::TypeRegistry& registry) {

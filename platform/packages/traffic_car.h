@@ -16,6 +16,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "platform/packages/wheel_slot.h"
 
 namespace engine {
 class PhysicsWheel;
@@ -24,20 +25,7 @@ class SceneObject;
 class TypeRegistry;
 }  // namespace engine
 
-struct TrafficCarWheel {
-    engine::Ref<engine::PhysicsWheel> wheel;
-    engine::Ref<engine::SceneObject> visual;  // optional mesh that follows the wheel's pose
-    bool steer = false;
-    bool drive = false;
-
-    template <class R>
-    static void describe(R& r) {
-        r.field("wheel", &TrafficCarWheel::wheel);
-        r.field("visual", &TrafficCarWheel::visual);
-        r.field("steer", &TrafficCarWheel::steer);
-        r.field("drive", &TrafficCarWheel::drive);
-    }
-};
+using TrafficCarWheel = WheelSlot<false>;
 
 class TrafficCar : public engine::Component {
   public:
@@ -66,8 +54,9 @@ class TrafficCar : public engine::Component {
     void onLateFrame() override;
 
   private:
-    engine::RigidBody* body() const;
+    engine::RigidBody* body() const;  // read twice a step: kept, see KeptComponent
 
+    mutable engine::KeptComponent<engine::RigidBody> body_;
     Inputs last_;
     int moves_ = 0;
 };

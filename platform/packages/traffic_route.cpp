@@ -80,21 +80,36 @@ float TrafficRoute::turnAhead(int segment, float t) const {
     return turn;
 }
 
-// Metres of free road from the car's nose to the next body straight ahead (followDistance
-// when there is none).
-float TrafficRoute::clearAhead() const {
+// The first body straight ahead of the car's nose within followDistance, and whether it is
+// heading the same way.
+TrafficRoute::Obstacle TrafficRoute::ahead() const {
     const engine::SceneObject& o = object();
     engine::Vec3 fwd = o.forward();
     fwd.y = 0;
-    if (glm::length(fwd) < 1e-4f) return followDistance;
+    if (glm::length(fwd) < 1e-4f) return {followDistance, false};
     fwd = glm::normalize(fwd);
-    const engine::Vec3 nose = o.position() + fwd * noseOffset + engine::Vec3(0, 0.7f, 0);
+    const engine::Vec3 nose = o.position() + fwd * noseOffset + engine::Vec3(0, lookHeight, 0);
     engine::RaycastHit hit;
     const auto& physics = engine().service<engine::PhysicsWorld>();
-    if (physics.raycast(nose, fwd, followDistance, hit) && hit.body && hit.object &&
-        !hit.object->isChildOf(o))
-        return hit.distance;
-    return followDistance;
+    if (!physics.raycast(nose, fwd, followDistance, hit) || !hit.object || hit.object->isChildOf(o))
+        return {followDistance, false};
+    const engine::SceneObject* other = hit.body ? &hit.body->object() : nullptr;
+    return {hit.distance, other && glm::dot(other->forward(), o.forward()) > 0.5f};
+}
+
+// Whether the road behind the car's tail is free for creepDistance (only asked when it
+// thinks of backing off).
+bool TrafficRoute::clearBehind() const {
+    const engine::SceneObject& o = object();
+    engine::Vec3 back = -o.forward();
+    back.y = 0;
+    if (glm::length(back) < 1e-4f) return false;
+    back = glm::normalize(back);
+    const engine::Vec3 tail = o.position() + back * tailOffset + engine::Vec3(0, lookHeight, 0);
+    engine::RaycastHit hit;
+    const auto& physics = engine().service<engine::PhysicsWorld>();
+    return !physics.raycast(tail, back, creepDistance, hit) || !hit.object ||
+           hit.object->isChildOf(o);
 }
 
 void TrafficRoute::onPhysicsStep() {
@@ -126,7 +141,8 @@ void TrafficRoute::onPhysicsStep() {
     offRoute_ = bestD;
 
     // Steering: towards the point lookAhead metres on.
-    const TrafficCar* car = getComponent<TrafficCar>();
+    const uint64_t structure = engine().structureVersion();
+    const TrafficCar* car = car_.of(o, structure);
     const float maxSteer = car && car->maxSteerAngle > 0 ? car->maxSteerAngle : kDefaultSteer;
     const Vec2 aim = pointAlong(best, bestT, lookAhead);
     const engine::Vec3 local = o.inverseTransformPoint({aim.x, pos3.y, aim.y});
@@ -134,16 +150,39 @@ void TrafficRoute::onPhysicsStep() {
     horizontal_ = m::clamp(angle / maxSteer, -1.f, 1.f);
 
     // Speed: slower before bends and behind whatever is ahead.
+    const engine::RigidBody* body = body_.of(o, structure);
+    const float along = body ? glm::dot(body->velocity(), o.forward()) * kMsToKmh : 0.f;
+    const float h = deltaTime();
     float wanted = m::lerp(cruiseSpeed, bendSpeed, turnAhead(best, bestT) / 90.f);
-    const float clear = clearAhead();
-    if (clear < followDistance)
-        wanted = std::min(wanted,
-                          cruiseSpeed * m::clamp01((clear - stopDistance) /
-                                                   std::max(followDistance - stopDistance, 0.1f)));
+    const Obstacle front = ahead();
+    if (front.distance < followDistance) {
+        float gapSpeed = cruiseSpeed * m::clamp01((front.distance - stopDistance) /
+                                                  std::max(followDistance - stopDistance, 0.1f));
+        if (waited_ >= patience)  // its turn: up to creepDistance behind, at a crawl
+            gapSpeed = std::max(gapSpeed, creepSpeed * m::clamp01((front.distance - creepDistance) /
+                                                                  std::max(creepDistance, 0.1f)));
+        wanted = std::min(wanted, gapSpeed);
+    }
+    waited_ = front.distance < stopDistance ? waited_ + h : 0.f;
+
+    // Held by something that is not a car going its way: back off a little and try again.
+    if (backing_ <= 0 && waited_ >= backOffAfter && !front.sameWay &&
+        front.distance < stopDistance && std::fabs(along) < 1.f && clearBehind())
+        backing_ = backOffTime;
+    if (backing_ > 0) {
+        backing_ -= h;
+        if (backing_ <= 0 || !clearBehind()) {
+            backing_ = 0;
+            waited_ = 0;
+        } else {
+            wanted_ = -creepSpeed;
+            horizontal_ = -horizontal_;
+            vertical_ = m::clamp((-creepSpeed - along) * speedGain, -1.f, 1.f);
+            return;
+        }
+    }
     wanted_ = wanted;
 
-    const auto* body = o.getComponent<engine::RigidBody>();
-    const float along = body ? glm::dot(body->velocity(), o.forward()) * kMsToKmh : 0.f;
     float v = m::clamp((wanted - along) * speedGain, -1.f, 1.f);
     if (v < 0 && along < 1.f) v = 0;  // braking only; never backwards
     vertical_ = v;
@@ -159,5 +198,12 @@ void registerTrafficRouteType(engine::TypeRegistry& registry) {
         .field("followDistance", &TrafficRoute::followDistance)
         .field("stopDistance", &TrafficRoute::stopDistance)
         .field("noseOffset", &TrafficRoute::noseOffset)
-        .field("speedGain", &TrafficRoute::speedGain);
+        .field("speedGain", &TrafficRoute::speedGain)
+        .field("tailOffset", &TrafficRoute::tailOffset)
+        .field("lookHeight", &TrafficRoute::lookHeight)
+        .field("creepDistance", &TrafficRoute::creepDistance)
+        .field("creepSpeed", &TrafficRoute::creepSpeed)
+        .field("patience", &TrafficRoute::patience)
+        .field("backOffAfter", &TrafficRoute::backOffAfter)
+        .field("backOffTime", &TrafficRoute::backOffTime);
 }

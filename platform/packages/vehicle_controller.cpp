@@ -153,13 +153,5 @@ void VehicleController::onPhysicsStep() {
 }
 
 void VehicleController::onLateFrame() {
-    for (const VehicleWheel& slot : wheels) {
-        engine::PhysicsWheel* w = slot.wheel.get();
-        engine::SceneObject* v = slot.visual.get();
-        if (!w || !v) continue;
-        engine::Vec3 p;
-        engine::Quat q;
-        w->getWorldPose(p, q);
-        v->setPositionAndRotation(p, q);
-    }
+    placeWheelVisuals(wheels);
 }

@@ -23,6 +23,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "platform/packages/wheel_slot.h"
 
 namespace engine {
 class Input;
@@ -30,20 +31,8 @@ class PhysicsWheel;
 class RigidBody;
 }  // namespace engine
 
-struct VehicleWheel {
-    engine::Ref<engine::PhysicsWheel> wheel;
-    engine::Ref<engine::SceneObject> visual;  // optional mesh that follows the wheel's pose
-    bool steer = false;                       // front wheels steer; the others are the rear
-    bool drive = true;                        // gets motor torque
-
-    template <class R>
-    static void describe(R& r) {
-        r.field("wheel", &VehicleWheel::wheel);
-        r.field("visual", &VehicleWheel::visual);
-        r.field("steer", &VehicleWheel::steer);
-        r.field("drive", &VehicleWheel::drive);
-    }
-};
+// Front wheels steer; the others are the rear. Wheels are driven unless the scene says not.
+using VehicleWheel = WheelSlot<true>;
 
 class VehicleController : public engine::Component {
   public:

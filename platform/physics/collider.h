@@ -4,6 +4,7 @@
 // - A collider belongs to the nearest RigidBody on its object or an ancestor (attachedBody);
 //   without one it is static level geometry. Its shape follows its object's world pose and
 //   scale; `center` is in the object's local frame.
+// - A static collider that nothing moved or changed for a second sleeps (see fieldsChanged).
 // - Only enabled colliders on active objects take part. A hidden object's colliders leave
 //   the world and come back when it is shown again; leaving sends no trigger exit.
 // - A trigger (isTrigger) reports overlaps instead of colliding: onTriggerEnter/Exit go to
@@ -69,8 +70,14 @@ class Collider : public Component {
     bool inWorld() const;
 
     virtual ShapeDesc shape() const = 0;
+    // Shape fields (isTrigger, center, size, ...) set in code on a collider that has stood
+    // still for a while are seen at the next step once this is called (moving, showing,
+    // hiding, enabling or disabling it does the same).
+    void fieldsChanged();
 
     void onCreate() override;
+    void onShow() override;
+    void onHide() override;
 
   private:
     friend class PhysicsWorld;

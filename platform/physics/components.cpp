@@ -115,6 +115,16 @@ void Collider::onCreate() {
     engine().service<PhysicsWorld>().add(*this);
 }
 
+void Collider::fieldsChanged() {
+    if (record_) record_->world->wake(*this);
+}
+void Collider::onShow() {
+    fieldsChanged();
+}
+void Collider::onHide() {
+    fieldsChanged();
+}
+
 RigidBody* Collider::attachedBody() const {
     return object().getComponentInParent<RigidBody>();
 }

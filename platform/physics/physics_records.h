@@ -77,6 +77,12 @@ struct ColliderRecord {
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleMesh> triangles;
     SeenPose seen;
+    // A static collider with nothing to do for a while sleeps: it leaves the per-step sync
+    // until it is moved, shown, hidden, enabled, disabled or told its fields changed.
+    bool asleep = false;
+    bool listed = false;     // in the world's list of colliders to sync
+    bool meshShape = false;  // a MeshCollider (its mesh may change in place): never sleeps
+    int quietSyncs = 0;      // syncs in a row that found nothing to do
 };
 
 struct BodyRecord {

@@ -60,6 +60,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& s, Engine& e) : self(s), engine(e) {
     // Static objects keep their bounds until code moves them (placeStandalone); bodies
     // refresh theirs every step.
     world.setForceUpdateAllAabbs(false);
+    poseReader = e.addPoseWatchReader();
     world.getPairCache()->setOverlapFilterCallback(&filter);
     dispatcher.impl = this;
     dispatcher.setNearCallback(&Impl::nearCallback);
@@ -101,6 +102,8 @@ void PhysicsWorld::Impl::removeCollider(ColliderRecord* c) {
     }
     for (auto& w : wheels)
         if (w->ground == c) w->ground = nullptr;
+    if (c->listed) std::erase(awake, c);
+    std::erase(woken, c);
     eraseRecord(colliders, c);
     freeRetired();
 }
@@ -256,7 +259,7 @@ void PhysicsWorld::Impl::enter(ColliderRecord& c, BodyRecord* owner, BodyRecord*
     staticsChanged(c);
 }
 
-void PhysicsWorld::Impl::syncCollider(ColliderRecord& c) {
+bool PhysicsWorld::Impl::syncCollider(ColliderRecord& c) {
     Collider& k = *c.comp;
     const SceneObject& o = k.object();
     bool want = o.activeInHierarchy() && k.enabled();
@@ -270,15 +273,19 @@ void PhysicsWorld::Impl::syncCollider(ColliderRecord& c) {
     if (want && c.inWorld && !moved && c.attachedGeneration == bodyGeneration &&
         k.isTrigger == c.trigger && d == c.desc) {
         // Nothing about it changed (the common case): a trigger riding a body follows it.
-        if (!c.owner && c.attached) placeStandalone(c);
-        return;
+        if (!c.owner && c.attached) {
+            placeStandalone(c);
+            return false;
+        }
+        return true;
     }
     BodyRecord* body = want && c.attached ? c.attached->record_ : nullptr;
     if (body && !body->inWorld) body = nullptr;
     if (d.kind == ShapeDesc::Kind::None) want = false;
     if (!want) {
-        if (c.inWorld) leave(c, true);
-        return;
+        if (!c.inWorld) return true;  // out, and staying out
+        leave(c, true);
+        return false;
     }
 
     const bool trigger = k.isTrigger;
@@ -310,18 +317,18 @@ void PhysicsWorld::Impl::syncCollider(ColliderRecord& c) {
             c.hull = hull;
             if (!c.shape) {
                 dropPairs(c);
-                return;
+                return false;
             }
         }
         c.trigger = trigger;
         enter(c, owner, body, group);
-        return;
+        return false;
     }
     if (!owner) {
         // Its own object: triggers riding a body follow it every step, static ones only
         // when code moved them.
         if (body || moved) placeStandalone(c);
-        return;
+        return false;
     }
     if (moved && &o != &owner->comp->object()) {
         // A child of the body's object: did code move it relative to the body?
@@ -332,6 +339,7 @@ void PhysicsWorld::Impl::syncCollider(ColliderRecord& c) {
             owner->dirty = true;
     }
     c.stamp = stamp;
+    return false;
 }
 
 void PhysicsWorld::Impl::syncBody(BodyRecord& b) {
@@ -372,6 +380,55 @@ void PhysicsWorld::Impl::syncWheel(WheelRecord& w) {
     }
 }
 
+// --- Sleeping colliders -----------------------------------------------------------------
+//
+// A collider without a body whose sync found nothing to do kQuietSyncs times in a row (a
+// second of steps) sleeps: it leaves the list synced every step and watches its object's pose.
+// It is synced again from the next step when its object or an ancestor is moved, when it is
+// shown, hidden, enabled or disabled, when its fields are said to have changed, and whenever a
+// body comes, goes, shows, hides or turns kinematic (it may belong to that body now). Mesh
+// colliders never sleep: their mesh may change in place. The awake list keeps the order the
+// colliders were added in, so the world sees the same changes in the same order as when
+// every collider was synced.
+
+namespace {
+constexpr int kQuietSyncs = 50;
+}
+
+void PhysicsWorld::Impl::wake(ColliderRecord& c) {
+    c.quietSyncs = 0;
+    if (!c.asleep) return;
+    c.asleep = false;
+    woken.push_back(&c);
+}
+
+void PhysicsWorld::Impl::wakeAll() {
+    for (auto& c : colliders)
+        if (c->asleep) wake(*c);
+}
+
+void PhysicsWorld::Impl::wakeUnder(SceneObject& o) {
+    for (const auto& comp : o.components())
+        if (auto* k = dynamic_cast<Collider*>(comp.get()))
+            if (k->record_ && k->record_->world == &self) wake(*k->record_);
+    for (const auto& child : o.children()) wakeUnder(*child);
+}
+
+void PhysicsWorld::Impl::gatherWoken() {
+    if (woken.empty()) return;
+    const size_t was = awake.size();
+    for (ColliderRecord* c : woken)
+        if (!c->listed && !c->asleep) {
+            c->listed = true;
+            awake.push_back(c);
+        }
+    woken.clear();
+    auto byId = [](const ColliderRecord* a, const ColliderRecord* b) { return a->id < b->id; };
+    std::sort(awake.begin() + static_cast<std::ptrdiff_t>(was), awake.end(), byId);
+    std::inplace_merge(awake.begin(), awake.begin() + static_cast<std::ptrdiff_t>(was), awake.end(),
+                       byId);
+}
+
 void PhysicsWorld::Impl::sync() {
     for (auto& b : bodies) {
         // A body turning kinematic or dynamic changes how its colliders are built.
@@ -384,7 +441,40 @@ void PhysicsWorld::Impl::sync() {
             ++bodyGeneration;
         }
     }
-    for (auto& c : colliders) syncCollider(*c);
+    if (bodyGeneration != sleepGeneration) {
+        wakeAll();
+        sleepGeneration = bodyGeneration;
+    }
+    if (!engine.takePoseWatchHits(poseReader, poseHits)) wakeAll();
+    for (const auto& hit : poseHits)
+        if (SceneObject* o = hit.get()) wakeUnder(*o);
+    poseHits.clear();
+    gatherWoken();
+
+    bool slept = false;
+    for (ColliderRecord* c : awake) {
+        const bool quiet = syncCollider(*c);
+        if (!quiet || c->meshShape || c->owner || c->attached ||
+            c->attachedGeneration != bodyGeneration) {
+            c->quietSyncs = 0;
+            continue;
+        }
+        if (++c->quietSyncs < kQuietSyncs) continue;
+        c->asleep = true;
+        c->comp->object().watchPose();
+        slept = true;
+    }
+    if (slept)
+        std::erase_if(awake, [](ColliderRecord* c) {
+            if (!c->asleep) return false;
+            c->listed = false;
+            return true;
+        });
+    if (bodyGeneration != sleepGeneration) {  // a body changed during the sync
+        wakeAll();
+        gatherWoken();
+        sleepGeneration = bodyGeneration;
+    }
     for (auto& b : bodies)
         if (b->inWorld) syncBody(*b);
     for (auto& w : wheels) syncWheel(*w);
@@ -494,7 +584,7 @@ void PhysicsWorld::Impl::step(float h) {
     // Poses written back do not count as set by code.
     for (auto& b : bodies)
         if (b->added) b->stamp = b->comp->object().poseStamp();
-    for (auto& c : colliders)
+    for (ColliderRecord* c : awake)  // sleeping ones have no body
         if (c->inWorld && (c->owner || (c->attached && c->object)))
             c->stamp = c->comp->object().poseStamp();
     for (auto& w : wheels)
@@ -564,8 +654,15 @@ void PhysicsWorld::add(Collider& collider) {
     rec->comp = &collider;
     rec->ref = collider.ref<Collider>();
     rec->id = impl_->nextId++;
+    rec->meshShape = dynamic_cast<MeshCollider*>(&collider) != nullptr;
+    rec->listed = true;
     collider.record_ = rec.get();
+    impl_->awake.push_back(rec.get());
     impl_->colliders.push_back(std::move(rec));
+}
+
+void PhysicsWorld::wake(Collider& collider) {
+    if (collider.record_) impl_->wake(*collider.record_);
 }
 
 void PhysicsWorld::add(PhysicsWheel& wheel) {

@@ -3,7 +3,10 @@
 // It owns the simulation and runs in the frame driver's fixed steps (h = 0.02 s):
 //   beforePhysicsStep: bring bodies, colliders and wheels in line with the scene (objects
 //     shown or hidden, components added, fields changed) and move bodies whose object pose
-//     was set by code;
+//     was set by code. A static collider (no body) that found nothing to do for a second of
+//     steps sleeps and costs nothing per step until its object or an ancestor is moved, it is
+//     shown, hidden, enabled or disabled, a body comes or goes, or Collider::fieldsChanged()
+//     is called: shape fields set straight on a sleeping collider wait for one of those;
 //   physicsStep: forces, gravity and the drag rule, wheels, exactly one simulation step of
 //     h, poses written back to the objects, then trigger enter/exit and collision-start
 //     callbacks to the components of both sides (disabled ones too, active objects only).
@@ -52,6 +55,9 @@ class PhysicsWorld : public System {
     void remove(RigidBody& body);
     void remove(Collider& collider);
     void remove(PhysicsWheel& wheel);
+    // A sleeping collider (static, unchanged for a while) is synced again from the next step:
+    // called when it is shown, hidden, enabled or disabled, and by Collider::fieldsChanged().
+    void wake(Collider& collider);
 
     // System hooks.
     void beforePhysicsStep(Engine& engine) override;

@@ -97,6 +97,12 @@ struct PhysicsWorld::Impl {
     uint64_t bodyGeneration = 1;
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     std::vector<std::unique_ptr<ColliderRecord>> colliders;
+    // The colliders synced each step (the others sleep), in the order they were added, and
+    // the ones woken since the last sync, which join them there.
+    std::vector<ColliderRecord*> awake, woken;
+    std::vector<Ref<SceneObject>> poseHits;  // scratch of sync
+    size_t poseReader = 0;                   // the engine's pose watch reader
+    uint64_t sleepGeneration = 0;            // bodyGeneration the sleepers were sent to sleep at
     std::vector<std::unique_ptr<WheelRecord>> wheels;
     // Pairs touching after the last step, by key; rebuilt each step into the second list.
     std::vector<PairState> pairs, nextPairs;
@@ -134,7 +140,11 @@ struct PhysicsWorld::Impl {
     void leave(ColliderRecord& c, bool forget);
     void placeStandalone(ColliderRecord& c);
     void enter(ColliderRecord& c, BodyRecord* owner, BodyRecord* attached, int group);
-    void syncCollider(ColliderRecord& c);
+    bool syncCollider(ColliderRecord& c);  // true: nothing about it changed
+    void wake(ColliderRecord& c);
+    void wakeAll();
+    void wakeUnder(SceneObject& o);
+    void gatherWoken();
     void syncBody(BodyRecord& b);
     void syncWheel(WheelRecord& w);
     void sync();

@@ -671,6 +671,16 @@ std::vector<fs::path> ModelLibrary::dataFolders(const fs::path& sceneDir) {
 
 ModelPtr ModelLibrary::get(const std::string& assetPath, std::string& error,
                            const fs::path& sceneDir) {
+    // A name a scene of this folder has already loaded is answered from memory: no file is
+    // looked at or opened, so nothing planted since can be reached through it. Any other name
+    // is resolved by the rules of data_path.h, each time.
+    std::string key = sceneDir.string();
+    key += '\0';
+    key += assetPath;
+    if (auto named = byName_.find(key); named != byName_.end()) {
+        if (auto it = byPath_.find(named->second); it != byPath_.end()) return it->second;
+        byName_.erase(named);  // dropped since
+    }
     std::string why;
     fs::path root;
     const fs::path file = resolveDataFile(assetPath, dataFolders(sceneDir), why, &root);
@@ -679,11 +689,15 @@ ModelPtr ModelLibrary::get(const std::string& assetPath, std::string& error,
                 (why == "no such file in the game's data folders" ? "no such model file" : why);
         return nullptr;
     }
-    if (auto it = byPath_.find(file.string()); it != byPath_.end()) return it->second;
+    if (auto it = byPath_.find(file.string()); it != byPath_.end()) {
+        byName_.emplace(std::move(key), file.string());
+        return it->second;
+    }
     ModelPtr model = loadModelAt(file, root, assetPath, error);  // named as the scene wrote it
     if (!model) return nullptr;
     model->path = assetPath;
     byPath_.emplace(file.string(), model);
+    byName_.emplace(std::move(key), file.string());
     return model;
 }
 
@@ -694,6 +708,7 @@ void ModelLibrary::dropUnused() {
         else
             it = byPath_.erase(it);
     }
+    std::erase_if(byName_, [&](const auto& named) { return !byPath_.count(named.second); });
 }
 
 }  // namespace engine

@@ -99,11 +99,15 @@ class ModelLibrary {
     // The folders a model path is read against, in order.
     static std::vector<std::filesystem::path> dataFolders(const std::filesystem::path& sceneDir);
     void dropUnused();
-    void clear() { byPath_.clear(); }
+    void clear() {
+        byPath_.clear();
+        byName_.clear();
+    }
     size_t size() const { return byPath_.size(); }
 
   private:
-    std::map<std::string, ModelPtr, std::less<>> byPath_;
+    std::map<std::string, ModelPtr, std::less<>> byPath_;     // by the file, every link resolved
+    std::map<std::string, std::string, std::less<>> byName_;  // scene folder + name -> file
 };
 
 }  // namespace engine

@@ -13,7 +13,8 @@ constexpr size_t kMaxListBytes = 1 << 20;
 }
 
 std::optional<std::vector<BuildListEntry>> readBuildListEntries(const std::filesystem::path& list,
-                                                                std::string& error) {
+                                                                std::string& error,
+                                                                bool filesLater) {
     const std::string label = list.string();
     std::string text;
     if (const std::error_code ec = readRegularFile(list, text, kMaxListBytes)) {
@@ -67,7 +68,7 @@ std::optional<std::vector<BuildListEntry>> readBuildListEntries(const std::files
             return std::nullopt;
         }
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(entry.file, ec)) {
+        if (!filesLater && !std::filesystem::is_regular_file(entry.file, ec)) {
             error = at + ": field 'file': no scene file at '" + entry.file.string() + "'";
             return std::nullopt;
         }

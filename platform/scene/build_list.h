@@ -5,7 +5,9 @@
 // Files are relative to the list's own folder. Reading checks the whole list (a list of
 // objects with exactly "name" and "file", names unique and not empty, every file present)
 // and returns nothing on an error, which names the list file and the entry. Scene files are
-// read when their scene loads, not here.
+// read when their scene loads, not here. With `filesLater` a scene file may be absent yet (the
+// browser's page mounts the other scenes while the first one plays); a missing file is then
+// the load's error when its scene loads.
 #pragma once
 
 #include <filesystem>
@@ -23,7 +25,8 @@ struct BuildListEntry {
 };
 
 std::optional<std::vector<BuildListEntry>> readBuildListEntries(const std::filesystem::path& list,
-                                                                std::string& error);
+                                                                std::string& error,
+                                                                bool filesLater = false);
 // The engine's build list: each entry's source loads its file (sceneFileSource).
 std::vector<BuildEntry> makeBuildList(const std::vector<BuildListEntry>& entries);
 // Both steps; empty (and `error` set) when the list is bad.

@@ -38,6 +38,7 @@ const std::vector<Rule>& rules() {
         {SoundRecipe::Turn, {"turn", "swipe", "whoosh", "lane", "skid"}},
         {SoundRecipe::LevelUp, {"levelup", "level_up", "level up", "unlock"}},
         {SoundRecipe::GameOver, {"gameover", "game_over", "game over", "lose"}},
+        {SoundRecipe::Reward, {"reward", "chime", "sparkle"}},
         {SoundRecipe::Victory, {"victory", "win", "finish"}},
     };
     return r;
@@ -242,6 +243,8 @@ const char* recipeName(SoundRecipe r) {
             return "tyre squeal";
         case SoundRecipe::Thud:
             return "thud";
+        case SoundRecipe::Reward:
+            return "reward";
         case SoundRecipe::Blip:
             return "blip";
     }
@@ -381,6 +384,18 @@ void synthesizeInto(SoundRecipe recipe, float seconds, int rate, uint32_t seed,
             for (int k = 0; k < 4; ++k)
                 note(out, rate, k * step, k == 3 ? step * 2 : step, midi(notes[k] - 12), 0.4,
                      square);
+            break;
+        }
+        case SoundRecipe::Reward: {
+            // Coins paid out: a quick rising run of bell tones (a fifth over each note rings
+            // with it), the last one left to ring.
+            const int notes[] = {84, 88, 91, 96, 100};
+            const double step = std::min(len, 1.0) / 8;
+            for (int k = 0; k < 5; ++k) {
+                const double at = k * step, hold = k == 4 ? std::max(0.01, len - at) : step * 2.5;
+                note(out, rate, at, hold, midi(notes[k]), 0.3, sine);
+                note(out, rate, at, hold * 0.6, midi(notes[k] + 7), 0.12, sine);
+            }
             break;
         }
         case SoundRecipe::Victory: {

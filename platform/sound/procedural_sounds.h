@@ -16,6 +16,7 @@
 //   turn swipe whoosh lane skid           -> Turn
 //   levelup level_up "level up" unlock    -> LevelUp
 //   gameover game_over "game over" lose   -> GameOver
+//   reward chime sparkle                  -> Reward (a bright run of bells: coins paid out)
 //   victory win finish                    -> Victory
 //   anything else                         -> Blip
 // synthesize() fills exactly the clip's length (at least 10 ms) with mono samples in -1..1.
@@ -49,6 +50,7 @@ enum class SoundRecipe {
     EngineHigh,
     TyreSqueal,
     Thud,
+    Reward,
     Blip  // last: the recipes before it are all there are
 };
 

@@ -295,6 +295,55 @@ TEST_F(ArcadeTest, RemoveAfterDistanceLooksOnlyAtWorldXBehindTheCamera) {
     EXPECT_EQ(alive, (std::vector<bool>{false, true, true}));
 }
 
+TEST_F(ArcadeTest, RemoveAfterDistanceFollowsMovesHidingAndTheCameraFrameByFrame) {
+    // The camera at x = 20 and each piece's removal due at x < 10. Nothing is due at first; then
+    // one piece is moved behind, one piece's parent is, and the camera moves on past a third,
+    // all in one frame: the three go at its end. A piece hidden while it is due stays until it
+    // is shown again; one disabled, until it is enabled again.
+    SceneObject *cam = nullptr, *holder = nullptr;
+    std::vector<SceneObject*> p;
+    e.buildScene("Road1", [&](Engine& en) {
+        cam = &en.createObject("Camera");
+        cam->setTag("MainCamera");
+        cam->setPosition({20, 10, 0});
+        holder = &en.createObject("Holder");
+        for (int i = 0; i < 6; ++i) {
+            SceneObject& o =
+                en.createObject("Piece" + std::to_string(i), i == 1 ? holder : nullptr);
+            o.setPosition({i == 2 ? 12.f : 15.f, 0, 0});
+            o.addComponent<LaneRemoveAfterDistance>();
+            p.push_back(&o);
+        }
+    });
+    auto alive = [&] {
+        std::vector<bool> out;
+        for (SceneObject* o : p) {
+            bool found = false;
+            e.forEachObject([&](SceneObject& x) { found = found || &x == o; });
+            out.push_back(found);
+        }
+        return out;
+    };
+    e.frame(kDt);
+    EXPECT_EQ(alive(), (std::vector<bool>(6, true)));
+
+    p[4]->setActive(false);
+    p[5]->getComponent<LaneRemoveAfterDistance>()->setEnabled(false);
+    p[0]->setPosition({5, 0, 0});
+    holder->setPosition({-10, 0, 0});
+    cam->setPosition({22.5f, 10, 0});  // past piece 2 (12 < 12.5) but not yet the others (15)
+    e.frame(kDt);
+    EXPECT_EQ(alive(), (std::vector<bool>{false, false, false, true, true, true}));
+
+    cam->setPosition({30, 10, 0});
+    e.frame(kDt);
+    EXPECT_EQ(alive(), (std::vector<bool>{false, false, false, false, true, true}));
+    p[4]->setActive(true);
+    p[5]->getComponent<LaneRemoveAfterDistance>()->setEnabled(true);
+    e.frame(kDt);
+    EXPECT_EQ(alive(), (std::vector<bool>(6, false)));
+}
+
 TEST_F(ArcadeTest, LockRotationKeepsTheWorldRotationWhateverTheParentDoes) {
     SceneObject* parent = nullptr;
     SceneObject* locked = nullptr;

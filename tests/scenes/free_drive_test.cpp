@@ -6,6 +6,8 @@
 // HUD has real scoring behind it, and every game component type is used by some scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -39,6 +41,7 @@
 #include "platform/render/render_types.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_types.h"
 #include "scene_contracts.h"
 #include "support/fresh_session.h"
@@ -134,7 +137,9 @@ TEST_F(FreeDriveScene, EverythingTheDriveReadsIsWired) {
                               &controller->leftButton, &controller->rightButton})
         EXPECT_NE((*pedal)->object().getComponent<Mybutton>(), nullptr);
 
-    // The player and every traffic car: a dentable body that is also the collision mesh.
+    // The player and every traffic car: a dentable body. The player's is also its collision
+    // mesh; a traffic car collides through boxes fitted to its body: together as long and as
+    // wide as the body, and none reaching past it.
     std::vector<SceneObject*> bodies{car};
     for (const auto& c : at(e, "Traffic").children()) bodies.push_back(c.get());
     EXPECT_EQ(bodies.size(), 9u);
@@ -142,9 +147,30 @@ TEST_F(FreeDriveScene, EverythingTheDriveReadsIsWired) {
         SCOPED_TRACE(b->path());
         auto* deform = b->getComponent<Deform>();
         ASSERT_NE(deform, nullptr);
-        EXPECT_TRUE(deform->coll);
         EXPECT_GT(deform->startingVerticies.size(), 100u);
+        EXPECT_EQ(static_cast<bool>(deform->coll), b == car);
         if (b == car) continue;
+        EXPECT_EQ(b->getComponent<engine::MeshCollider>(), nullptr);
+        Vec3 bodyLo(1e9f), bodyHi(-1e9f);
+        for (const Vec3& v : deform->startingVerticies) {
+            bodyLo = glm::min(bodyLo, v);
+            bodyHi = glm::max(bodyHi, v);
+        }
+        Vec3 lo(1e9f), hi(-1e9f);
+        int boxes = 0;
+        for (const auto& comp : b->components())
+            if (const auto* box = dynamic_cast<const engine::BoxCollider*>(comp.get())) {
+                ++boxes;
+                lo = glm::min(lo, box->center - box->size * 0.5f);
+                hi = glm::max(hi, box->center + box->size * 0.5f);
+            }
+        EXPECT_GE(boxes, 2);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_GE(lo[axis], bodyLo[axis] - 1e-3f) << "a box reaches past the body";
+            EXPECT_LE(hi[axis], bodyHi[axis] + 1e-3f) << "a box reaches past the body";
+        }
+        EXPECT_GT(hi.z - lo.z, (bodyHi.z - bodyLo.z) * 0.9f);
+        EXPECT_GT(hi.x - lo.x, (bodyHi.x - bodyLo.x) * 0.8f);  // mirrors stand out
         EXPECT_NE(b->getComponent<TrafficCar>(), nullptr);
         EXPECT_NE(b->getComponent<CarControl>(), nullptr);
         auto* route = b->getComponent<TrafficRoute>();
@@ -189,6 +215,67 @@ TEST_F(FreeDriveScene, EngineStartsGearsClimbAndADriftIsBankedAsTheBest) {
               "Best: " + engine::formatNumber(total, "###,###,000"));
     EXPECT_EQ(text("Canvas/Hud/Scores/Total"),
               "Total: " + engine::formatNumber(total, "###,###,000"));
+}
+
+// The rev counter's face is drawn for the car's own needle: each figure k (thousands) sits
+// where the car turns the needle at k x 1000 revs, the red zone starts at the red line, and the
+// needle's hand turns about the dial's middle.
+TEST_F(FreeDriveScene, TheRevCounterFaceMatchesTheCarsNeedle) {
+    SceneObject& dial = at(e, "Canvas/Hud/Dash/Dial");
+    const engine::Vec2 middle = dial.getComponent<engine::UiRect>()->screenRect().center();
+    auto needleAt = [&](float rpm) {
+        const float t = std::clamp(rpm / (controller->redLine * 1.1f), 0.f, 1.f);
+        return controller->minNeedleRotation +
+               (controller->maxNeedleRotation - controller->minNeedleRotation) * t;
+    };
+    int figures = 0;
+    for (int k = 0;; ++k) {
+        SceneObject* n = e.findPath("Canvas/Hud/Dash/Dial/Number" + std::to_string(k));
+        if (!n) break;
+        ++figures;
+        EXPECT_EQ(n->getComponent<engine::TextLabel>()->text, std::to_string(k));
+        const engine::Vec2 d = n->getComponent<engine::UiRect>()->screenRect().center() - middle;
+        const float angle = glm::degrees(std::atan2(-d.x, d.y));  // anticlockwise from up
+        EXPECT_NEAR(std::remainder(angle - needleAt(k * 1000.f), 360.f), 0, 1.5) << "figure " << k;
+    }
+    EXPECT_GE(figures, static_cast<int>(controller->redLine / 1000) + 1);
+    EXPECT_NEAR(std::remainder(at(e, "Canvas/Hud/Dash/Dial/RedZone").localEulerAngles().z -
+                                   needleAt(controller->redLine),
+                               360.f),
+                0, 0.01);
+    SceneObject* needle = controller->rpmNeedle.get();
+    ASSERT_NE(needle, nullptr);
+    EXPECT_LT(glm::length(needle->getComponent<engine::UiRect>()->screenRect().center() - middle),
+              1)
+        << "the needle turns about the dial's middle";
+}
+
+// The gear box reads the gearbox's own label, and "R" in its place while the car backs up; the
+// label itself keeps what the gearbox writes.
+TEST_F(FreeDriveScene, TheGearBoxShowsTheGearAndRWhileBackingUp) {
+    auto* gear = at(e, "Canvas/Hud/Dash/Gear").getComponent<engine::TextLabel>();
+    SceneObject& reverse = at(e, "Canvas/Hud/Dash/Reverse");
+    auto showing = [&] {
+        return reverse.activeSelf() ? std::string("R") : gear->enabled() ? gear->text : "";
+    };
+    EXPECT_EQ(showing(), "N");
+    input().setAxisOverride("Vertical", 1);
+    seconds(2);
+    EXPECT_EQ(showing(), "1");
+    // Backing input while still rolling forwards brakes: still a forward gear.
+    input().setAxisOverride("Vertical", -1);
+    e.frame(kDt);
+    EXPECT_EQ(showing(), "1");
+    ASSERT_TRUE(runUntil([&] { return showing() == "R"; }, 6)) << "no R while backing up";
+    EXPECT_FALSE(gear->enabled());
+    EXPECT_TRUE(gear->text == "N" || (gear->text.size() == 1 && std::isdigit(gear->text[0])))
+        << "the gear label keeps the gearbox's text, not " << gear->text;
+    seconds(1.5);
+    EXPECT_EQ(showing(), "R");
+    // Throttle again: the car pulls away forwards and the gear comes back.
+    input().setAxisOverride("Vertical", 1);
+    ASSERT_TRUE(runUntil([&] { return showing() == "1" || showing() == "2"; }, 6));
+    EXPECT_TRUE(gear->enabled());
 }
 
 TEST_F(FreeDriveScene, AWallHitDentsTheBody) {

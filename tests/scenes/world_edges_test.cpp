@@ -101,6 +101,9 @@ TEST_F(WorldEdges, CheckpointRoadBarriersHoldACarLeavingTheRoadAtTopSpeed) {
 
     for (const auto& level : at(e, "LevelsM2").children()) {
         level->setActive(true);
+        // The finish stays out of it: a car sliding on along the barrier by the last gate would
+        // reach it, and the finish glide would carry the car off for the rest of the test.
+        at(e, level->path() + "/Finish").setActive(false);
         const auto& barriers = at(e, level->path() + "/RouteBarriers").children();
         ASSERT_GE(barriers.size(), 6u) << level->name();
         for (const auto& b : barriers) {
@@ -132,6 +135,33 @@ TEST_F(WorldEdges, CheckpointRoadBarriersHoldACarLeavingTheRoadAtTopSpeed) {
                 }
                 input.clearAxisOverride("Vertical");
                 EXPECT_LT(past, 0.f) << "the car got past the barrier by " << past << " m";
+            }
+        }
+        // Through the arches: the barriers run on to the arch's posts, and a car driven
+        // straight out under an arch (one already collected: the arch is gone) stays on the
+        // road side of the barriers' line.
+        for (const auto& gate : at(e, level->path() + "/CheckPoints").children()) {
+            const Vec3 side = gate->rotation() * Vec3(1, 0, 0);
+            for (float s : {1.f, -1.f}) {
+                SCOPED_TRACE(gate->path() + (s > 0 ? " right" : " left"));
+                const Vec3 out = side * s;
+                gate->setActive(false);
+                vc->setEnabled(true);
+                car.setPositionAndRotation(gate->position() + Vec3(0, 0.6f, 0),
+                                           engine::Quat(Vec3(0, std::atan2(out.x, out.z), 0)));
+                body->setAngularVelocity({0, 0, 0});
+                e.frame(kDt);
+                body->setVelocity(out * top);
+                input.setAxisOverride("Vertical", 1);
+                float reach = -1e9f;
+                for (double t = 0; t < 1.5; t += kDt) {
+                    e.frame(kDt);
+                    reach = std::max(reach, glm::dot(car.position() - gate->position(), out));
+                }
+                input.clearAxisOverride("Vertical");
+                // The barriers' outer face stands 7.5 m from the road's centre line.
+                EXPECT_LT(reach, 7.5f) << "the car left the road under the arch";
+                gate->setActive(true);
             }
         }
         level->setActive(false);

@@ -186,6 +186,29 @@ TEST_F(DeformTest, DentsTheObjectsOwnMeshAndHandsItToTheCollider) {
     EXPECT_NE(holder->mesh->version(), version);
 }
 
+TEST_F(DeformTest, TheFacesRoundADentTurnWithItAndTheRestKeepTheirNormals) {
+    build(primitives::plane(4, 4, 20));  // 0.2 m cells, facing +y
+    deform->deformRadius = 0.8f;
+    deform->maxDeform = 0.2f;
+    const std::vector<Vec3> normals = holder->mesh->normals;
+    ASSERT_EQ(normals.size(), deform->startingVerticies.size());
+
+    // Above the middle: the vertices round it sink, a bowl.
+    deform->onCollisionStart(hit({{0, 0.3f, 0}}));
+    const Mesh& m = *holder->mesh;
+    int tilted = 0;
+    for (size_t i = 0; i < m.normals.size(); ++i) {
+        const Vec3 p = deform->startingVerticies[i];
+        EXPECT_GT(m.normals[i].y, 0.5f) << "a face turned away at " << p.x << " " << p.z;
+        EXPECT_NEAR(glm::length(m.normals[i]), 1, 1e-5f);
+        if (glm::length(Vec2(p.x, p.z)) > deform->deformRadius + 0.3f) {
+            EXPECT_EQ(m.normals[i], normals[i]) << "far from the dent at " << p.x << " " << p.z;
+        }
+        if (m.normals[i].y < 0.999f) ++tilted;
+    }
+    EXPECT_GT(tilted, 20) << "the bowl's sides do not face the light differently";
+}
+
 TEST_F(DeformTest, AHardLandingDentsTheBody) {
     e.buildScene("Crash", [&](Engine& en) {
         SceneObject& ground = en.createObject("Ground");

@@ -412,6 +412,104 @@ def showroom():
             Node("Lights", parts=[(lamps, 1)]), Node("Turntable", parts=[(turntable, 0)])]
 
 
+def soft_shadow(round_shape, strength=0.55, band=0.24):
+    """A ground patch, one metre square, that darkens what it is drawn with (the ground's own
+    texture and colour) by its vertex colours: full shadow in the middle, fading to none at
+    its edge. "Box" fades over `band` of each side (under buildings), "Round" from the middle
+    out (under trees). The scene scales it to the shadow's size."""
+    m = Mesh()
+    if round_shape:
+        coords = [i / 6 - 0.5 for i in range(7)]
+    else:
+        coords = [-0.5, -0.5 + band / 2, -0.5 + band, 0.5 - band, 0.5 - band / 2, 0.5]
+
+    def amount(x, z):
+        if round_shape:
+            r = min(1.0, 2 * math.hypot(x, z))
+            t = max(0.0, min(1.0, (1 - r) / 0.6))
+        else:
+            t = 1.0
+            for c in (x, z):
+                t *= max(0.0, min(1.0, (0.5 - abs(c)) / band))
+        return t * t * (3 - 2 * t)  # smooth at both ends of the fade
+
+    n = len(coords)
+    for z in coords:
+        for x in coords:
+            k = 1 - strength * amount(x, z)
+            m.positions.append((x, 0.0, z))
+            m.normals.append((0.0, 1.0, 0.0))
+            m.colours.append((k, k, k))
+            m.uvs.append((x + 0.5, z + 0.5))
+    for j in range(n - 1):
+        for i in range(n - 1):
+            a, b, c, d = j * n + i, (j + 1) * n + i, (j + 1) * n + i + 1, j * n + i + 1
+            m.indices += [a, b, c, a, c, d]
+    return m
+
+
+SKYLINE_WALLS = ["#c9cfd6", "#d8cbb4", "#b4bfca", "#e2d9c8", "#aab6a9"]
+SKYLINE_TOWERS = [(12, 10, 30, (4, 4, 2.5)), (16, 12, 17, None), (9, 9, 44, (5, 5, 4)), (14, 10, 11, (3, 3, 2))]
+
+
+def skyline_tower(walls, windows, at, w, d, h, wall, floor=3.2, top=None):
+    """A distant block for the skyline at `at` (x, z): walls (submesh 0) with a band of windows
+    round every floor (submesh 1), a roof ledge and perhaps a plant room."""
+    x, z = at
+    walls.box((x, h / 2, z), (w, h, d), wall)
+    walls.box((x, h + 0.2, z), (w + 0.4, 0.4, d + 0.4), shade(wall, 0.9))
+    if top:
+        tw, td, th = top
+        walls.box((x, h + th / 2, z), (tw, th, td), shade(wall, 0.85))
+    y = 2.2
+    while y + 1.2 < h - 0.6:
+        windows.box((x, y + 0.6, z), (w + 0.08, 1.2, d + 0.08), "#ffffff")
+        y += floor
+
+
+def skyline_cluster(seed):
+    """Three or four of the skyline's blocks side by side along x (about 50 m), fronts to +z."""
+    walls, windows = Mesh(), Mesh()
+    x = -24.0
+    k = seed
+    while x < 22:
+        k = (k * 1103515245 + 12345) % 2147483648
+        w, d, h, top = SKYLINE_TOWERS[k % len(SKYLINE_TOWERS)]
+        scale = 0.8 + (k // 7 % 5) * 0.1
+        w, d, h = w * scale, d * scale, h * scale
+        skyline_tower(walls, windows, (x + w / 2, ((k // 11) % 9 - 4) * 1.5), w, d, h,
+                      SKYLINE_WALLS[(k // 13) % len(SKYLINE_WALLS)], top=top and tuple(v * scale for v in top))
+        x += w + 2 + (k // 17) % 6
+    return [(walls, 0), (windows, 1)]
+
+
+def ridge(seed, length=100.0, depth=60.0, samples=10):
+    """A stretch of faceted hills for the skyline, `length` along x, its slope facing +z down
+    to the ground at z = depth / 2 and its crest near the middle: tallest (1 = 100 %, the scene
+    scales it) in the middle and low at both ends, so neighbours overlap into one range."""
+    m = Mesh()
+    rnd = [((seed * 7919 + i * 104729) % 1000) / 1000.0 for i in range(samples + 1)]
+    xs = [-length / 2 + length * i / samples for i in range(samples + 1)]
+    crest = []
+    for i, x in enumerate(xs):
+        t = 1 - abs(x) / (length / 2)
+        h = 0.25 + 0.75 * (t ** 0.7) * (0.55 + 0.45 * rnd[i])
+        crest.append((x, h, (rnd[(i + 3) % len(rnd)] - 0.5) * depth * 0.25))
+    greens = ["#ffffff", "#eef2ea", "#dde6d8", "#f4f4ec"]
+    for i in range(samples):
+        (x0, h0, z0), (x1, h1, z1) = crest[i], crest[i + 1]
+        front0, front1 = (x0, 0.0, depth / 2), (x1, 0.0, depth / 2)
+        mid0, mid1 = (x0, h0 * 0.45, depth / 4 + z0 / 2), (x1, h1 * 0.45, depth / 4 + z1 / 2)
+        top0, top1 = (x0, h0, z0), (x1, h1, z1)
+        back0, back1 = (x0, 0.0, -depth / 2), (x1, 0.0, -depth / 2)
+        for k, quad in enumerate(((front0, front1, mid1, mid0), (mid0, mid1, top1, top0), (top0, top1, back1, back0))):
+            a, b, c, d = quad
+            out = (0, 1, 1) if k < 2 else (0, 1, -1)
+            m.poly([a, b, c], greens[(i + k) % 4], out)
+            m.poly([a, c, d], greens[(i + k + 1) % 4], out)
+    return m
+
+
 PLAIN = [Material("Plain")]
 GLOW = [Material("Plain"), Material("Glow", emissive="#fff0c0")]
 
@@ -451,6 +549,11 @@ def main():
     out("props/windmill.glb", [Node("Tower", parts=[(tower, 0)]),
                                Node("Rotor", parts=[(rotor, 0)], translation=(0, 11.5, 1.9))], PLAIN)
     out("town/station.glb", station(), PLAIN)
+    out("town/skyline.glb", [Node("Cluster%d" % i, parts=skyline_cluster(i * 31 + 7)) for i in range(5)],
+        [Material("Plain"), Material("Window", colour="#8ea4bc")])
+    out("scenery/ridge.glb", [Node("Ridge%d" % i, parts=[(ridge(i + 1), 0)]) for i in range(3)], PLAIN)
+    out("ground/soft_shadow.glb", [Node("Box", parts=[(soft_shadow(False), 0)]),
+                                   Node("Round", parts=[(soft_shadow(True), 0)])], PLAIN)
     out("garage/showroom.glb", showroom(), GLOW)
     for rel in written:
         print("wrote assets/models/" + rel)

@@ -5,7 +5,9 @@ from the start to beyond the finish, in order, and a level with a walking part a
 "WalkRoute" from the character's spot to the hand-over volume beside the car. Round the road
 stand the level's set pieces (the file's [[piece]] entries: cutscenes, groups of people and
 cars, the station, the drag zone ...) and the scenery (houses, trees, lamps, barriers and
-fences, placed from the level's seed, clear of the road and of what the pieces keep clear).
+fences, placed from the level's seed, clear of the road and of what the pieces keep clear),
+each house, tree and large prop with a soft shadow on the grass. A crash barrier closes the
+map; past it the grass goes on to a skyline of distant blocks, hills and mountains.
 
 All levels share the same origin: the on-foot character stands at the world origin and each
 walking level puts its car and hand-over volume near it. Only one level is shown at a time,
@@ -28,9 +30,9 @@ import level_data as ld  # noqa: E402
 import models  # noqa: E402
 import ui_style as style  # noqa: E402
 from level_data import Field  # noqa: E402
-from scenelib import (along_path, bind, blob_shadow, block, button, clip, distance_to_path, edge_anchor,  # noqa: E402
-                      event, image, label, material, road, rounded, sound, track, trigger, waypoints,
-                      yaw_of)
+from scenelib import (GroundLook, along_path, bind, blob_shadow, block, button, clip, distance_to_path,  # noqa: E402
+                      edge_anchor, event, ground_shadow, image, label, material, road, rounded, sound, track,
+                      trigger, waypoints, yaw_of)
 
 ROAD_WIDTH = 12.0
 CAR_Y = 0.55          # a vehicle's root above the road when it stands on its wheels
@@ -55,17 +57,119 @@ BLACK, GOLD = "#000000", "#ffcc33"
 # drives through the volume.
 
 
+# How far the seen ground reaches past the map's edge (to the skyline and beyond), and how
+# finely it is cut: fog is worked out per vertex, so the grass near the car must have vertices
+# near it for its fog to agree with what stands on it.
+GROUND_REACH, GROUND_CELLS = 260, 48
+GRASS_TILE = 6.0      # metres of grass to a texture tile
+
+
 def level_root(levels_obj, name, grass, points, margin=70, extra=()):
     root = levels_obj.child(name, active=False)
     xs = [p[0] for p in points] + [0] + [p[0] for p in extra]
     zs = [p[1] for p in points] + [0] + [p[1] for p in extra]
     cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
     w, d = max(xs) - min(xs) + 2 * margin, max(zs) - min(zs) + 2 * margin
-    g = block(root, "Ground", pos=(round(cx, 2), -0.5, round(cz, 2)), size=(round(w, 2), 1, round(d, 2)), color=grass)
-    tint = "#c8e8b0" if grass == GRASS else "#586850"
-    g.components[1]["fields"]["materials"] = [material(tint, texture="grass", scale=[round(w / 6, 2), round(d / 6, 2)])]
+    # What the wheels meet: the ground box inside the map's edge. What is seen: the grass,
+    # reaching on past the edge to the skyline.
+    root.child("Ground", pos=(round(cx, 2), -0.5, round(cz, 2)), scale=(round(w, 2), 1, round(d, 2))).add("BoxCollider")
+    tint = "#ffe4ff" if grass == GRASS else "#586850"
+    gw, gd = round(w + 2 * GROUND_REACH, 2), round(d + 2 * GROUND_REACH, 2)
+    surface = root.child("GroundSurface", pos=(round(cx, 2), 0, round(cz, 2)))
+    surface.add("MeshHolder", mesh={"primitive": "plane", "width": gw, "depth": gd, "divisions": GROUND_CELLS})
+    surface.add("MeshRenderer", materials=[material(tint, texture="grass",
+                                                    scale=[round(gw / GRASS_TILE, 2), round(gd / GRASS_TILE, 2)])])
+    root.ground = GroundLook(tint, cx - gw / 2, cz - gd / 2, gw / round(gw / GRASS_TILE, 2),
+                             gd / round(gd / GRASS_TILE, 2), 0.01)
     edge_walls(root, cx, cz, w, d)
+    skyline(root, cx, cz, w, d, night=grass != GRASS)
     return root
+
+
+# --- The skyline past the map's edge --------------------------------------------------------
+#
+# Beyond the crash barrier the town goes on and the land rises: blocks of distant buildings
+# a little way out, a ring of green hills behind them and bluish mountains behind those, all
+# plain shapes without pictures (they join the level's one batch of untextured parts) that
+# the fog melts into the sky. Nothing out there has a collider: the barrier keeps cars in.
+
+SKYLINE_DAY = {"hills": "#7aa070", "mountains": "#8ea2b8"}
+SKYLINE_NIGHT = {"walls": "#3a4458",
+                 "windows": {"color": "#ffd890", "keywords": ["_EMISSION"], "colors": {"_EmissionColor": "#a08048"}},
+                 "hills": "#1a2a1e", "mountains": "#1c2434"}
+SKYLINE_CLUSTERS = 5  # the nodes of town/skyline.glb: Cluster0 ...
+
+
+def around(cx, cz, w, d, out, spacing):
+    """Points round the map's edge pushed `out` metres further, with their outward directions:
+    (x, z, nx, nz), straight along the sides and in arcs round the corners."""
+    pts = []
+    corners = [(1, 1), (1, -1), (-1, -1), (-1, 1)]
+    for k, (sx, sz) in enumerate(corners):
+        # The corner's arc, then the side to the next corner (clockwise seen from above).
+        ox, oz = cx + sx * w / 2, cz + sz * d / 2
+        start = 90.0 * k  # the outward direction where the arc starts (0: north, 90: east)
+        steps = max(2, int(out * math.pi / 2 // spacing))
+        for i in range(steps):
+            a = math.radians(start + 90.0 * i / steps)
+            pts.append((ox + math.sin(a) * out, oz + math.cos(a) * out, math.sin(a), math.cos(a)))
+        nx, nz = corners[(k + 1) % 4]
+        a = math.radians(start + 90.0)
+        dx, dz = math.sin(a), math.cos(a)
+        ex, ez = cx + nx * w / 2, cz + nz * d / 2
+        length = math.hypot(ex - ox, ez - oz)
+        n = max(1, int(length // spacing))
+        for i in range(n):
+            t = i / n
+            pts.append((ox + (ex - ox) * t + dx * out, oz + (ez - oz) * t + dz * out, dx, dz))
+    return pts
+
+
+def skyline(root, cx, cz, w, d, night):
+    """The level's skyline (see above), the same for the same map."""
+    look = SKYLINE_NIGHT if night else SKYLINE_DAY
+    # Its few materials are written out once, named, and named again after that (the file
+    # stays small; every level's skyline draws with the same ones).
+    if not hasattr(root.parent, "skyline_materials"):
+        root.parent.skyline_materials = set()
+    written = root.parent.skyline_materials
+
+    def shared(key, value):
+        name = "campaign_skyline_%s_%s" % ("night" if night else "day", key)
+        if name in written:
+            return name
+        written.add(name)
+        m = dict(value) if isinstance(value, dict) else {"color": value}
+        m["name"] = name
+        return m
+
+    rng = random.Random("skyline %.1f %.1f %.1f %.1f" % (cx, cz, w, d))
+    sky = root.child("Skyline")
+    # Ranges of hills (scenery/ridge.glb, pieces overlapping into one line), the far mountains
+    # first: bigger, and bluer for the air between.
+    # (A piece is 100 m long as made; stretched along its crest it covers `spacing` and more.)
+    for name, out, spacing, depth, low, high in (("Mountains", 380, 260, 2.4, 70, 125), ("Hills", 150, 130, 1.1, 14, 34)):
+        group = sky.child(name)
+        for i, (x, z, nx, nz) in enumerate(around(cx, cz, w, d, out, spacing)):
+            yaw = round(math.degrees(math.atan2(-nx, -nz)), 1)
+            along = round(spacing / 100 * rng.uniform(1.3, 1.6), 2)
+            model_obj(group, "%s%02d" % (name[:-1], i), "scenery/ridge.glb", (round(x, 2), 0, round(z, 2)), yaw,
+                      scale=(along, round(rng.uniform(low, high), 1), round(depth * rng.uniform(0.9, 1.2), 2)),
+                      node="Ridge%d" % rng.randrange(3))
+            group.children[-1].components[-1]["fields"] = {"materials": [shared(name.lower(), look[name.lower()])]}
+    # Clusters of distant blocks (town/skyline.glb), square to the edge they stand behind.
+    blocks = sky.child("Town")
+    for i, (x, z, nx, nz) in enumerate(around(cx, cz, w, d, 0, 58)):
+        if rng.random() < 0.3:
+            continue
+        out, side = rng.uniform(28, 64), rng.uniform(-8, 8)
+        bx, bz = x + nx * out - nz * side, z + nz * out + nx * side
+        yaw = round(math.degrees(math.atan2(-nx, -nz)) / 90) * 90 % 360
+        size = round(rng.uniform(0.85, 1.2), 2)
+        o = model_obj(blocks, "Block%02d" % i, "town/skyline.glb", (round(bx, 2), 0, round(bz, 2)), yaw,
+                      scale=(size, size, size), node="Cluster%d" % rng.randrange(SKYLINE_CLUSTERS))
+        if night:  # dark walls, lit windows
+            o.components[-1]["fields"] = {"materials": [shared("walls", look["walls"]), shared("windows", look["windows"])]}
 
 
 # The map's edge: a striped crash barrier round the ground, seen from the road, with a collider
@@ -165,6 +269,7 @@ def scenery(root, points, seed, keep_clear=(), night=False, fences=True, sightli
     of the town stays as it was)."""
     rng = random.Random(seed)
     town = root.child("Town")
+    shadows = shadow_group(root)
     xs = [p[0] for p in points]
     zs = [p[1] for p in points]
     count = 0
@@ -190,6 +295,8 @@ def scenery(root, points, seed, keep_clear=(), night=False, fences=True, sightli
             continue
         b = model_obj(town, "House%02d" % count, path, (round(x, 2), 0, round(z, 2)), yaw)
         b.add("BoxCollider", center=[0, h / 2, 0], size=[w, h, d])
+        across, along = (d, w) if yaw % 180 else (w, d)
+        ground_shadow(shadows, "House%02d" % count, root.ground, x, z, across, along, h)
         count += 1
     keep_clear = list(keep_clear) + roadside_props(root, points, keep_clear, fences=fences)
     trees = root.child("Trees")
@@ -206,6 +313,7 @@ def scenery(root, points, seed, keep_clear=(), night=False, fences=True, sightli
         k = rng.uniform(0.8, 1.3)
         model_obj(trees, "Tree%02d" % n, TREES[n % 2], (round(x, 2), 0, round(z, 2)), round(rng.uniform(0, 360), 1),
                   scale=(round(k, 2), round(k, 2), round(k, 2)))
+        ground_shadow(shadows, "Tree%02d" % n, root.ground, x, z, 2.4 * k, 2.4 * k, 4.5 * k, pad=0.8, shape="Round")
         n += 1
     lamps = root.child("Lamps")
     for i, s_at in enumerate(range(20, int(path_len(points)), 40)):
@@ -282,7 +390,13 @@ def arrow(parent, name, x, z, yaw):
     return a
 
 
+def shadow_group(root):
+    """The level's soft shadows on the grass (see scenelib.ground_shadow), made on first use."""
+    return next((c for c in root.children if c.name == "Shadows"), None) or root.child("Shadows")
+
+
 def windmill(parent, x, z):
+    ground_shadow(shadow_group(parent), "Windmill", parent.ground, x, z, 3.2, 3.2, 12, pad=1.2, shape="Round")
     mill = parent.child("Windmill", pos=(x, 0, z))
     model_obj(mill, "Tower", "props/windmill.glb", (0, 0, 0), node="Tower")
     # The rotor turns about its own up axis, so it is tipped forward to face along z.
@@ -562,6 +676,7 @@ def station_piece(level, p):
     keep.extend(p["bus_clear"])
     path = waypoints(root, "PrisonPath", p["prisoner_path"])
     station = root.child("Station", pos=on_ground(p["at"]))
+    ground_shadow(shadow_group(root), "Station", root.ground, p["at"][0], p["at"][1] + 2, 16, 12, 6)
     # Child 0 is the door (the station's sequence starts its animator): the model's leaf, in
     # the doorway of the building's front, sliding aside along the wall.
     door = model_obj(station, "Door", "town/station.glb", (0, 1.5, 7.3), node="Door")
@@ -690,8 +805,7 @@ def level_base(levels_obj, name, level):
     night = level["night"]
     pts = level["road"]["points"]
     root = level_root(levels_obj, name, NIGHT_GRASS if night else GRASS, pts, extra=level["ground_covers"])
-    road(root, "Road", pts, ROAD_WIDTH, "#8a8a90" if night else "#dcdce0", "#5a5a5e" if night else "#909094",
-         texture="street")
+    road(root, "Road", pts, ROAD_WIDTH, "#8a8a90" if night else "#dcdce0", texture="street")
     start = start_point(root, pts)
     waypoints(root, "Route", rounded(pts, 14))
     return root, start
@@ -738,12 +852,15 @@ def build_mode1(levels, story, wiring):
 ROUTE_BARRIER_HEIGHT, ROUTE_BARRIER_THICK, ROUTE_BARRIER_COLLIDER = 0.7, 0.5, 2.5
 ROUTE_BARRIER_GAP = 1.0      # from the road's edge to the barrier's face
 CORNER_CLEAR = 16.0          # metres along the road kept open either side of a corner
-GATE_CLEAR = 6.0             # and either side of a gate
+FINISH_CLEAR = 6.0           # and either side of the finish, where the car glides to its spot
+# The barriers run on under the checkpoints' arches (the posts stand in their line): a gap
+# there, however narrow, let a car squeeze out of the road.
 
 
 def route_barriers(root, points, runs, gates):
     """Barriers (looks and a collider, nothing that moves) along both edges of the road over
-    each run {from, to} (metres along the road), as one piece per open stretch and side."""
+    each run {from, to} (metres along the road), as one piece per open stretch and side, open
+    round each of `gates` ((metres along the road, metres kept clear either side))."""
     if not runs:
         return
     group = root.child("RouteBarriers")
@@ -760,11 +877,11 @@ def route_barriers(root, points, runs, gates):
         for run in runs:
             a, b = max(run["from"], lo), min(run["to"], hi)
             # Split the stretch round the gates on it.
-            cuts = sorted(g for g in gates if a - GATE_CLEAR < g < b + GATE_CLEAR)
+            cuts = sorted((g, clear) for g, clear in gates if a - clear < g < b + clear)
             pieces, start = [], a
-            for g in cuts:
-                pieces.append((start, g - GATE_CLEAR))
-                start = g + GATE_CLEAR
+            for g, clear in cuts:
+                pieces.append((start, g - clear))
+                start = g + clear
             pieces.append((start, b))
             for p0, p1 in pieces:
                 if p1 - p0 < 4:
@@ -812,5 +929,5 @@ def build_mode2(levels, checkpoint, wiring):
         keep = list(level["keep_clear"])
         build_pieces(root, level, keep, wiring)
         level_scenery(root, level, keep)
-        route_barriers(root, pts, level["barrier"], level["checkpoints"] + [finish_at])
+        route_barriers(root, pts, level["barrier"], [(finish_at, FINISH_CLEAR)])
     return out

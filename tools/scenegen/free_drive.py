@@ -7,10 +7,12 @@ The place, laid out in tools/scenegen/levels/test-drive.toml: a two-lane ring ro
 town block, with a walled plaza inside it (ramps, cones, barrels, a roundabout island to drift
 round) and buildings outside, all inside a boundary wall. Traffic drives the ring: four cars a
 lane, the outer lane anticlockwise and the inner lane clockwise (seen from above), each led by
-the traffic package's route driver through CarControl.
+the traffic package's route driver through CarControl. A traffic car collides through two
+boxes fitted to its body (cheap against each other and for the drivers' look-ahead rays);
+its Deform dents only the drawn body, deep and wide enough to see from the chase camera.
 
-The player's car: CarController with EngineAudio, DriftManager, Deform (its body is a
-subdivided mesh that is also its collision mesh), camshake and the session's FreeDrive
+The player's car: CarController with EngineAudio, DriftManager, Deform (its body's mesh is
+also its collision mesh), camshake and the session's FreeDrive
 (pause, restart, leave, best drift total, camera jolt on hard hits). On the canvas: the
 pedals and steering buttons (Mybutton), the dashboard (revs, gear, needle), the drift labels
 and panel, the best total and the pause panel.
@@ -30,9 +32,9 @@ import ui_style as style  # noqa: E402
 from campaign_levels import BUILDINGS, TREES, on_ground  # noqa: E402
 from level_data import Field  # noqa: E402
 from settings_panel import gear_button, place_by_hand_and_size, settings_panel  # noqa: E402
-from scenelib import (MIDDLE_CENTER, Scene, bind, block, button, canvas, clip, edge_anchored, image,  # noqa: E402
-                      label, material, panel, rect, rounded, sound, title, track, tyre_templates,
-                      waypoints)
+from scenelib import (MIDDLE_CENTER, GroundLook, Scene, bind, block, button, canvas, clip, edge_anchored,  # noqa: E402
+                      ground_shadow, image, label, material, no_raycast, panel, rect, ribbon_loop, rounded, sound,
+                      title, track, tyre_templates, waypoints)
 
 SCENE = "FreeDrive"
 MENU = "Mainmanu"
@@ -78,8 +80,14 @@ START = (*LAYOUT["start"]["at"], LAYOUT["start"]["yaw"])  # the player's car: x,
 LAP = LAYOUT["lap"]["points"]             # a lap of the plaza, anticlockwise
 LAP_RADIUS = LAYOUT["lap"]["corner_radius"]
 
+GRASS = "#4f8f3c"
 CAR_Y = 0.76                  # a car's root above the ground as placed (the models' origin height)
 PLAYER_MODEL = 3              # the coupe
+# Dents a traffic car takes. Its body's faces are large, with corners a metre and more apart,
+# so a dent reaches that far to move any; past 1/damageFalloff of the radius a contact on the
+# tail or the left pulls the body out rather than in, so a hit from behind shows too.
+TRAFFIC_DENTS = dict(deformRadius=1.2, maxDeform=0.3, damageFalloff=1.6, damageMultiplier=1, minDamage=1500)
+TRAFFIC_LOOK_HEIGHT = -0.22   # a traffic car's look ahead above its root: 0.5 m above the ground
 TRAFFIC_MODELS = LAYOUT["traffic"]["models"]
 TRAFFIC_COLOURS = LAYOUT["traffic"]["colours"]
 
@@ -145,23 +153,18 @@ def build_town(s):
     town = s.root("Town")
     ground = town.child("Ground", pos=(0, -0.5, 0))
     ground.add("BoxCollider", size=[BOUNDARY[0] * 2 + 40, 1, BOUNDARY[1] * 2 + 40])
-    visual(town, "Grass", {"primitive": "plane", "width": BOUNDARY[0] * 2 + 40, "depth": BOUNDARY[1] * 2 + 40},
-           "#4f8f3c", pos=(0, -0.01, 0), texture="grass", scale=[40, 40])
+    gw, gd = BOUNDARY[0] * 2 + 40, BOUNDARY[1] * 2 + 40
+    visual(town, "Grass", {"primitive": "plane", "width": gw, "depth": gd}, GRASS, pos=(0, -0.01, 0), texture="grass",
+           scale=[40, 40])
+    grass = GroundLook(GRASS, -gw / 2, -gd / 2, gw / 40, gd / 40, 0.0)
+    shadows = town.child("Shadows")
 
-    # The ring road: one flat strip per stretch (the ground under it takes the wheels).
+    # The ring road: one surface all the way round (the ground under it takes the wheels),
+    # its lane lines and edges drawn on it.
     line = ring_line()
-    road = town.child("Road")
-    for i, p in enumerate(line):
-        strip(road, "S%02d" % i, p, line[(i + 1) % len(line)], ROAD_WIDTH, "#3a3a40")
-    marks = town.child("LaneMarks")
-    for i, p in enumerate(line):
-        q = line[(i + 1) % len(line)]
-        if math.hypot(q[0] - p[0], q[1] - p[1]) > 20:  # dashes on the straights
-            steps = int(math.hypot(q[0] - p[0], q[1] - p[1]) // 8)
-            for k in range(steps):
-                t0, t1 = (k + 0.2) / steps, (k + 0.6) / steps
-                strip(marks, "M%02d_%02d" % (i, k), (p[0] + (q[0] - p[0]) * t0, p[1] + (q[1] - p[1]) * t0),
-                      (p[0] + (q[0] - p[0]) * t1, p[1] + (q[1] - p[1]) * t1), 0.25, "#e8e8e0", y=0.025)
+    road = town.child("Road", pos=(0, 0.02, 0))
+    road.add("MeshHolder", mesh=ribbon_loop(line, ROAD_WIDTH, tile=10.0))
+    road.add("MeshRenderer", materials=[material("#c8c8cc", texture="street")])
 
     # Kerbs, red and white, along the inside of the ring's corners and the plaza's edge.
     kerbs = town.child("Kerbs")
@@ -223,6 +226,8 @@ def build_town(s):
         o = houses.child("House%02d" % k, pos=(x, 0, z), rot=(0, yaw, 0))
         o.add("MeshHolder", mesh=models.mesh(path)).add("MeshRenderer")
         o.add("BoxCollider", size=[w, h, d], center=[0, h / 2, 0])
+        across, along = (d, w) if yaw % 180 else (w, d)
+        ground_shadow(shadows, o.name, grass, x, z, across, along, h)
         k += 1
 
     for x in range(-90, 91, 15):
@@ -237,6 +242,7 @@ def build_town(s):
                                [(sx * 90, z) for z in range(-30, 31, 20) for sx in (-1, 1)]):
         o = greenery.child("Tree%02d" % i, pos=(x, 0, z), rot=(0, (i * 47) % 360, 0))
         o.add("MeshHolder", mesh=models.mesh(TREES[i % 2])).add("MeshRenderer")
+        ground_shadow(shadows, o.name, grass, x, z, 2.4, 2.4, 4.5, pad=0.8, shape="Round")
     lamps = town.child("Lamps")
     outside = offset_loop(line, ROAD_WIDTH / 2 + 1.5)
     for i in range(0, len(outside), 3):
@@ -253,15 +259,23 @@ def build_town(s):
 
 # --- Cars ----------------------------------------------------------------------------------------
 
-def car_body(car, model, colour):
-    """The dentable body on the car's root: its renderer, its mesh (the model's body, which is
-    also its collision mesh) and Deform. Returns the model's wheels: (corner, position, radius)."""
+def car_body(car, model, colour, mesh_collider):
+    """The dentable body on the car's root: its renderer, its mesh (the model's body), its
+    colliders and Deform. With mesh_collider the body's mesh is also its collision shape, so
+    the dents change how it collides; without, a few boxes fitted to the body collide for it
+    (cheap to test against each other and to cast rays at) and the dents are only seen.
+    Returns the model's wheels: (corner, position, radius)."""
     path = models.vehicle_file(model)
     car.add("MeshHolder", mesh=models.mesh(path, "Body"))
     car.add("MeshRenderer", materials=[material(colour)])
-    car.add("MeshCollider", convex=True)
-    car.add("Deform", deformRadius=0.6, maxDeform=0.18, damageFalloff=1, damageMultiplier=1,
-            minDamage=1500, collisionSounds=CRASHES)
+    if mesh_collider:
+        car.add("MeshCollider", convex=True)
+        car.add("Deform", deformRadius=0.6, maxDeform=0.18, damageFalloff=1, damageMultiplier=1,
+                minDamage=1500, collisionSounds=CRASHES)
+    else:
+        for centre, size in models.body_boxes(model):
+            car.add("BoxCollider", center=list(centre), size=list(size))
+        car.add("Deform", **TRAFFIC_DENTS, collisionSounds=CRASHES)
     r = models.wheel_radius(model)
     return [(name[len("Wheel"):], pos, r) for name, pos in models.wheel_positions(model)]
 
@@ -276,14 +290,17 @@ def traffic_car(parent, name, model, colour, x, z, yaw, lane):
     car = parent.child(name, pos=(x, CAR_Y, z), rot=(0, yaw, 0), tag="Traffic")
     car.add("RigidBody", mass=1100, centerOfMass=[0, -0.05, 0])
     wheels = []
-    for corner, pos, r in car_body(car, model, colour):
+    for corner, pos, r in car_body(car, model, colour, mesh_collider=False):
         w = car.child("Wheel" + corner, pos=pos)
         w.add("PhysicsWheel", radius=r)
         wheels.append({"wheel": w, "visual": tyre(car, "Tyre" + corner, model, corner, pos),
                        "steer": corner[0] == "F", "drive": corner[0] == "R"})
     car.add("TrafficCar", wheels=wheels, maxSteerAngle=30, fullTorque=1600, topSpeed=60)
+    # The look-ahead ray starts just off the front bumper, at the height of every model's body.
+    (_, _, front), (_, _, length) = models.body_boxes(model)[0]
     car.add("TrafficRoute", route=lane, cruiseSpeed=38, bendSpeed=20,
-            noseOffset=round(models.make_models.AXLE + models.make_models.VEHICLES[models.GARAGE_ORDER[model]]["fo"], 3))
+            noseOffset=round(front + length / 2 + 0.05, 3), tailOffset=round(length / 2 - front + 0.05, 3),
+            lookHeight=TRAFFIC_LOOK_HEIGHT)
     car.add("CarControl")
     return car
 
@@ -320,7 +337,7 @@ def build_player(s, ui, camera_obj):
     x, z, yaw = START
     car = s.root("PlayerCar", tag="Player", pos=(x, CAR_Y, z), rot=(0, yaw, 0))
     car.add("RigidBody", mass=1200, centerOfMass=[0, -0.05, 0])
-    wheels = car_body(car, PLAYER_MODEL, "#d02828")
+    wheels = car_body(car, PLAYER_MODEL, "#d02828", mesh_collider=True)
     spec = models.make_models.VEHICLES[models.GARAGE_ORDER[PLAYER_MODEL]]
     tail = -(models.make_models.AXLE + spec["ro"]) - 0.03
     for side, lx in (("L", -0.55), ("R", 0.55)):
@@ -349,9 +366,9 @@ def build_player(s, ui, camera_obj):
             motorPower=60, brakePower=1800, steeringCurve=[[0, 38], [300, 26], [900, 12]],
             gasPedal=hud.find("Pedals/Gas"), brakePedal=hud.find("Pedals/Brake"),
             leftButton=hud.find("Steer/Left"), rightButton=hud.find("Steer/Right"),
-            redLine=7000, idleRPM=1000,
-            rpmText=hud.find("Dash/Rpm"), gearText=hud.find("Dash/Gear"), rpmNeedle=hud.find("Dash/Needle"),
-            minNeedleRotation=120, maxNeedleRotation=-120,
+            redLine=RED_LINE, idleRPM=1000,
+            rpmText=hud.find("Dash/Rpm"), gearText=hud.find("Dash/Gear"), rpmNeedle=ui["needle"],
+            minNeedleRotation=NEEDLE_AT_ZERO, maxNeedleRotation=NEEDLE_AT_FULL,
             gearRatios=[3.2, 2.1, 1.5, 1.15, 0.9], differentialRatio=3.4,
             hpToRPMCurve=[[0, 0.4], [0.8, 1], [1.1, 0.8]],
             increaseGearRPM=5000, decreaseGearRPM=2000,
@@ -371,6 +388,7 @@ def build_player(s, ui, camera_obj):
             minimumSpeed=5, minimumAngle=12, driftingDelay=0.2,
             normalDriftColor="#202020", nearStopColor="#c06000", driftEndedColor="#208030")
     car.add("camshake")
+    hud.find("Dash").add("GearReadout", car=car, gear=hud.find("Dash/Gear"), reverse=hud.find("Dash/Reverse"))
     # On its roof or stuck against a wall: back on the ring road, behind a fade.
     car.add("RoadRecovery", route="Routes/Outer", fade="Canvas/RecoverFade")
     car.add("FreeDrive", drift=car, bestText=ui["best"], hud=hud, pausePanel=ui["pause"],
@@ -380,14 +398,85 @@ def build_player(s, ui, camera_obj):
 
 # --- Interface -----------------------------------------------------------------------------------
 
-def pedal(parent, name, caption, pos, size, colour, glyph=None):
+# The driving overlay's kit, as the campaign's: ridged pedal plates that sink while held, light
+# steering pads with an icon, figures in dark boxes.
+GAS, BRAKE = "#90e0a0d8", "#f08080d8"
+FACE = "#0c1118e8"   # the dial's and the gear box's face
+NEEDLE = "#ff5a3c"
+RED_ZONE = "#e03030"
+
+
+def backing(parent, name, pos, size, color=style.PANEL_SOFT):
+    return no_raycast(image(parent, name, pos=pos, size=size, color=color))
+
+
+def pedal(parent, name, caption, pos, size, colour):
+    """An on-screen pedal (Mybutton): a ridged plate with its name along the bottom."""
     o = image(parent, name, pos=pos, size=size, color=colour)
     o.add("Mybutton", sensitivity=3)
-    if glyph:
-        label(o, "Text", glyph, size=size, font_size=96, align=MIDDLE_CENTER, color="#1a2230", font=style.ICON_FONT)
-    else:
-        label(o, "Text", caption, size=size, font_size=26, align=MIDDLE_CENTER)
+    w, h = size
+    for i in range(3):
+        no_raycast(image(o, "Ridge%d" % i, pos=(0, round(h * (0.22 - 0.16 * i), 3)), size=(round(w * 0.62, 3), 8),
+                         color="#00000040"))
+    label(o, "Text", caption, pos=(0, -h / 2 + 22), size=(w - 8, 30), font_size=style.SMALL - 2, color="#1a2230")
     return o
+
+
+def steering_pad(parent, name, pos, glyph):
+    o = image(parent, name, pos=pos, size=(120, 120), color=style.PEDAL)
+    o.add("Mybutton", sensitivity=3)
+    label(o, "Text", glyph, size=(96, 96), font_size=76, color="#1a2230", font=style.ICON_FONT)
+    return o
+
+
+def dial_angle(rpm, red_line):
+    """Where the car's needle points at `rpm` (degrees, anticlockwise from straight up): the
+    car turns it from NEEDLE_AT_ZERO at rest to NEEDLE_AT_FULL at 110 % of the red line."""
+    t = min(1.0, max(0.0, rpm / (red_line * 1.1)))
+    return NEEDLE_AT_ZERO + (NEEDLE_AT_FULL - NEEDLE_AT_ZERO) * t
+
+
+def rev_gauge(dash, at, diameter, red_line):
+    """A rev counter whose face matches the car's needle: a scale in thousands from 0 to the
+    end of the needle's travel, the red zone from the red line on, the needle turning on a hub.
+    The needle object is what the car turns; its hand is a child, so it turns about the hub."""
+    face = backing(dash, "Dial", at, (diameter, diameter), color=FACE)
+    face.components[-1]["fields"]["sprite"] = "circle"
+    track_d = diameter - 12
+    sweep = NEEDLE_AT_ZERO - NEEDLE_AT_FULL  # degrees, clockwise
+    top = red_line * 1.1
+
+    def arc(name, from_rpm, to_rpm, colour):
+        a = dial_angle(from_rpm, red_line)
+        o = backing(face, name, (0, 0), (track_d, track_d), color=colour)
+        o.rot = (0, 0, round(a, 3))
+        o.components[-1]["fields"].update(sprite="ring", fillMethod=3,
+                                          fillAmount=round(sweep * (to_rpm - from_rpm) / top / 360, 4))
+        return o
+
+    arc("Scale", 0, red_line, "#ffffff5c")
+    arc("RedZone", red_line, top, RED_ZONE)
+    r_tick, r_num = track_d / 2 - 11, track_d / 2 - 27
+    for k in range(int(top // 1000) + 1):
+        a = dial_angle(k * 1000, red_line)
+        tick = face.child("Tick%d" % k, rot=(0, 0, round(a, 3)))
+        rect(tick, size=(8, 8))
+        no_raycast(image(tick, "Mark", pos=(0, round(r_tick, 3)), size=(4, 12),
+                         color=RED_ZONE if k * 1000 >= red_line else style.INK))
+        rad = math.radians(a)
+        label(face, "Number%d" % k, str(k), pos=(round(-math.sin(rad) * r_num, 3), round(math.cos(rad) * r_num, 3)),
+              size=(30, 24), font_size=19, color=style.INK_DIM)
+    label(face, "Unit", "x1000", pos=(0, -round(diameter * 0.2, 3)), size=(76, 22), font_size=16, color=style.INK_DIM)
+    needle = face.child("Needle")
+    rect(needle, size=(16, 16))
+    no_raycast(image(needle, "Hand", pos=(0, round(r_num * 0.5 + 4, 3)), size=(6, round(r_num + 14, 3)), color=NEEDLE))
+    hub = backing(needle, "Hub", (0, 0), (18, 18), color="#2a323e")
+    hub.components[-1]["fields"]["sprite"] = "circle"
+    return needle
+
+
+NEEDLE_AT_ZERO, NEEDLE_AT_FULL = 120, -120
+RED_LINE = 7000
 
 
 def build_ui(s, session_target):
@@ -399,37 +488,40 @@ def build_ui(s, session_target):
     out["hud"] = hud
     pedals = hud.child("Pedals")
     rect(pedals, size=(1280, 720))
-    pedal(pedals, "Brake", "BRAKE", (390, -250), (150, 150), "#c0303080")
-    pedal(pedals, "Gas", "GAS", (560, -230), (150, 190), "#30a05080")
+    pedal(pedals, "Brake", "BRAKE", (390, -262), (120, 136), BRAKE)
+    pedal(pedals, "Gas", "GAS", (560, -238), (130, 184), GAS)
     steer = hud.child("Steer")
     rect(steer, size=(1280, 720))
-    steer_left = pedal(steer, "Left", "<", (-560, -250), (140, 150), style.PEDAL, glyph="left")
-    steer_right = pedal(steer, "Right", ">", (-400, -250), (140, 150), style.PEDAL, glyph="right")
+    steer_left = steering_pad(steer, "Left", (-560, -260), "left")
+    steer_right = steering_pad(steer, "Right", (-420, -260), "right")
     # Tilt steering hides the steering buttons; the player's hand and size place them all.
     steer.add("MobileControlLayout", touchButtons=[steer_left, steer_right], followsControlMode=False)
     place_by_hand_and_size([pedals.find("Brake"), pedals.find("Gas")], steering_pair=(steer_left, steer_right))
 
-    dash = image(hud, "Dash", pos=(0, -270), size=(300, 160), color="#00000090")
-    image(dash, "Dial", pos=(0, 10), size=(130, 130), color="#ffffff20")
-    needle = image(dash, "Needle", pos=(0, 10), size=(6, 60), color="#ff4030")
-    needle.components[0]["fields"]["pivot"] = [0.5, 0.0]
-    label(dash, "Rpm", "0,000rpm", pos=(0, -55), size=(280, 40), font_size=28, align=MIDDLE_CENTER)
-    label(dash, "Gear", "N", pos=(105, 30), size=(70, 60), font_size=44, color="#ffd040", align=MIDDLE_CENTER)
+    # The dashboard: the rev counter, the gear in its box ("R" while backing) and the revs.
+    dash = backing(hud, "Dash", (0, -264), (350, 166))
+    out["needle"] = rev_gauge(dash, (-84, 0), 154, RED_LINE)
+    backing(dash, "GearBox", (84, 16), (90, 90), color=FACE)
+    label(dash, "GearTitle", "GEAR", pos=(84, 50), size=(84, 20), font_size=16, color=style.INK_DIM)
+    label(dash, "Gear", "N", pos=(84, 9), size=(84, 66), font_size=62, color=style.GOLD, font=style.TITLE_FONT)
+    label(dash, "Reverse", "R", pos=(84, 9), size=(84, 66), font_size=62, color="#ff7060", font=style.TITLE_FONT,
+          active=False)
+    label(dash, "Rpm", "0,000rpm", pos=(84, -56), size=(160, 32), font_size=22, align=MIDDLE_CENTER)
 
+    # The scores in a box at the top left, as the campaign's; the drift under way in the middle.
     scores = hud.child("Scores")
     rect(scores, size=(1280, 720))
     out["drift"] = d = {}
-    d["total"] = label(scores, "Total", "Total: 000", pos=(-470, 320), size=(320, 50), font_size=32)
-    out["best"] = label(scores, "Best", "Best: 000", pos=(-470, 275), size=(320, 40), font_size=24,
-                        color="#ffd040")
-    d["angle"] = label(scores, "Angle", "0\u00b0", pos=(470, 320), size=(200, 50), font_size=30)
-    drift_panel = image(scores, "DriftPanel", pos=(0, 250), size=(360, 120), color="#ffffffc0")
-    label(drift_panel, "Title", "DRIFT", pos=(0, 38), size=(300, 36), font_size=24, color="#303030",
-          align=MIDDLE_CENTER)
-    d["current"] = label(drift_panel, "Score", "000", pos=(-40, -14), size=(220, 60), font_size=44,
-                         color="#000000", align=MIDDLE_CENTER)
-    d["factor"] = label(drift_panel, "Factor", "1.0X", pos=(110, -14), size=(120, 60), font_size=32,
-                        color="#c03030", align=MIDDLE_CENTER)
+    backing(scores, "ScoreBack", (-495, 286), (270, 124))
+    d["total"] = label(scores, "Total", "Total: 000", pos=(-495, 324), size=(250, 40), font_size=30, color="#ff80ff")
+    out["best"] = label(scores, "Best", "Best: 000", pos=(-495, 288), size=(250, 32), font_size=24, color=style.GOLD)
+    d["angle"] = label(scores, "Angle", "0\u00b0", pos=(-495, 252), size=(250, 32), font_size=24)
+    drift_panel = image(scores, "DriftPanel", pos=(0, 262), size=(320, 100), color="#f4f6fae0")
+    no_raycast(drift_panel)
+    label(drift_panel, "Title", "DRIFT", pos=(0, 30), size=(300, 30), font_size=24, color="#303030",
+          font=style.TITLE_FONT)
+    d["current"] = label(drift_panel, "Score", "000", pos=(-40, -14), size=(200, 56), font_size=40, color="#000000")
+    d["factor"] = label(drift_panel, "Factor", "1.0X", pos=(100, -14), size=(110, 56), font_size=30, color="#c03030")
     d["panel"] = drift_panel
     pause_button = button(hud, "PauseButton", None, pos=(590, 250), size=(80, 80), glyph="pause",
                           on_click=[bind(session_target, "Pause", component="FreeDrive")])

@@ -237,6 +237,26 @@ def driving_controls(hud, name, active=True):
     return c
 
 
+def reward_burst(card, counter, at, keep_clear_of):
+    """The reward moment: coins and sparkles fly out of the coin figure once its count is done,
+    with a chime. Drawn under the card's buttons, and never in a finger's way."""
+    burst = card.child("Burst")
+    rect(burst, pos=at, size=(40, 40))
+    pieces = []
+    for i in range(12):
+        if i % 2 == 0:
+            p = icon(burst, "Coin%d" % (i // 2), "coin", size=34 + 6 * (i % 3), color=GOLD)
+        else:
+            p = no_raycast(image(burst, "Sparkle%d" % (i // 2), size=(18 + 4 * (i % 3),) * 2,
+                                 color="#fff6c8" if i % 4 == 1 else GOLD))
+            p.components[-1]["fields"]["sprite"] = "circle"
+        pieces.append(p)
+    jingle = sound(burst, "reward_chime", 0.6, playOnStart=False, volume=0.4)
+    burst.add("RewardBurst", counter=counter, pieces=pieces, jingle=jingle, keepClearOf=keep_clear_of,
+              duration=0.9, reach=190, fall=70)
+    return burst
+
+
 def build_ui(s, story, wiring):
     ui = canvas(s, "Canvas")
     out = {}
@@ -332,6 +352,9 @@ def build_ui(s, story, wiring):
               align=MIDDLE_LEFT)
     time = label(done, "Time", "00:00", pos=(0, 40), size=(170, 48), font_size=36, align=MIDDLE_LEFT)
     time.add("CopyText", source="Canvas/Hud/Timer")
+    # Under the coin figure, which stays readable over it.
+    reward_burst(done, "Canvas/LevelComplete/Reward", at=(-60, -16),
+                 keep_clear_of=["Canvas/LevelComplete/" + n for n in ("RewardIcon", "Reward", "Time", "Bonus")])
     icon(done, "RewardIcon", "coin", pos=(-112, -16), size=40, color=GOLD)
     reward = label(done, "Reward", "0", pos=(0, -16), size=(170, 56), font_size=40, color=GOLD, align=MIDDLE_LEFT)
     # The count rings a coin every frame while it runs: quiet, so the rings do not pile up.
@@ -397,7 +420,9 @@ def build_ui(s, story, wiring):
     edge_anchored(out["driftHud"])
     edge_anchor(nav, safe=True)
     driving = [speed, race, drift, out["driftHud"]]
-    ui.add("HudMoment", duringFilm=[hud, nav, out["driftHud"]], onFoot=driving)
+    # Once the game puts the driving HUD away (a finish), the needle and the drift box go too.
+    ui.add("HudMoment", duringFilm=[hud, nav, out["driftHud"]], onFoot=driving, hud=hud,
+           withHud=[nav, out["driftHud"]])
     return out
 
 

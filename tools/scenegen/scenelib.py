@@ -310,6 +310,42 @@ def blob_shadow(parent, size=(2.2, 4.6), y=0.03, name="Shadow"):
     return o
 
 
+class GroundLook:
+    """How a scene's grass is drawn: its colour, and where its texture's tiles start and how
+    big they are (metres), so a patch laid on it can take the same texture in the same place."""
+
+    def __init__(self, colour, x0, z0, tile_x, tile_z, y):
+        self.colour, self.x0, self.z0, self.tile_x, self.tile_z, self.y = colour, x0, z0, tile_x, tile_z, y
+
+    def material(self, x0, z0, sx, sz):
+        """The grass material for a patch whose mesh's uv 0..1 spans sx by sz metres from (x0, z0)."""
+        return material(self.colour, texture="grass", scale=[_r(sx / self.tile_x), _r(sz / self.tile_z)],
+                        offset=[round(((x0 - self.x0) / self.tile_x) % 1, 4), round(((z0 - self.z0) / self.tile_z) % 1, 4)])
+
+
+# Where shadows fall on the ground, and how far for each metre of height: the scenes' sun,
+# turned 50 degrees down and -30 about the vertical, lights the world from the south-east.
+SUN_PITCH, SUN_YAW = 50, -30
+SHADOW_FALL = (round(math.sin(math.radians(SUN_YAW)), 4), round(math.cos(math.radians(SUN_YAW)), 4))
+SHADOW_PER_METRE = round(1 / math.tan(math.radians(SUN_PITCH)), 4)
+SOFT_SHADOW = "models/ground/soft_shadow.glb"
+
+
+def ground_shadow(parent, name, ground, x, z, width, depth, height, reach=0.6, pad=1.5, shape="Box"):
+    """A soft shadow on the grass under something standing at (x, z) on a width x depth
+    footprint (along x and z), `height` tall: the grass itself, darkened towards the middle
+    (ground/soft_shadow.glb), stretched away from the sun by `reach` of the shadow's true
+    length. Drawn as part of the ground (the same texture), so it joins the ground's batch."""
+    fx, fz = SHADOW_FALL
+    throw = height * SHADOW_PER_METRE * reach
+    sx, sz = width + 2 * pad + abs(fx * throw), depth + 2 * pad + abs(fz * throw)
+    cx, cz = x + fx * throw / 2, z + fz * throw / 2
+    o = parent.child(name, pos=(_r(cx), ground.y, _r(cz)), scale=(_r(sx), 1, _r(sz)))
+    o.add("MeshHolder", mesh={"model": SOFT_SHADOW, "node": shape})
+    o.add("MeshRenderer", materials=[ground.material(cx - sx / 2, cz - sz / 2, sx, sz)])
+    return o
+
+
 def material(color, **kw):
     m = {"color": color}
     m.update(kw)
@@ -365,29 +401,136 @@ def waypoints(parent, name, points, y=0.0, **kw):
     return o
 
 
-def road(parent, name, points, width=12.0, color="#3a3a40", pad_color=None, thickness=0.2, top=0.02,
-         texture=None, tile=10.0):
-    """A drivable strip along (x, z) points: one box (visible, with a collider) per stretch,
-    lengthened by the width so stretches overlap at the bends, and a round pad at each bend.
-    With a texture (lanes across u, along v) it repeats every `tile` metres along the road;
-    the pads then take the plain asphalt."""
+def road(parent, name, points, width=12.0, color="#3a3a40", thickness=0.2, top=0.02, texture=None, tile=10.0):
+    """A drivable road along (x, z) points. What the wheels meet: one box collider per stretch,
+    lengthened by the width so stretches overlap at the bends. What is seen: one surface over
+    them ("Surface", see road_surface), so the lane lines and kerbs run on round every bend.
+    With a texture (lanes across u, along v) it repeats every `tile` metres along the road."""
     o = parent.child(name)
     for i in range(len(points) - 1):
         (x0, z0), (x1, z1) = points[i], points[i + 1]
         length = math.hypot(x1 - x0, z1 - z0)
-        b = block(o, "S%02d" % i, pos=(_r((x0 + x1) / 2), top - thickness / 2, _r((z0 + z1) / 2)),
-                  size=(width, thickness, _r(length + width)), color=color)
-        if texture:
-            b.components[1]["fields"]["materials"] = [
-                material(color, texture=texture, scale=[1, _r((length + width) / tile)])]
-        o.children[-1].rot = (0, _r(yaw_of(x1 - x0, z1 - z0)), 0)
-    for i in range(1, len(points) - 1):
-        x, z = points[i]
-        pad = o.child("Bend%02d" % i, pos=(_r(x), top - thickness / 2 + 0.002, _r(z)),
-                      scale=(width * 1.05, thickness / 2, width * 1.05))
-        pad_mat = material(pad_color or color, texture="asphalt", scale=[3, 3]) if texture else material(pad_color or color)
-        pad.add("MeshHolder", mesh="cylinder").add("MeshRenderer", materials=[pad_mat])
+        o.child("S%02d" % i, pos=(_r((x0 + x1) / 2), top - thickness / 2, _r((z0 + z1) / 2)),
+                rot=(0, _r(yaw_of(x1 - x0, z1 - z0)), 0),
+                scale=(width, thickness, _r(length + width))).add("BoxCollider")
+    surface = o.child("Surface", pos=(0, top, 0))
+    surface.add("MeshHolder", mesh=road_surface(points, width, tile, extend=width / 2))
+    surface.add("MeshRenderer", materials=[material(color, texture=texture) if texture else material(color)])
     return o
+
+
+# --- Road surfaces: flat meshes in the scene file ---------------------------------------------
+#
+# u runs across the road (0 on its left, 1 on its right, seen along it), v along it in tiles.
+
+def _flat_mesh(name, verts, tris):
+    """A mesh written as data: verts are (x, z, u, v) on the ground, tris index them; every
+    triangle is turned to face up."""
+    out = []
+    for a, b, c in tris:
+        (ax, az), (bx, bz), (cx, cz) = verts[a][:2], verts[b][:2], verts[c][:2]
+        # Up-facing: cross(b - a, c - a) has a positive y.
+        out += [a, b, c] if (bz - az) * (cx - ax) - (bx - ax) * (cz - az) > 0 else [a, c, b]
+    return {"name": name,
+            "positions": [[_r(x), 0, _r(z)] for x, z, _, _ in verts],
+            "normals": [[0, 1, 0]] * len(verts),
+            "uvs": [[_r(u), round(v, 4)] for _, _, u, v in verts],
+            "indices": out}
+
+
+def ribbon_loop(points, width, tile, name="ring"):
+    """A closed band of `width` round a smooth loop of points: one surface with no seams, v the
+    distance along the middle (made a whole number of tiles round the loop)."""
+    n = len(points)
+    total = sum(math.hypot(points[(i + 1) % n][0] - p[0], points[(i + 1) % n][1] - p[1]) for i, p in enumerate(points))
+    per = total / max(1, round(total / tile))
+    verts, tris, s = [], [], 0.0
+    for i in range(n + 1):
+        (x0, z0), (x1, z1), (x2, z2) = points[(i - 1) % n], points[i % n], points[(i + 1) % n]
+        a = math.hypot(x1 - x0, z1 - z0) or 1
+        b = math.hypot(x2 - x1, z2 - z1) or 1
+        # Right of the way round on the ground is (dz, -dx); the mitre keeps the width true.
+        nx, nz = (z1 - z0) / a + (z2 - z1) / b, -(x1 - x0) / a - (x2 - x1) / b
+        k = math.hypot(nx, nz) or 1
+        nx, nz = nx / k, nz / k
+        mitre = (width / 2) / max(0.5, nx * (z2 - z1) / b - nz * (x2 - x1) / b)
+        verts += [(x1 - nx * mitre, z1 - nz * mitre, 0, s / per), (x1 + nx * mitre, z1 + nz * mitre, 1, s / per)]
+        if i:
+            j = 2 * i
+            tris += [(j - 2, j - 1, j + 1), (j - 2, j + 1, j)]
+        s += b
+    return _flat_mesh(name, verts, tris)
+
+
+def road_surface(points, width, tile, extend=0.0, piece=20.0, arc_step=15.0, name="road"):
+    """The seen surface of a road along an open polyline, `extend` metres past both ends. Each
+    stretch is textured along itself; at a bend the outside is rounded (a fan round the bend's
+    point, the road's edges and kerbs following it) and the inside meets at the mitre. Long
+    stretches are cut into pieces of at most `piece` metres, so fog worked out per vertex
+    follows the distance."""
+    h = width / 2
+    n = len(points)
+    dirs = []
+    for (x0, z0), (x1, z1) in zip(points, points[1:]):
+        length = math.hypot(x1 - x0, z1 - z0)
+        dirs.append(((x1 - x0) / length, (z1 - z0) / length, length))
+    verts, tris = [], []
+
+    def vert(x, z, u, v):
+        verts.append((x, z, u, v))
+        return len(verts) - 1
+
+    # How far each stretch's inner edge stops short of its bend (and starts after it): the mitre.
+    def turn_at(i):  # the bend at points[i], 0 < i < n - 1: (signed turn in radians)
+        ax, az, _ = dirs[i - 1]
+        bx, bz, _ = dirs[i]
+        return math.atan2(ax * bz - az * bx, ax * bx + az * bz)
+
+    s0 = extend  # the texture starts where the road does, `extend` before its first point
+    for i, (dx, dz, length) in enumerate(dirs):
+        rx, rz = dz, -dx  # right of the way along
+        (x0, z0) = points[i]
+        start, end = (-extend if i == 0 else 0.0), (length + extend if i == len(dirs) - 1 else length)
+        # Along-distance of each edge's ends: the inner side of a bend stops at the mitre.
+        left = [start, end]
+        right = [start, end]
+        for k, at in ((0, i), (1, i + 1)):
+            if 0 < at < n - 1:
+                t = turn_at(at)
+                cut = h * math.tan(abs(t) / 2) * (1 if k == 0 else -1)
+                # A left turn (t > 0 seen from above, x east, z north) has its inside on the left.
+                inner = left if t > 0 else right
+                inner[k] += cut
+        cuts = max(1, int(math.ceil((end - start) / piece)))
+        rows = []
+        for c in range(cuts + 1):
+            f = c / cuts
+            sm = start + (end - start) * f
+            sl = left[0] + (left[1] - left[0]) * f
+            sr = right[0] + (right[1] - right[0]) * f
+            rows.append((vert(x0 + dx * sl - rx * h, z0 + dz * sl - rz * h, 0, (s0 + sl) / tile),
+                         vert(x0 + dx * sm, z0 + dz * sm, 0.5, (s0 + sm) / tile),
+                         vert(x0 + dx * sr + rx * h, z0 + dz * sr + rz * h, 1, (s0 + sr) / tile)))
+        for (l0, m0, r0), (l1, m1, r1) in zip(rows, rows[1:]):
+            tris += [(l0, m0, m1), (l0, m1, l1), (m0, r0, r1), (m0, r1, m1)]
+        # The outside of the bend at the stretch's end: a fan round the bend's point.
+        if i + 1 < n - 1:
+            t = turn_at(i + 1)
+            bx, bz, _ = dirs[i + 1]
+            px, pz = points[i + 1]
+            side = 1 if t > 0 else -1  # the outside: right of a left turn
+            u = 1 if side > 0 else 0
+            v = (s0 + length) / tile
+            centre = vert(px, pz, 0.5, v)
+            a0 = math.atan2(rx * side, rz * side)
+            a1 = math.atan2(bz * side, -bx * side)
+            sweep = math.atan2(math.sin(a1 - a0), math.cos(a1 - a0))
+            steps = max(1, int(math.ceil(abs(math.degrees(sweep)) / arc_step)))
+            arc = [vert(px + h * math.sin(a0 + sweep * k / steps), pz + h * math.cos(a0 + sweep * k / steps), u, v)
+                   for k in range(steps + 1)]
+            tris += [(centre, p, q) for p, q in zip(arc, arc[1:])]
+        s0 += length
+    return _flat_mesh(name, verts, tris)
 
 
 def distance_to_path(x, z, points):

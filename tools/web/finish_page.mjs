@@ -4,7 +4,8 @@
 // hash of all of them); the manifest lists the icons; and each file is stored beside itself
 // compressed, as NAME.br and NAME.gz, for servers that send those as they are.
 // Usage: node tools/web/finish_page.mjs SOURCE_ROOT BUILD_DIR ICONS_DIR FONTS_DIR OUT_DIR
-//   BUILD_DIR holds gearshift.js, .wasm and .data; ICONS_DIR what tools/web/make_icons.py drew;
+//   BUILD_DIR holds gearshift.js, .wasm and .data, and gearshift-rest.data with its loader
+//   gearshift-rest.js (tools/file_packager's); ICONS_DIR what tools/web/make_icons.py drew;
 //   FONTS_DIR what tools/web/subset_fonts.py cut (the loading screen shows the title and icon faces).
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -33,10 +34,20 @@ function hashed(path, stem = basename(path, extname(path))) {
   return { name, size: body.length };
 }
 
+// The program, the first data package (what the first scene needs) and the rest of the data
+// with its loader, which the packager wrote with a random id in it: the id becomes the package's
+// hash, so the same files make the same page.
+const rest = hashed(join(buildDir, 'gearshift-rest.data'));
+const restLoader = readFileSync(join(buildDir, 'gearshift-rest.js'), 'utf8')
+  .replace(/"package_uuid": "[^"]*"/, `"package_uuid": "${rest.name}"`);
+const restLoaderName = `gearshift-rest.${hashOf(restLoader)}.js`;
+put(restLoaderName, restLoader);
 const files = {
   js: hashed(join(buildDir, 'gearshift.js')),
   wasm: hashed(join(buildDir, 'gearshift.wasm')),
   data: hashed(join(buildDir, 'gearshift.data')),
+  rest,
+  restLoader: { name: restLoaderName, size: Buffer.byteLength(restLoader) },
 };
 const icons = {};
 for (const f of readdirSync(iconsDir).filter((f) => f.endsWith('.png')).sort()) icons[basename(f, '.png')] = hashed(join(iconsDir, f)).name;

@@ -143,8 +143,16 @@ try {
     const usableMs = await page.eval('window.__usable');
     if (visit === 'first visit') await page.waitFor('window.gearshift.offline === "ready"', 120000);
     await new Promise((r) => setTimeout(r, 500));
+    // The page's own marks on the way (gearshift:downloaded, :runtime, :started, ...), from the
+    // start of the navigation, and when the page itself came.
+    const marks = await page.eval(`Object.fromEntries([['page', performance.getEntriesByType('navigation')[0].responseEnd],
+      ...performance.getEntriesByType('mark').filter((m) => m.name.startsWith('gearshift:'))
+        .map((m) => [m.name.slice(10), m.startTime])].map(([k, v]) => [k, Math.round(v)]))`);
+    // Each file of the game: asked for, first byte, last byte.
+    const files = await page.eval(`Object.fromEntries(performance.getEntriesByType('resource').filter((r) => /gearshift/.test(r.name))
+      .map((r) => [r.name.replace(/^.*\\//, '').replace(/\\.[0-9a-f]{10}/, ''), [r.startTime, r.responseStart, r.responseEnd].map(Math.round)]))`);
     console.log(JSON.stringify({ phone: visit, firstFrameMs: Math.round(firstFrameMs), garageUsableMs: Math.round(usableMs),
-                                 wireBytes: bytes, wallMs: Date.now() - t0 }));
+                                 wireBytes: bytes, wallMs: Date.now() - t0, marks, files }));
     await page.call('Page.close');
   }
 } finally {

@@ -11,7 +11,8 @@
 // manifest and installability; after one visit the game starts with the server gone
 // (offline); every way the start can fail shows its own message (no WebGL2, no wasm
 // exceptions, a file missing or cut short, out of memory, a crash in play, with a retry that
-// works once the fault is gone), and storage refused shows a short notice that can be
+// works once the fault is gone; the rest of the data, which follows the boot screen's files,
+// cut short too, and when it comes late the garage waits for it), and storage refused shows a short notice that can be
 // dismissed; fullscreen asked again, the orientation locked, the screen kept on in a drive and
 // a gamepad driving.
 // Usage: node --experimental-websocket tools/web/page_test.mjs [page folder]
@@ -482,6 +483,8 @@ try {
         beforeLoad: 'WebAssembly.validate = () => false;' },
       { what: 'the wasm missing', expect: /DID NOT DOWNLOAD/, text: /connection/, button: 'TRY AGAIN', broken: { 'gearshift.wasm': 'missing' } },
       { what: 'the data cut short', expect: /CUT SHORT/, text: /connection/, button: 'TRY AGAIN', broken: { 'gearshift.data': 'cut' } },
+      // The rest of the data comes while the boot screen plays.
+      { what: 'the rest of the data cut short', expect: /CUT SHORT/, text: /connection/, button: 'TRY AGAIN', broken: { 'gearshift-rest.data': 'cut' } },
       { what: 'out of memory', expect: /OUT OF MEMORY/, text: /progress up to now is saved/, button: 'RELOAD', fault: 1 },
       { what: 'a crash in play', expect: /GEARSHIFT STOPPED/, text: /progress up to now is saved/, button: 'RELOAD', fault: 2 },
     ];
@@ -506,6 +509,24 @@ try {
       await page.close();
     }
 
+  }
+
+  // 10b. The game starts before the rest of its data (the other scenes, the models) is in: when
+  // it comes after the boot screen's time, the garage waits for it on the loading screen.
+  {
+    const late = await fresh({ late: { 'gearshift-rest.data': 8000 } });
+    const page = await browser.open(`${late.url}?empty-save&no-sound&no-offline`);
+    await started(page);
+    await page.waitFor('window.gearshift.waitingForData', 15000);
+    const held = await probe(page);
+    const loading = await page.eval('document.getElementById("loading").classList.contains("shown")');
+    check(held.scene === 'Boot' && loading, `the garage waits for the rest of the data on the loading screen (${held.scene}, ${loading})`);
+    await page.waitFor('JSON.parse(Module.ccall("gs_page_probe", "string", [], [])).scene === "Garage"', 20000);
+    await sleep(500);
+    const after = await page.eval('({ loading: document.getElementById("loading").classList.contains("shown"), waiting: window.gearshift.waitingForData })');
+    check(!after.loading && !after.waiting && (await probe(page)).frames > held.frames,
+          `once it is in, the garage opens (${JSON.stringify(after)})`);
+    await page.call('Page.close');
   }
 
   // 11. Storage refused: a short notice in the game's words, clear of the controls, dismissible.

@@ -8,7 +8,8 @@
 // every visit. HEAD is answered as GET without the body.
 // options.down: true drops every request unanswered, as with no network (the tests set it).
 // options.broken: {name: 'missing' | 'cut'} answers those files (matched by their name without
-// the hash, e.g. 'gearshift.wasm') with a 404 or the first half of the file, for the tests.
+// the hash, e.g. 'gearshift.wasm') with a 404 or the first half of the file, for the tests;
+// options.late: {name: ms} answers those files that much later (a slow download).
 import { createServer } from 'node:http';
 import { createHash } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
@@ -33,6 +34,8 @@ export function serve(dir, port = 0, options = {}) {
     const name = file.slice(root.length + 1);
     const broken = options.broken && options.broken[name.replace(/\.[0-9a-f]{10}(?=\.[a-z]+$)/, '')];
     if (broken === 'missing') { res.writeHead(404).end('not found'); return; }
+    const late = options.late && options.late[name.replace(/\.[0-9a-f]{10}(?=\.[a-z]+$)/, '')];
+    if (late) await new Promise((r) => setTimeout(r, late));
     const accepts = String(req.headers['accept-encoding'] || '');
     let body = null, encoding = null;
     for (const [enc, ext] of [['br', '.br'], ['gzip', '.gz']]) {

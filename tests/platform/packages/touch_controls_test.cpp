@@ -199,9 +199,14 @@ TEST_F(TouchControls, HudHoldsItsDrivingPartsBackForAFilmAndAWalk) {
         SceneObject& walker = en.createObject("Walker");
         walker.setTag("OnFoot");
         walker.setActive(false);
+        SceneObject& nav = en.createObject("Navigation", &canvas);
+        place(nav, {20, 0}, {10, 10});
+        nav.addComponent<Image>();
         moment = &canvas.addComponent<HudMoment>();
-        moment->duringFilm = {hud.ref()};
+        moment->duringFilm = {hud.ref(), nav.ref()};
         moment->onFoot = {gas.ref()};
+        moment->hud = hud.ref();
+        moment->withHud = {nav.ref()};
     });
     e.frame(kDt);
     auto drawn = [&](const char* path) {
@@ -212,24 +217,29 @@ TEST_F(TouchControls, HudHoldsItsDrivingPartsBackForAFilmAndAWalk) {
         return false;
     };
     struct Step {
-        const char* show;  // shown for this step (the others hidden)
-        bool timer, gas, wheel;
+        const char* show;  // shown for this step (the others hidden; "NoHud": the HUD hidden)
+        bool timer, gas, wheel, nav;
     };
     const Step steps[] = {
-        {"", true, true, true},
-        {"Film", false, false, false},
-        {"Walker", true, false, false},
-        {"", true, true, true},
+        {"", true, true, true, true},
+        {"Film", false, false, false, false},
+        {"Walker", true, false, false, true},
+        {"", true, true, true, true},
+        // The game puts the HUD away (a finish): the navigation panel goes with it.
+        {"NoHud", true, true, true, false},
+        {"", true, true, true, true},
     };
     for (const Step& s : steps) {
         e.findPath("Film")->setActive(std::string(s.show) == "Film");
         e.findPath("Walker")->setActive(std::string(s.show) == "Walker");
+        e.findPath("Canvas/Hud")->setActive(std::string(s.show) != "NoHud");
         if (std::string(s.show) == "Walker") e.findPath("Canvas/Hud/Gas/Wheel")->setActive(true);
         e.frame(kDt);
         EXPECT_EQ(drawn("Canvas/Hud/Timer"), s.timer) << s.show;
         EXPECT_EQ(drawn("Canvas/Hud/Gas"), s.gas) << s.show;
         EXPECT_EQ(e.findPath("Canvas/Hud/Gas")->getComponent<Button>()->enabled(), s.gas) << s.show;
         EXPECT_EQ(drawn("Canvas/Hud/Gas/Wheel"), s.wheel) << s.show;
+        EXPECT_EQ(drawn("Canvas/Navigation"), s.nav) << s.show;
         // The shown and hidden states stay the game's.
         EXPECT_TRUE(e.findPath("Canvas/Hud/Gas")->activeSelf());
     }

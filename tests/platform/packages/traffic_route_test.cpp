@@ -1,6 +1,7 @@
 // The traffic package's route driver on real physics: a traffic car fed the driver's own
 // axes keeps to a closed route with right-angle bends, slows into them, and stops behind a
-// body standing in its lane without ever backing up.
+// body standing in its lane: behind a car going its way it waits its turn and moves up; held
+// by something across the lane it backs off and tries again; it never runs into either.
 #include "platform/packages/traffic_route.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,9 @@ class TrafficRouteTest : public ::testing::Test {
   protected:
     // A rectangle of 80 x 50 m driven anticlockwise from its south-west corner, and the car
     // 10 m into the first side.
-    void build(bool blocker) {
+    // The blocker (a 3 t box, 2 x 1.6 x 2 m) stands 45 m along the first side, facing along
+    // it or across it.
+    void build(bool blocker, bool blockerAcross = true) {
         registerPhysicsTypes(testsupport::session().types());
         registerPackageTypes(testsupport::session().types());
         e.buildScene("Ring", [&](Engine& en) {
@@ -40,6 +43,7 @@ class TrafficRouteTest : public ::testing::Test {
             if (blocker) {
                 SceneObject& box = en.createObject("Blocker");
                 box.setPosition({45, 0.8f, 0});
+                if (!blockerAcross) box.setRotation(math::quatFromEuler({0, 90, 0}));
                 box.addComponent<RigidBody>().mass = 3000;
                 box.addComponent<BoxCollider>().size = {2, 1.6f, 2};
                 this->blocker = &box;
@@ -110,21 +114,40 @@ TEST_F(TrafficRouteTest, KeepsToAClosedRouteAndSlowsIntoItsBends) {
     EXPECT_EQ(driver->getAxis("Jump"), 0);
 }
 
-TEST_F(TrafficRouteTest, StopsBehindABodyInItsLaneAndNeverBacksUp) {
-    build(true);
-    const Vec3 held = blocker->position();
-    float slowest = 0;
-    for (int i = 0; i < 64 * 15; ++i) {
-        frame();
-        slowest = std::min(slowest, alongKmh());
+TEST_F(TrafficRouteTest, WaitsBehindACarGoingItsWayAndBacksOffFromOneAcrossTheLane) {
+    struct Row {
+        bool across;
+        const char* what;
+    };
+    for (const Row& r : {Row{false, "a car going its way"}, Row{true, "a body across the lane"}}) {
+        SCOPED_TRACE(r.what);
+        build(true, r.across);
+        const Vec3 held = blocker->position();
+        auto gap = [&] { return blocker->position().x - 1 - (car->position().x + 2.05f); };
+        float slowest = 0, closest = 1e9f, stoodAt = 0;
+        bool backed = false, stood = false;
+        for (int i = 0; i < 64 * 30; ++i) {
+            frame();
+            slowest = std::min(slowest, alongKmh());
+            closest = std::min(closest, gap());
+            backed = backed || driver->backingOff();
+            if (!stood && i > 64 * 4 && std::fabs(alongKmh()) < 0.5f) stood = true, stoodAt = gap();
+        }
+        ASSERT_TRUE(stood) << "it never stops behind the body";
+        EXPECT_LT(stoodAt, driver->stopDistance + 1) << "it stops short of the body";
+        EXPECT_GT(closest, 0.2f) << "it ran into the body";
+        EXPECT_LT(glm::distance(held, blocker->position()), 0.05f) << "it pushed the body";
+        if (r.across) {
+            EXPECT_TRUE(backed) << "it never backs off";
+            EXPECT_LT(slowest, -1.f);
+            EXPECT_GT(slowest, -driver->creepSpeed - 2) << "it backs off too fast";
+        } else {
+            EXPECT_FALSE(backed);
+            EXPECT_GT(slowest, -1.f) << "it backed up";
+            EXPECT_LT(gap(), driver->creepDistance + 1) << "it never moved up in its turn";
+            EXPECT_GE(driver->getAxis("Vertical"), 0) << "standing, it asks for reverse";
+        }
     }
-    EXPECT_GE(driver->getAxis("Vertical"), 0) << "standing, it asks for reverse";
-    EXPECT_LT(std::fabs(alongKmh()), 2.f) << "still moving behind the body";
-    const float gap = blocker->position().x - 1 - (car->position().x + 2.05f);
-    EXPECT_GT(gap, 1.f) << "it ran into the body";
-    EXPECT_LT(gap, driver->stopDistance + 3);
-    EXPECT_LT(glm::distance(held, blocker->position()), 0.05f);
-    EXPECT_GT(slowest, -1.f) << "it backed up";
 }
 
 }  // namespace

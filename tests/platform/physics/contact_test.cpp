@@ -246,3 +246,76 @@ TEST_F(ContactTest, MeshColliderRebuildsWhenItsMeshChanges) {
 }
 
 }  // namespace
+
+TEST(SleepingColliderTest, AStaticColliderLongAtRestStillSeesEveryChangeAtTheNextStep) {
+    // A static trigger left alone for three seconds of steps (long enough to leave the per-step
+    // work), then changed one way or another so that it now overlaps a kinematic body at the
+    // origin: the enter comes in the very next step, as for a collider changed at once.
+    struct Case {
+        const char* what;
+        Vec3 at;
+        bool hiddenFirst;  // shown (overlapping) for one step, then hidden while it rests
+        void (*change)(SceneObject& holder, SceneObject& gate, BoxCollider& box);
+    };
+    const Case cases[] = {
+        {"moved",
+         {5, 0, 0},
+         false,
+         [](SceneObject&, SceneObject& g, BoxCollider&) {
+             g.setPosition({0, 0, 0});
+         }},
+        {"parent moved",
+         {5, 0, 0},
+         false,
+         [](SceneObject& h, SceneObject&, BoxCollider&) {
+             h.setPosition({-5, 0, 0});
+         }},
+        {"scaled",
+         {1.5f, 0, 0},
+         false,
+         [](SceneObject&, SceneObject& g, BoxCollider&) {
+             g.setLocalScale({4, 1, 1});
+         }},
+        {"shown again",
+         {0, 0, 0},
+         true,
+         [](SceneObject&, SceneObject& g, BoxCollider&) { g.setActive(true); }},
+        {"enabled",
+         {0, 0, 0},
+         false,
+         [](SceneObject&, SceneObject&, BoxCollider& b) { b.setEnabled(true); }},
+        {"grown, fields said changed",
+         {1.5f, 0, 0},
+         false,
+         [](SceneObject&, SceneObject&, BoxCollider& b) {
+             b.size = {4, 1, 1};
+             b.fieldsChanged();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Scene : PhysicsTest {
+            void TestBody() override {}
+        } t;
+        SceneObject& mover = t.object("Mover", {0, 0, 0});
+        t.body(mover, 1, true);
+        t.box(mover, {1, 1, 1});
+        SceneObject& holder = t.object("Holder", {0, 0, 0});
+        SceneObject& gate = t.object("Gate", c.at, &holder);
+        BoxCollider& box = t.box(gate, {1, 1, 1}, true);
+        t.record(gate);
+        const bool enabling = std::string(c.what) == "enabled";
+        if (enabling) box.setEnabled(false);
+        t.step();
+        if (c.hiddenFirst) {
+            ASSERT_EQ(t.log, (Log{"Gate enter Mover"}));
+            gate.setActive(false);
+            t.log.clear();
+        }
+        t.step(150);
+        ASSERT_TRUE(t.log.empty());
+        c.change(holder, gate, box);
+        t.step();
+        EXPECT_EQ(t.log, (Log{"Gate enter Mover"}));
+    }
+}

@@ -2,8 +2,11 @@
 #include "platform/render/model.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -181,6 +184,51 @@ TEST(ModelAsset, UnusedModelsAndTheirTexturesAreDropped) {
     held.reset();
     ModelLibrary::current().dropUnused();
     EXPECT_EQ(ModelLibrary::current().size(), 0u);
+}
+
+// The library answers a name it has loaded from memory and keeps each data folder's real path
+// for the session: links planted after the first lookups, inside the scene's folder or in
+// place of it, still lead nowhere outside it.
+TEST(ModelAsset, LinksPlantedAfterTheFirstLookupsLeadNowhere) {
+    namespace fs = std::filesystem;
+    const fs::path root =
+        fs::temp_directory_path() / ("gs_model_links_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path game = root / "game", secret = root / "secret";
+    fs::create_directories(game / "sub");
+    fs::create_directories(secret);
+    auto write = [](const fs::path& p) {
+        const std::vector<uint8_t> bytes = glb(triangleJson(), triangleBin());
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    };
+    write(game / "a.glb");
+    write(game / "sub" / "b.glb");
+    write(secret / "a.glb");
+    write(secret / "c.glb");
+    ModelLibrary& library = ModelLibrary::current();
+    std::string error;
+    const ModelPtr first = library.get("a.glb", error, game);
+    ASSERT_TRUE(first) << error;
+    ASSERT_TRUE(library.get("sub/b.glb", error, game)) << error;
+    EXPECT_EQ(library.get("a.glb", error, game), first);
+
+    // A folder of the scene's folder becomes a link out.
+    fs::remove_all(game / "sub");
+    fs::create_directory_symlink(secret, game / "sub");
+    error.clear();
+    EXPECT_FALSE(library.get("sub/c.glb", error, game));
+    EXPECT_NE(error.find("leads out of the game's data folders"), std::string::npos) << error;
+
+    // The scene's folder itself becomes a link out: judged against the folder first found.
+    fs::rename(game, root / "moved");
+    fs::create_directory_symlink(secret, game);
+    error.clear();
+    EXPECT_FALSE(library.get("c.glb", error, game));
+    EXPECT_NE(error.find("leads out of the game's data folders"), std::string::npos) << error;
+    EXPECT_EQ(library.get("a.glb", error, game), first);  // read before, nothing opened now
+    fs::remove_all(root);
 }
 
 }  // namespace

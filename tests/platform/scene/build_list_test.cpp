@@ -20,9 +20,10 @@ class BuildListTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     std::optional<std::vector<engine::BuildListEntry>> read(const std::string& text,
-                                                            std::string& error) {
+                                                            std::string& error,
+                                                            bool filesLater = false) {
         std::ofstream(dir / "build_list.json") << text;
-        return engine::readBuildListEntries(dir / "build_list.json", error);
+        return engine::readBuildListEntries(dir / "build_list.json", error, filesLater);
     }
 
     fs::path dir;
@@ -62,6 +63,21 @@ TEST_F(BuildListTest, BadListsNameTheEntryAndField) {
         EXPECT_NE(error.find(c.mention), std::string::npos) << c.text << " -> " << error;
         EXPECT_NE(error.find("build_list.json"), std::string::npos) << error;
     }
+}
+
+// The page's list, whose other scenes come while the first plays: an absent file is accepted
+// (its load fails later if it never comes), a bad entry still is not.
+TEST_F(BuildListTest, FilesThatComeLaterMayBeAbsentButEntriesAreStillChecked) {
+    std::string error;
+    auto list =
+        read(R"([{"name": "Garage", "file": "menu.json"}, {"name": "Road", "file": "later.json"}])",
+             error, true);
+    ASSERT_TRUE(list) << error;
+    EXPECT_EQ((*list)[1].file, dir / "later.json");
+    EXPECT_FALSE(
+        read(R"([{"name": "Road", "file": "later.json"}, {"name": "Road", "file": "menu.json"}])",
+             error, true));
+    EXPECT_NE(error.find("listed twice"), std::string::npos) << error;
 }
 
 }  // namespace

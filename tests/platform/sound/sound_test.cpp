@@ -45,6 +45,7 @@ TEST(ProceduralSounds, ClipNamesPickTheirRecipes) {
         {"engine_high_revs", SoundRecipe::EngineHigh},
         {"tyre_squeal", SoundRecipe::TyreSqueal},
         {"impact_thud", SoundRecipe::Thud},
+        {"reward_chime", SoundRecipe::Reward},
     };
     for (const Case& c : cases) EXPECT_EQ(recipeFor(c.name), c.recipe) << c.name;
 }
