@@ -50,8 +50,8 @@ class PrivateDisplay {
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
             const std::string fd = std::to_string(fds[1]);
-            execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
+            execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen,
+                  "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
