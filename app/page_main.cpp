@@ -113,6 +113,10 @@ void startPage();
 // The start, once the save folder is read: the game's session with its first scene loaded,
 // then (startPage) the page it draws in and its frames.
 void start() {
+    // JavaScript inside: the formatter would split its operators.
+    // clang-format off
+    EM_ASM({ performance.mark('gearshift:save'); });  // the save folder is read
+    // clang-format on
     gGame = new Game;  // lives as long as the page
     app::GameSetup setup;
     setup.buildList = "scenes/build_list.json";
@@ -244,8 +248,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
     const SettingsSystem& settings = game.service<SettingsSystem>();
     nlohmann::json render = nlohmann::json::object();
     if (const engine::RenderStats* r = gGame->page ? gGame->page->renderStats() : nullptr)
-        render = {
-            {"draws", r->drawCalls}, {"states", r->stateChanges}, {"uploads", r->bufferUploads}};
+        render = {{"draws", r->drawCalls},
+                  {"states", r->stateChanges},
+                  {"uploads", r->bufferUploads},
+                  {"triangles", r->triangles}};
     text = nlohmann::json{{"scene", game.sceneName()},
                           {"frames", game.time().frameCount},
                           {"pointers", fingers},

@@ -12,9 +12,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 every=20
 build/release/app/gearshift --screenshot "$work/shots" --frames 21000 --every "$every" --demo >"$work/run.jsonl" 2>/dev/null
-# Moments the demo does not play: a car put back on the road, and backing up.
+# Moments the demo does not play: a car put back on the road, backing up, and the test drive's
+# ring road round a corner.
 build/release/app/gearshift --screenshot "$work/recovery" --frames 237 --scenario tools/gallery/recovery.script >/dev/null 2>&1
 build/release/app/gearshift --screenshot "$work/reversing" --frames 384 --scenario tools/gallery/reversing.script >/dev/null 2>&1
+build/release/app/gearshift --screenshot "$work/ringroad" --frames 256 --scenario tools/gallery/ring-road.script >/dev/null 2>&1
 # The level-complete card's reward moment, and the test drive under way (the demo shows neither
 # close up).
 build/release/app/gearshift --screenshot "$work/reward" --frames 676 --scenario tools/gallery/reward.script >/dev/null 2>&1
@@ -83,6 +85,7 @@ for name, caption, frame in shots:
     print("gallery: %s from frame %d" % (name, near))
 extra = [("recovery", "Off the world and back: the car put on the nearest road, facing along it", "recovery"),
          ("reversing", "Backing up", "reversing"),
+         ("ring-road", "The test drive's ring road, one surface round its bends", "ringroad"),
          ("reward", "The reward: the coins counted, a burst of coins and sparkles with a chime", "reward"),
          ("test-drive", "The test drive: pedals, the rev counter and the gear, the drift scores in their box", "test-drive")]
 for name, caption, folder in extra:

@@ -461,9 +461,14 @@ def skyline_tower(walls, windows, at, w, d, h, wall, floor=3.2, top=None):
     if top:
         tw, td, th = top
         walls.box((x, h + th / 2, z), (tw, th, td), shade(wall, 0.85))
+    # The window bands: the four sides only (their tops and bottoms are never seen this far off).
+    hx, hz = w / 2 + 0.04, d / 2 + 0.04
     y = 2.2
     while y + 1.2 < h - 0.6:
-        windows.box((x, y + 0.6, z), (w + 0.08, 1.2, d + 0.08), "#ffffff")
+        for a, b in (((-hx, -hz), (hx, -hz)), ((hx, -hz), (hx, hz)), ((hx, hz), (-hx, hz)), ((-hx, hz), (-hx, -hz))):
+            (ax, az), (bx, bz) = a, b
+            face = [(x + ax, y, z + az), (x + bx, y, z + bz), (x + bx, y + 1.2, z + bz), (x + ax, y + 1.2, z + az)]
+            windows.poly(face, "#ffffff", ((ax + bx) / 2, 0, (az + bz) / 2))
         y += floor
 
 

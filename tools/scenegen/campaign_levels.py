@@ -7,7 +7,7 @@ stand the level's set pieces (the file's [[piece]] entries: cutscenes, groups of
 cars, the station, the drag zone ...) and the scenery (houses, trees, lamps, barriers and
 fences, placed from the level's seed, clear of the road and of what the pieces keep clear),
 each house, tree and large prop with a soft shadow on the grass. A crash barrier closes the
-map; past it the grass goes on to a skyline of distant blocks, hills and mountains.
+map; past it the grass goes on to a skyline of distant blocks and hills.
 
 All levels share the same origin: the on-foot character stands at the world origin and each
 walking level puts its car and hand-over volume near it. Only one level is shown at a time,
@@ -57,10 +57,10 @@ BLACK, GOLD = "#000000", "#ffcc33"
 # drives through the volume.
 
 
-# How far the seen ground reaches past the map's edge (to the skyline and beyond), and how
-# finely it is cut: fog is worked out per vertex, so the grass near the car must have vertices
-# near it for its fog to agree with what stands on it.
-GROUND_REACH, GROUND_CELLS = 260, 48
+# How far the seen ground reaches past the map's edge (to the skyline), and how finely it is
+# cut: fog is worked out per vertex, so the grass near the car must have vertices near it for
+# its fog to agree with what stands on it (the shadows laid on it).
+GROUND_REACH, GROUND_CELL = 160, 12.0   # metres past the edge, metres to a cell near the car
 GRASS_TILE = 6.0      # metres of grass to a texture tile
 
 
@@ -70,17 +70,25 @@ def level_root(levels_obj, name, grass, points, margin=70, extra=()):
     zs = [p[1] for p in points] + [0] + [p[1] for p in extra]
     cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
     w, d = max(xs) - min(xs) + 2 * margin, max(zs) - min(zs) + 2 * margin
-    # What the wheels meet: the ground box inside the map's edge. What is seen: the grass,
-    # reaching on past the edge to the skyline.
+    # What the wheels meet: the ground box inside the map's edge. What is seen: the grass over
+    # it, and past the edge (behind the crash barrier, which hides the join) plain ground of the
+    # grass's mean colour on to the skyline: far off a picture adds nothing but its cost.
     root.child("Ground", pos=(round(cx, 2), -0.5, round(cz, 2)), scale=(round(w, 2), 1, round(d, 2))).add("BoxCollider")
-    tint = "#ffe4ff" if grass == GRASS else "#586850"
-    gw, gd = round(w + 2 * GROUND_REACH, 2), round(d + 2 * GROUND_REACH, 2)
+    tint, far = ("#ffe4ff", "#5c9248") if grass == GRASS else ("#586850", "#20431a")
+    cells = max(8, round(max(w, d) / GROUND_CELL))
     surface = root.child("GroundSurface", pos=(round(cx, 2), 0, round(cz, 2)))
-    surface.add("MeshHolder", mesh={"primitive": "plane", "width": gw, "depth": gd, "divisions": GROUND_CELLS})
-    surface.add("MeshRenderer", materials=[material(tint, texture="grass",
-                                                    scale=[round(gw / GRASS_TILE, 2), round(gd / GRASS_TILE, 2)])])
-    root.ground = GroundLook(tint, cx - gw / 2, cz - gd / 2, gw / round(gw / GRASS_TILE, 2),
-                             gd / round(gd / GRASS_TILE, 2), 0.01)
+    surface.add("MeshHolder", mesh={"primitive": "plane", "width": round(w, 2), "depth": round(d, 2), "divisions": cells})
+    tiles = [round(w / GRASS_TILE, 2), round(d / GRASS_TILE, 2)]
+    surface.add("MeshRenderer", materials=[material(tint, texture="grass", scale=tiles)])
+    root.ground = GroundLook(tint, cx - w / 2, cz - d / 2, w / tiles[0], d / tiles[1], 0.01)
+    beyond = root.child("FarGround")
+    r = GROUND_REACH
+    for name, x, z, sx, sz in (("North", cx, cz + (d + r) / 2, w + 2 * r, r), ("South", cx, cz - (d + r) / 2, w + 2 * r, r),
+                               ("East", cx + (w + r) / 2, cz, r, d), ("West", cx - (w + r) / 2, cz, r, d)):
+        strip = beyond.child(name, pos=(round(x, 2), 0, round(z, 2)))
+        strip.add("MeshHolder", mesh={"primitive": "plane", "width": round(sx, 2), "depth": round(sz, 2),
+                                      "divisions": max(4, round(max(sx, sz) / (2 * GROUND_CELL)))})
+        strip.add("MeshRenderer", materials=[material(far)])
     edge_walls(root, cx, cz, w, d)
     skyline(root, cx, cz, w, d, night=grass != GRASS)
     return root
@@ -89,14 +97,13 @@ def level_root(levels_obj, name, grass, points, margin=70, extra=()):
 # --- The skyline past the map's edge --------------------------------------------------------
 #
 # Beyond the crash barrier the town goes on and the land rises: blocks of distant buildings
-# a little way out, a ring of green hills behind them and bluish mountains behind those, all
-# plain shapes without pictures (they join the level's one batch of untextured parts) that
+# a little way out and a ring of green hills behind them, all plain shapes without pictures (they join the level's one batch of untextured parts) that
 # the fog melts into the sky. Nothing out there has a collider: the barrier keeps cars in.
 
-SKYLINE_DAY = {"hills": "#7aa070", "mountains": "#8ea2b8"}
+SKYLINE_DAY = {"hills": "#7aa070"}
 SKYLINE_NIGHT = {"walls": "#3a4458",
-                 "windows": {"color": "#ffd890", "keywords": ["_EMISSION"], "colors": {"_EmissionColor": "#a08048"}},
-                 "hills": "#1a2a1e", "mountains": "#1c2434"}
+                 "windows": {"color": "#a89468", "keywords": ["_EMISSION"], "colors": {"_EmissionColor": "#483a1c"}},
+                 "hills": "#1a2a1e"}
 SKYLINE_CLUSTERS = 5  # the nodes of town/skyline.glb: Cluster0 ...
 
 
@@ -145,10 +152,9 @@ def skyline(root, cx, cz, w, d, night):
 
     rng = random.Random("skyline %.1f %.1f %.1f %.1f" % (cx, cz, w, d))
     sky = root.child("Skyline")
-    # Ranges of hills (scenery/ridge.glb, pieces overlapping into one line), the far mountains
-    # first: bigger, and bluer for the air between.
+    # A range of hills (scenery/ridge.glb, pieces overlapping into one line).
     # (A piece is 100 m long as made; stretched along its crest it covers `spacing` and more.)
-    for name, out, spacing, depth, low, high in (("Mountains", 380, 260, 2.4, 70, 125), ("Hills", 150, 130, 1.1, 14, 34)):
+    for name, out, spacing, depth, low, high in (("Hills", 150, 130, 1.1, 14, 34),):
         group = sky.child(name)
         for i, (x, z, nx, nz) in enumerate(around(cx, cz, w, d, out, spacing)):
             yaw = round(math.degrees(math.atan2(-nx, -nz)), 1)
@@ -160,12 +166,12 @@ def skyline(root, cx, cz, w, d, night):
     # Clusters of distant blocks (town/skyline.glb), square to the edge they stand behind.
     blocks = sky.child("Town")
     for i, (x, z, nx, nz) in enumerate(around(cx, cz, w, d, 0, 58)):
-        if rng.random() < 0.3:
+        if rng.random() < 0.4:
             continue
         out, side = rng.uniform(28, 64), rng.uniform(-8, 8)
         bx, bz = x + nx * out - nz * side, z + nz * out + nx * side
         yaw = round(math.degrees(math.atan2(-nx, -nz)) / 90) * 90 % 360
-        size = round(rng.uniform(0.85, 1.2), 2)
+        size = round(rng.uniform(0.65, 1.0), 2)
         o = model_obj(blocks, "Block%02d" % i, "town/skyline.glb", (round(bx, 2), 0, round(bz, 2)), yaw,
                       scale=(size, size, size), node="Cluster%d" % rng.randrange(SKYLINE_CLUSTERS))
         if night:  # dark walls, lit windows
