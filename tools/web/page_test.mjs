@@ -16,7 +16,7 @@
 // cut short too, and when it comes late the garage waits for it), and storage refused shows
 // a short notice that can be dismissed; fullscreen asked again, the orientation locked, the
 // screen kept on in a drive and a gamepad driving.
-// Usage: node --experimental-websocket tools/web/page_test.mjs [page folder]
+// Usage: node tools/web/page_test.mjs [page folder]
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchChromium } from './chromium.mjs';
