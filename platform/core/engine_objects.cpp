@@ -337,6 +337,14 @@ void Engine::retireRemove(SceneObject& x) {
 void Engine::freeRetired() {
     ++structureVersion_;
     compactStepLists();
+    // Which lists to cut is read while every retired object is still allocated: cutting a
+    // list frees its removed children, and a retired parent may hang in a list cut before it.
+    retiredAt_.erase(std::remove_if(retiredAt_.begin(), retiredAt_.end(),
+                                    [](const SceneObject* p) { return !p || p->removed_; }),
+                     retiredAt_.end());
+    std::sort(retiredAt_.begin(), retiredAt_.end());
+    retiredAt_.erase(std::unique(retiredAt_.begin(), retiredAt_.end()), retiredAt_.end());
+    for (SceneObject* parent : retiredAt_) pruneRetired(*parent);
     if (!retiredRoots_.empty()) {
         std::sort(retiredRoots_.begin(), retiredRoots_.end());
         roots_.erase(std::remove_if(roots_.begin(), roots_.end(),
@@ -346,8 +354,6 @@ void Engine::freeRetired() {
                                     }),
                      roots_.end());
     }
-    for (SceneObject* parent : retiredAt_)
-        if (parent && !parent->removed_) pruneRetired(*parent);
     retiredRoots_.clear();
     retiredAt_.clear();
 }
