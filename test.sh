@@ -24,7 +24,7 @@ if [ "${GS_SKIP_WEB:-0}" != "1" ]; then
   bash tools/web/demo_compare.sh build/debug/app/gearshift build/web/app/gearshift.js
   # The page's fonts, cut down to what the game draws, still draw every text of every scene.
   GS_FONT_DIR=build/web/fonts/flat build/debug/tests/test_platform_gl --gtest_filter='SceneTextGlyphs.*' --gtest_brief=1
-  node --experimental-websocket tools/web/page_test.mjs build/web/page
+  node tools/web/page_test.mjs build/web/page
   # The same page in a second browser (Firefox ESR over WebDriver BiDi); GS_SKIP_FIREFOX=1 skips it.
   if [ "${GS_SKIP_FIREFOX:-0}" != "1" ]; then
     node tools/web/page_test_firefox.mjs build/web/page

@@ -108,11 +108,16 @@ void fail(const std::string& message) {
     // clang-format on
 }
 
+void startScene();
 void startPage();
 
-// The start, once the save folder is read: the game's session with its first scene loaded,
-// then (startPage) the page it draws in and its frames.
+// The start, once the save folder is read: the game's session, then (startScene) its first
+// scene, then (startPage) the page it draws in and its frames.
 void start() {
+    // JavaScript inside: the formatter would split its operators.
+    // clang-format off
+    EM_ASM({ performance.mark('gearshift:save'); });  // the save folder is read
+    // clang-format on
     gGame = new Game;  // lives as long as the page
     app::GameSetup setup;
     setup.buildList = "scenes/build_list.json";
@@ -137,14 +142,27 @@ void start() {
         }
     }
     if (gArgs.demo) setup.coins = 1500;  // as the desktop's demo on an empty save
+    setup.loadFirstScene = false;        // in a task of its own (startScene)
     std::ostringstream why;
     gGame->session = std::make_unique<app::GameSession>(setup, why);
     if (gGame->session->status() != app::kExitOk) return fail(why.str());
     engine::Engine& game = gGame->session->engine();
     game.service<SettingsSystem>().measuring = true;  // graphics "Auto" goes by real frames
     game.service<engine::WebDevices>();  // tilt and vibration, where the device has them
-    // The picture's side (the GL context, the renderer) in a task of its own: the browser may
-    // draw and take input between the two halves of the start.
+    // The first scene, then the picture's side (the GL context, the renderer), each in a task
+    // of its own: the browser may draw and take input between the parts of the start.
+    emscripten_async_call([](void*) { startScene(); }, nullptr, 0);
+}
+
+void startScene() {
+    const auto& list = gGame->session->buildList();
+    const std::string name =
+        !gArgs.scene.empty() ? gArgs.scene : (list.empty() ? std::string() : list.front().name);
+    std::string error;
+    if (!gGame->session->loadScene(name, error))
+        return fail(!error.empty() ? error
+                    : list.empty() ? "scenes/build_list.json: the build list is empty"
+                                   : "scene '" + name + "' is not in scenes/build_list.json");
     emscripten_async_call([](void*) { startPage(); }, nullptr, 0);
 }
 
@@ -244,8 +262,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gs_page_probe() {
     const SettingsSystem& settings = game.service<SettingsSystem>();
     nlohmann::json render = nlohmann::json::object();
     if (const engine::RenderStats* r = gGame->page ? gGame->page->renderStats() : nullptr)
-        render = {
-            {"draws", r->drawCalls}, {"states", r->stateChanges}, {"uploads", r->bufferUploads}};
+        render = {{"draws", r->drawCalls},
+                  {"states", r->stateChanges},
+                  {"uploads", r->bufferUploads},
+                  {"triangles", r->triangles}};
     text = nlohmann::json{{"scene", game.sceneName()},
                           {"frames", game.time().frameCount},
                           {"pointers", fingers},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -43,13 +44,14 @@ class DistanceQueue : public engine::System {
     }
 
     void frameSteps(engine::Engine& e) override {
-        if (!e.takePoseWatchHits(reader_, hits_)) {
-            for (Lane& lane : lanes_) replaceAll(lane);
-        }
+        // By index: placing a component whose camera field was changed makes a new lane (a
+        // deque keeps the others where they are).
+        if (!e.takePoseWatchHits(reader_, hits_))
+            for (size_t i = 0; i < lanes_.size(); ++i) replaceAll(lanes_[i]);
         for (const auto& hit : hits_)
             if (SceneObject* o = hit.get()) replaceUnder(*o);
         hits_.clear();
-        for (Lane& lane : lanes_) check(e, lane);
+        for (size_t i = 0; i < lanes_.size(); ++i) check(e, lanes_[i]);
         // A camera gone with all its components (a scene switch): its lane goes too.
         std::erase_if(lanes_, [](const Lane& lane) {
             return !lane.camera && std::none_of(lane.heap.begin(), lane.heap.end(), current);
@@ -164,7 +166,7 @@ class DistanceQueue : public engine::System {
     }
 
     size_t reader_;
-    std::vector<Lane> lanes_;
+    std::deque<Lane> lanes_;
     std::vector<Entry> due_;
     std::vector<engine::Ref<SceneObject>> hits_;
     std::vector<LaneRemoveAfterDistance*> scratch_;

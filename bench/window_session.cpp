@@ -63,7 +63,7 @@ void BM_WindowSessionPeakMemory(benchmark::State& state) {
     setenv("ALSOFT_DRIVERS", "null", 0);
     testsupport::PrivateDisplay
         display;  // for as long as the benchmark runs, when no display is set
-    display.start(161, 200, "1280x1024x24");
+    display.start("1280x1024x24");
     if (!engine::displayAvailable()) {
         state.SkipWithError("no display and no Xvfb: the window session cannot be measured here");
         return;

@@ -21,7 +21,9 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 # Measured on the node demo (docs/web.md) and left out, no gain beyond the noise: -msimd128
-# (+36 KB), -flto (+24 KB), a fixed INITIAL_MEMORY, -sMALLOC=emmalloc, wasm-opt --converge.
+# (+36 KB), -flto (+24 KB), a fixed INITIAL_MEMORY, -sMALLOC=emmalloc, wasm-opt --converge,
+# -O2, -mnontrapping-fptoint with -msign-ext; -Os doubles the instructions the demo runs, and
+# -mbulk-memory does not link against this toolchain's prebuilt system libraries.
 set(BUILD_TESTING OFF CACHE BOOL "" FORCE)
 set(GS_BENCH OFF CACHE BOOL "" FORCE)
 add_compile_options(-Wno-deprecated-experimental-coroutine)  # this toolchain has only the experimental header

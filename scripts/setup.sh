@@ -19,9 +19,9 @@ for extra in "$@"; do
   case "$extra" in
     fuzz) PACKAGES+=(clang-14 libclang-rt-14-dev) ;;
     # The browser build (docs/web.md): the wasm toolchain and the modules its tools load,
-    # dpkg-dev to unpack Bullet's source package, fonttools to cut the page's fonts and draw
-    # its icons, chromium and firefox-esr for the page's tests.
-    web) PACKAGES+=(emscripten node-acorn nodejs dpkg-dev python3-fonttools chromium firefox-esr) ;;
+    # dpkg-dev to unpack Bullet's source package, fonttools to cut the page's fonts, Pillow to
+    # draw its icons, chromium and firefox-esr for the page's tests.
+    web) PACKAGES+=(emscripten node-acorn nodejs dpkg-dev python3-fonttools python3-pil chromium firefox-esr) ;;
     *) echo "setup: unknown extra '$extra'" >&2; exit 2 ;;
   esac
 done

@@ -14,12 +14,17 @@ constexpr double kSlowFrame = 1.0 / 50;
 
 engine::RenderSettings::Quality SettingsSystem::qualityFor(int level) {
     engine::RenderSettings::Quality q;  // High: everything
+    // In a page, Medium and Low also give the canvas fewer pixels than a dense phone screen
+    // has: every pixel the interface covers and the browser composes costs there, not only
+    // the 3-D pass's.
     if (level == GameSettings::Medium) {
+        q.pixelRatio = 1.5f;
         q.resolution = 0.75f;
         q.particles = 0.5f;
         q.skidMarks = 0.6f;
         q.fogReach = 0.8f;
     } else if (level == GameSettings::Low) {
+        q.pixelRatio = 1;
         q.resolution = 0.5f;
         q.shadows = false;
         q.particles = 0.25f;

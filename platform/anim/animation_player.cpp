@@ -145,6 +145,7 @@ bool AnimationPlayer::play(std::string_view name) {
     target->time = 0;
     target->playing = true;
     target->fresh = true;
+    wakeAnimation();
     return true;
 }
 
@@ -182,6 +183,7 @@ void AnimationPlayer::onShow() {
 
 void AnimationPlayer::onHide() {
     stop();
+    restAnimation();
 }
 
 void AnimationPlayer::sample() {
@@ -266,8 +268,16 @@ void AnimationPlayer::onAnimate(float dt) {
     }
 
     for (auto& [c, t] : finalPoses) applyPose(*c, t);
+    bool playing = false;
     for (AnimationState& s : states_)
-        if (s.playing && s.clip) applyPose(*s.clip, s.time);
+        if (s.playing && s.clip) {
+            applyPose(*s.clip, s.time);
+            playing = true;
+        }
+    // Nothing left to advance: out of the animation phase until a clip plays.
+    if (!playing && std::none_of(states_.begin(), states_.end(),
+                                 [](const AnimationState& s) { return s.playing; }))
+        restAnimation();
 }
 
 void AnimationPlayer::warnOnce(const std::string& what) {
@@ -518,7 +528,9 @@ void AnimationPlayer::applyPose(const AnimationClip& c, float time) {
     }
 
     for (const EulerEdit& e : eulers) {
-        Vec3 angles = e.target->localEulerAngles();
+        // Read back only the angles the tracks keep (a spin about y reads x and z alone).
+        const unsigned kept = (e.set[0] ? 0u : 1u) | (e.set[1] ? 0u : 2u) | (e.set[2] ? 0u : 4u);
+        Vec3 angles = math::eulerFromQuatParts(e.target->localRotation(), kept);
         for (int i = 0; i < 3; ++i)
             if (e.set[i]) angles[i] = e.value[i];
         e.target->setLocalEulerAngles(angles);

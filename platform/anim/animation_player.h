@@ -16,6 +16,8 @@
 //   (no events between); sample() applies at once the poses of the playing states and of
 //   any stopped state whose time was set away from 0.
 // - While an Animator on the same object is disabled, the player holds its pose (no advance).
+// - A player with nothing playing rests: it costs nothing in the animation phase until play()
+//   starts a clip (start clips with play(), not by setting a state's `playing` flag).
 // - Its states, the bindings of every clip's tracks and the room of a frame's advance are made
 //   when the scene is built (the creation step of an active player; for one inactive then,
 //   once the scene is built) or when the copy is made, so showing a player and playing its

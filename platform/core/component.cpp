@@ -20,6 +20,17 @@ LifeToken makeLifeToken() {
     return std::allocate_shared<char>(recycle::Allocator<char>(), char(0));
 }
 
+void Component::restAnimation() {
+    animationRests_ = true;
+    if (object_) object_->engine().restingChanged();
+}
+
+void Component::wakeAnimation() {
+    if (!animationRests_) return;
+    animationRests_ = false;
+    if (offAnimation_ && object_) object_->engine().wakeAnimation(*this);
+}
+
 void Component::refreshLive() {
     live_ = started_ && enabled_ && !removed_ && object_ && object_->activeInHierarchy();
 }

@@ -68,6 +68,13 @@ class Component {
     virtual void onCollisionStart(const Collision& /*collision*/) {}
     // For engine modules (animation players): runs in the animation phase with the scaled dt.
     virtual void onAnimate(float /*dt*/) { unusedHooks_ |= kAnimateHook; }
+    // A module with nothing to advance (an animation player with no clip playing) rests: it
+    // leaves the animation phase at the end of the frame and costs nothing there until it
+    // wakes, which puts it back in its place in the phase's order, in time for the phase it
+    // would have taken part in had it never left (this one, when it wakes from a step of it
+    // that runs before its own).
+    void restAnimation();
+    void wakeAnimation();
 
     // Timed routines, owned by this component.
     RoutineHandle startRoutine(Routine routine);
@@ -127,8 +134,11 @@ class Component {
     bool startQueued_ = false;
     bool removalPending_ = false;
     bool removed_ = false;
-    bool live_ = false;  // started, enabled, active and not removed: gets step hooks
+    bool live_ = false;            // started, enabled, active and not removed: gets step hooks
+    bool animationRests_ = false;  // restAnimation() without wakeAnimation() since
+    bool offAnimation_ = false;    // taken off the animation phase's list while resting
     unsigned unusedHooks_ = 0;
+    uint64_t stepOrder_ = 0;  // its place in the step lists (they keep attach order)
     std::vector<uint64_t, recycle::Allocator<uint64_t>> routines_;  // a copy's comes recycled
 };
 

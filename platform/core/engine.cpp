@@ -303,6 +303,14 @@ void Engine::compactStepLists() {
     auto dead = [](Component* c) { return c == nullptr || c->removed_; };
     for (auto& list : steppers_)
         list.erase(std::remove_if(list.begin(), list.end(), dead), list.end());
+    auto& animated = steppers_[kAnimateList];
+    animated.erase(std::remove_if(animated.begin(), animated.end(),
+                                  [](Component* c) {
+                                      if (!c->animationRests_) return false;
+                                      c->offAnimation_ = true;
+                                      return true;
+                                  }),
+                   animated.end());
     startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), dead),
                       startQueue_.end());
     steppersDirty_ = false;
@@ -315,8 +323,36 @@ void Engine::addStepper(Component& c) {
     static constexpr unsigned kBits[kHookLists] = {Component::kFrameHook, Component::kLateHook,
                                                    Component::kPhysicsHook,
                                                    Component::kAnimateHook};
+    c.stepOrder_ = ++stepOrder_;
     for (int i = 0; i < kHookLists; ++i)
         if (hooks & kBits[i]) steppers_[i].push_back(&c);
+}
+
+void Engine::wakeAnimation(Component& c) {
+    if (!c.offAnimation_ || c.removed_) return;
+    c.offAnimation_ = false;
+    auto& list = steppers_[kAnimateList];
+    // Its place by step order: the first entry made after it (an entry left empty in this
+    // frame is passed over to the next one that is not).
+    size_t lo = 0, hi = list.size();
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2, probe = mid;
+        while (probe < hi && !list[probe]) ++probe;
+        if (probe == hi) {
+            hi = mid;
+        } else if (list[probe]->stepOrder_ < c.stepOrder_) {
+            lo = probe + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(lo), &c);
+    if (hookAt_) {
+        // The phase is running: keep its loop on the same entries; one placed after the
+        // running entry is visited in this phase, as it would have been.
+        if (lo <= *hookAt_) ++*hookAt_;
+        ++*hookEnd_;
+    }
 }
 
 // One step phase over its list, in attach order. Entries added during the phase wait for the
@@ -324,8 +360,16 @@ void Engine::addStepper(Component& c) {
 template <class Call>
 void Engine::runHook(HookList which, unsigned unusedBit, const char* what, Call&& call) {
     auto& list = steppers_[which];
-    const size_t n = list.size();
+    size_t n = list.size();
     size_t i = 0;
+    struct Cursor {
+        Engine& e;
+        bool on;
+        ~Cursor() {
+            if (on) e.hookAt_ = e.hookEnd_ = nullptr;
+        }
+    } cursor{*this, which == kAnimateList};
+    if (cursor.on) hookAt_ = &i, hookEnd_ = &n;
     // One try block around the loop keeps the hot path tight; a failing step is logged and
     // the loop goes on with the next component.
     while (i < n) {

@@ -343,6 +343,14 @@ class Engine {
     template <class Call>
     void runHook(HookList list, unsigned unusedBit, const char* what, Call&& call);
     void addStepper(Component& c);
+    uint64_t stepOrder_ = 0;  // the last one given to a component
+    // Animation rests (Component::restAnimation): resting ones leave the list at compaction;
+    // one that wakes goes back to its place, also while the phase runs over the list (the
+    // loop's place and end are then moved with it).
+    void restingChanged() { steppersDirty_ = true; }
+    void wakeAnimation(Component& c);
+    size_t* hookAt_ = nullptr;  // the animation phase's loop, while it runs
+    size_t* hookEnd_ = nullptr;
     std::vector<Component*> startQueue_;
     std::vector<Component*> startBatch_;  // scratch of runStartups
     bool startingUp_ = false;

@@ -114,6 +114,10 @@ Quat quatFromEuler(Vec3 deg) {
 }
 
 Vec3 eulerFromQuat(Quat q) {
+    return eulerFromQuatParts(q, 7);
+}
+
+Vec3 eulerFromQuatParts(Quat q, unsigned parts) {
     // In double precision from the quaternion itself, rounded once: a rotation made from whole
     // degrees reads back as them (a float matrix would read 90 as 90.00001).
     const double w = q.w, x = q.x, y = q.y, z = q.z;
@@ -126,18 +130,20 @@ Vec3 eulerFromQuat(Quat q) {
                  r20 = s * (x * z - w * y);
     const double r22 = 1 - s * (x * x + y * y);
     // Quick arc tangents where they round to the reference's angle, the reference elsewhere.
-    Vec3 out;
+    Vec3 out(0.f);
     // Within about 0.1° of a pole y and z turn about the same axis; keep it all in y.
+    const bool wantX = parts & 1, wantY = parts & 2, wantZ = parts & 4;
     if (std::fabs(r12) > 0.999999) {
         out.x = wrap360(r12 < 0 ? 90 : -90);
-        if (!wrapQuick(atan2DoubleQuick(-r20, r00), out.y))
+        if (wantY && !wrapQuick(atan2DoubleQuick(-r20, r00), out.y))
             out.y = wrap360(atan2Double(-r20, r00) * kToDeg);
         out.z = wrap360(0);
     } else {
-        if (!wrapQuick(asinDoubleQuick(-r12), out.x)) out.x = wrap360(asinDouble(-r12) * kToDeg);
-        if (!wrapQuick(atan2DoubleQuick(r02, r22), out.y))
+        if (wantX && !wrapQuick(asinDoubleQuick(-r12), out.x))
+            out.x = wrap360(asinDouble(-r12) * kToDeg);
+        if (wantY && !wrapQuick(atan2DoubleQuick(r02, r22), out.y))
             out.y = wrap360(atan2Double(r02, r22) * kToDeg);
-        if (!wrapQuick(atan2DoubleQuick(r10, r11), out.z))
+        if (wantZ && !wrapQuick(atan2DoubleQuick(r10, r11), out.z))
             out.z = wrap360(atan2Double(r10, r11) * kToDeg);
     }
     return out;

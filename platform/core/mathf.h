@@ -146,6 +146,9 @@ Quat quatFromEuler(Vec3 deg);
 // Rotation → Euler angles in degrees, each in [0, 360). At the poles (x = ±90) z reads 0
 // and y carries the whole turn about the vertical.
 Vec3 eulerFromQuat(Quat q);
+// The same, working out only the angles asked for (bits 1 x, 2 y, 4 z; the others read 0):
+// each one it gives is the one eulerFromQuat gives, to the bit.
+Vec3 eulerFromQuatParts(Quat q, unsigned parts);
 // Rotation whose forward (+z) is `forward` and whose up lies in the plane of forward and
 // `up`. Identity for a zero forward; when forward is parallel to up, the shortest turn
 // from +z to forward.

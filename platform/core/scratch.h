@@ -9,13 +9,15 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 namespace engine {
 
 template <class T>
 class Scratch {
   public:
-    Scratch(T& kept, bool& busy) : busy_(busy), nested_(busy), use_(nested_ ? own_ : kept) {
+    Scratch(T& kept, bool& busy)
+        : busy_(busy), nested_(busy), use_(nested_ ? own_.emplace() : kept) {
         busy_ = true;
     }
     ~Scratch() {
@@ -30,7 +32,7 @@ class Scratch {
   private:
     bool& busy_;
     const bool nested_;
-    T own_;
+    std::optional<T> own_;  // made only for a nested call: the common one costs nothing
     T& use_;
 };
 

@@ -109,8 +109,9 @@ void GlRenderer::Impl::endScaledScene(const PixelRect& picture) {
     glViewport(picture.x, picture.y, picture.width, picture.height);
     glScissor(picture.x, picture.y, picture.width, picture.height);
     glEnable(GL_SCISSOR_TEST);
+    // The target's depth is still as the frame's first clear left it: the 3-D pass drew into
+    // the smaller target, and what follows draws without depth.
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 // With settings.autoRenderScale, a device that cannot hold the frame rate draws its 3-D pass

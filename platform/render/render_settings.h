@@ -37,6 +37,10 @@ class RenderSettings : public System {
         float skidMarks = 1;   // share of each trail's length drawn (newest first), 0..1
         float fogReach = 1;    // fog distance as a share of the scene's; < 1 also draws
                                // nothing past where the fog has hidden it
+        // Device pixels per CSS pixel a page's canvas has at most (the page's own cap holds
+        // too; a window draws at its own size): the interface, the picture the browser
+        // composes and the 3-D pass's full size all shrink with it.
+        float pixelRatio = 4;
     };
     Quality quality;
 

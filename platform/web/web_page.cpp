@@ -15,6 +15,7 @@
 #include "platform/gl/gl_renderer.h"
 #include "platform/gl/picture_layout.h"
 #include "platform/input/input.h"
+#include "platform/render/render_settings.h"
 #include "platform/sound/sound_output.h"
 
 namespace engine {
@@ -81,6 +82,14 @@ struct WebPage::State {
     std::map<int, unsigned> padButtons;
     float stickX = 0, stickY = 0;  // what was last fed as the raw axes
     bool padAxes = false;
+    int padWait = 0;  // frames until the pads are looked for again while none is there
+    // The page's size is read again only when the browser says it changed (or the safe areas
+    // did), and every kRecheckFrames frames in case a style change moved it silently:
+    // reading an element's size each frame costs the page a style pass and a query.
+    static constexpr int kRecheckFrames = 30;
+    bool sizeDirty = true;
+    int recheck = 0;
+    float pixelRatioCap = 0;  // the graphics setting's, when the canvas was last sized
 
     const char* canvas() const { return options.canvas.c_str(); }
 
@@ -99,16 +108,26 @@ struct WebPage::State {
     }
 
     void layout() {
-        emscripten_get_element_css_size(canvas(), &cssWidth, &cssHeight);
-        const double ratio = std::min(emscripten_get_device_pixel_ratio(),
-                                      static_cast<double>(options.maxPixelRatio));
-        const int w = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
-        const int h = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
-        if (w != width || h != height) {
-            width = w;
-            height = h;
-            emscripten_set_canvas_element_size(canvas(), width, height);
+        const float cap =
+            std::min(options.maxPixelRatio, engine.service<RenderSettings>().quality.pixelRatio);
+        if (cap != pixelRatioCap) sizeDirty = true;
+        if (++recheck >= kRecheckFrames) sizeDirty = true;
+        if (sizeDirty) {
+            sizeDirty = false;
+            recheck = 0;
+            pixelRatioCap = cap;
+            emscripten_get_element_css_size(canvas(), &cssWidth, &cssHeight);
+            const double ratio = std::max(
+                0.25, std::min(emscripten_get_device_pixel_ratio(), static_cast<double>(cap)));
+            const int w = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+            const int h = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+            if (w != width || h != height) {
+                width = w;
+                height = h;
+                emscripten_set_canvas_element_size(canvas(), width, height);
+            }
         }
+        // The game's orientation may change with any frame (a scene that stands upright).
         picture = fitPicture(width, height, device.orientation());
         input.screenSize = Vec2(picture.width, picture.height);
         // A letterbox bar already keeps the picture off part of a covered edge.
@@ -124,6 +143,7 @@ struct WebPage::State {
         const int portrait = isPortrait(device.orientation()) ? 1 : 0;
         if (portrait != orientationShown) {
             orientationShown = portrait;
+            sizeDirty = true;  // the page's style may size the canvas by the orientation
             // JavaScript inside: the formatter would split its operators.
             // clang-format off
             EM_ASM({ document.body.dataset.orientation = $0 ? 'portrait' : 'landscape'; }, portrait);
@@ -164,7 +184,11 @@ struct WebPage::State {
     // Gamepads, as the desktop maps a game controller: the left stick's x is the raw
     // "Horizontal", its y or the triggers (whichever is further out) the raw "Vertical"; A, B,
     // X and Y are Pad0-3. Only pads with the browser's standard mapping are read.
+    // While no pad is there they are looked for four times a second, not every frame: the
+    // browser makes a fresh list of them at each look.
     void sampleGamepads() {
+        if (!padAxes && padButtons.empty() && padWait-- > 0) return;
+        padWait = 15;
         if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
         const int count = emscripten_get_num_gamepads();
         float x = 0, y = 0, gas = 0, stop = 0;
@@ -303,6 +327,11 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
     return EM_FALSE;
 }
 
+EM_BOOL onResize(int, const EmscriptenUiEvent*, void* user) {
+    static_cast<State*>(user)->sizeDirty = true;
+    return EM_FALSE;
+}
+
 EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* user) {
     State& s = *static_cast<State*>(user);
     s.input.releaseAll();  // keys and fingers held while the page lost focus let go
@@ -375,6 +404,7 @@ WebPage::WebPage(Engine& engine, const WebPageOptions& options)
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &s, EM_FALSE, onKey);
     emscripten_set_visibilitychange_callback(&s, EM_FALSE, onVisibility);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &s, EM_FALSE, onBlur);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &s, EM_FALSE, onResize);
     s.last = nowSeconds();
     s.layout();
     s.opened = true;
@@ -394,6 +424,7 @@ WebPage::~WebPage() {
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
     s.renderer.reset();
     if (s.context > 0) emscripten_webgl_destroy_context(s.context);
 }
@@ -413,6 +444,7 @@ Vec2 WebPage::toPage(Vec2 picturePoint) const {
 void WebPage::setSafeArea(float left, float top, float right, float bottom) {
     const float in[4] = {left, top, right, bottom};
     for (int i = 0; i < 4; ++i) s_->safeCss[i] = std::isfinite(in[i]) ? std::max(0.f, in[i]) : 0.f;
+    s_->sizeDirty = true;
 }
 
 FrameHost::Pass WebPage::begin(Engine&) {

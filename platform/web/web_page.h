@@ -2,9 +2,12 @@
 //
 // It draws into a canvas that fills the page, through a WebGL2 context and the one GL
 // renderer (platform/gl, GL ES 3.0 there). The canvas's drawing buffer is its CSS size times
-// the device pixel ratio, the ratio capped at options.maxPixelRatio to hold the frame rate on
-// dense phone screens. The game's picture is letterboxed to the screen orientation's aspect;
-// the page is told the orientation the game wants (data-orientation="landscape" or
+// the device pixel ratio, the ratio capped at options.maxPixelRatio and at the graphics
+// setting's RenderSettings::quality.pixelRatio to hold the frame rate on dense phone screens.
+// The size is read again when the browser reports a resize, when the safe areas or the
+// orientation change, and twice a second; gamepads are looked for four times a second until
+// one is there, then every frame. The game's picture is letterboxed to the screen orientation's
+// aspect; the page is told the orientation the game wants (data-orientation="landscape" or
 // "portrait" on the body), so its style can ask the player to rotate the phone.
 //
 // Input from the page's events, in picture pixels (origin bottom-left): every touch on the

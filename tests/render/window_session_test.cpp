@@ -63,7 +63,7 @@ class PrivateDisplay : public ::testing::Environment {
     void SetUp() override {
         // Sound never reaches a real device here: the session mixes into a loopback one.
         setenv("ALSOFT_DRIVERS", "null", 0);
-        display_.start(121, 160, "1280x1024x24");
+        display_.start("1280x1024x24");
     }
     void TearDown() override { display_.stop(); }
 

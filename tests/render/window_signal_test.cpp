@@ -5,8 +5,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "app/game_process.h"
@@ -15,6 +18,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+bool inFrameLoop(const game_process::GameProcess& game, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        const std::string err = game.err();
+        if (err.find("window: first frame shown") != std::string::npos ||
+            err.find("window: focus lost; paused") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
 
 TEST(WindowSignal, SigtermAndSighupCloseTheWindowAndExitCleanly) {
     if (!engine::displayAvailable()) GTEST_SKIP() << "no display and no Xvfb";
@@ -31,7 +46,13 @@ TEST(WindowSignal, SigtermAndSighupCloseTheWindowAndExitCleanly) {
         game_process::GameProcess game(
             {"--window", "--no-sound", "--data-dir", (dir / "data").string()}, dir, name, program,
             {"LSAN_OPTIONS=detect_leaks=0"});
-        ASSERT_TRUE(game.waitFor("window: first frame shown", 60, true)) << game.err();
+        // The window is in its frame loop once it has shown a frame, or once it has paused
+        // because it lost the focus before its first (the tests share one display, where
+        // another test's window may take the focus): the loop looks for the signal on every
+        // pass, paused or not.
+        ASSERT_TRUE(inFrameLoop(game, 90))
+            << "the game's window was not in its frame loop after 90 s:\n"
+            << game.err();
         ::kill(game.pid(), sig);
         EXPECT_EQ(game.wait(30), 0) << game.err();
         EXPECT_NE(game.err().find(std::string(name) + ": the game closes after this frame"),

@@ -129,7 +129,8 @@ TEST_F(SettingsTest, EachSettingTakesEffectAtOnceAndSurvivesARestart) {
          [low](engine::Engine& e) {
              const auto& q = e.service<engine::RenderSettings>().quality;
              return q.resolution == low.resolution && !q.shadows && q.particles == low.particles &&
-                    q.skidMarks == low.skidMarks && q.fogReach == low.fogReach;
+                    q.skidMarks == low.skidMarks && q.fogReach == low.fogReach &&
+                    q.pixelRatio == low.pixelRatio;
          }},
         {"tilt, its sensitivity, dead zone and centre",
          [](engine::Engine&) {

@@ -1,4 +1,4 @@
-// An npm package the web tools need (Lighthouse, puppeteer-core), installed into build/node
+// An npm package the web tools need (Lighthouse, puppeteer-core, pngjs), installed into build/node
 // on first use, as the model check's glTF validator is: importNpm('lighthouse', 'lighthouse@12').
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';

@@ -6,12 +6,15 @@
 // thread: the page's main thread runs the game and issues GL; the GPU process's main thread
 // runs the commands, its raster threads draw the pixels in software (they also spin while they
 // wait, so their share grows when frames come quicker), and the last frame's draw calls, state
-// changes and buffer uploads. Prints one JSON line per figure. Usage: node --experimental-websocket
+// changes, buffer uploads and triangles. Each rate is the median of three rounds of the given
+// seconds (all three shown), with the machine's load average when the scene began, since the
+// software rasteriser shares the machine. Prints one JSON line per figure. Usage: node --experimental-websocket
 // tools/web/page_bench.mjs [--phone] [--visits] [--graphics] [page folder] [seconds per scene]
 // Then a phone's first and second visit on slow 4G (see below); --visits measures those alone.
-// --graphics: a campaign level while driving on the phone profile at each graphics setting,
-// Auto last (with what it picked), in place of the three scenes and the visits.
+// --graphics: the three scenes on the phone profile at each graphics setting, Auto last (with
+// what it picked), in place of the plain three scenes and the visits.
 import { readdirSync, readFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { launchChromium } from './chromium.mjs';
 import { serve } from './serve.mjs';
@@ -19,9 +22,11 @@ import { serve } from './serve.mjs';
 // --phone: the phone profile the page's figures are taken with: 844x390 (the arcade 390x844), device
 // scale 2, touch, and the page's CPU slowed 4x.
 const graphics = process.argv.includes('--graphics');
+// --level=low (medium, high, auto): with --graphics, that level alone.
+const onlyLevel = (process.argv.find((a) => a.startsWith('--level=')) || '').slice(8);
 const phone = process.argv.includes('--phone') || graphics;
 const visitsOnly = process.argv.includes('--visits');
-const args = process.argv.slice(2).filter((a) => a !== '--phone' && a !== '--visits' && a !== '--graphics');
+const args = process.argv.slice(2).filter((a) => a !== '--phone' && a !== '--visits' && a !== '--graphics' && !a.startsWith('--level='));
 const dir = args[0] || 'build/web/page';
 const seconds = Number(args[1] || 5);
 // What a first visit downloads: each file as the server sends it to a browser that takes
@@ -83,16 +88,17 @@ function cpuByKind(rootPid) {
 }
 const probe = (page) => page.eval('JSON.parse(Module.ccall("gs_page_probe", "string", [], []))');
 try {
+  const scenes = [
+    { name: 'garage', query: 'scene=Garage', settle: 1.5 },
+    { name: 'campaign driving', query: 'demo&scene=SampleScene', settle: 17 },
+    { name: 'arcade run', query: 'demo&scene=CS_Road', settle: 5 },
+  ];
   const plays = graphics
-    ? [['low', 1], ['medium', 2], ['high', 3], ['auto', 0]].map(([level, value]) => (
-      { name: `campaign driving, graphics ${level}`, query: 'demo&scene=SampleScene', settle: 17, value }))
-    : [
-      { name: 'garage', query: 'scene=Garage', settle: 1.5 },
-      { name: 'campaign driving', query: 'demo&scene=SampleScene', settle: 17 },
-      { name: 'arcade run', query: 'demo&scene=CS_Road', settle: 5 },
-    ];
+    ? [['low', 1], ['medium', 2], ['high', 3], ['auto', 0]].filter(([level]) => !onlyLevel || level === onlyLevel).flatMap(([level, value]) =>
+      scenes.map((s) => ({ ...s, level, value })))
+    : scenes;
   for (const play of visitsOnly ? [] : plays) {
-    const portrait = play.name === 'arcade run';
+    const portrait = play.name.startsWith('arcade');
     const view = phone ? { width: portrait ? 390 : 844, height: portrait ? 844 : 390, mobile: true, touch: true, dpr: 2 } : {};
     const page = await browser.open(`${server.url}?empty-save&no-sound&${play.query}`, view);
     if (phone) await page.call('Emulation.setCPUThrottlingRate', { rate: 4 });
@@ -100,18 +106,28 @@ try {
     if (play.value !== undefined) await page.eval(`Module.ccall("gs_page_set_int", null, ["string", "number"], ["Graphics", ${play.value}])`);
     const firstFrameMs = await page.eval('window.gearshift.firstFrameAfterMs');
     await new Promise((r) => setTimeout(r, play.settle * 1000));  // past the loading frames
-    const a = await probe(page), t0 = Date.now(), cpu0 = cpuByKind(browser.pid);
-    await new Promise((r) => setTimeout(r, seconds * 1000));
-    const b = await probe(page), t1 = Date.now(), cpu1 = cpuByKind(browser.pid);
+    const load = Math.round(loadavg()[0] * 10) / 10;
+    const a = await probe(page), cpu0 = cpuByKind(browser.pid);
+    const rounds = [];
+    let b = a, t = Date.now();
+    for (let round = 0; round < 3; ++round) {
+      const before = b;
+      await new Promise((r) => setTimeout(r, seconds * 1000));
+      b = await probe(page);
+      const now = Date.now();
+      rounds.push(Math.round(((b.frames - before.frames) / ((now - t) / 1000)) * 10) / 10);
+      t = now;
+    }
+    const cpu1 = cpuByKind(browser.pid);
     const frames = b.frames - a.frames;
-    const fps = frames / ((t1 - t0) / 1000);
+    const fps = [...rounds].sort((x, y) => x - y)[1];
     const cpuMsPerFrame = {};
     for (const k of Object.keys(cpu1).sort()) {
       const ms = ((cpu1[k] - (cpu0[k] || 0)) * 1000) / Math.max(frames, 1);
       if (ms >= 0.05) cpuMsPerFrame[k] = Math.round(ms * 10) / 10;
     }
-    console.log(JSON.stringify({ scene: play.name, shown: b.scene, fps: Math.round(fps * 10) / 10, firstFrameMs: Math.round(firstFrameMs),
-      ...(play.value !== undefined ? { graphics: b.graphics } : {}), render: b.render, cpuMsPerFrame }));
+    console.log(JSON.stringify({ scene: play.name, shown: b.scene, ...(play.level ? { level: play.level, graphics: b.graphics } : {}),
+      fps, rounds, load, firstFrameMs: Math.round(firstFrameMs), render: b.render, cpuMsPerFrame }));
     await page.call('Page.close');
   }
 } finally {

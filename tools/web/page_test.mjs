@@ -1,7 +1,8 @@
 // The browser build's page tests (test.sh runs them): in headless chromium at 1280x720, the
 // boot screen and the garage are drawn, two fingers hold the gas pedal and tap the steering
-// button at once; on a phone-sized screen with touch, a campaign level is driven with the gas
-// held by one finger while the other steers, and again steered by tilting the phone (the
+// button at once, and the brake pedal backs the test-drive car up with R on its dashboard; on
+// a phone-sized screen with touch, a campaign level is driven with the gas held by one finger
+// while the other steers, and again steered by tilting the phone (the
 // settings panel's tilt switched on, the orientation set through the browser's devtools), an
 // arcade run is played in portrait and its score is still there after a reload (the back key
 // pauses it on the way); the first level's walk is walked by a thumb; the save survives a
@@ -12,10 +13,10 @@
 // (offline); every way the start can fail shows its own message (no WebGL2, no wasm
 // exceptions, a file missing or cut short, out of memory, a crash in play, with a retry that
 // works once the fault is gone; the rest of the data, which follows the boot screen's files,
-// cut short too, and when it comes late the garage waits for it), and storage refused shows a short notice that can be
-// dismissed; fullscreen asked again, the orientation locked, the screen kept on in a drive and
-// a gamepad driving.
-// Usage: node --experimental-websocket tools/web/page_test.mjs [page folder]
+// cut short too, and when it comes late the garage waits for it), and storage refused shows
+// a short notice that can be dismissed; fullscreen asked again, the orientation locked, the
+// screen kept on in a drive and a gamepad driving.
+// Usage: node tools/web/page_test.mjs [page folder]
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchChromium } from './chromium.mjs';
@@ -139,6 +140,13 @@ try {
     await page.touch('touchEnd', []);
     p = await pressedAre(page, []);
     check(p.pressed.length === 0 && p.pointers.length === 0, `lifting every finger releases everything (${JSON.stringify(p.pressed)}, ${JSON.stringify(p.pointers)})`);
+    // Held on the brake the car stops, then backs up: the dashboard's gear box reads R.
+    await page.touch('touchStart', [{ id: 3, ...centre(await object(page, 'Canvas/Hud/Pedals/Brake')) }]);
+    const backing = await until(async () => (await object(page, 'Canvas/Hud/Dash/Reverse')).drawn, 'R on the dashboard', 10000)
+      .catch(() => false);
+    const gearLabel = await object(page, 'Canvas/Hud/Dash/Gear');
+    check(backing && !gearLabel.drawn, `backing up on the brake pedal shows R in the gear box (gear label drawn: ${gearLabel.drawn})`);
+    await page.touch('touchEnd', []);
   }
 
   // 3. A campaign level on a phone held sideways, chosen as a player does (the garage's

@@ -240,6 +240,56 @@ TEST_F(PlayerTest, TracksFollowReplacedRenamedAndRemovedTargets) {
     EXPECT_TRUE(cap.contains("no object at path 'Cam'"));
 }
 
+// Players with nothing to play rest out of the animation phase. Woken by another player's event,
+// each plays when it would have had it never rested: in that same phase when it comes later in
+// the phase's order, in the next frame's when it comes earlier.
+struct Starter : Component {
+    std::vector<AnimationPlayer*> players;
+    void Go() {
+        for (AnimationPlayer* p : players) p->play();
+    }
+};
+
+TEST_F(PlayerTest, RestingPlayersWokenByAnEventPlayWhenTheyWouldHaveWithoutResting) {
+    registerType<Starter>(testsupport::session().types(), "Starter").op("Go", &Starter::Go);
+    auto clipWith = [](const char* name, float at, const char* fn, Arg arg) {
+        auto c = std::make_shared<AnimationClip>();
+        c->name = name;
+        c->length = 1;
+        c->addEvent(at, fn, arg);
+        return c;
+    };
+    AnimationPlayer *before = nullptr, *after = nullptr;
+    e.buildScene("Order", [&](Engine& en) {
+        auto resting = [&](const char* name, int hit) {
+            SceneObject& o = en.createObject(name);
+            o.addComponent<Listener>();
+            auto& p = o.addComponent<AnimationPlayer>();
+            p.clip = clipWith("Mark", 0, "Hit", Arg(hit));
+            p.playAutomatically = false;
+            return &p;
+        };
+        before = resting("Before", 0);
+        SceneObject& kicker = en.createObject("Kicker");
+        auto& starter = kicker.addComponent<Starter>();
+        kicker.addComponent<AnimationPlayer>().clip = clipWith("Kick", 0.25f, "Go", {});
+        after = resting("After", 2);
+        starter.players = {before, after};
+    });
+    e.runFrames(15, kDt);  // 0.234 s: both have rested for a while
+    EXPECT_TRUE(gHeard.empty());
+    e.frame(kDt);  // passes 0.25
+    EXPECT_EQ(gHeard, (std::vector<std::string>{"hit 2"}));
+    e.frame(kDt);
+    EXPECT_EQ(gHeard, (std::vector<std::string>{"hit 2", "hit 0"}));
+    EXPECT_TRUE(before->isPlaying() && after->isPlaying());
+    e.runFor(1.0, kDt);  // both end, rest again, and play again when asked
+    EXPECT_FALSE(before->isPlaying() || after->isPlaying());
+    ASSERT_TRUE(after->play());
+    e.frame(kDt);
+    EXPECT_EQ(gHeard, (std::vector<std::string>{"hit 2", "hit 0", "hit 2"}));
+}
+
 // A player hidden when its scene is built is made ready then, before its target exists; shown
 // later, it still finds what the scene has by then.
 TEST_F(PlayerTest, PlayerHiddenAtTheBuildPlaysOnWhatItFindsWhenShown) {

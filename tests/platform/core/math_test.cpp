@@ -215,6 +215,17 @@ TEST(MathRotation, EulerReadBackIsThePlainEvaluationBitForBit) {
                 ADD_FAILURE() << "axis " << i << " of (" << std::hexfloat << q.w << ", " << q.x
                               << ", " << q.y << ", " << q.z << "): " << got[i] << ", plain "
                               << want[i];
+        // Asked for some angles only (an animation track replacing the others), each given
+        // one is the full read-back's.
+        for (unsigned parts : {1u, 2u, 4u, 5u, 3u, 6u}) {
+            const Vec3 some = eulerFromQuatParts(q, parts);
+            for (int i = 0; i < 3; ++i)
+                if ((parts >> i & 1) &&
+                    std::bit_cast<uint32_t>(some[i]) != std::bit_cast<uint32_t>(got[i]) &&
+                    ++differ < 10)
+                    ADD_FAILURE() << "parts " << parts << " axis " << i << ": " << some[i]
+                                  << ", whole " << got[i];
+        }
     };
     for (int x = -180; x <= 180; x += 7)
         for (int y = -180; y <= 180; y += 11)

@@ -44,7 +44,7 @@ namespace {
 // Starts Xvfb on a free display number when no display is set, and stops it at the end.
 class PrivateDisplay : public ::testing::Environment {
   public:
-    void SetUp() override { display_.start(87, 120, "1920x1080x24"); }
+    void SetUp() override { display_.start("1920x1080x24"); }
     void TearDown() override { display_.stop(); }
 
   private:
