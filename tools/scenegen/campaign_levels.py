@@ -61,6 +61,7 @@ BLACK, GOLD = "#000000", "#ffcc33"
 # cut: fog is worked out per vertex, so the grass near the car must have vertices near it for
 # its fog to agree with what stands on it (the shadows laid on it).
 GROUND_REACH, GROUND_CELL = 160, 12.0   # metres past the edge, metres to a cell near the car
+FAR_CELLS = 6         # cells along each side of a strip of ground past the edge (a plain colour)
 GRASS_TILE = 6.0      # metres of grass to a texture tile
 
 
@@ -87,7 +88,7 @@ def level_root(levels_obj, name, grass, points, margin=70, extra=()):
                                ("East", cx + (w + r) / 2, cz, r, d), ("West", cx - (w + r) / 2, cz, r, d)):
         strip = beyond.child(name, pos=(round(x, 2), 0, round(z, 2)))
         strip.add("MeshHolder", mesh={"primitive": "plane", "width": round(sx, 2), "depth": round(sz, 2),
-                                      "divisions": max(4, round(max(sx, sz) / (2 * GROUND_CELL)))})
+                                      "divisions": FAR_CELLS})
         strip.add("MeshRenderer", materials=[material(far)])
     edge_walls(root, cx, cz, w, d)
     skyline(root, cx, cz, w, d, night=grass != GRASS)

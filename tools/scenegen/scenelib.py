@@ -319,7 +319,12 @@ class GroundLook:
 
     def material(self, x0, z0, sx, sz):
         """The grass material for a patch whose mesh's uv 0..1 spans sx by sz metres from (x0, z0)."""
-        return material(self.colour, texture="grass", scale=[_r(sx / self.tile_x), _r(sz / self.tile_z)],
+        # "Grass", not "grass": the same picture made again under its own name, so the patches
+        # form a batch of their own. In the ground's batch their nearness to the camera would
+        # bring the whole ground forward in the near-to-far drawing order, and every pixel of
+        # it under the roads and buildings would be shaded too (4 ms a campaign frame on the
+        # software rasteriser); kept apart, the ground is drawn after what stands on it.
+        return material(self.colour, texture="Grass", scale=[_r(sx / self.tile_x), _r(sz / self.tile_z)],
                         offset=[round(((x0 - self.x0) / self.tile_x) % 1, 4), round(((z0 - self.z0) / self.tile_z) % 1, 4)])
 
 
