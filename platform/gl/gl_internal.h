@@ -217,6 +217,14 @@ struct StaticBatch {
     uint32_t seen = 0;
     bool inView = false;
     float depth = 0;  // of the nearest member in view
+    // The run of indices from the first member in view to the last (members are laid out
+    // along the batch's longest side, so the run is short when little of the batch shows),
+    // and the members it spans.
+    uint32_t drawFirst = 0, drawEnd = 0;
+    uint32_t firstMember = 0, lastMember = 0;
+    bool wideInView = false;
+    // The wide members' indices, at both ends of the batch's (static_batches.cpp).
+    uint32_t wideCount = 0, wideMembers = 0;
 };
 
 struct PartKey {
@@ -338,6 +346,9 @@ struct GlRenderer::Impl {
             uint64_t firstSeen, lastSeen;
             bool changed = false;
             int32_t batch = -1;
+            bool wide = false;                      // its indices are at both ends of the batch's
+            uint32_t place = 0;                     // its place among the batch's members
+            uint32_t indexFirst = 0, indexEnd = 0;  // its run in the batch's indices
         };
         std::unordered_map<gldetail::PartKey, Tracked, gldetail::PartKeyHash> parts;
         std::vector<gldetail::StaticBatch> batches;

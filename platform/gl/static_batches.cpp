@@ -10,8 +10,14 @@
 // their own again, so what the batch draws is always what the parts would draw. A member's
 // vertices carry its instance values, so the mesh programs do the same sums for it as for
 // an instance: the pixels are the same, only the order of coplanar faces may change.
+//
+// A batch is laid out along its longest side, so the members a camera can see are one run of
+// its indices; a frame draws that run alone, still in one call. Members as wide as a good
+// part of the level (hills, ground) are in view from almost anywhere: their indices are kept
+// at both ends, and the run reaches out to the nearer copy.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "platform/core/engine.h"
@@ -33,6 +39,24 @@ constexpr size_t kBatchFloats = kVertexFloats + kInstanceFloats;
 
 bool sameInstance(const Instance& a, const Instance& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// How far a member's mesh reaches from its centre in the world.
+float radiusOf(const GpuMesh& mesh, const Instance& instance) {
+    const float* m = instance.model;
+    float scale = 0;
+    for (int col = 0; col < 3; ++col)
+        scale = std::max(scale, glm::length(Vec3(m[col * 4], m[col * 4 + 1], m[col * 4 + 2])));
+    return mesh.radius * scale;
+}
+
+// Where a member's mesh stands in the world.
+Vec3 centreOf(const GpuMesh& mesh, const Instance& instance) {
+    const Vec3 c = mesh.center;
+    const float* m = instance.model;
+    return {m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12],
+            m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13],
+            m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14]};
 }
 
 }  // namespace
@@ -63,6 +87,9 @@ void GlRenderer::Impl::trackStatics(Engine& engine) {
     for (StaticBatch& b : statics.batches) {
         b.seen = 0;
         b.inView = false;
+        b.drawFirst = b.firstMember = ~uint32_t(0);
+        b.drawEnd = b.lastMember = 0;
+        b.wideInView = false;
     }
     std::vector<DrawItem>& opaque = gathered.opaque;
     for (size_t i = 0; i < opaque.size(); ++i) {
@@ -94,12 +121,22 @@ void GlRenderer::Impl::trackStatics(Engine& engine) {
             b.intact = false;
             continue;
         }
-        it.batch = found->second.batch;
+        const Impl::Statics::Tracked& t = found->second;
+        it.batch = t.batch;
         ++b.seen;
-        if (it.visible && (!b.inView || it.depth < b.depth)) {
+        if (!it.visible) continue;
+        if (!b.inView || it.depth < b.depth) {
             b.depth = it.depth;
             b.inView = true;
         }
+        if (t.wide) {
+            b.wideInView = true;
+            continue;
+        }
+        b.drawFirst = std::min(b.drawFirst, t.indexFirst);
+        b.drawEnd = std::max(b.drawEnd, t.indexEnd);
+        b.firstMember = std::min(b.firstMember, t.place);
+        b.lastMember = std::max(b.lastMember, t.place);
     }
     if (statics.built) {
         for (StaticBatch& b : statics.batches)
@@ -116,28 +153,53 @@ void GlRenderer::Impl::buildStatics() {
     for (auto& [key, t] : statics.parts)
         if (!t.changed && t.firstSeen == statics.startFrame && t.lastSeen == frame)
             byTexture[t.texture].push_back(&t);
-    std::vector<float> meshData, data;
-    std::vector<uint32_t> meshIndices, indices;
+    std::vector<float> data;
+    std::vector<uint32_t> indices, wideIndices;
     std::vector<GpuMesh::Part> parts;
+    // Each mesh's vertices and indices, made once: members of a mesh no longer come together.
+    std::map<const GpuMesh*, std::pair<std::vector<float>, std::vector<uint32_t>>> meshes;
     for (auto& [texture, members] : byTexture) {
         if (members.size() < 2) continue;
-        // A fixed order (by mesh, then by where the part stands), not the hash map's.
-        std::sort(members.begin(), members.end(), [](const auto* a, const auto* b) {
-            if (a->mesh != b->mesh) return a->mesh < b->mesh;
-            if (a->first != b->first) return a->first < b->first;
-            return std::memcmp(a->instance.model, b->instance.model, sizeof a->instance.model) < 0;
+        // Members laid out along the longest side of the box round their centres, so the
+        // members in view are one short run; ties in a fixed order (by mesh, then by where
+        // the part stands), not the hash map's.
+        Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+        for (Impl::Statics::Tracked* t : members) {
+            const Vec3 c = centreOf(*t->mesh, t->instance);
+            lo = glm::min(lo, c);
+            hi = glm::max(hi, c);
+        }
+        const Vec3 size = hi - lo;
+        const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
+        std::vector<std::pair<float, Impl::Statics::Tracked*>> laid;
+        laid.reserve(members.size());
+        for (Impl::Statics::Tracked* t : members)
+            laid.emplace_back(centreOf(*t->mesh, t->instance)[axis], t);
+        std::sort(laid.begin(), laid.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            const auto* x = a.second;
+            const auto* y = b.second;
+            if (x->mesh != y->mesh) return x->mesh < y->mesh;
+            if (x->first != y->first) return x->first < y->first;
+            return std::memcmp(x->instance.model, y->instance.model, sizeof x->instance.model) < 0;
         });
+        for (size_t i = 0; i < laid.size(); ++i) members[i] = laid[i].second;
+        // Members as wide as a good part of the batch (hills, ground) are in view from
+        // almost anywhere, so they would stretch the run to the batch's ends. Their indices
+        // go at both ends instead, and a frame draws the run that reaches the nearer copy.
+        const float wideAt = size[axis] / 8;
         data.clear();
         indices.clear();
-        const GpuMesh* last = nullptr;
+        wideIndices.clear();
+        uint32_t wide = 0;
         uint32_t kept = 0;
         for (Impl::Statics::Tracked* t : members) {
             const MeshPtr mesh = t->mesh->owner.lock();
             if (!mesh) continue;
-            if (t->mesh != last) {
-                meshVertexData(*mesh, meshData, meshIndices, parts);
-                last = t->mesh;
-            }
+            auto [cached, added] = meshes.try_emplace(t->mesh);
+            if (added) meshVertexData(*mesh, cached->second.first, cached->second.second, parts);
+            const std::vector<float>& meshData = cached->second.first;
+            const std::vector<uint32_t>& meshIndices = cached->second.second;
             const uint32_t base = static_cast<uint32_t>(data.size() / kBatchFloats);
             const size_t n = meshData.size() / kVertexFloats;
             const float* instance = reinterpret_cast<const float*>(&t->instance);
@@ -147,16 +209,32 @@ void GlRenderer::Impl::buildStatics() {
                             meshData.begin() + static_cast<ptrdiff_t>((v + 1) * kVertexFloats));
                 data.insert(data.end(), instance, instance + kInstanceFloats);
             }
+            t->wide = radiusOf(*t->mesh, t->instance) > wideAt;
+            std::vector<uint32_t>& to = t->wide ? wideIndices : indices;
+            t->indexFirst = static_cast<uint32_t>(to.size());
             for (GLsizei k = 0; k < t->count; ++k)
-                indices.push_back(base + meshIndices[static_cast<size_t>(t->first + k)]);
+                to.push_back(base + meshIndices[static_cast<size_t>(t->first + k)]);
+            t->indexEnd = static_cast<uint32_t>(to.size());
             t->batch = static_cast<int32_t>(statics.batches.size());
+            t->place = t->wide ? wide : kept - wide;
+            wide += t->wide ? 1 : 0;
             ++kept;
         }
         if (kept < 2) {
             for (Impl::Statics::Tracked* t : members) t->batch = -1;
             continue;
         }
+        const auto wideCount = static_cast<uint32_t>(wideIndices.size());
+        for (Impl::Statics::Tracked* t : members)
+            if (t->batch == static_cast<int32_t>(statics.batches.size()) && !t->wide) {
+                t->indexFirst += wideCount;
+                t->indexEnd += wideCount;
+            }
+        indices.insert(indices.begin(), wideIndices.begin(), wideIndices.end());
+        indices.insert(indices.end(), wideIndices.begin(), wideIndices.end());
         StaticBatch b;
+        b.wideCount = wideCount;
+        b.wideMembers = wide;
         b.texture = texture;
         b.textured = texture != whiteTexture;
         b.members = kept;
@@ -219,10 +297,31 @@ void GlRenderer::Impl::drawStaticBatch(const StaticBatch& b) {
     glBindVertexArray(b.vao);
     boundVao = b.vao;
     ++stats.stateChanges;
-    glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+    // The run from the first member in view to the last, reaching out to the nearer copy of
+    // the wide members when one of them is in view.
+    const auto total = static_cast<uint32_t>(b.indexCount);
+    const bool narrow = b.drawFirst < b.drawEnd;
+    uint32_t first = b.drawFirst, end = b.drawEnd;
+    uint32_t drawn = narrow ? b.lastMember - b.firstMember + 1 : 0;
+    if (!narrow) {
+        first = 0;
+        end = b.wideCount;
+    } else if (b.wideInView) {
+        if (end <= total - first) {
+            drawn += b.firstMember;
+            first = 0;
+        } else {
+            drawn += b.members - b.wideMembers - 1 - b.lastMember;
+            end = total;
+        }
+    }
+    if (b.wideInView) drawn += b.wideMembers;
+    const auto count = static_cast<GLsizei>(end - first);
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<size_t>(first) * sizeof(uint32_t)));
     ++stats.drawCalls;
-    stats.meshesDrawn += static_cast<int>(b.members);
-    stats.triangles += b.indexCount / 3;
+    stats.meshesDrawn += static_cast<int>(drawn);
+    stats.triangles += count / 3;
 }
 
 }  // namespace engine

@@ -116,6 +116,53 @@ TEST_F(SceneRender, DeepestCameraWinsAndHiddenObjectsAreNotDrawn) {
     EXPECT_GT(back.mean[2], back.mean[1]) << describe(back);
 }
 
+// A row of boxes far longer than the view, on wide ground: once the scene has settled they
+// are merged, and a frame draws only the stretch of the merged row that can be in view (the
+// ground wherever the camera looks), with the same picture as the parts drew on their own.
+TEST_F(SceneRender, MergedLevelDrawsOnlyWhatCanBeInViewAndTheSamePicture) {
+    MaterialPtr red = material(Color(0.9f, 0.1f, 0.1f), "Red");
+    SceneObject* camera = nullptr;
+    e.buildScene("Row", [&](Engine& en) {
+        camera = &en.createObject("Camera");
+        camera->setPosition({-200, 3, -8});
+        camera->lookAt({-200, 0.5f, 0});
+        camera->addComponent<Camera>().backgroundColor = Color(0.1f, 0.1f, 0.4f);
+        en.createObject("Sun").addComponent<Light>();
+        meshObject(en, "Ground", primitives::plane(500, 40, 4), material(Color(0.2f, 0.6f, 0.2f)),
+                   {0, 0, 0});
+        for (int i = 0; i <= 80; ++i)
+            meshObject(en, "Box", primitives::box(), red, {-200.f + 5.f * float(i), 0.5f, 0});
+    });
+    const RenderStats& stats = shots().renderer().stats();
+    const PixelImage alone = frame(e);
+    const int aloneTriangles = stats.triangles;
+    for (int i = 0; i < 70; ++i) frame(e);
+    const PixelImage merged = frame(e);
+    EXPECT_EQ(stats.drawCalls, 1);  // ground and boxes in one draw
+    EXPECT_LE(stats.triangles, aloneTriangles + 12 * 4);
+    int differ = 0;
+    for (int y = 0; y < merged.height(); ++y)
+        for (int x = 0; x < merged.width(); ++x) {
+            const Rgba8 a = alone.at(x, y), b = merged.at(x, y);
+            differ += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    EXPECT_LE(differ, 4);
+    // The other end of the row, and its middle: the run moves with the view. Seen from the
+    // middle it reaches out to the nearer copy of the ground, half the row.
+    const struct {
+        Vec3 at;
+        int most;
+    } views[] = {{{200, 0.5f, 0}, 81 * 12 / 4}, {{0, 0.5f, 0}, 81 * 12 * 2 / 3}};
+    for (const auto& view : views) {
+        camera->setPosition(view.at + Vec3(0, 2.5f, -8));
+        camera->lookAt(view.at);
+        const RegionStats box = frame(e).stats({0.45f, 0.45f, 0.55f, 0.6f});
+        EXPECT_GT(box.mean[0], 2 * box.mean[1]) << describe(box);
+        EXPECT_EQ(stats.drawCalls, 1);
+        EXPECT_LT(stats.triangles, view.most);
+    }
+}
+
 TEST_F(SceneRender, NoCameraDrawsBlack) {
     e.buildScene("Empty", [](Engine& en) {
         meshObject(en, "Box", primitives::box(), material(Color::white()), {0, 0, 0});
