@@ -30,7 +30,7 @@ bool HudMoment::holding(const engine::SceneObject& part) const {
 
 void HudMoment::hold(engine::SceneObject& part) {
     if (!holding(part)) held_.push_back(part.ref());
-    // Every frame: parts shown meanwhile (a steering layout's wheel) are held back as well.
+    // The subtree as it is now, for a frame whose switch-offs changed it (see apply).
     auto visit = [&](auto& self, engine::SceneObject& o) -> void {
         for (const auto& c : o.components()) {
             if (!c->enabled() || c->removalPending() || !drawsOrTakesTouch(*c)) continue;
