@@ -387,7 +387,7 @@ void DemoDirector::checkLimit() {
 // ---- the scenes -----------------------------------------------------------------------------
 
 void DemoDirector::garage() {
-    const Garage* g = engine_.findComponent<Garage>();
+    const Garage* g = garage_.get(engine_);
     if (!g) return;
     if (visit_.buying >= 0 && owned(visit_.buying)) {
         record("purchase")
@@ -492,7 +492,7 @@ void DemoDirector::mainMenu() {
 }
 
 void DemoDirector::campaign() {
-    const Gamemanager* gm = engine_.findComponent<Gamemanager>();
+    const Gamemanager* gm = gamemanager_.get(engine_);
     if (!gm || visit_.finishSeen) return;
     bool wayOn = !gm->panels.empty() && gm->panels[0] && gm->panels[0]->activeInHierarchy();
     for (const auto& b : gm->move_btn) wayOn = wayOn || (b && b->activeInHierarchy());
@@ -511,7 +511,7 @@ void DemoDirector::campaign() {
 
 void DemoDirector::arcadeMenu() {
     if (!paced() || visit_.leaving) return;
-    const auto* intro = engine_.findComponent<LaneRun::LaneSkipIntro>();
+    const auto* intro = arcadeIntro_.get(engine_);
     if (intro && intro->introAnimation && intro->introAnimation->isPlaying()) {
         // A touch where nothing is skips the intro.
         const Vec2 centre = engine_.service<engine::Input>().screenSize * 0.5f;
@@ -532,7 +532,7 @@ void DemoDirector::arcadeMenu() {
 }
 
 void DemoDirector::arcadeRoad() {
-    const auto* gc = engine_.findComponent<LaneRun::LaneGameController>();
+    const auto* gc = arcadeGame_.get(engine_);
     if (!gc) return;
     const double now = engine_.time().realTime;
     if (!visit_.started) {
@@ -567,7 +567,7 @@ void DemoDirector::arcadeRoad() {
 }
 
 void DemoDirector::testDrive() {
-    FreeDrive* session = engine_.findComponent<FreeDrive>();
+    FreeDrive* session = freeDrive_.get(engine_);
     if (!session) return;
     if (!visit_.started) {
         if (!paced()) return;

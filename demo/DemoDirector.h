@@ -56,6 +56,14 @@
 #include "platform/core/engine.h"
 #include "platform/core/handle.h"
 
+class FreeDrive;
+class Gamemanager;
+class Garage;
+namespace LaneRun {
+class LaneGameController;
+class LaneSkipIntro;
+}  // namespace LaneRun
+
 struct DemoEvent {
     struct Field {
         std::string name;
@@ -133,6 +141,28 @@ class DemoDirector : public engine::System {
         double coveredSince = 0;
     };
 
+    // The scene's first T on an active object, as Engine::findComponent gives it, looked up
+    // again only once the scene's structure has changed: structureVersion moves with every
+    // change a find could see (copies, removals, show and hide, a scene switch) before the
+    // engine frees anything, so the kept pointer is only read while it is the find's answer.
+    template <class T>
+    class Kept {
+      public:
+        T* get(const engine::Engine& e) {
+            if (!valid_ || version_ != e.structureVersion()) {
+                found_ = e.findComponent<T>();
+                version_ = e.structureVersion();
+                valid_ = true;
+            }
+            return found_;
+        }
+
+      private:
+        T* found_ = nullptr;
+        uint64_t version_ = 0;
+        bool valid_ = false;
+    };
+
     void sceneArrived();
     void garage();
     void mainMenu();
@@ -167,6 +197,11 @@ class DemoDirector : public engine::System {
     double lastTap_ = -1e9;
     ArcadeTapper tapper_;
     DriveLapper lapper_;
+    Kept<Garage> garage_;
+    Kept<Gamemanager> gamemanager_;
+    Kept<LaneRun::LaneSkipIntro> arcadeIntro_;
+    Kept<LaneRun::LaneGameController> arcadeGame_;
+    Kept<FreeDrive> freeDrive_;
     std::vector<DemoEvent> events_;
     size_t emitted_ = 0;
     std::string line_;  // the log line being written, kept for its room

@@ -30,7 +30,7 @@ bool HudMoment::holding(const engine::SceneObject& part) const {
 
 void HudMoment::hold(engine::SceneObject& part) {
     if (!holding(part)) held_.push_back(part.ref());
-    // Every frame: parts shown meanwhile (a steering layout's wheel) are held back as well.
+    // The subtree as it is now, for a frame whose switch-offs changed it (see apply).
     auto visit = [&](auto& self, engine::SceneObject& o) -> void {
         for (const auto& c : o.components()) {
             if (!c->enabled() || c->removalPending() || !drawsOrTakesTouch(*c)) continue;
@@ -40,6 +40,34 @@ void HudMoment::hold(engine::SceneObject& part) {
         for (size_t i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
     };
     visit(visit, part);
+}
+
+bool HudMoment::gatheredFor(const std::vector<engine::Ref<engine::SceneObject>>& parts) const {
+    if (!gatheredValid_ || parts.size() != gatheredParts_.size()) return false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Gathered& g = gatheredParts_[i];
+        if (parts[i].get() != g.part) return false;
+        if (g.part && (g.ref.get() != g.part || g.part->subtreeStamp() != g.stamp)) return false;
+    }
+    return true;
+}
+
+void HudMoment::gather(const std::vector<engine::Ref<engine::SceneObject>>& parts) {
+    gatheredParts_.clear();
+    gathered_.clear();
+    auto visit = [&](auto& self, engine::SceneObject& o) -> void {
+        // A removed component is freed with no further stamp; the others only after one.
+        for (const auto& c : o.components())
+            if (!c->removed() && drawsOrTakesTouch(*c)) gathered_.push_back(c.get());
+        for (size_t i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
+    };
+    for (const auto& p : parts) {
+        engine::SceneObject* o = p.get();
+        gatheredParts_.push_back(
+            {o, o ? o->ref() : engine::Ref<engine::SceneObject>(), o ? o->subtreeStamp() : 0});
+        if (o) visit(visit, *o);
+    }
+    gatheredValid_ = true;
 }
 
 void HudMoment::letGo() {
@@ -65,6 +93,21 @@ void HudMoment::apply() {
                             [&](const auto& p) { return p.get() == h.get(); });
     });
     if (stale) letGo();
+    if (!gatheredFor(parts)) gather(parts);
     for (const auto& p : parts)
-        if (engine::SceneObject* o = p.get()) hold(*o);
+        if (engine::SceneObject* o = p.get(); o && !holding(*o)) held_.push_back(o->ref());
+    // Every frame: parts shown meanwhile (a steering layout's wheel) are held back as well. A
+    // step run by a switch-off that changes a part's subtree ends the kept list's use: the
+    // rest is walked as it is now.
+    for (engine::Component* c : gathered_) {
+        if (!c->enabled() || c->removalPending()) continue;
+        c->setEnabled(false);
+        off_.push_back(c->ref());
+        if (!gatheredFor(parts)) {
+            gatheredValid_ = false;
+            for (const auto& p : parts)
+                if (engine::SceneObject* o = p.get()) hold(*o);
+            return;
+        }
+    }
 }

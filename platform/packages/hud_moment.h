@@ -10,6 +10,7 @@
 // so nothing of the drive lingers once the game has put the HUD away (a level's finish).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,19 @@ class HudMoment : public engine::Component {
     void apply();
     void hold(engine::SceneObject& part);
     void letGo();
+    // The pictures, texts, buttons and touch controls in the parts' subtrees, gathered once
+    // and kept while every part is the same object with the same subtreeStamp (it moves when
+    // a component below is removed, before that is freed), so a frame reads flags, not types.
+    bool gatheredFor(const std::vector<engine::Ref<engine::SceneObject>>& parts) const;
+    void gather(const std::vector<engine::Ref<engine::SceneObject>>& parts);
     std::vector<engine::Ref<engine::SceneObject>> held_;
     std::vector<engine::Ref<engine::Component>> off_;  // what this switched off
+    struct Gathered {
+        engine::SceneObject* part;
+        engine::Ref<engine::SceneObject> ref;
+        uint64_t stamp;
+    };
+    std::vector<Gathered> gatheredParts_;
+    std::vector<engine::Component*> gathered_;
+    bool gatheredValid_ = false;
 };

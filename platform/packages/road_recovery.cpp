@@ -15,7 +15,17 @@ namespace m = engine::math;
 
 engine::SceneObject* RoadRecovery::road() {
     if (engine::SceneObject* r = route.get()) return r;
-    return routeName.empty() ? nullptr : engine().find(routeName);
+    if (routeName.empty()) return nullptr;
+    // The find's answer holds until the scene's structure moves (names, shows and hides,
+    // removals included), so the kept pointer is read only while it is still that answer.
+    const uint64_t version = engine().structureVersion();
+    if (!foundValid_ || foundAt_ != version || foundName_ != routeName) {
+        found_ = engine().find(routeName);
+        foundAt_ = version;
+        foundName_ = routeName;
+        foundValid_ = true;
+    }
+    return found_;
 }
 
 bool RoadRecovery::nearestRoadPoint(const engine::Vec3& p, engine::Vec3& point, float& yaw) {

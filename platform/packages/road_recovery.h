@@ -14,6 +14,7 @@
 // Without a road it does nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/component.h"
@@ -57,4 +58,8 @@ class RoadRecovery : public engine::Component {
     float waiting_ = -1;  // >= 0: the fade is on, the move comes at fadeDelay
     Reason reason_ = Reason::None;
     int recoveries_ = 0;
+    engine::SceneObject* found_ = nullptr;  // the road found by routeName
+    uint64_t foundAt_ = 0;                  // at this structureVersion
+    std::string foundName_;
+    bool foundValid_ = false;
 };

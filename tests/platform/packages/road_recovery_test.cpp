@@ -76,6 +76,19 @@ TEST_F(RoadRecoveryTest, NearestRoadPointFacesAlongTheRoad) {
         EXPECT_NEAR(p.z, c.point.z, 1e-3);
         EXPECT_NEAR(yaw, c.yaw, 1e-3);
     }
+    // The road by name is the one shown now: another level's route once the first is hidden,
+    // none once that one is removed too.
+    Vec3 p;
+    float yaw = -1;
+    e.find("Route")->setActive(false);
+    SceneObject& other = e.createObject("Route");
+    for (Vec3 q : {Vec3(500, 0, 0), Vec3(600, 0, 0)}) e.createObject("P", &other).setPosition(q);
+    ASSERT_TRUE(recovery->nearestRoadPoint({550, 0, 20}, p, yaw));
+    EXPECT_NEAR(p.x, 550, 1e-3);
+    EXPECT_NEAR(yaw, 90, 1e-3);
+    e.destroy(other);
+    e.frame(kDt);
+    EXPECT_FALSE(recovery->nearestRoadPoint({550, 0, 20}, p, yaw));
 }
 
 TEST_F(RoadRecoveryTest, CarIsPutBackWhenItFallsLiesUpsideDownOrIsStuck) {

@@ -252,6 +252,49 @@ TEST_F(TouchControls, HudHoldsItsDrivingPartsBackForAFilmAndAWalk) {
     EXPECT_FALSE(drawn("Canvas/Hud/Timer"));
 }
 
+// The held parts' pictures are gathered once and kept while their subtrees stay the same: what
+// changes below a part during a film (a picture switched back on, a child added or removed, the
+// parts list itself) is still held, and nothing removed is touched again.
+TEST_F(TouchControls, HudKeepsHoldingPartsWhoseSubtreesChangeDuringAFilm) {
+    HudMoment* moment = nullptr;
+    e.buildScene("Level", [&](Engine& en) {
+        SceneObject& canvas = en.createObject("Canvas");
+        canvas.addComponent<Canvas>();
+        SceneObject& hud = en.createObject("Hud", &canvas);
+        en.createObject("Speed", &hud).addComponent<TextLabel>();
+        en.createObject("Gone", &hud).addComponent<Image>();
+        en.createObject("Map", &canvas).addComponent<Image>();
+        en.createObject("Film").setTag("Film");
+        moment = &canvas.addComponent<HudMoment>();
+        moment->duringFilm = {hud.ref()};
+    });
+    auto on = [&](const char* path) {
+        SceneObject* o = e.findPath(path);
+        return o && o->components().front()->enabled();
+    };
+    e.frame(kDt);
+    ASSERT_FALSE(on("Canvas/Hud/Speed"));
+    // The game switches a held picture back on: no change of structure, still held.
+    e.findPath("Canvas/Hud/Speed")->getComponent<TextLabel>()->setEnabled(true);
+    e.frame(kDt);
+    EXPECT_FALSE(on("Canvas/Hud/Speed"));
+    // A child made and one removed below a held part.
+    e.createObject("Added", e.findPath("Canvas/Hud")).addComponent<Image>();
+    e.destroy(*e.findPath("Canvas/Hud/Gone"));
+    e.frame(kDt);
+    e.frame(kDt);
+    EXPECT_FALSE(on("Canvas/Hud/Added"));
+    EXPECT_EQ(e.findPath("Canvas/Hud/Gone"), nullptr);
+    // The parts list changed by the game.
+    moment->duringFilm.push_back(e.findPath("Canvas/Map")->ref());
+    e.frame(kDt);
+    EXPECT_FALSE(on("Canvas/Map"));
+    e.findPath("Film")->setActive(false);
+    e.frame(kDt);
+    for (const char* p : {"Canvas/Hud/Speed", "Canvas/Hud/Added", "Canvas/Map"})
+        EXPECT_TRUE(on(p)) << p;
+}
+
 TEST_F(TouchControls, GateNeedlePointsAtTheNearestGateThenTheFinish) {
     NavigationArrow* arrow = nullptr;
     e.buildScene("Checkpoints", [&](Engine& en) {
